@@ -1,0 +1,26 @@
+#include "platform/console_ui.h"
+
+#include <ostream>
+
+namespace tx::platform {
+
+ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& errors, std::string plainCaption)
+    : out_(out), errors_(errors), plainCaption_(std::move(plainCaption)) {}
+
+Answer ConsoleUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon) {
+  if (caption == plainCaption_ && buttons == Buttons::Ok) {
+    out_ << text << '\n';
+    return Answer::Ok;
+  }
+  errors_ << caption << ": " << text << '\n';
+  if (buttons == Buttons::Ok) return Answer::Ok;
+  const auto it = answers_.find(caption);
+  const Answer answer = it == answers_.end() ? Answer::No : it->second;
+  errors_ << "(answered " << (answer == Answer::Yes ? "Yes" : "No") << ")\n";
+  return answer;
+}
+
+std::optional<std::string> ConsoleUi::openFileDialog(const FileDialogSpec&) { return std::nullopt; }
+std::optional<std::string> ConsoleUi::saveFileDialog(const FileDialogSpec&) { return std::nullopt; }
+
+}  // namespace tx::platform

@@ -1,0 +1,136 @@
+#pragma once
+// The file services the program takes from its platform: tests, copies and
+// deletions, sizes and times, temporary names, the program folder, the
+// Windows-directory stand-in, and raw file handles for byte-level work.
+//
+// `Files` is an interface with one real Linux face (`LinuxFiles`). Tests
+// derive from `LinuxFiles` to move the program folder or the Windows
+// directory into a sandbox, or to make writes fail (see FaultyFiles in the
+// test support).
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tx::platform {
+
+// An operating-system error on a named file.
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& what, std::string path) : std::runtime_error(what), path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+enum class OpenMode {
+  Read,            // existing file, reading only
+  ReadWrite,       // existing file, reading and writing
+  CreateTruncate,  // create or empty the file, reading and writing
+};
+
+enum class SeekFrom { Begin, Current, End };
+
+// An open file. Reads and writes move one shared position. Failures of the
+// operating system are reported, never hidden: `read` throws FileError,
+// `write` returns fewer bytes than asked, `close` returns false.
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+  virtual std::size_t write(std::span<const std::uint8_t> data) = 0;
+  // Returns the new position; throws FileError when the seek fails.
+  virtual std::uint64_t seek(std::int64_t offset, SeekFrom from) = 0;
+  virtual std::uint64_t position() = 0;
+  virtual std::uint64_t size() = 0;
+  // Forces written data to the disk (fsync). False on failure.
+  virtual bool sync() = 0;
+  // Closes the handle; false when the operating system reports an error.
+  // Calling it twice is harmless.
+  virtual bool close() = 0;
+};
+
+// File attribute bits as the zip format stores them.
+namespace attr {
+inline constexpr std::uint32_t kReadOnly = 0x01;
+inline constexpr std::uint32_t kDirectory = 0x10;
+inline constexpr std::uint32_t kArchive = 0x20;
+}  // namespace attr
+
+struct DirectoryEntry {
+  std::string name;  // file name only
+  bool isDirectory = false;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  // A regular file (or a link to one) exists at the path. Folders do not count.
+  virtual bool fileExists(const std::string& path) = 0;
+  virtual bool directoryExists(const std::string& path) = 0;
+  // Copies a file; with `replace` false an existing target makes it fail.
+  virtual bool copyFile(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual bool deleteFile(const std::string& path) = 0;
+  // Renames (moves) a file, replacing the target atomically on one file system.
+  virtual bool renameFile(const std::string& from, const std::string& to) = 0;
+  virtual std::optional<std::uint64_t> fileSize(const std::string& path) = 0;
+  // Last-write time in seconds since the epoch.
+  virtual std::optional<std::time_t> lastWriteTime(const std::string& path) = 0;
+  // 0x20 for a file, plus 0x01 when it may not be written; 0x10 for a folder.
+  virtual std::optional<std::uint32_t> attributes(const std::string& path) = 0;
+  // Gives the file's owner, group and others the execute bits their read bits allow.
+  virtual bool makeExecutable(const std::string& path) = 0;
+  virtual std::vector<DirectoryEntry> listDirectory(const std::string& folder) = 0;
+
+  // The user's temporary folder, ending in "/".
+  virtual std::string temporaryFolder() = 0;
+  // Creates a new empty file "<folder><prefix>XXXXXX" with a unique name and
+  // returns its path; throws FileError when it cannot.
+  virtual std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) = 0;
+  // The folder of the running program file, ending in "/".
+  virtual std::string programFolder() = 0;
+  // The running program's own file.
+  virtual std::string programFile() = 0;
+  // The stand-in for the Windows directory, created when missing; no trailing "/".
+  virtual std::string windowsDirectory() = 0;
+
+  // Opens a file; throws FileError ("Cannot open file <path>" or
+  // "Cannot create file <path>") when the operating system refuses.
+  virtual std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) = 0;
+};
+
+// The real face, over POSIX and std::filesystem.
+class LinuxFiles : public Files {
+ public:
+  bool fileExists(const std::string& path) override;
+  bool directoryExists(const std::string& path) override;
+  bool copyFile(const std::string& from, const std::string& to, bool replace) override;
+  bool deleteFile(const std::string& path) override;
+  bool renameFile(const std::string& from, const std::string& to) override;
+  std::optional<std::uint64_t> fileSize(const std::string& path) override;
+  std::optional<std::time_t> lastWriteTime(const std::string& path) override;
+  std::optional<std::uint32_t> attributes(const std::string& path) override;
+  bool makeExecutable(const std::string& path) override;
+  std::vector<DirectoryEntry> listDirectory(const std::string& folder) override;
+  std::string temporaryFolder() override;
+  std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) override;
+  std::string programFolder() override;
+  std::string programFile() override;
+  std::string windowsDirectory() override;
+  std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
+};
+
+// Reads a whole file; throws FileError when it cannot be opened or read.
+std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path);
+
+// The Windows directory, "/" and the file-name part of `name`: where the
+// intermediate puzzle program lives.
+std::string windowsdirfile(Files& files, const std::string& name);
+
+}  // namespace tx::platform

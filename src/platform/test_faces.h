@@ -1,0 +1,62 @@
+#pragma once
+// Test faces of the platform services: a file face whose program folder and
+// Windows directory live in a sandbox and whose writes can be made to fail,
+// and a shell face that records what it was asked to open or start.
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/shell.h"
+
+namespace tx::platform {
+
+class SandboxFiles : public LinuxFiles {
+ public:
+  // Both folders are used as given; programFolder should end in "/".
+  SandboxFiles(std::string programFolder, std::string windowsDirectory, std::string programFile = {});
+
+  std::string programFolder() override { return programFolder_; }
+  std::string programFile() override { return programFile_; }
+  std::string windowsDirectory() override { return windowsDirectory_; }
+
+  // From now on, the write with this number (counted from 1 over every
+  // handle opened afterwards) and every later one write nothing.
+  void failWritesFrom(int writeNumber) { failFrom_ = writeNumber; writesSeen_ = 0; }
+  // Closing a handle reports failure (as a late write-out error would).
+  void failClose(bool fail) { failClose_ = fail; }
+  int writesSeen() const { return writesSeen_; }
+
+  std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
+
+ private:
+  friend class FaultyHandle;
+  std::string programFolder_;
+  std::string windowsDirectory_;
+  std::string programFile_;
+  int failFrom_ = 0;
+  int writesSeen_ = 0;
+  bool failClose_ = false;
+};
+
+class RecordingShell : public Shell {
+ public:
+  struct Started {
+    std::string path;
+    std::vector<std::string> args;
+  };
+  bool openResult = true;
+  bool startResult = true;
+  std::vector<std::string> opened;
+  std::vector<Started> started;
+
+  bool openDocument(const std::string& target) override {
+    opened.push_back(target);
+    return openResult;
+  }
+  bool startProgram(const std::string& path, const std::vector<std::string>& args = {}) override {
+    started.push_back({path, args});
+    return startResult;
+  }
+};
+
+}  // namespace tx::platform

@@ -1,0 +1,48 @@
+#pragma once
+// The user-interface services that handlers need besides their own forms:
+// modal message boxes, file dialogs, the application cursor and letting
+// pending window messages through. Three faces implement it: FLTK (the
+// desktop program), console (the command-line front end) and scripted
+// (tests).
+#include <optional>
+#include <string>
+
+namespace tx::platform {
+
+enum class Buttons { Ok, YesNo };
+enum class Icon { Plain, Information, Stop };  // Plain: no icon
+enum class Answer { Ok, Yes, No };
+enum class Cursor { Default, Hourglass };
+
+// A file dialog as the forms describe it. `filter` uses the
+// "Description|pattern;pattern|Description|pattern" form; `filterIndex`
+// counts from 1.
+struct FileDialogSpec {
+  std::string title;
+  std::string filter;
+  int filterIndex = 1;
+  std::string defaultExtension;  // without dot, appended when the typed name has none
+  std::string initialFolder;
+  std::string fileName;          // preselected file
+  bool hideReadOnly = false;
+  bool pathMustExist = false;
+  bool fileMustExist = false;
+  bool overwritePrompt = false;
+};
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+  // Shows a modal box and returns the button pressed (Ok for an OK box).
+  virtual Answer messageBox(const std::string& text, const std::string& caption, Buttons buttons,
+                            Icon icon) = 0;
+  // Returns the chosen path, or nothing when the user cancelled.
+  virtual std::optional<std::string> openFileDialog(const FileDialogSpec& spec) = 0;
+  virtual std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) = 0;
+  virtual void setCursor(Cursor cursor) = 0;
+  virtual Cursor cursor() const = 0;
+  // Lets pending window messages through (repaints, input) during long work.
+  virtual void processMessages() = 0;
+};
+
+}  // namespace tx::platform

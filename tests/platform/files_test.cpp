@@ -1,0 +1,118 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/process.h"
+#include "platform/test_faces.h"
+#include "support/temp_dir.h"
+
+namespace tx::platform {
+namespace {
+
+using tx::testing::readFile;
+using tx::testing::TempDir;
+using tx::testing::writeFile;
+
+TEST(LinuxFiles, ExistsCopyDeleteAndAttributes) {
+  TempDir dir;
+  LinuxFiles files;
+  const auto a = dir.file("a.txt");
+  writeFile(a, "hello");
+  EXPECT_TRUE(files.fileExists(a));
+  EXPECT_FALSE(files.fileExists(dir.file("missing")));
+  EXPECT_FALSE(files.fileExists(dir.path().string()));  // a folder is not a file
+  EXPECT_TRUE(files.directoryExists(dir.path().string()));
+  EXPECT_EQ(files.fileSize(a), 5u);
+
+  const auto b = dir.file("b.txt");
+  EXPECT_TRUE(files.copyFile(a, b, false));
+  writeFile(a, "changed");
+  EXPECT_FALSE(files.copyFile(a, b, false));
+  EXPECT_EQ(readFile(b), "hello");
+  EXPECT_TRUE(files.copyFile(a, b, true));
+  EXPECT_EQ(readFile(b), "changed");
+  EXPECT_FALSE(files.copyFile(dir.file("missing"), b, true));
+
+  EXPECT_EQ(files.attributes(a), attr::kArchive);
+  ::chmod(a.c_str(), 0444);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(files.attributes(a), attr::kArchive | attr::kReadOnly);
+  }
+  EXPECT_EQ(files.attributes(dir.path().string()), attr::kDirectory);
+  EXPECT_FALSE(files.attributes(dir.file("missing")).has_value());
+
+  EXPECT_TRUE(files.deleteFile(b));
+  EXPECT_FALSE(files.deleteFile(b));
+  EXPECT_FALSE(files.fileExists(b));
+}
+
+TEST(LinuxFiles, HandlesReportFailuresAndTempNamesAreUnique) {
+  TempDir dir;
+  LinuxFiles files;
+  EXPECT_THROW(files.open(dir.file("no/such/folder/x"), OpenMode::CreateTruncate), FileError);
+  EXPECT_THROW(files.open(dir.file("missing"), OpenMode::Read), FileError);
+  EXPECT_THROW(files.open(dir.path().string(), OpenMode::Read), FileError);
+
+  const auto first = files.makeTemporaryFile(dir.folder(), "DUD");
+  const auto second = files.makeTemporaryFile(dir.folder(), "DUD");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(dir.folder() + "DUD", 0), 0u);
+  EXPECT_TRUE(files.fileExists(first));
+
+  auto handle = files.open(first, OpenMode::ReadWrite);
+  const std::uint8_t bytes[] = {1, 2, 3, 4};
+  EXPECT_EQ(handle->write(bytes), 4u);
+  EXPECT_EQ(handle->seek(1, SeekFrom::Begin), 1u);
+  std::uint8_t back[8] = {};
+  EXPECT_EQ(handle->read(back), 3u);
+  EXPECT_EQ(back[0], 2);
+  EXPECT_EQ(handle->size(), 4u);
+  EXPECT_TRUE(handle->close());
+}
+
+TEST(LinuxFiles, ProgramFolderAndWindowsDirectory) {
+  LinuxFiles files;
+  const auto folder = files.programFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(files.programFile().rfind(folder, 0), 0u);
+
+  TempDir cache;
+  const char* old = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = old ? old : "";
+  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  EXPECT_EQ(files.windowsDirectory(), cache.path().string() + "/tessellix");
+  EXPECT_TRUE(files.directoryExists(cache.path().string() + "/tessellix"));
+  EXPECT_EQ(windowsdirfile(files, "/x/puzzle.exe"), cache.path().string() + "/tessellix/puzzle.exe");
+  if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else ::unsetenv("XDG_CACHE_HOME");
+}
+
+TEST(SandboxFiles, FailsTheNthWriteAndTheClose) {
+  TempDir dir;
+  SandboxFiles files(dir.folder(), dir.path().string());
+  auto handle = files.open(dir.file("out"), OpenMode::CreateTruncate);
+  files.failWritesFrom(2);
+  const std::uint8_t bytes[] = {9, 9};
+  EXPECT_EQ(handle->write(bytes), 2u);
+  EXPECT_EQ(handle->write(bytes), 0u);
+  EXPECT_EQ(handle->write(bytes), 0u);
+  files.failClose(true);
+  EXPECT_FALSE(handle->close());
+}
+
+TEST(Process, RunsWithAnArgumentVectorAndNoShell) {
+  // The argument reaches the program as one word, with its shell characters intact.
+  const auto result = runAndCapture({"printf", "%s", "a; rm -rf / $(x) & b"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "a; rm -rf / $(x) & b");
+  EXPECT_EQ(runAndCapture({"no-such-program-tx"}).exitCode, -1);
+  EXPECT_TRUE(findOnPath("sh").has_value());
+  EXPECT_FALSE(spawnDetached("/no/such/program", {}));
+}
+
+}  // namespace
+}  // namespace tx::platform
