@@ -1,0 +1,42 @@
+// tessellix-cli: the console front end. It runs the same form objects and
+// operations as the desktop program, with the console face of the UI.
+#include <cstring>
+#include <iostream>
+#include <span>
+
+#include "main/cli_commands.h"
+
+namespace tx::cli {
+namespace {
+
+// Every subcommand of the front end, in the order --help lists them.
+const Command kCommands[] = {
+    {"help", "list the commands", nullptr},
+};
+
+void printUsage(std::ostream& out) {
+  out << "usage: tessellix-cli COMMAND [OPTIONS...]\n\ncommands:\n";
+  for (const auto& command : kCommands) out << "  " << command.name << "\t" << command.summary << "\n";
+  out << "\n'tessellix-cli COMMAND --help' describes one command.\n";
+}
+
+}  // namespace
+}  // namespace tx::cli
+
+int main(int argc, char** argv) {
+  using namespace tx::cli;
+  const std::span<char*> words(argv, static_cast<std::size_t>(argc));
+  if (words.size() < 2 || std::strcmp(words[1], "--help") == 0 || std::strcmp(words[1], "help") == 0) {
+    printUsage(words.size() < 2 ? std::cerr : std::cout);
+    return words.size() < 2 ? 2 : 0;
+  }
+  for (const auto& command : kCommands) {
+    if (command.run && words[1] == std::string_view(command.name)) {
+      const Arguments args(words.begin() + 2, words.end());
+      return command.run(args, std::cout, std::cerr);
+    }
+  }
+  std::cerr << "tessellix-cli: unknown command '" << words[1] << "'\n";
+  printUsage(std::cerr);
+  return 2;
+}
