@@ -48,6 +48,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }  // namespace
 
 Answer FltkUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  if (beforeMessages) beforeMessages();
   // The text is measured first so that the box fits it; long lines wrap.
   fl_font(FL_HELVETICA, 14);
   int textW = kMaxTextWidth, textH = 0;
@@ -150,6 +151,9 @@ void FltkUi::setCursor(Cursor cursor) {
   Fl::flush();
 }
 
-void FltkUi::processMessages() { Fl::check(); }
+void FltkUi::processMessages() {
+  if (beforeMessages) beforeMessages();
+  Fl::check();
+}
 
 }  // namespace tx::platform

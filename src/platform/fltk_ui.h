@@ -1,6 +1,8 @@
 #pragma once
 // The FLTK face of the UI: real modal boxes, FLTK's file chooser, the
 // cursor of every shown window and Fl::check() to let messages through.
+#include <functional>
+
 #include "platform/ui.h"
 
 namespace tx::platform {
@@ -13,6 +15,10 @@ class FltkUi : public Ui {
   void setCursor(Cursor cursor) override;
   Cursor cursor() const override { return cursor_; }
   void processMessages() override;
+
+  // Runs before pending messages are let through, so that the windows show
+  // the state of their forms while long work goes on.
+  std::function<void()> beforeMessages;
 
  private:
   Cursor cursor_ = Cursor::Default;

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: seven numbered steps from top to bottom (picture, Build
+// For, columns and rows, options, Make Puzzle, Test Puzzle, Send To A
+// Friend), Help and Quit on the right, Uninstall at the bottom. It holds the
+// state that one build leaves for the commands after it.
+#include <memory>
+#include <string>
+
+#include "app/forms/form.h"
+#include "app/forms/form_host.h"
+#include "app/picture/picture.h"
+#include "platform/platform.h"
+
+namespace tx::options {
+class Toptmenu;
+}
+
+namespace tx::app {
+
+class Tpfmain : public forms::Form {
+ public:
+  Tpfmain(platform::Platform& platform, options::Toptmenu& optmenu);
+  ~Tpfmain() override;
+
+  // Handlers, named after their control and event.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void cancelbuttonClick();
+  void Label1Click();
+  void mainbrowseClick();
+  void mainpictureboxChange();
+  void optionbuttonClick();
+  void compilebuttonClick();
+  void testbuttonClick();
+  void tellbuttonClick();
+  void helpbuttonClick();
+  void uninstallbuttonClick();
+
+  // The puzzle page writer; false when the page could not be written.
+  bool makehtml(const std::string& path);
+  // Copies the picture beside the save-to path unless a file of its name is there.
+  void pictureinrightplace();
+
+  // Controls other parts read and change.
+  forms::Control& mainpicturebox;
+  forms::Control& webbutton;
+  forms::Control& windowsbutton;
+  forms::Control& bothbutton;
+  forms::Control& columns;
+  forms::Control& rows;
+  forms::Control& compilebutton;
+  forms::Control& testbutton;
+  forms::Control& tellbutton;
+  forms::Control& Label1;
+
+  // State of the last build, shared with the commands after it.
+  std::string htmlfile;
+  std::string exefile;
+  std::string tempexefile;
+  bool picturechanged = false;
+  bool webonlybuild = false;
+  bool exebuilt = false;
+
+  // The picture last loaded by Make Puzzle (never shown).
+  picture::PictureHolder image;
+  // The picture dialog; it keeps the last file chosen and opens on it.
+  platform::FileDialogSpec getfile;
+  // The window's cursor over the home-page link (a hand).
+  bool linkHasHandCursor = false;
+  // Set when the program must end (Quit, Escape, close box, Uninstall).
+  bool programEnded = false;
+
+  platform::Platform& platform;
+  options::Toptmenu& optmenu;
+  // The hidden base dialog form whose colour the window takes when shown.
+  const forms::Form* rootdlg = nullptr;
+  // Shows the options dialog modally; headless unless the view sets its own.
+  forms::FormHost* formHost = &headlessHost_;
+
+ private:
+  forms::HeadlessFormHost headlessHost_;
+};
+
+}  // namespace tx::app

@@ -1,0 +1,36 @@
+// tessellix: the desktop program. Start-up creates the main window, the
+// options dialog and the hidden base dialog form, shows the main window and
+// runs the event loop until it closes.
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "app/application.h"
+#include "app/app_info.h"
+#include "app/view/fltk_form_host.h"
+#include "platform/fltk_ui.h"
+
+int main(int argc, char** argv) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display || !XOpenDisplay(nullptr)) {
+    std::cerr << "tessellix: no display found; without a desktop use the console front end, tessellix-cli (try "
+                 "tessellix-cli --help).\n";
+    return 1;
+  }
+  (void)argc;
+  Fl::get_system_colors();
+  Fl::visual(FL_DOUBLE | FL_INDEX);
+
+  tx::platform::LinuxFiles files;
+  tx::platform::LinuxShell shell;
+  tx::platform::FltkUi ui;
+  tx::platform::Platform platform{files, shell, ui};
+  tx::app::Application application(platform);
+  tx::view::FltkFormHost host(ui);
+  application.pfmain.formHost = &host;
+  (void)argv;
+  host.runMain(application.pfmain);
+  return 0;
+}

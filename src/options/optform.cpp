@@ -1,0 +1,212 @@
+#include "options/optform.h"
+
+#include "platform/paths.h"
+
+namespace tx::options {
+
+using forms::Control;
+using forms::ControlKind;
+using forms::Font;
+
+namespace {
+
+struct ControlSpec {
+  const char* name;
+  ControlKind kind;
+  forms::Rect rect;
+  const char* caption;
+  Font font;
+  bool visible;
+  const char* parent;
+  int tabOrder;
+};
+
+constexpr const char* kDefaultTitle = "Zedurad Ozuruv - Click to Begin";
+
+// The dialog's controls at their design positions, in client pixels.
+const ControlSpec kLayout[] = {
+    {"outputbrowse", ControlKind::Button, {336, 24, 73, 25}, "Browse", Font::Bold9, true, "", 0},
+    {"outputbox", ControlKind::Edit, {24, 24, 297, 21}, "", Font::Bold9, true, "", 1},
+    {"outputlabel", ControlKind::Label, {24, 48, 53, 13}, "Save To:", Font::Bold9, true, "", -1},
+    {"closebrowse", ControlKind::Button, {336, 82, 75, 25}, "Browse", Font::Bold9, true, "", 2},
+    {"closebox", ControlKind::Edit, {24, 86, 297, 21}, "", Font::Bold9, true, "", 3},
+    {"completionlabel", ControlKind::Label, {24, 112, 176, 13}, "Show Picture Upon Completion", Font::Bold9, true, "", -1},
+    {"openbrowse", ControlKind::Button, {336, 144, 75, 25}, "Browse", Font::Bold9, false, "", 4},
+    {"openbox", ControlKind::Edit, {24, 144, 297, 21}, "", Font::Bold9, false, "", 5},
+    {"openinglabel", ControlKind::Label, {24, 168, 92, 13}, "Opening Picture", Font::Bold9, false, "", -1},
+    {"okbutton", ControlKind::Button, {440, 32, 73, 41}, "OK", Font::Bold9, true, "", 6},
+    {"titlebox", ControlKind::Edit, {24, 288, 297, 21}, "", Font::Bold9, false, "", 7},
+    {"titlelabel", ControlKind::Label, {24, 312, 96, 13}, "Title Bar Caption", Font::Bold9, false, "", -1},
+    {"soundbox", ControlKind::Edit, {24, 200, 297, 21}, "", Font::Bold9, false, "", 8},
+    {"soundbrowse", ControlKind::Button, {336, 200, 73, 25}, "Browse", Font::Bold9, false, "", 9},
+    {"soundlabel", ControlKind::Label, {24, 224, 61, 13}, "Sound File", Font::Bold9, false, "", -1},
+    {"Panel1", ControlKind::Panel, {176, 228, 145, 41}, " ", Font::Bold9, true, "", 10},
+    {"oncebutton", ControlKind::Radio, {8, 5, 129, 17}, "Play Sound Once", Font::Plain9, false, "Panel1", 0},
+    {"loopbutton", ControlKind::Radio, {8, 22, 113, 17}, "Repeat Sound", Font::Plain9, false, "Panel1", 1},
+    {"thumbbox", ControlKind::CheckBox, {344, 256, 13, 13}, " ", Font::Bold9, true, "", 11},
+    {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Plain9, true, "", -1},
+    {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold9, true, "", 12},
+    {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Plain9, true, "", -1},
+};
+
+forms::Form& buildLayout(forms::Form& form) {
+  for (const auto& spec : kLayout) {
+    Control c;
+    c.name = spec.name;
+    c.kind = spec.kind;
+    c.rect = spec.rect;
+    c.caption = spec.caption;
+    c.font = spec.font;
+    c.visible = spec.visible;
+    c.parent = spec.parent;
+    c.tabOrder = spec.tabOrder;
+    form.add(std::move(c));
+  }
+  return form;
+}
+
+platform::FileDialogSpec soundDialog() {
+  platform::FileDialogSpec spec;
+  spec.filter =
+      "Sound Files (*.wav,*.mid,*.rmi)|*.mid;*.rmi;*.wav|Wave Files (*.wav)|*.wav|Midi Files (*.mid)|*.mid|RMI Files (*.rmi)|*.rmi";
+  spec.hideReadOnly = true;
+  spec.pathMustExist = true;
+  spec.fileMustExist = true;
+  return spec;
+}
+
+platform::FileDialogSpec saveDialog() {
+  platform::FileDialogSpec spec;
+  spec.hideReadOnly = true;
+  spec.pathMustExist = true;
+  return spec;
+}
+
+}  // namespace
+
+bool isWebAddress(const std::string& completion) {
+  const std::string lower = paths::lowerAZ(completion);
+  for (const char* marker : {"http://", "https://", "www."})
+    if (lower.find(marker) != std::string::npos) return true;
+  return false;
+}
+
+Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfile)
+    : Form("Tessellix Options", 540, 347),
+      outputbox(buildLayout(*this).control("outputbox")),
+      closebox(control("closebox")),
+      openbox(control("openbox")),
+      soundbox(control("soundbox")),
+      titlebox(control("titlebox")),
+      oncebutton(control("oncebutton")),
+      loopbutton(control("loopbutton")),
+      thumbbox(control("thumbbox")),
+      prescrambledbox(control("prescrambledbox")),
+      localgetfile(saveDialog()),
+      getsound(soundDialog()),
+      platform_(platform),
+      getfile_(getfile) {
+  titlebox.text = kDefaultTitle;
+  oncebutton.checked = true;
+  thumbbox.checked = true;
+
+  control("outputbrowse").onClick = [this] { outputbrowseClick(); };
+  control("closebrowse").onClick = [this] { closebrowseClick(); };
+  control("openbrowse").onClick = [this] { openbrowseClick(); };
+  control("soundbrowse").onClick = [this] { soundbrowseClick(); };
+  control("thumblabel").onClick = [this] { thumblabelClick(); };
+  control("prescrambledlabel").onClick = [this] { prescrambledlabelClick(); };
+  control("okbutton").onClick = [this] { okbuttonClick(); };
+  onShow = [this] { FormShow(); };
+}
+
+void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
+  windowsBuild = opening.windowsBuild;
+  screenHeight = opening.screenHeight;
+
+  // The save-to path: a placeholder in the program folder while no picture
+  // is chosen; the picture's own path when it is new or nothing was set.
+  if (opening.picturePath.empty()) {
+    outputbox.setText(opening.programFolder + "default.html");
+  } else if (outputbox.text.empty() || picturechanged) {
+    outputbox.setText(opening.picturePath);
+  }
+  picturechanged = false;
+  outputbox.setText(paths::changeExtension(outputbox.text, windowsBuild ? ".exe" : ".html"));
+
+  for (const char* name : {"soundbox", "soundlabel", "titlebox", "titlelabel", "oncebutton", "loopbutton", "soundbrowse"})
+    control(name).visible = false;
+
+  Control& completionlabel = control("completionlabel");
+  Control& thumbRow = thumbbox;
+  if (windowsBuild) {
+    for (const char* name : {"closebox", "closebrowse", "completionlabel", "openbox", "openbrowse", "openinglabel",
+                             "soundbox", "soundlabel", "titlebox", "titlelabel", "oncebutton", "loopbutton",
+                             "soundbrowse"})
+      control(name).visible = true;
+    completionlabel.caption = "Show Picture Or Web Page Upon Completion";
+    clientHeight = control("titlelabel").rect.top + 30;
+    thumbRow.rect.top = control("soundbrowse").rect.bottom() + 25;
+  } else {
+    closebox.visible = true;
+    completionlabel.visible = true;
+    control("closebrowse").visible = false;
+    completionlabel.caption = "Launch Web Page Upon Completion";
+    for (const char* name : {"openbox", "openbrowse", "openinglabel"}) control(name).visible = false;
+    clientHeight = completionlabel.rect.top + 35;
+    thumbRow.rect.top = control("okbutton").rect.bottom() + 20;
+  }
+  prescrambledbox.rect.top = thumbbox.rect.top + 32;
+  control("thumblabel").rect.top = thumbbox.rect.top;
+  control("prescrambledlabel").rect.top = prescrambledbox.rect.top;
+}
+
+void Toptmenu::outputbrowseClick() {
+  localgetfile.title = "Finished Puzzle Path and Filename";
+  if (windowsBuild) {
+    localgetfile.filter = "Program Files (*.exe)|*.exe";
+    localgetfile.defaultExtension = "exe";
+  } else {
+    localgetfile.filter = "Web Pages (*.html,*.htm)|*.html;*.htm";
+    localgetfile.defaultExtension = "htm";
+  }
+  if (auto chosen = platform_.ui.saveFileDialog(localgetfile)) {
+    localgetfile.fileName = *chosen;
+    outputbox.setText(*chosen);
+  }
+}
+
+void Toptmenu::closebrowseClick() {
+  if (auto chosen = platform_.ui.openFileDialog(getfile_)) {
+    getfile_.fileName = *chosen;
+    closebox.setText(*chosen);
+  }
+}
+
+void Toptmenu::openbrowseClick() {
+  if (auto chosen = platform_.ui.openFileDialog(getfile_)) {
+    getfile_.fileName = *chosen;
+    openbox.setText(*chosen);
+  }
+}
+
+void Toptmenu::soundbrowseClick() {
+  if (auto chosen = platform_.ui.openFileDialog(getsound)) {
+    getsound.fileName = *chosen;
+    soundbox.setText(*chosen);
+  }
+}
+
+void Toptmenu::thumblabelClick() { thumbbox.checked = !thumbbox.checked; }
+void Toptmenu::prescrambledlabelClick() { prescrambledbox.checked = !prescrambledbox.checked; }
+
+// There is no cancel: closing keeps every edit, by OK or by the close box.
+void Toptmenu::okbuttonClick() { close(); }
+
+void Toptmenu::FormShow() {
+  color = rootdlg ? rootdlg->color : forms::Rgb{220, 208, 192};
+  // Centred vertically on the screen; the horizontal position stays.
+  top = (screenHeight - (clientHeight + frameHeight)) / 2;
+}
+
+}  // namespace tx::options

@@ -1,0 +1,70 @@
+#pragma once
+// The options dialog: every puzzle setting besides the picture, the counts
+// and Build For. Its controls are the options model itself; the Make Puzzle
+// driver, the page writer and the container builder read them directly, and
+// hidden controls keep their values. It is created once at start-up and
+// lives until the program ends; nothing is saved between runs.
+#include <string>
+
+#include "app/forms/form.h"
+#include "platform/platform.h"
+
+namespace tx::options {
+
+class Toptmenu : public forms::Form {
+ public:
+  // `getfile` is the main window's picture dialog, shared with the opening
+  // and completion Browse buttons so that its last folder is shared too.
+  Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfile);
+
+  // What the main window knows when it opens the dialog.
+  struct Opening {
+    std::string picturePath;    // the text of the picture box
+    bool windowsBuild = false;  // Build For "Windows"
+    std::string programFolder;  // ends in "/"
+    int screenHeight = 768;
+  };
+  // Derives the save-to path and lays the dialog out for the Build For
+  // choice (the steps before the dialog is shown); `picturechanged` is cleared.
+  void prepare(const Opening& opening, bool& picturechanged);
+
+  // Handlers.
+  void outputbrowseClick();
+  void closebrowseClick();
+  void openbrowseClick();
+  void soundbrowseClick();
+  void thumblabelClick();
+  void prescrambledlabelClick();
+  void okbuttonClick();
+  void FormShow();
+
+  // The main window's Build For choice as the output Browse needs it.
+  bool windowsBuild = false;
+  int screenHeight = 768;
+  // The outer window height that the vertical centring uses (client + frame).
+  int frameHeight = 0;
+  const forms::Form* rootdlg = nullptr;
+
+  forms::Control& outputbox;
+  forms::Control& closebox;
+  forms::Control& openbox;
+  forms::Control& soundbox;
+  forms::Control& titlebox;
+  forms::Control& oncebutton;
+  forms::Control& loopbutton;
+  forms::Control& thumbbox;
+  forms::Control& prescrambledbox;
+
+  platform::FileDialogSpec localgetfile;
+  platform::FileDialogSpec getsound;
+
+ private:
+  platform::Platform& platform_;
+  platform::FileDialogSpec& getfile_;
+};
+
+// A completion value is a web address when its lower-cased text contains
+// "http://", "https://" or "www." anywhere.
+bool isWebAddress(const std::string& completion);
+
+}  // namespace tx::options

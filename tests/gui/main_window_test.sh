@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The desktop program opens its main window titled "Tessellix"; Escape
+# closes it, the process ends, and the intermediate program in the
+# Windows-directory stand-in is gone.
+set -euo pipefail
+program="$1"; shots="$2"
+source "$(dirname "$0")/lib.sh"
+sandbox=$(mktemp -d); trap 'kill "$pid" 2>/dev/null || true; rm -rf "$sandbox"' EXIT
+export XDG_CACHE_HOME="$sandbox/cache"
+mkdir -p "$XDG_CACHE_HOME/tessellix"
+echo stale > "$XDG_CACHE_HOME/tessellix/puzzle.exe"
+
+start=$(date +%s%N)
+"$program" & pid=$!
+win=$(wait_window "Tessellix" 20) || fail "no window titled Tessellix"
+shown=$(date +%s%N)
+echo "start to window shown: $(( (shown - start) / 1000000 )) ms"
+geometry=$(xdotool getwindowgeometry "$win")
+echo "$geometry"
+grep -q "601x372" <<<"$geometry" || fail "the client area is not 601 x 372"
+sleep 0.5
+mkdir -p "$shots"
+import -window "$win" "$shots/main_window.png" || import -window root "$shots/main_window.png"
+[ -s "$shots/main_window.png" ] || fail "no screenshot"
+
+press "$win" Escape
+wait_gone "$pid" 10 || fail "the program did not end after Escape"
+wait "$pid" || fail "the program ended with a failure status"
+[ ! -e "$XDG_CACHE_HOME/tessellix/puzzle.exe" ] || fail "puzzle.exe was not deleted"
+echo "PASS"
