@@ -1,0 +1,277 @@
+// The real RozURI32.bin with a block and an archive appended, run as a
+// puzzle program is run: it unpacks, starts puzzle.exe and passes on its
+// exit status; damage gives one line on stderr and a failing status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "sfx_fixture.h"
+#include "support/temp_dir.h"
+
+namespace tx::sfxstub {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BlockFields;
+using testing::FixtureMember;
+using tx::testing::readFile;
+using tx::testing::TempDir;
+using tx::testing::writeFile;
+
+// Writes a marker with its folder and arguments in its working folder, then
+// ends with status 3.
+const std::string kPuzzleScript = "#!/bin/sh\n{ pwd; printf '%s|' \"$@\"; } > marker\nexit 3\n";
+
+const std::string& stubBytes() {
+  static const std::string bytes = readFile(TX_SFXSTUB_PATH);
+  return bytes;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+class StubRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GT(stubBytes().size(), 1000u) << "the stub was not built at " << TX_SFXSTUB_PATH;
+    fs::create_directory(tmp());
+  }
+  std::string tmp() const { return dir_.file("tmp"); }
+  std::string program() const { return dir_.file("Cat.exe"); }
+  std::vector<std::string> environment() const { return {"TMPDIR=" + tmp(), "PATH=/usr/bin:/bin"}; }
+
+  void make(const std::string& bytes) const {
+    writeFile(program(), bytes);
+    ::chmod(program().c_str(), 0755);
+  }
+  void make(const BlockFields& block, const std::vector<FixtureMember>& members) const {
+    make(testing::sfxFile(stubBytes(), block, members));
+  }
+
+  // Runs the made program with no terminal: standard input is /dev/null.
+  Outcome run(const std::vector<std::string>& args = {}) const {
+    const std::string errFile = dir_.file("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argv{program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto env = environment();
+    auto cargv = pointers(argv);
+    auto cenv = pointers(env);
+    pid_t pid = 0;
+    Outcome result;
+    const int rc = ::posix_spawn(&pid, program().c_str(), &actions, nullptr, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    result.err = readFile(errFile);
+    return result;
+  }
+
+  // Runs the made program on a terminal and answers every question with `answer`.
+  Outcome runOnTerminal(const std::string& answer) const {
+    const auto env = environment();
+    auto cenv = pointers(env);
+    std::vector<std::string> argv{program()};
+    auto cargv = pointers(argv);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      ::execve(program().c_str(), cargv.data(), cenv.data());
+      ::_exit(127);
+    }
+    Outcome result;
+    if (pid < 0) return result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t answered = 0;
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 1000) < 0) break;
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      char buffer[512];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the terminal closed with the program
+      result.err.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t at = 0; (at = result.err.find("[y/N]", at)) != std::string::npos; at += 5)
+        if (at >= answered) {
+          (void)!::write(master, answer.data(), answer.size());
+          answered = at + 5;
+        }
+    }
+    ::kill(pid, SIGKILL);  // no effect once it has ended
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return result;
+  }
+
+  // The private folders the stub made under the temporary folder.
+  std::vector<fs::path> madeFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(tmp())) folders.push_back(entry.path());
+    return folders;
+  }
+
+  static std::vector<char*> pointers(const std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(StubRun, UnpacksIntoAPrivateFolderRunsPuzzleExeAndPassesOnItsStatus) {
+  make(BlockFields{}, {{"puzzle.exe", kPuzzleScript}, {"example.jpg", std::string(5000, 'j')}});
+  const Outcome outcome = run({"extra", "two words"});
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.err, "");
+  const auto folders = madeFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  const fs::path folder = folders[0];
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(readFile(folder / "marker"), folder.string() + "\nextra|two words|");
+  EXPECT_EQ(readFile(folder / "example.jpg"), std::string(5000, 'j'));
+  EXPECT_EQ(readFile(folder / "puzzle.exe"), kPuzzleScript);
+  EXPECT_NE(fs::status(folder / "puzzle.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(StubRun, ReadsAnArchiveAppendedByAnotherZipWriter) {
+  writeFile(dir_.file("puzzle.exe"), kPuzzleScript);
+  make(stubBytes() + testing::sfxBlock(BlockFields{}));
+  // Python's zipfile appends to a file that is not yet an archive and counts
+  // its offsets from the start of that file.
+  writeFile(dir_.file("append.py"), std::string("import sys, zipfile\n"
+                                                "with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:\n"
+                                                "    z.write(sys.argv[2], 'puzzle.exe')\n"));
+  const std::string command = "python3 " + dir_.file("append.py") + " " + program() + " " + dir_.file("puzzle.exe");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(run().status, 3);
+  ASSERT_EQ(madeFolders().size(), 1u);
+  EXPECT_TRUE(fs::exists(madeFolders()[0] / "marker"));
+}
+
+TEST_F(StubRun, DefaultPathAndTheOverwriteModes) {
+  struct Case {
+    const char* what;
+    std::uint8_t flags;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"always", 0x4C, "new"},
+      {"never", 0x54, "old"},
+      {"prompt without a terminal keeps the file", 0x44, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir_.file(std::string("out-") + std::to_string(c.flags) + "/nested");
+    fs::create_directories(out);
+    writeFile(out + "/data.txt", std::string("old"));
+    BlockFields block;
+    block.flags = c.flags;
+    block.defaultPath = out;
+    make(block, {{"puzzle.exe", kPuzzleScript}, {"data.txt", "new"}});
+    EXPECT_EQ(run().status, 3);
+    EXPECT_EQ(readFile(out + "/data.txt"), c.expected);
+    EXPECT_EQ(readFile(out + "/marker"), out + "\n|");
+    EXPECT_TRUE(madeFolders().empty());
+  }
+}
+
+TEST_F(StubRun, AMissingDefaultPathIsCreated) {
+  BlockFields block;
+  block.defaultPath = dir_.file("new/deeper");
+  make(block, {{"puzzle.exe", kPuzzleScript}});
+  EXPECT_EQ(run().status, 3);
+  EXPECT_TRUE(fs::exists(dir_.file("new/deeper/marker")));
+}
+
+TEST_F(StubRun, WithoutAutoExtractItAsksOnTheTerminal) {
+  BlockFields block;
+  block.flags = 0x0C;
+  block.infoText = "A puzzle for you";
+  make(block, {{"puzzle.exe", kPuzzleScript}});
+
+  const Outcome noTerminal = run();
+  EXPECT_EQ(noTerminal.status, 1);
+  EXPECT_EQ(noTerminal.err, "A puzzle for you\nRozURI32: nothing extracted\n");
+  EXPECT_TRUE(madeFolders().empty());
+
+  const Outcome no = runOnTerminal("n\n");
+  EXPECT_EQ(no.status, 1);
+  EXPECT_NE(no.err.find("Extract 1 file to a new folder in " + tmp() + "? [y/N]"), std::string::npos) << no.err;
+  EXPECT_TRUE(madeFolders().empty());
+
+  const Outcome yes = runOnTerminal("y\n");
+  EXPECT_EQ(yes.status, 3) << yes.err;
+  ASSERT_EQ(madeFolders().size(), 1u);
+  EXPECT_TRUE(fs::exists(madeFolders()[0] / "marker"));
+}
+
+TEST_F(StubRun, APromptedReplacementIsAskedOnTheTerminal) {
+  const std::string out = dir_.file("out");
+  fs::create_directories(out);
+  writeFile(out + "/data.txt", std::string("old"));
+  BlockFields block;
+  block.flags = 0x44;  // prompt, auto extract
+  block.defaultPath = out;
+  make(block, {{"puzzle.exe", kPuzzleScript}, {"data.txt", "new"}});
+  const Outcome yes = runOnTerminal("y\n");
+  EXPECT_EQ(yes.status, 3) << yes.err;
+  EXPECT_NE(yes.err.find("Replace the existing file " + out + "/data.txt? [y/N]"), std::string::npos) << yes.err;
+  EXPECT_EQ(readFile(out + "/data.txt"), "new");
+}
+
+TEST_F(StubRun, ADamagedProgramSaysSoInOneLineAndRunsNothing) {
+  const std::string good = testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript}});
+  struct Case {
+    const char* what;
+    std::function<std::string()> bytes;
+    const char* message;  // empty: any message
+  };
+  const Case cases[] = {
+      {"CRC mismatch", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript, true, 0xDEADBEEFu}}); }, "CRC mismatch"},
+      {"truncated", [&] { return good.substr(0, good.size() - 30); }, "end record is missing"},
+      {"cut inside the data", [&] { return good.substr(0, stubBytes().size() + 40); }, ""},
+      {"no archive", [] { return stubBytes() + testing::sfxBlock(BlockFields{}); }, "end record is missing"},
+      {"the stub alone", [] { return stubBytes(); }, ""},
+      {"no block", [] { return stubBytes() + testing::zipArchive({{"puzzle.exe", kPuzzleScript}}, stubBytes().size()); }, ""},
+      {"a member named ../", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript}, {"../escape.txt", "x"}}); }, "refused member \"../escape.txt\""},
+      {"an absolute member", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"/tmp/escape.txt", "x"}, {"puzzle.exe", kPuzzleScript}}); }, "refused member"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    make(c.bytes());
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("RozURI32: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir_.file("escape.txt")));
+    for (const auto& folder : madeFolders()) {
+      EXPECT_FALSE(fs::exists(folder / "marker"));
+      EXPECT_FALSE(fs::exists(folder / "puzzle.exe")) << "a damaged member was left in place";
+      fs::remove_all(folder);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tx::sfxstub
