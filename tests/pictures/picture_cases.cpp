@@ -1,0 +1,68 @@
+#include "pictures/picture_cases.h"
+
+namespace tx::testing::pictures {
+
+namespace {
+
+using picture::PictureKind;
+
+Bytes withJpegSize(Bytes jpeg, int width, int height) {
+  // The first SOF segment: FF Cx, length, precision, height, width.
+  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
+    if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2)) {
+      jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[at + 6] = static_cast<std::uint8_t>(height);
+      jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[at + 8] = static_cast<std::uint8_t>(width);
+      return jpeg;
+    }
+  }
+  return jpeg;
+}
+
+Bytes withDamagedScanData(Bytes jpeg) {
+  const std::size_t data = jpegScanDataOffset(jpeg);
+  for (std::size_t i = data; i < jpeg.size(); ++i) jpeg[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  jpeg.resize(data + (jpeg.size() - data) / 2);  // and cut short, without an end marker
+  return jpeg;
+}
+
+}  // namespace
+
+std::vector<ValidPicture> validPictures() {
+  const Bytes baseline = makeJpeg(64, 48, false);
+  return {
+      {"mono.bmp", makeBmp({.width = 13, .height = 7, .bitCount = 1}), {PictureKind::Bitmap, 13, 7}},
+      {"sixteen.bmp", makeBmp({.width = 5, .height = 3, .bitCount = 4}), {PictureKind::Bitmap, 5, 3}},
+      {"palette.bmp", makeBmp({.width = 17, .height = 9, .bitCount = 8, .coloursUsed = 16}), {PictureKind::Bitmap, 17, 9}},
+      {"topdown.bmp", makeBmp({.width = 7, .height = -5, .bitCount = 16, .compression = 3}), {PictureKind::Bitmap, 7, 5}},
+      {"true.bmp", makeBmp({.width = 10, .height = 4, .bitCount = 24}), {PictureKind::Bitmap, 10, 4}},
+      {"alpha.bmp", makeBmp({.width = 3, .height = 2, .bitCount = 32, .headerSize = 124}), {PictureKind::Bitmap, 3, 2}},
+      {"v4.bmp", makeBmp({.width = 6, .height = 2, .bitCount = 32, .headerSize = 108, .compression = 3}),
+       {PictureKind::Bitmap, 6, 2}},
+      {"core.bmp", makeBmp({.width = 6, .height = 6, .bitCount = 8, .headerSize = 12}), {PictureKind::Bitmap, 6, 6}},
+      {"rle8.bmp", makeBmp({.width = 300, .height = 4, .bitCount = 8, .compression = 1}), {PictureKind::Bitmap, 300, 4}},
+      {"rle4.bmp", makeBmp({.width = 8, .height = 3, .bitCount = 4, .compression = 2}), {PictureKind::Bitmap, 8, 3}},
+      {"IMAGE.BMP", makeBmp({.width = 2, .height = 2}), {PictureKind::Bitmap, 2, 2}},
+      {"three.ico", makeIco({{16, 16, 32}, {32, 32, 8}, {48, 48, 32}}), {PictureKind::Icon, 32, 32}},
+      {"tie.ico", makeIco({{16, 16, 4}, {48, 48, 32}}), {PictureKind::Icon, 48, 48}},
+      {"large.ico", makeIco({{256, 256, 32, true}}), {PictureKind::Icon, 256, 256}},
+      {"old.gif", makeGif(20, 10, {{0, 0, 20, 10}}, false), {PictureKind::Gif, 20, 10}},
+      {"frames.gif", makeGif(40, 30, {{5, 5, 10, 8}, {0, 0, 40, 30}}, true), {PictureKind::Gif, 40, 30}},
+      {"ANIM.GIF", makeGif(3, 2, {{0, 0, 1, 1}}, true), {PictureKind::Gif, 3, 2}},
+      {"wide.gif", makeGif(65535, 65535, {{0, 0, 2, 2}}, false), {PictureKind::Gif, 65535, 65535}},
+      {"baseline.jpg", baseline, {PictureKind::Jpeg, 64, 48}},
+      {"progressive.jpg", makeJpeg(33, 17, true), {PictureKind::Jpeg, 33, 17}},
+      {"PHOTO.JPEG", baseline, {PictureKind::Jpeg, 64, 48}},
+      {"mixed.JpG", baseline, {PictureKind::Jpeg, 64, 48}},
+      {"damaged.jpg", withDamagedScanData(baseline), {PictureKind::Jpeg, 64, 48}},
+      {"huge.jpg", withJpegSize(baseline, 65000, 65000), {PictureKind::Jpeg, 65000, 65000}},
+      {"x.jpg", {}, {PictureKind::Jpeg, 0, 0}},
+      {"inch.wmf", makeWmf(0, 0, 1440, 720, 1440), {PictureKind::Metafile, 96, 48}},
+      {"flipped.WMF", makeWmf(100, 900, 1540, 180, 1440), {PictureKind::Metafile, 96, 48}},
+      {"inch.emf", makeEmf(0, 0, 2540, 1270), {PictureKind::EnhancedMetafile, 96, 48}},
+      {"inclusive.emf", makeEmf(0, 0, 26457, 13228), {PictureKind::EnhancedMetafile, 1000, 500}},
+  };
+}
+
+}  // namespace tx::testing::pictures

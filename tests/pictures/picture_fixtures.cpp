@@ -1,0 +1,256 @@
+#include "pictures/picture_fixtures.h"
+
+#include <gif_lib.h>
+
+#include <cstdio>  // before jpeglib.h
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace tx::testing::pictures {
+
+void putLe16(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  bytes.at(at) = static_cast<std::uint8_t>(value);
+  bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+void putLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  putLe16(bytes, at, value & 0xFFFF);
+  putLe16(bytes, at + 2, value >> 16);
+}
+
+namespace {
+
+// Appends little-endian fields.
+class Writer {
+ public:
+  Writer& u8(std::uint32_t v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v));
+    return *this;
+  }
+  Writer& u16(std::uint32_t v) { return u8(v & 0xFF).u8(v >> 8); }
+  Writer& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+  Writer& be32(std::uint32_t v) { return u8(v >> 24).u8(v >> 16).u8(v >> 8).u8(v); }
+  Writer& zeros(std::size_t n) {
+    bytes_.insert(bytes_.end(), n, 0);
+    return *this;
+  }
+  Writer& append(const Bytes& more) {
+    bytes_.insert(bytes_.end(), more.begin(), more.end());
+    return *this;
+  }
+  Writer& text(const char* s) {
+    while (*s) u8(static_cast<std::uint8_t>(*s++));
+    return *this;
+  }
+  std::size_t size() const { return bytes_.size(); }
+  Bytes& bytes() { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+std::size_t rowStride(int width, int bitCount) { return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4; }
+
+// Run-length rows: runs of one colour index, an end-of-line after each row
+// and an end-of-bitmap at the end. For RLE4 the count is in pixels and the
+// value byte holds two pixels.
+Bytes rleRows(int width, int height, bool fourBit) {
+  Bytes data;
+  for (int y = 0; y < height; ++y) {
+    for (int left = width; left > 0;) {
+      const int run = left < 255 ? left : 255;
+      data.push_back(static_cast<std::uint8_t>(run));
+      data.push_back(static_cast<std::uint8_t>(fourBit ? 0x12 : y + 1));
+      left -= run;
+    }
+    data.push_back(0);
+    data.push_back(y + 1 == height ? 1 : 0);
+  }
+  return data;
+}
+
+}  // namespace
+
+Bytes makeBmp(const BmpSpec& spec) {
+  const bool core = spec.headerSize == 12;
+  const bool rle = spec.compression == 1 || spec.compression == 2;
+  const std::size_t masks = spec.headerSize == 40 && spec.compression == 3 ? 12 : 0;
+  const std::size_t paletteEntries =
+      spec.bitCount <= 8 ? (spec.coloursUsed ? spec.coloursUsed : 1u << spec.bitCount) : spec.coloursUsed;
+  const std::size_t paletteBytes = paletteEntries * (core ? 3 : 4);
+  const std::uint32_t pixelOffset = static_cast<std::uint32_t>(14 + spec.headerSize + masks + paletteBytes);
+  const int rows = spec.height < 0 ? -spec.height : spec.height;
+  const Bytes pixels = rle ? rleRows(spec.width, rows, spec.compression == 2)
+                           : Bytes(rowStride(spec.width, spec.bitCount) * rows, 0x5A);
+
+  Writer w;
+  w.text("BM").u32(pixelOffset + static_cast<std::uint32_t>(pixels.size())).u32(0).u32(pixelOffset);
+  w.u32(spec.headerSize);
+  if (core) {
+    w.u16(spec.width).u16(spec.height).u16(1).u16(spec.bitCount);
+  } else {
+    w.u32(static_cast<std::uint32_t>(spec.width)).u32(static_cast<std::uint32_t>(spec.height)).u16(1).u16(spec.bitCount);
+    w.u32(spec.compression).u32(rle ? static_cast<std::uint32_t>(pixels.size()) : 0).u32(2835).u32(2835);
+    w.u32(spec.coloursUsed).u32(0);
+    if (spec.headerSize > 40) {
+      w.u32(0xF800).u32(0x07E0).u32(0x001F);  // the colour masks live inside the larger headers
+      w.zeros(spec.headerSize - 52);
+    }
+  }
+  if (masks) w.u32(0xF800).u32(0x07E0).u32(0x001F);
+  for (std::size_t i = 0; i < paletteBytes; ++i) w.u8(i * 7);
+  w.append(pixels);
+  return std::move(w.bytes());
+}
+
+std::uint32_t bmpPixelOffset(const Bytes& bmp) {
+  return bmp.at(10) | bmp.at(11) << 8 | bmp.at(12) << 16 | static_cast<std::uint32_t>(bmp.at(13)) << 24;
+}
+
+Bytes makeIco(const std::vector<IconImage>& images) {
+  std::vector<Bytes> data;
+  for (const IconImage& image : images) {
+    Writer d;
+    if (image.png) {
+      d.u8(0x89).text("PNG\r\n\x1A\n").be32(13).text("IHDR").be32(image.width).be32(image.height);
+      d.u8(8).u8(6).u8(0).u8(0).u8(0).be32(0);
+    } else {
+      const std::size_t colourRows = rowStride(image.width, image.bitCount) * image.height;
+      const std::size_t maskRows = rowStride(image.width, 1) * image.height;
+      const std::size_t palette = image.bitCount <= 8 ? (std::size_t{1} << image.bitCount) * 4 : 0;
+      d.u32(40).u32(image.width).u32(image.height * 2).u16(1).u16(image.bitCount).u32(0);
+      d.u32(static_cast<std::uint32_t>(colourRows + maskRows)).zeros(16);
+      d.zeros(palette).zeros(colourRows).zeros(maskRows);
+    }
+    data.push_back(std::move(d.bytes()));
+  }
+  Writer w;
+  w.u16(0).u16(1).u16(images.size());
+  std::size_t offset = 6 + 16 * images.size();
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const IconImage& image = images[i];
+    w.u8(image.width & 0xFF).u8(image.height & 0xFF).u8(image.bitCount <= 4 ? 1u << image.bitCount : 0).u8(0);
+    w.u16(1).u16(image.bitCount).u32(data[i].size()).u32(offset);
+    offset += data[i].size();
+  }
+  for (const Bytes& d : data) w.append(d);
+  return std::move(w.bytes());
+}
+
+namespace {
+
+int writeToBytes(GifFileType* gif, const GifByteType* data, int length) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+
+void gifCheck(int result, const char* what) {
+  if (result != GIF_OK) throw std::runtime_error(std::string("giflib failed: ") + what);
+}
+
+}  // namespace
+
+Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, bool gif89) {
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, writeToBytes, &error);
+  if (!gif) throw std::runtime_error("EGifOpen failed");
+  EGifSetGifVersion(gif, gif89);
+  const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  gifCheck(EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map), "screen");
+  for (const GifFrame& frame : frames) {
+    if (gif89) {
+      const GifByteType control[4] = {0x04, 10, 0, 0};  // keep the frame, 0.1 s delay
+      gifCheck(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), "control");
+    }
+    gifCheck(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr), "image");
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width));
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y) % 4);
+      gifCheck(EGifPutLine(gif, line.data(), frame.width), "line");
+    }
+  }
+  GifFreeMapObject(map);
+  gifCheck(EGifCloseFile(gif, &error), "close");
+  return out;
+}
+
+Bytes makeJpeg(int width, int height, bool progressive) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  while (info.next_scanline < info.image_height) {
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = static_cast<JSAMPLE>(x * 255 / width);
+      row[x * 3 + 1] = static_cast<JSAMPLE>(info.next_scanline * 255 / info.image_height);
+      row[x * 3 + 2] = 128;
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes out(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+std::size_t jpegScanDataOffset(const Bytes& jpeg) {
+  std::size_t at = 2;  // after SOI
+  while (at + 4 <= jpeg.size()) {
+    if (jpeg[at] != 0xFF) throw std::runtime_error("jpeg fixture: marker expected");
+    const std::uint8_t marker = jpeg[at + 1];
+    const std::size_t length = static_cast<std::size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    at += 2 + length;
+    if (marker == 0xDA) return at;
+  }
+  throw std::runtime_error("jpeg fixture: no scan");
+}
+
+Bytes makeWmf(int left, int top, int right, int bottom, int unitsPerInch) {
+  Writer w;
+  w.u32(0x9AC6CDD7).u16(0).u16(left).u16(top).u16(right).u16(bottom).u16(unitsPerInch).u32(0);
+  std::uint16_t checksum = 0;
+  for (std::size_t at = 0; at < 20; at += 2) checksum ^= static_cast<std::uint16_t>(w.bytes()[at] | w.bytes()[at + 1] << 8);
+  w.u16(checksum);
+  const std::uint32_t words = (18 + 10 + 10 + 6) / 2;
+  w.u16(1).u16(9).u16(0x0300).u32(words).u16(0).u32(5).u16(0);  // the standard header
+  w.u32(5).u16(0x020B).u16(top).u16(left);                      // set window origin
+  w.u32(5).u16(0x020C).u16(bottom - top).u16(right - left);     // set window extent
+  w.u32(3).u16(0x0000);                                         // end of metafile
+  return std::move(w.bytes());
+}
+
+Bytes makeEmf(int frameLeft, int frameTop, int frameRight, int frameBottom) {
+  const std::uint32_t total = 88 + 12 + 20;
+  Writer w;
+  w.u32(1).u32(88);
+  w.u32(0).u32(0).u32(99).u32(49);  // bounds in device pixels
+  w.u32(frameLeft).u32(frameTop).u32(frameRight).u32(frameBottom);
+  w.u32(0x464D4520).u32(0x10000).u32(total).u32(3).u16(1).u16(0);
+  w.u32(0).u32(0).u32(0);            // no description, no palette
+  w.u32(1920).u32(1080).u32(508).u32(286);  // reference device in pixels and millimetres
+  w.u32(17).u32(12).u32(1);                  // set map mode
+  w.u32(14).u32(20).u32(0).u32(16).u32(20);  // end of file
+  return std::move(w.bytes());
+}
+
+}  // namespace tx::testing::pictures

@@ -1,0 +1,54 @@
+#pragma once
+// Picture files made byte by byte (bitmaps, icons, metafiles) or with the
+// real encoders (JPEG through libjpeg, GIF through giflib), small enough to
+// truncate at every length.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tx::testing::pictures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct BmpSpec {
+  int width = 8;
+  int height = 8;  // negative: rows stored top-down
+  int bitCount = 24;
+  std::uint32_t headerSize = 40;  // 12 for the old core header
+  std::uint32_t compression = 0;  // 0 plain, 1 RLE8, 2 RLE4, 3 bit fields
+  std::uint32_t coloursUsed = 0;
+};
+Bytes makeBmp(const BmpSpec& spec);
+// Offset of the pixel data in a bitmap made by makeBmp.
+std::uint32_t bmpPixelOffset(const Bytes& bmp);
+
+struct IconImage {
+  int width;   // 1..256
+  int height;  // 1..256
+  int bitCount = 32;
+  bool png = false;  // a PNG stream instead of a bitmap
+};
+Bytes makeIco(const std::vector<IconImage>& images);
+
+struct GifFrame {
+  int left, top, width, height;
+};
+// Made by giflib's encoder; `gif89` adds a graphics control extension before
+// every frame and stamps the file "GIF89a".
+Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, bool gif89);
+
+// Made by libjpeg: an RGB gradient, baseline or progressive.
+Bytes makeJpeg(int width, int height, bool progressive);
+// Offset of the first byte of entropy-coded data (just after the SOS segment).
+std::size_t jpegScanDataOffset(const Bytes& jpeg);
+
+// A placeable metafile: bounding box, units per inch, a few drawing records
+// and the end record.
+Bytes makeWmf(int left, int top, int right, int bottom, int unitsPerInch);
+// An enhanced metafile with the frame in 0.01 mm.
+Bytes makeEmf(int frameLeft, int frameTop, int frameRight, int frameBottom);
+
+void putLe16(Bytes& bytes, std::size_t at, std::uint32_t value);
+void putLe32(Bytes& bytes, std::size_t at, std::uint32_t value);
+
+}  // namespace tx::testing::pictures
