@@ -4,6 +4,7 @@
 // Friend), Help and Quit on the right, Uninstall at the bottom. It holds the
 // state that one build leaves for the commands after it.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/forms/form.h"
@@ -37,8 +38,14 @@ class Tpfmain : public forms::Form {
   void helpbuttonClick();
   void uninstallbuttonClick();
 
-  // The puzzle page writer; false when the page could not be written.
-  bool makehtml(const std::string& path);
+  // The puzzle page writer. An existing page is replaced only when the user
+  // agrees; a page that cannot be written is reported to the caller.
+  enum class PageOutcome { Written, KeptExisting, NotWritten };
+  PageOutcome makehtml(const std::string& path);
+  // The Windows and Both branch of Make Puzzle: builds the puzzle program
+  // and returns the summary, or nothing when it has already shown a failure
+  // and restored the window.
+  std::optional<std::string> windowsBuild(const std::string& outputFolder, PageOutcome page);
   // Copies the picture beside the save-to path unless a file of its name is there.
   void pictureinrightplace();
 

@@ -5,12 +5,14 @@
 #include <span>
 
 #include "main/cli_commands.h"
+#include "main/make_command.h"
 
 namespace tx::cli {
 namespace {
 
 // Every subcommand of the front end, in the order --help lists them.
 const Command kCommands[] = {
+    {"make", "make a puzzle, as the Make Puzzle button does", &runMakeCommand},
     {"help", "list the commands", nullptr},
 };
 

@@ -10,10 +10,14 @@ ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& errors, std::string plainC
 Answer ConsoleUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon) {
   if (caption == plainCaption_ && buttons == Buttons::Ok) {
     out_ << text << '\n';
+    ++plainBoxes_;
     return Answer::Ok;
   }
   errors_ << caption << ": " << text << '\n';
-  if (buttons == Buttons::Ok) return Answer::Ok;
+  if (buttons == Buttons::Ok) {
+    ++otherBoxes_;
+    return Answer::Ok;
+  }
   const auto it = answers_.find(caption);
   const Answer answer = it == answers_.end() ? Answer::No : it->second;
   errors_ << "(answered " << (answer == Answer::Yes ? "Yes" : "No") << ")\n";

@@ -24,12 +24,18 @@ class ConsoleUi : public Ui {
   Cursor cursor() const override { return cursor_; }
   void processMessages() override {}
 
+  // OK boxes under the plain caption (summaries) and under any other caption (failures).
+  int plainBoxesShown() const { return plainBoxes_; }
+  int otherBoxesShown() const { return otherBoxes_; }
+
  private:
   std::ostream& out_;
   std::ostream& errors_;
   std::string plainCaption_;
   std::map<std::string, Answer> answers_;
   Cursor cursor_ = Cursor::Default;
+  int plainBoxes_ = 0;
+  int otherBoxes_ = 0;
 };
 
 }  // namespace tx::platform

@@ -220,6 +220,16 @@ std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path) {
   return data;
 }
 
+bool writeWholeFile(Files& files, const std::string& path, std::span<const std::uint8_t> bytes) {
+  try {
+    auto handle = files.open(path, OpenMode::CreateTruncate);
+    const bool written = handle->write(bytes) == bytes.size();
+    return handle->close() && written;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 std::string windowsdirfile(Files& files, const std::string& name) {
   return files.windowsDirectory() + "/" + paths::fileNamePart(name);
 }

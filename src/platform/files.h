@@ -129,6 +129,10 @@ class LinuxFiles : public Files {
 // Reads a whole file; throws FileError when it cannot be opened or read.
 std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path);
 
+// Creates (or empties) the file and writes the bytes; false when the file
+// could not be created, a write came up short or closing reported an error.
+bool writeWholeFile(Files& files, const std::string& path, std::span<const std::uint8_t> bytes);
+
 // The Windows directory, "/" and the file-name part of `name`: where the
 // intermediate puzzle program lives.
 std::string windowsdirfile(Files& files, const std::string& name);

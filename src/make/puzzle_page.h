@@ -1,0 +1,33 @@
+#pragma once
+// The puzzle page: an HTML page whose applet tag names "puzzle.class",
+// sized to the picture, with one param per setting. It is the one settings
+// format of both kinds of puzzle: a browser hands the params to the applet,
+// and the puzzle player of a Windows puzzle reads them from the page packed
+// as its first member.
+#include <string>
+
+namespace tx::make {
+
+struct PageSettings {
+  int width = 0, height = 0;   // of the picture
+  std::string pictureName;     // file-name part of the picture path
+  int columns = 4, rows = 3;
+  bool allowThumbnail = true;
+  bool prescrambled = false;
+  std::string completion;      // goto: picture or web address
+  std::string title;
+  std::string sound;
+  bool repeatSound = false;
+  std::string opening;
+};
+
+// The page's bytes: every line ends in CR LF; optional lines appear only
+// when their setting asks for them.
+std::string puzzlePageText(const PageSettings& settings);
+
+// A param value as it stands between double quotes: "&", "\"", "<" and ">"
+// become character references, so any typed text keeps the page intact and
+// reaches the reader exactly as typed.
+std::string escapeParamValue(const std::string& value);
+
+}  // namespace tx::make
