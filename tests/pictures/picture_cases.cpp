@@ -31,7 +31,7 @@ Bytes withDamagedScanData(Bytes jpeg) {
 
 std::vector<ValidPicture> validPictures() {
   const Bytes baseline = makeJpeg(64, 48, false);
-  return {
+  std::vector<ValidPicture> pictures = {
       {"mono.bmp", makeBmp({.width = 13, .height = 7, .bitCount = 1}), {PictureKind::Bitmap, 13, 7}},
       {"sixteen.bmp", makeBmp({.width = 5, .height = 3, .bitCount = 4}), {PictureKind::Bitmap, 5, 3}},
       {"palette.bmp", makeBmp({.width = 17, .height = 9, .bitCount = 8, .coloursUsed = 16}), {PictureKind::Bitmap, 17, 9}},
@@ -63,6 +63,14 @@ std::vector<ValidPicture> validPictures() {
       {"inch.emf", makeEmf(0, 0, 2540, 1270), {PictureKind::EnhancedMetafile, 96, 48}},
       {"inclusive.emf", makeEmf(0, 0, 26457, 13228), {PictureKind::EnhancedMetafile, 1000, 500}},
   };
+  for (ValidPicture& picture : pictures) {
+    switch (picture.expected.kind) {
+      case PictureKind::Jpeg: picture.loadsFrom = picture.bytes.empty() ? 0 : jpegScanDataOffset(picture.bytes); break;
+      case PictureKind::Gif: picture.loadsFrom = gifFirstImageEnd(picture.bytes); break;
+      default: picture.loadsFrom = picture.bytes.size();
+    }
+  }
+  return pictures;
 }
 
 }  // namespace tx::testing::pictures

@@ -13,6 +13,9 @@ struct ValidPicture {
   std::string fileName;
   Bytes bytes;
   picture::PictureInfo expected;
+  // The shortest prefix of the file that loads: the whole file, except for
+  // a JPEG (its header) and a GIF (up to the end of its first image).
+  std::size_t loadsFrom = 0;
 };
 
 std::vector<ValidPicture> validPictures();

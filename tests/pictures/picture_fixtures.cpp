@@ -180,6 +180,27 @@ Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& fr
   return out;
 }
 
+std::size_t gifFirstImageEnd(const Bytes& gif) {
+  const auto colourTable = [](std::uint8_t flags) -> std::size_t {
+    return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
+  };
+  const auto skipBlocks = [&](std::size_t at) {
+    while (gif.at(at) != 0) at += 1 + gif.at(at);
+    return at + 1;
+  };
+  std::size_t at = 13 + colourTable(gif.at(10));
+  for (;;) {
+    if (gif.at(at) == '!') {
+      at = skipBlocks(at + 2);
+    } else if (gif.at(at) == ',') {
+      at += 10 + colourTable(gif.at(at + 9));
+      return skipBlocks(at + 1);  // after the LZW code size
+    } else {
+      throw std::runtime_error("gif fixture: no image");
+    }
+  }
+}
+
 Bytes makeJpeg(int width, int height, bool progressive) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};

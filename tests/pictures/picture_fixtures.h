@@ -36,6 +36,8 @@ struct GifFrame {
 // Made by giflib's encoder; `gif89` adds a graphics control extension before
 // every frame and stamps the file "GIF89a".
 Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, bool gif89);
+// Offset just after the first image's data blocks (their zero terminator).
+std::size_t gifFirstImageEnd(const Bytes& gif);
 
 // Made by libjpeg: an RGB gradient, baseline or progressive.
 Bytes makeJpeg(int width, int height, bool progressive);
