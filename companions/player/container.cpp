@@ -1,0 +1,128 @@
+#include "container.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text.h"
+
+namespace tx::player {
+
+namespace {
+
+// A table bigger than this cannot come from the maker (a few entries of at
+// most 264 bytes each); refusing it keeps a damaged file from costing memory.
+constexpr std::int64_t kMaxTableSize = 1 << 20;
+// Members are read whole into memory; pictures and sounds stay far below this.
+constexpr std::int64_t kMaxMemberSize = std::int64_t{512} << 20;
+
+std::int32_t int32At(std::span<const std::uint8_t> bytes, size_t at) {
+  std::uint32_t v = std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+                    std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  return static_cast<std::int32_t>(v);
+}
+
+ContainerError damaged(const std::string& detail) {
+  return ContainerError(ContainerError::Kind::DamagedTable, "the member table is damaged: " + detail);
+}
+
+}  // namespace
+
+std::vector<Member> parseMemberTable(std::span<const std::uint8_t> table, std::int64_t tableStart) {
+  std::vector<Member> members;
+  size_t at = 0;
+  while (at < table.size()) {
+    std::string entry = "entry " + std::to_string(members.size() + 1);
+    size_t nameLength = table[at];
+    if (table.size() - at < 1 + nameLength + 8) throw damaged(entry + " runs past the table's end");
+    Member m;
+    m.name.assign(reinterpret_cast<const char*>(table.data() + at + 1), nameLength);
+    m.start = int32At(table, at + 1 + nameLength);
+    m.end = int32At(table, at + 5 + nameLength);
+    if (m.start < 0 || m.end < m.start || m.end > tableStart)
+      throw damaged(entry + " has the offsets " + std::to_string(m.start) + " to " + std::to_string(m.end));
+    if (!members.empty() && m.start != members.back().end)
+      throw damaged(entry + " does not start where the member before it ends");
+    members.push_back(std::move(m));
+    at += 1 + nameLength + 8;
+  }
+  if (members.empty()) throw damaged("it has no entries");
+  if (members.back().end != tableStart) throw damaged("the last member does not end where the table starts");
+  return members;
+}
+
+Container::Container(const std::filesystem::path& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0)
+    throw ContainerError(ContainerError::Kind::Unreadable,
+                         "cannot open " + path.string() + ": " + std::strerror(errno));
+  off_t size = ::lseek(fd_, 0, SEEK_END);
+  if (size < 0) {
+    int error = errno;
+    ::close(fd_);
+    throw ContainerError(ContainerError::Kind::Unreadable,
+                         "cannot read " + path.string() + ": " + std::strerror(error));
+  }
+  fileSize_ = size;
+  try {
+    const std::int64_t tailSize = kTrailerSize + 4;
+    if (fileSize_ < tailSize)
+      throw ContainerError(ContainerError::Kind::NoTrailer, "the file is too short to hold a puzzle");
+    std::uint8_t tail[8];
+    readAt(fileSize_ - tailSize, tail);
+    for (size_t i = 4; i < 8; ++i)
+      if (tail[i] != kTrailerByte)
+        throw ContainerError(ContainerError::Kind::NoTrailer, "the file does not end with the puzzle trailer");
+    std::int64_t tableStart = int32At(tail, 0);
+    std::int64_t tableEnd = fileSize_ - static_cast<std::int64_t>(kTrailerSize);
+    if (tableStart < 0 || tableStart >= tableEnd)
+      throw damaged("its start " + std::to_string(tableStart) + " lies outside the file");
+    if (tableEnd - tableStart > kMaxTableSize) throw damaged("it is too large");
+    std::vector<std::uint8_t> table(static_cast<size_t>(tableEnd - tableStart));
+    readAt(tableStart, table);
+    members_ = parseMemberTable(table, tableStart);
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+}
+
+Container::~Container() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Container::readAt(std::int64_t offset, std::span<std::uint8_t> into) const {
+  size_t done = 0;
+  while (done < into.size()) {
+    ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0)
+      throw ContainerError(ContainerError::Kind::Unreadable,
+                           "cannot read " + path_.string() + " at offset " + std::to_string(offset + done) +
+                               (got < 0 ? std::string(": ") + std::strerror(errno) : ": the file is shorter"));
+    done += static_cast<size_t>(got);
+  }
+}
+
+std::vector<std::uint8_t> Container::read(const Member& member) const {
+  if (member.size() > kMaxMemberSize)
+    throw ContainerError(ContainerError::Kind::Unreadable, "the member " + member.name + " is too large");
+  std::vector<std::uint8_t> bytes(static_cast<size_t>(member.size()));
+  readAt(member.start, bytes);
+  return bytes;
+}
+
+const Member* findMemberByFileName(const std::vector<Member>& members, std::string_view wanted) {
+  if (wanted.empty()) return nullptr;
+  for (size_t i = 1; i < members.size(); ++i)
+    if (equalsIgnoringCaseAZ(members[i].name, wanted.substr(0, 255))) return &members[i];
+  std::string_view wantedName = fileNamePart(wanted);
+  if (wantedName.empty()) return nullptr;
+  for (size_t i = 1; i < members.size(); ++i)
+    if (equalsIgnoringCaseAZ(fileNamePart(members[i].name), wantedName)) return &members[i];
+  return nullptr;
+}
+
+}  // namespace tx::player

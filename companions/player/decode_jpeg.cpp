@@ -1,0 +1,101 @@
+// JPEG pictures through libjpeg. libjpeg reports fatal errors through a
+// callback that must not return; it jumps back to the decoder here, which
+// then throws. Warnings (damaged image data) do not stop decoding: like
+// other viewers, the player shows what could be decoded.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+
+#include "image.h"
+
+namespace tx::player {
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void onFatalError(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void onMessage(j_common_ptr, int) {}
+
+struct Decoding {
+  jpeg_decompress_struct info;
+  ErrorManager errors;
+  Image image;
+  std::vector<std::uint8_t> row;
+};
+
+void convertRow(const std::uint8_t* src, std::uint8_t* dst, int width, int components, bool cmyk) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint8_t* p = src + x * components;
+    std::uint8_t* q = dst + x * 3;
+    if (components == 1) {
+      q[0] = q[1] = q[2] = p[0];
+    } else if (cmyk) {
+      // Adobe writes CMYK inverted: each byte is 255 minus the ink.
+      unsigned k = p[3];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>(p[c] * k / 255);
+    } else {
+      std::memcpy(q, p, 3);
+    }
+  }
+}
+
+// Runs with plain C state only between setjmp and the last libjpeg call.
+bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes) {
+  d.info.err = jpeg_std_error(&d.errors.base);
+  d.errors.base.error_exit = onFatalError;
+  d.errors.base.emit_message = onMessage;
+  if (setjmp(d.errors.jump)) {
+    jpeg_destroy_decompress(&d.info);
+    return false;
+  }
+  jpeg_create_decompress(&d.info);
+  jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d.info, TRUE);
+  const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+  const bool gray = d.info.jpeg_color_space == JCS_GRAYSCALE;
+  d.info.out_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&d.info);
+  const int width = static_cast<int>(d.info.output_width), height = static_cast<int>(d.info.output_height);
+  const int components = d.info.output_components;
+  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMaxPixels) {
+    std::snprintf(d.errors.message, sizeof d.errors.message, "the picture's size %d x %d is not usable", width, height);
+    jpeg_destroy_decompress(&d.info);
+    return false;
+  }
+  d.image = Image(width, height);
+  d.row.resize(static_cast<size_t>(width) * components);
+  while (d.info.output_scanline < d.info.output_height) {
+    JSAMPROW rows[1] = {d.row.data()};
+    int y = static_cast<int>(d.info.output_scanline);
+    if (jpeg_read_scanlines(&d.info, rows, 1) != 1) break;
+    convertRow(d.row.data(), d.image.pixel(0, y), width, components, cmyk);
+  }
+  jpeg_finish_decompress(&d.info);
+  jpeg_destroy_decompress(&d.info);
+  return true;
+}
+
+}  // namespace
+
+Image decodeJpeg(std::span<const std::uint8_t> bytes) {
+  auto d = std::make_unique<Decoding>();
+  std::memset(&d->info, 0, sizeof d->info);
+  d->errors.message[0] = 0;
+  if (!decodeInto(*d, bytes)) throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
+  return std::move(d->image);
+}
+
+}  // namespace tx::player

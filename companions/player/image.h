@@ -1,0 +1,59 @@
+#pragma once
+// Pictures decoded to 8-bit RGB, and the decoders for the kinds a puzzle
+// may carry: JPEG, GIF, BMP (and icons made of bitmaps).
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tx::player {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3, rows top to bottom
+
+  Image() = default;
+  Image(int w, int h) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3) {}
+  std::uint8_t* pixel(int x, int y) { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+  const std::uint8_t* pixel(int x, int y) const {
+    return rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+  }
+};
+
+class DecodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Largest picture accepted, in pixels; a larger header is taken as damage.
+inline constexpr std::int64_t kMaxPixels = std::int64_t{64} << 20;
+
+// Decodes a picture, recognised by its first bytes; throws DecodeError.
+Image decodePicture(std::span<const std::uint8_t> bytes);
+
+Image decodeJpeg(std::span<const std::uint8_t> bytes);
+Image decodeGif(std::span<const std::uint8_t> bytes);
+Image decodeBmp(std::span<const std::uint8_t> bytes);
+Image decodeIcon(std::span<const std::uint8_t> bytes);
+// A device-independent bitmap without its file header (as in icons);
+// `height` overrides the header's (icons store twice the height).
+Image decodeDib(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> file, int heightOverride = 0);
+
+// Throws DecodeError unless the size is positive and not too big.
+void checkPictureSize(std::int64_t width, std::int64_t height);
+
+// A copy resized to `width` x `height`: averaged when shrinking, bilinear
+// when growing.
+Image resized(const Image& source, int width, int height);
+
+// The largest size of the source's shape that fits into the box, never
+// larger than the source itself unless `grow`.
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+Size fitInto(int width, int height, int boxWidth, int boxHeight, bool grow);
+
+}  // namespace tx::player

@@ -1,0 +1,107 @@
+// The puzzle player. A puzzle program is this program with the puzzle
+// appended: it reads its own file, shows the picture, and lets the user put
+// the pieces together. It takes no arguments and runs from any folder under
+// any name.
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "alsa_sound.h"
+#include "player_window.h"
+#include "puzzle.h"
+#include "session.h"
+#include "test_hooks.h"
+#include "text.h"
+#include "wav.h"
+
+using namespace tx::player;
+
+namespace {
+
+constexpr int kNoDisplay = 1;
+constexpr const char* kCaption = "Puzzle";
+// Room left around the window for its frame and the desktop's panels.
+constexpr int kScreenMargin = 48;
+
+bool openDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  fl_open_display(display);
+  return true;
+}
+
+// One message window (when there is a display) and one line on stderr.
+int fail(const std::string& message, int status) {
+  std::fprintf(stderr, "puzzle: %s\n", message.c_str());
+  if (openDisplay()) {
+    fl_message_title(kCaption);
+    fl_alert("This puzzle cannot be played:\n%s.", displayText(message).c_str());
+  }
+  return status;
+}
+
+std::unique_ptr<SoundOutput> startPuzzleSound(const LoadedPuzzle& puzzle) {
+  if (puzzle.sound.empty()) return nullptr;
+  std::string why;
+  try {
+    auto output = startSound(decodeWav(puzzle.sound), puzzle.settings.loopSound, why);
+    if (!output) std::fprintf(stderr, "puzzle: playing silently: %s\n", why.c_str());
+    return output;
+  } catch (const SoundError& e) {
+    std::fprintf(stderr, "puzzle: playing silently: %s\n", e.what());
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+int main() {
+  const auto started = std::chrono::steady_clock::now();
+  LoadedPuzzle puzzle;
+  try {
+    puzzle = loadPuzzle("/proc/self/exe");
+  } catch (const PuzzleError& e) {
+    return fail(e.what(), e.exitStatus());
+  } catch (const std::exception& e) {
+    return fail(e.what(), static_cast<int>(PuzzleError::Kind::Container));
+  }
+  for (const std::string& warning : puzzle.warnings) std::fprintf(stderr, "puzzle: %s\n", warning.c_str());
+
+  if (!openDisplay()) {
+    std::fprintf(stderr, "puzzle: there is no display to show the puzzle on\n");
+    return kNoDisplay;
+  }
+  Fl::visual(FL_RGB);
+  int screenX, screenY, screenWidth, screenHeight;
+  Fl::screen_work_area(screenX, screenY, screenWidth, screenHeight);
+
+  SessionSetup setup;
+  Size view = fitInto(puzzle.picture.width, puzzle.picture.height, std::max(64, screenWidth - kScreenMargin),
+                      std::max(64, screenHeight - kScreenMargin), false);
+  setup.picture = resized(puzzle.picture, view.width, view.height);
+  puzzle.picture = Image();
+  setup.columns = puzzle.settings.columns;
+  setup.rows = puzzle.settings.rows;
+  setup.seed = puzzle.seed;
+  setup.thumbnails = puzzle.settings.thumbnails;
+  setup.prescramble = puzzle.settings.prescramble;
+  setup.opening = std::move(puzzle.opening);
+  setup.completion = std::move(puzzle.completion);
+  setup.webAddress = puzzle.webAddress;
+  Session session(std::move(setup));
+
+  std::string title = displayText(puzzle.settings.title);
+  if (title.empty()) title = kCaption;
+  TestHooks hooks;
+  PlayerWindow window(session, title, hooks, started);
+  window.position(screenX + (screenWidth - window.w()) / 2, screenY + (screenHeight - window.h()) / 2);
+  window.show();
+
+  auto sound = startPuzzleSound(puzzle);
+  return Fl::run();
+}

@@ -1,0 +1,82 @@
+#include "puzzle.h"
+
+#include <string_view>
+
+#include "container.h"
+#include "random.h"
+#include "text.h"
+
+namespace tx::player {
+
+namespace {
+
+std::optional<Image> optionalPicture(const Container& container, const std::string& name, const char* role,
+                                     std::vector<std::string>& warnings) {
+  if (name.empty()) return std::nullopt;
+  const Member* member = findMemberByFileName(container.members(), name);
+  if (!member) {
+    warnings.push_back(std::string("the ") + role + " \"" + name + "\" is not in the puzzle; it is left out");
+    return std::nullopt;
+  }
+  try {
+    return decodePicture(container.read(*member));
+  } catch (const std::exception& e) {
+    warnings.push_back(std::string("the ") + role + " \"" + name + "\" is left out: " + e.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string browserAddress(const std::string& address) {
+  std::string lower = lowerAZ(address);
+  if (lower.starts_with("http://") || lower.starts_with("https://")) return address;
+  size_t web = lower.find("http://");
+  if (web == std::string::npos) web = lower.find("https://");
+  if (web != std::string::npos) return address.substr(web);
+  return "http://" + address;
+}
+
+LoadedPuzzle loadPuzzle(const std::filesystem::path& containerPath) {
+  using Kind = PuzzleError::Kind;
+  LoadedPuzzle puzzle;
+  try {
+    Container container(containerPath);
+    const std::vector<Member>& members = container.members();
+    std::vector<std::uint8_t> pageBytes = container.read(members.front());
+    std::string_view page(reinterpret_cast<const char*>(pageBytes.data()), pageBytes.size());
+    try {
+      puzzle.settings = settingsFromPage(page);
+    } catch (const PageError& e) {
+      throw PuzzleError(Kind::Page, e.what());
+    }
+    const PuzzleSettings& s = puzzle.settings;
+
+    const Member* pictureMember = findMemberByFileName(members, s.picture);
+    if (!pictureMember) throw PuzzleError(Kind::MissingPicture, "the picture \"" + s.picture + "\" is not in the puzzle");
+    std::vector<std::uint8_t> pictureBytes = container.read(*pictureMember);
+    try {
+      puzzle.picture = decodePicture(pictureBytes);
+    } catch (const DecodeError& e) {
+      throw PuzzleError(Kind::BadPicture, "the picture \"" + s.picture + "\" cannot be shown: " + e.what());
+    }
+    puzzle.seed = fnv1a(page, fnv1a(std::to_string(pictureBytes.size())));
+
+    puzzle.opening = optionalPicture(container, s.opening, "opening picture", puzzle.warnings);
+    if (isWebAddress(s.completion))
+      puzzle.webAddress = browserAddress(s.completion);
+    else
+      puzzle.completion = optionalPicture(container, s.completion, "completion picture", puzzle.warnings);
+    if (!s.sound.empty()) {
+      if (const Member* sound = findMemberByFileName(members, s.sound))
+        puzzle.sound = container.read(*sound);
+      else
+        puzzle.warnings.push_back("the sound \"" + s.sound + "\" is not in the puzzle; it is left out");
+    }
+  } catch (const ContainerError& e) {
+    throw PuzzleError(Kind::Container, e.what());
+  }
+  return puzzle;
+}
+
+}  // namespace tx::player

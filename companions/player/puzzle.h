@@ -1,0 +1,47 @@
+#pragma once
+// Everything a puzzle program carries, read from its own file: the settings
+// from the page (the first member), the picture, and the optional opening
+// picture, completion picture and sound, each found by its file name.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "page.h"
+
+namespace tx::player {
+
+// Why a puzzle cannot be played; the exit status tells the kinds apart.
+class PuzzleError : public std::runtime_error {
+ public:
+  enum class Kind { Container = 2, Page = 3, MissingPicture = 4, BadPicture = 5 };
+  PuzzleError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+  int exitStatus() const { return static_cast<int>(kind_); }
+
+ private:
+  Kind kind_;
+};
+
+struct LoadedPuzzle {
+  PuzzleSettings settings;
+  Image picture;
+  std::optional<Image> opening;
+  std::optional<Image> completion;
+  std::string webAddress;               // the completion value when it is a web address
+  std::vector<std::uint8_t> sound;      // empty when there is none
+  std::uint64_t seed = 0;               // from the page and the picture, the same at every run
+  std::vector<std::string> warnings;    // optional parts that were left out, and why
+};
+
+// Reads the puzzle from a puzzle program file; throws PuzzleError.
+LoadedPuzzle loadPuzzle(const std::filesystem::path& containerPath);
+
+// A web address as the browser should get it: one without a scheme
+// ("www.example.com") is given "http://".
+std::string browserAddress(const std::string& address);
+
+}  // namespace tx::player

@@ -1,0 +1,57 @@
+#include "test_hooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace tx::player {
+
+namespace {
+
+const char* phaseName(Phase phase) {
+  switch (phase) {
+    case Phase::Opening: return "opening";
+    case Phase::Preview: return "preview";
+    case Phase::Playing: return "playing";
+    case Phase::Complete: return "complete";
+  }
+  return "?";
+}
+
+}  // namespace
+
+TestHooks::TestHooks() {
+  if (const char* path = std::getenv("TX_PLAYER_REPORT")) reportPath_ = path;
+  if (const char* frames = std::getenv("TX_PLAYER_BENCH")) benchFrames_ = std::atoi(frames);
+}
+
+void TestHooks::report(const Session& session, int windowX, int windowY, const std::string& note) {
+  if (reportPath_.empty()) return;
+  const Game& game = session.game();
+  const std::string temporary = reportPath_ + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << "sequence " << ++sequence_ << "\n";
+    out << "phase " << phaseName(session.phase()) << "\n";
+    out << "window " << windowX << " " << windowY << " " << session.width() << " " << session.height() << "\n";
+    out << "grid " << session.cut().columns() << " " << session.cut().rows() << "\n";
+    out << "tolerance " << game.snapTolerance() << "\n";
+    out << "placed " << game.placedCount() << " " << game.pieceCount() << "\n";
+    out << "thumbnail " << (session.thumbnailShown() ? 1 : 0) << "\n";
+    Rect button = session.thumbnailButton();
+    out << "button " << button.x << " " << button.y << " " << button.w << " " << button.h << "\n";
+    if (!note.empty()) out << "note " << note << "\n";
+    // Top of the stack first: each piece's index, where its cell lies, its home, placed.
+    for (auto it = game.stack().rbegin(); it != game.stack().rend(); ++it) {
+      Rect home = session.cut().home(*it);
+      out << "piece " << *it << " " << game.position(*it).x << " " << game.position(*it).y << " " << home.x << " "
+          << home.y << " " << home.w << " " << home.h << " " << (game.placed(*it) ? 1 : 0) << "\n";
+    }
+    out << "end\n";
+  }
+  std::error_code ignored;
+  std::filesystem::rename(temporary, reportPath_, ignored);
+}
+
+}  // namespace tx::player

@@ -1,0 +1,33 @@
+#pragma once
+// What the player shows only to its own tests and benchmarks, switched on by
+// environment variables and otherwise idle:
+//  TX_PLAYER_REPORT=<file>  after every change, the state of the game is
+//                           written to the file (phase, window, every piece),
+//                           so a test can drive the real window with real
+//                           mouse events and check what happened;
+//  TX_PLAYER_BENCH=<frames> once the window shows, a piece is dragged over
+//                           that many frames; the times are printed and the
+//                           player ends.
+#include <chrono>
+#include <string>
+
+#include "session.h"
+
+namespace tx::player {
+
+class TestHooks {
+ public:
+  TestHooks();
+  bool reporting() const { return !reportPath_.empty(); }
+  int benchFrames() const { return benchFrames_; }
+
+  // Writes the report (a new file replaces the old one whole).
+  void report(const Session& session, int windowX, int windowY, const std::string& note = {});
+
+ private:
+  std::string reportPath_;
+  int benchFrames_ = 0;
+  long sequence_ = 0;
+};
+
+}  // namespace tx::player
