@@ -224,7 +224,10 @@ bool writeWholeFile(Files& files, const std::string& path, std::span<const std::
   try {
     auto handle = files.open(path, OpenMode::CreateTruncate);
     const bool written = handle->write(bytes) == bytes.size();
-    return handle->close() && written;
+    const bool closed = handle->close();
+    // A half-written file is worse than none: nobody may take it for complete.
+    if (!(written && closed)) files.deleteFile(path);
+    return written && closed;
   } catch (const FileError&) {
     return false;
   }

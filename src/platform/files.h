@@ -130,7 +130,8 @@ class LinuxFiles : public Files {
 std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path);
 
 // Creates (or empties) the file and writes the bytes; false when the file
-// could not be created, a write came up short or closing reported an error.
+// could not be created, a write came up short or closing reported an error
+// (the partly written file is then deleted).
 bool writeWholeFile(Files& files, const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The Windows directory, "/" and the file-name part of `name`: where the

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "make/summaries.h"
+#include "support/app_fixture.h"
+#include "support/pictures.h"
+
+namespace tx::app {
+namespace {
+
+using platform::Answer;
+using platform::Cursor;
+using tx::testing::AppFixture;
+using tx::testing::readFile;
+using tx::testing::writeBmp;
+using tx::testing::writeFile;
+
+// A program with a picture chosen and the companion files in its folder.
+struct MakeFixture : AppFixture {
+  std::string pics = root.folder() + "pics/";
+  std::string picture = pics + "Cat.BMP";
+
+  explicit MakeFixture(bool companions = true) {
+    std::filesystem::create_directories(pics);
+    writeBmp(picture, 8, 6);
+    if (companions)
+      for (const char* name : {"runtime.dll", "puzzle.class", "rozuri32.bin"}) writeFile(programFolder + name, name);
+  }
+  void choose(const std::string& path) { main().mainpicturebox.setText(path); }
+  void build(const char* button) { main().click(button); }
+  void make() { main().click("compilebutton"); }
+  const platform::ShownBox& lastBox() { return ui.boxes().back(); }
+};
+
+void expectRestoredAfterFailure(MakeFixture& f, bool testEnabled = false) {
+  EXPECT_TRUE(f.main().compilebutton.enabled);
+  EXPECT_EQ(f.ui.cursor(), Cursor::Default);
+  EXPECT_EQ(f.main().testbutton.enabled, testEnabled);
+  EXPECT_EQ(f.main().tellbutton.enabled, testEnabled);
+}
+
+TEST(MakePuzzle, ValidationFailuresInOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(MakeFixture&)> setUp;
+    std::function<std::string(MakeFixture&)> text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"picture box empty", [](MakeFixture& f) { f.choose("x"); f.choose(""); },
+       [](MakeFixture&) { return std::string("You must first select a picture file"); }, "No Picture File Selected"},
+      {"no file", [](MakeFixture& f) { f.choose(f.pics + "gone.jpg"); },
+       [](MakeFixture& f) { return "File: " + f.pics + "gone.jpg does not exist."; }, "File Does Not Exist"},
+      {"a folder named like a picture",
+       [](MakeFixture& f) { std::filesystem::create_directories(f.pics + "dir.jpg"); f.choose(f.pics + "dir.jpg"); },
+       [](MakeFixture& f) { return "File: " + f.pics + "dir.jpg does not exist."; }, "File Does Not Exist"},
+      {"text named x.jpg", [](MakeFixture& f) { writeFile(f.pics + "x.jpg", "hello"); f.choose(f.pics + "x.jpg"); },
+       [](MakeFixture& f) { return "File: " + f.pics + "x.jpg is not a valid picture file."; }, "Picture Not Valid"},
+      {"no decoder for png", [](MakeFixture& f) { writeBmp(f.pics + "p.png", 2, 2); f.choose(f.pics + "p.png"); },
+       [](MakeFixture& f) { return "File: " + f.pics + "p.png is not a valid picture file."; }, "Picture Not Valid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFixture f;
+    c.setUp(f);
+    f.main().compilebutton.enabled = true;  // an empty box leaves it disabled; the click is the handler's
+    f.main().compilebuttonClick();
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.lastBox().text, c.text(f));
+    EXPECT_EQ(f.lastBox().caption, c.caption);
+    EXPECT_EQ(f.lastBox().buttons, platform::Buttons::Ok);
+    EXPECT_EQ(f.lastBox().icon, platform::Icon::Plain);
+    expectRestoredAfterFailure(f);
+    EXPECT_TRUE(f.main().htmlfile.empty() && f.main().tempexefile.empty());
+  }
+}
+
+TEST(MakePuzzle, MissingCompanionsStopWindowsAndBothBuildsFirstMissingOnly) {
+  struct Case {
+    std::vector<const char*> missing;
+    const char* reported;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {{"runtime.dll"}, "runtime.dll", "Runtime.dll Not Found"},
+      {{"puzzle.class"}, "puzzle.class", "Puzzle.class Not Found"},
+      {{"rozuri32.bin"}, "rozuri32.bin", "Rozuri32.bin Not Found"},
+      {{"puzzle.class", "rozuri32.bin"}, "puzzle.class", "Puzzle.class Not Found"},
+  };
+  for (const char* build : {"windowsbutton", "bothbutton"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(build) + " " + c.reported);
+      MakeFixture f;
+      for (const char* name : c.missing) std::filesystem::remove(f.programFolder + name);
+      writeFile(f.tempexe(), "old container");
+      f.choose(f.picture);
+      f.build(build);
+      f.make();
+      ASSERT_EQ(f.ui.boxes().size(), 1u);
+      EXPECT_EQ(f.lastBox().text, f.programFolder + c.reported +
+                                      " a necessary file, cannot be found.  Please correct and try again.");
+      EXPECT_EQ(f.lastBox().caption, c.caption);
+      expectRestoredAfterFailure(f);
+      // Nothing written or deleted.
+      EXPECT_EQ(readFile(f.tempexe()), "old container");
+      EXPECT_FALSE(f.files.fileExists(f.pics + "Cat.html"));
+      EXPECT_FALSE(f.files.fileExists(f.pics + "Cat.exe"));
+    }
+  }
+}
+
+TEST(MakePuzzle, WebBuildBesideThePicture) {
+  MakeFixture f;
+  writeFile(f.tempexe(), "old container");
+  f.choose(f.picture);
+  f.build("webbutton");
+  f.make();
+  const std::string html = f.pics + "Cat.html";
+  EXPECT_EQ(f.options().outputbox.text, html);
+  EXPECT_EQ(f.main().htmlfile, html);
+  EXPECT_EQ(f.main().exefile, f.pics + "Cat.exe");
+  EXPECT_EQ(f.main().tempexefile, f.tempexe());
+  EXPECT_FALSE(f.files.fileExists(f.tempexe()));  // an earlier intermediate program is gone
+  EXPECT_TRUE(f.main().webonlybuild);
+  EXPECT_FALSE(f.main().picturechanged);
+  EXPECT_NE(readFile(html).find("width=\"8\"\r\nheight=\"6\">"), std::string::npos);
+  EXPECT_EQ(readFile(f.pics + "puzzle.class"), "puzzle.class");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(f.pics)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cat.BMP", "Cat.html", "puzzle.class"}));
+
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  const auto& summary = f.lastBox();
+  EXPECT_EQ(summary.caption, "Tessellix");
+  EXPECT_EQ(summary.cursorWhenShown, Cursor::Default);
+  EXPECT_EQ(summary.text,
+            "HTML page to display puzzle created.  To put the puzzle on your web site, copy puzzle.class, " + f.picture +
+                ", and " + html + " to your web server.  Make sure capitalization matches.\r\n\r\n"
+                "You can also copy and paste the contents of " + html + " into any other html page.");
+  EXPECT_TRUE(f.main().compilebutton.enabled && f.main().testbutton.enabled && f.main().tellbutton.enabled);
+  EXPECT_EQ(f.ui.cursorChanges().front(), Cursor::Hourglass);
+}
+
+TEST(MakePuzzle, OutputNamingFromTheSaveToPath) {
+  struct Case {
+    const char* name;
+    std::function<std::string(MakeFixture&)> saveTo;  // typed into the options dialog
+    std::function<std::string(MakeFixture&)> html;
+  };
+  const Case cases[] = {
+      {"named page in another folder", [](MakeFixture& f) { return f.root.folder() + "web/game.htm"; },
+       [](MakeFixture& f) { return f.root.folder() + "web/game.html"; }},
+      {"folder only", [](MakeFixture& f) { return f.root.folder() + "web/"; },
+       [](MakeFixture& f) { return f.root.folder() + "web/Cat.html"; }},
+      {"placeholder in any letter case", [](MakeFixture& f) { return f.programFolder + "DeFault.HTML"; },
+       [](MakeFixture& f) { return f.programFolder + "Cat.html"; }},
+      {"exe placeholder", [](MakeFixture& f) { return f.programFolder + "default.EXE"; },
+       [](MakeFixture& f) { return f.programFolder + "Cat.html"; }},
+      {"a dotted folder and no extension", [](MakeFixture& f) { return f.root.folder() + "web.v2/game"; },
+       [](MakeFixture& f) { return f.root.folder() + "web.v2/game.html"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFixture f;
+    std::filesystem::create_directories(f.root.folder() + "web");
+    std::filesystem::create_directories(f.root.folder() + "web.v2");
+    f.choose(f.picture);
+    f.build("webbutton");
+    forms::HeadlessFormHost host;
+    host.whileShown = [&](forms::Form&) { f.options().outputbox.setText(c.saveTo(f)); };
+    f.main().formHost = &host;
+    f.main().click("optionbutton");
+    f.make();
+    const std::string html = c.html(f);
+    EXPECT_EQ(f.main().htmlfile, html);
+    EXPECT_EQ(f.main().exefile, std::filesystem::path(html).replace_extension(".exe").string());
+    EXPECT_TRUE(f.files.fileExists(html));
+    const std::string folder = std::filesystem::path(html).parent_path().string() + "/";
+    EXPECT_TRUE(f.files.fileExists(folder + "Cat.BMP")) << "picture copied beside the page";
+    EXPECT_TRUE(f.files.fileExists(folder + "puzzle.class"));
+    EXPECT_EQ(f.options().outputbox.text, c.saveTo(f));  // a chosen path is kept as it is
+  }
+}
+
+TEST(MakePuzzle, ANewPictureMovesTheOutputsBesideIt) {
+  MakeFixture f;
+  f.choose(f.picture);
+  f.build("webbutton");
+  f.make();
+  const std::string other = f.root.folder() + "more/dog.bmp";
+  std::filesystem::create_directories(f.root.folder() + "more");
+  writeBmp(other, 2, 2);
+  f.choose(other);
+  f.make();
+  EXPECT_EQ(f.options().outputbox.text, f.root.folder() + "more/dog.html");
+  EXPECT_TRUE(f.files.fileExists(f.root.folder() + "more/dog.html"));
+}
+
+TEST(MakePuzzle, ExistingFilesBesideThePageStayUntouched) {
+  MakeFixture f;
+  const std::string web = f.root.folder() + "web/";
+  std::filesystem::create_directories(web);
+  writeFile(web + "Cat.BMP", "another picture of that name");
+  writeFile(web + "puzzle.class", "an older applet");
+  writeFile(web + "Cat.html", "the old page");
+  f.options().outputbox.setText(web + "Cat.html");
+  f.choose(f.picture);
+  f.main().picturechanged = false;  // the save-to path was set after the picture
+  f.build("webbutton");
+  f.ui.queueAnswer(Answer::No);
+  f.make();
+  EXPECT_EQ(readFile(web + "Cat.html"), "the old page");
+  EXPECT_EQ(readFile(web + "Cat.BMP"), "another picture of that name");
+  EXPECT_EQ(readFile(web + "puzzle.class"), "an older applet");
+  ASSERT_EQ(f.ui.boxes().size(), 2u);
+  EXPECT_EQ(f.ui.boxes()[0].caption, "File Exists");
+  EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");  // the build goes on with the old page
+}
+
+TEST(MakePuzzle, WebBuildWithEveryCompanionMissing) {
+  MakeFixture f(false);
+  f.choose(f.picture);
+  f.build("webbutton");
+  f.make();
+  EXPECT_TRUE(f.files.fileExists(f.pics + "Cat.html"));
+  EXPECT_FALSE(f.files.fileExists(f.pics + "puzzle.class"));
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.lastBox().caption, "Tessellix");
+}
+
+TEST(MakePuzzle, APageThatCannotBeWrittenStopsTheBuild) {
+  MakeFixture f;
+  f.choose(f.picture);
+  f.build("webbutton");
+  f.options().outputbox.setText(f.root.folder() + "missing/folder/game.html");
+  f.main().picturechanged = false;
+  f.make();
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.lastBox().text, "File: " + f.root.folder() + "missing/folder/game.html could not be written.");
+  EXPECT_EQ(f.lastBox().caption, "Page Not Written");
+  expectRestoredAfterFailure(f);
+  EXPECT_FALSE(f.main().webonlybuild);
+}
+
+TEST(MakePuzzle, SummariesHaveTheirBlankLines) {
+  const auto blankLines = [](const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = text.find("\r\n\r\n"); at != std::string::npos; at = text.find("\r\n\r\n", at + 4)) ++count;
+    return count;
+  };
+  EXPECT_EQ(blankLines(make::webPageSummary("/p/c.jpg", "/p/c.html")), 1u);
+  EXPECT_EQ(blankLines(make::windowsSummary("/p/c.exe")), 0u);
+  EXPECT_EQ(blankLines(make::bothSummary("/p/c.jpg", "/p/c.html", "/p/c.exe")), 2u);
+  EXPECT_EQ(make::windowsSummary("/p/Cat.exe"),
+            "Puzzle has been created.  /p/Cat.exe is a stand-alone program file that can be copied or e-mailed to any "
+            "computer running Windows 95, 98, NT, 2000, ME, or later.");
+  EXPECT_EQ(make::bothSummary("/p/Cat.JPG", "/p/Cat.html", "/p/Cat.exe"),
+            "A Windows puzzle program, and a puzzle web page have been created. \r\n\r\n"
+            "Copy or e-mail /p/Cat.exe to any other computer running Windows 95 or greater.\r\n\r\n"
+            "To put on a web page, copy /p/Cat.html to your web server, along with puzzle.class and /p/Cat.JPG.  You "
+            "can also paste the contents of /p/Cat.html into any other web page.");
+}
+
+}  // namespace
+}  // namespace tx::app

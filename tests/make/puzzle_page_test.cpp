@@ -1,0 +1,173 @@
+#include "make/puzzle_page.h"
+
+#include <gtest/gtest.h>
+
+#include "support/app_fixture.h"
+#include "support/pictures.h"
+
+namespace tx::make {
+namespace {
+
+using tx::testing::AppFixture;
+using tx::testing::readFile;
+
+const char* const kDefaultPage =
+    "<html>\r\n"
+    "<head>\r\n"
+    "</head>\r\n"
+    "<body>\r\n"
+    "\r\n"
+    "<p align=\"center\">\r\n"
+    "<applet code=\"puzzle.class\"\r\n"
+    "width=\"640\"\r\n"
+    "height=\"480\">\r\n"
+    "<param name=\"picture\" value=\"Cat.JPG\">\r\n"
+    "<param name=\"columns\" value=\"4\">\r\n"
+    "<param name=\"rows\" value=\"3\">\r\n"
+    "<param name=\"goto\" value=\"\">\r\n"
+    "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">\r\n"
+    "</applet>\r\n"
+    "</p>\r\n"
+    "\r\n"
+    "</body>\r\n"
+    "</html>\r\n";
+
+TEST(PuzzlePage, EveryOptionAtItsDefaultGivesNineteenLines) {
+  PageSettings s;
+  s.width = 640;
+  s.height = 480;
+  s.pictureName = "Cat.JPG";
+  s.title = "Zedurad Ozuruv - Click to Begin";
+  EXPECT_EQ(puzzlePageText(s), kDefaultPage);
+}
+
+TEST(PuzzlePage, EveryOptionalLineGivesTwentyFourLines) {
+  PageSettings s;
+  s.width = 1;
+  s.height = 2;
+  s.pictureName = "p.gif";
+  s.columns = 50;
+  s.rows = 40;
+  s.allowThumbnail = false;
+  s.prescrambled = true;
+  s.completion = "/pics/end.bmp";
+  s.title = "T";
+  s.sound = "/snd/a.wav";
+  s.repeatSound = true;
+  s.opening = "/pics/start.bmp";
+  const std::string expected =
+      "<html>\r\n<head>\r\n</head>\r\n<body>\r\n\r\n<p align=\"center\">\r\n<applet code=\"puzzle.class\"\r\n"
+      "width=\"1\"\r\nheight=\"2\">\r\n"
+      "<param name=\"picture\" value=\"p.gif\">\r\n"
+      "<param name=\"columns\" value=\"50\">\r\n"
+      "<param name=\"rows\" value=\"40\">\r\n"
+      "<param name=\"thumb\" value=\"0\">\r\n"
+      "<param name=\"prescramble\" value=\"1\">\r\n"
+      "<param name=\"goto\" value=\"/pics/end.bmp\">\r\n"
+      "<param name=\"title\" value=\"T\">\r\n"
+      "<param name=\"sound\" value=\"/snd/a.wav\">\r\n"
+      "<param name=\"loop\" value=\"1\">\r\n"
+      "<param name=\"opening\" value=\"/pics/start.bmp\">\r\n"
+      "</applet>\r\n</p>\r\n\r\n</body>\r\n</html>\r\n";
+  EXPECT_EQ(puzzlePageText(s), expected);
+}
+
+// The page written by the main window from its controls, over a table of option settings.
+TEST(PuzzlePage, OptionalLinesFollowTheControls) {
+  struct Case {
+    const char* name;
+    std::function<void(AppFixture&)> set;
+    std::vector<std::string> expectedParams;  // the param lines after rows and before </applet>
+  };
+  const Case cases[] = {
+      {"no thumbnail", [](AppFixture& f) { f.options().thumbbox.checked = false; },
+       {"<param name=\"thumb\" value=\"0\">", "<param name=\"goto\" value=\"\">",
+        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+      {"prescrambled with thumbnail", [](AppFixture& f) { f.options().prescrambledbox.checked = true; },
+       {"<param name=\"prescramble\" value=\"1\">", "<param name=\"goto\" value=\"\">",
+        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+      {"sound once", [](AppFixture& f) { f.options().soundbox.setText("/s/a.wav"); },
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+        "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"0\">"}},
+      {"sound repeated",
+       [](AppFixture& f) {
+         f.options().soundbox.setText("/s/a.wav");
+         f.options().checkRadio(f.options().loopbutton);
+       },
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+        "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"1\">"}},
+      {"repeat chosen but no sound", [](AppFixture& f) { f.options().checkRadio(f.options().loopbutton); },
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+      {"opening", [](AppFixture& f) { f.options().openbox.setText("/p/o.gif"); },
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+        "<param name=\"opening\" value=\"/p/o.gif\">"}},
+      {"completion address in capitals", [](AppFixture& f) { f.options().closebox.setText("HTTP://WWW.X.ORG/"); },
+       {"<param name=\"goto\" value=\"HTTP://WWW.X.ORG/\">",
+        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+      {"escaped values",
+       [](AppFixture& f) {
+         f.options().titlebox.setText("Tom & \"Jerry\" <3>");
+         f.options().closebox.setText("http://x.org/?a=1&b=2");
+       },
+       {"<param name=\"goto\" value=\"http://x.org/?a=1&amp;b=2\">",
+        "<param name=\"title\" value=\"Tom &amp; &quot;Jerry&quot; &lt;3&gt;\">"}},
+      {"blanks kept", [](AppFixture& f) { f.options().titlebox.setText("  "); },
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"  \">"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture f;
+    const std::string picture = f.root.file("Cat.bmp");
+    tx::testing::writeBmp(picture, 3, 2);
+    f.main().mainpicturebox.setText(picture);
+    ASSERT_TRUE(f.main().image.load(f.files, picture));
+    c.set(f);
+    const std::string page = f.root.file("p.html");
+    ASSERT_EQ(f.main().makehtml(page), app::Tpfmain::PageOutcome::Written);
+    const std::string text = readFile(page);
+    std::string expected =
+        "width=\"3\"\r\nheight=\"2\">\r\n<param name=\"picture\" value=\"Cat.bmp\">\r\n"
+        "<param name=\"columns\" value=\"4\">\r\n<param name=\"rows\" value=\"3\">\r\n";
+    for (const auto& line : c.expectedParams) expected += line + "\r\n";
+    expected += "</applet>\r\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+  }
+}
+
+TEST(PuzzlePage, NumbersInTheirShortestForm) {
+  AppFixture f;
+  f.main().columns.setText("007");
+  f.main().rows.setText("040");
+  const std::string page = f.root.file("p.html");
+  ASSERT_EQ(f.main().makehtml(page), app::Tpfmain::PageOutcome::Written);
+  const std::string text = readFile(page);
+  EXPECT_NE(text.find("<param name=\"columns\" value=\"7\">\r\n<param name=\"rows\" value=\"40\">"), std::string::npos);
+  EXPECT_NE(text.find("width=\"0\"\r\nheight=\"0\">"), std::string::npos);  // nothing loaded yet: 0 x 0
+}
+
+TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
+  AppFixture f;
+  const std::string page = f.root.file("old.html");
+  tx::testing::writeFile(page, "old page\n");
+  f.ui.queueAnswer(platform::Answer::No);
+  EXPECT_EQ(f.main().makehtml(page), app::Tpfmain::PageOutcome::KeptExisting);
+  EXPECT_EQ(readFile(page), "old page\n");
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes()[0].text, "File: " + page + " already exists.  Overwrite?");
+  EXPECT_EQ(f.ui.boxes()[0].caption, "File Exists");
+  EXPECT_EQ(f.ui.boxes()[0].buttons, platform::Buttons::YesNo);
+  EXPECT_EQ(f.ui.boxes()[0].icon, platform::Icon::Plain);
+
+  f.ui.queueAnswer(platform::Answer::Yes);
+  EXPECT_EQ(f.main().makehtml(page), app::Tpfmain::PageOutcome::Written);
+  EXPECT_EQ(readFile(page).rfind("<html>\r\n", 0), 0u);
+
+  EXPECT_EQ(f.main().makehtml(f.root.file("no/such/folder/p.html")), app::Tpfmain::PageOutcome::NotWritten);
+  // A full disk: the write comes up short.
+  f.files.failWritesFrom(1);
+  EXPECT_EQ(f.main().makehtml(f.root.file("full.html")), app::Tpfmain::PageOutcome::NotWritten);
+  EXPECT_FALSE(f.files.fileExists(f.root.file("full.html")));  // no half page left behind
+}
+
+}  // namespace
+}  // namespace tx::make
