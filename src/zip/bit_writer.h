@@ -1,0 +1,88 @@
+#pragma once
+// The bit writer of the deflate engine: bits go into a 64-bit accumulator
+// from bit 0 up, whole 32-bit words go into a 1024-byte output buffer, and
+// a full buffer goes to the sink. So the archive receives coded output in
+// blocks of at most 1024 bytes.
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace tx::zip::deflate {
+
+// Where compressed bytes go (the writer's data-write routine).
+class DeflateSink {
+ public:
+  virtual ~DeflateSink() = default;
+  virtual void write(std::span<const std::uint8_t> data) = 0;
+};
+
+class BitWriter {
+ public:
+  static constexpr std::size_t kOutputSize = 1024;
+
+  void start(DeflateSink& sink) {
+    sink_ = &sink;
+    bits_ = 0;
+    count_ = 0;
+    used_ = 0;
+    bytesOut_ = 0;
+  }
+
+  // Appends the `length` low bits of `value` (length + pending < 64; the
+  // callers send at most 32 bits at a time).
+  void put(std::uint64_t value, unsigned length) {
+    bits_ |= value << count_;
+    count_ += length;
+    if (count_ >= 32) {
+      const auto word = static_cast<std::uint32_t>(bits_);
+      std::memcpy(buffer_ + used_, &word, 4);
+      used_ += 4;
+      bits_ >>= 32;
+      count_ -= 32;
+      if (used_ + 4 > kOutputSize) flush();
+    }
+  }
+
+  // Pads the pending bits with zeros to a byte boundary and moves them to
+  // the buffer.
+  void alignToByte() {
+    while (count_ > 0) {
+      buffer_[used_++] = static_cast<std::uint8_t>(bits_);
+      bits_ >>= 8;
+      count_ = count_ > 8 ? count_ - 8 : 0;
+      if (used_ == kOutputSize) flush();
+    }
+    bits_ = 0;
+  }
+
+  // Hands the buffered bytes to the sink (whole bytes only; call
+  // alignToByte first when the stream ends).
+  void flush() {
+    if (used_ == 0) return;
+    bytesOut_ += used_;
+    const std::size_t n = used_;
+    used_ = 0;
+    sink_->write(std::span(buffer_, n));
+  }
+
+  // Raw bytes after the buffer (stored data): the buffer is written out
+  // first, then the bytes go to the sink in one piece.
+  void writeRaw(std::span<const std::uint8_t> data) {
+    flush();
+    bytesOut_ += data.size();
+    if (!data.empty()) sink_->write(data);
+  }
+
+  std::uint64_t bytesOut() const { return bytesOut_; }
+  bool nothingOutput() const { return bytesOut_ == 0 && used_ == 0 && count_ == 0; }
+
+ private:
+  DeflateSink* sink_ = nullptr;
+  std::uint64_t bits_ = 0;
+  unsigned count_ = 0;
+  std::size_t used_ = 0;
+  std::uint64_t bytesOut_ = 0;
+  std::uint8_t buffer_[kOutputSize];
+};
+
+}  // namespace tx::zip::deflate

@@ -1,0 +1,179 @@
+// The deflate engine against zlib's inflate: every input at every level
+// decodes back to its bytes, the member is stored whole exactly when
+// coding would not help, and the flag bits and the text decision follow
+// the level and the data.
+#include <gtest/gtest.h>
+
+#include "deflate_support.h"
+#include "zip/crc32.h"
+#include "zip/deflate_engine.h"
+
+namespace tx::zip {
+namespace {
+
+using tx::testing::Bytes;
+
+struct Input {
+  const char* name;
+  Bytes data;
+};
+
+std::vector<Input> inputs() {
+  Bytes runs;
+  for (int i = 0; i < 40; ++i) runs.insert(runs.end(), 5000 + i * 37, static_cast<std::uint8_t>(i * 7));
+  Bytes zeros(300000, 0);
+  Bytes mixed = tx::testing::textBytes(70000, 9);
+  const Bytes noise = tx::testing::randomBytes(40000, 11);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  const Bytes more = tx::testing::binaryBytes(90000, 12);
+  mixed.insert(mixed.end(), more.begin(), more.end());
+  return {
+      {"empty", {}},
+      {"one byte", {'A'}},
+      {"two bytes", {'A', 'B'}},
+      {"text", tx::testing::textBytes(20000)},
+      {"binary", tx::testing::binaryBytes(50000)},
+      {"incompressible short", tx::testing::randomBytes(3000)},
+      {"incompressible 32767", tx::testing::randomBytes(32767, 4)},
+      {"incompressible long", tx::testing::randomBytes(100000, 5)},
+      {"text over 64 KiB", tx::testing::textBytes(200000, 6)},
+      {"long runs", runs},
+      {"zeros", zeros},
+      {"mixed", mixed},
+  };
+}
+
+struct Compressed {
+  TZipHeaderInfo header;
+  Bytes bytes;
+  std::uint64_t reported = 0;
+  std::size_t largestWrite = 0;
+};
+
+Compressed compress(DeflateEngine& engine, const Bytes& data, int level) {
+  Compressed c;
+  c.header.InternalAttributes = 2;
+  tx::testing::MemorySource source(data);
+  tx::testing::MemorySink sink;
+  c.reported = engine.compress(level, c.header, source, sink);
+  c.bytes = std::move(sink.bytes);
+  c.largestWrite = sink.largestWrite;
+  return c;
+}
+
+TEST(Deflate, EveryInputAtEveryLevelInflatesBackWithItsCrc) {
+  DeflateEngine engine;  // one engine for all members, as in one Zip operation
+  for (const Input& input : inputs()) {
+    for (int level = 1; level <= 9; ++level) {
+      SCOPED_TRACE(std::string(input.name) + " level " + std::to_string(level));
+      const Compressed c = compress(engine, input.data, level);
+      EXPECT_EQ(c.reported, c.bytes.size());
+      Bytes decoded;
+      if (c.header.CompressionMethod == kMethodStored) {
+        decoded = c.bytes;
+      } else {
+        ASSERT_EQ(c.header.CompressionMethod, kMethodDeflated);
+        ASSERT_NO_THROW(decoded = tx::testing::inflateRaw(c.bytes, input.data.size()));
+      }
+      ASSERT_EQ(decoded.size(), input.data.size());
+      EXPECT_TRUE(decoded == input.data);
+      EXPECT_EQ(crc32(decoded), tx::testing::zlibCrc(input.data));
+    }
+  }
+}
+
+TEST(Deflate, CompressesAsWellAsTheClassicLevelsPromise) {
+  DeflateEngine engine;
+  const Bytes text = tx::testing::textBytes(200000, 6);
+  const Compressed fast = compress(engine, text, 1);
+  const Compressed best = compress(engine, text, 9);
+  EXPECT_LT(fast.bytes.size(), text.size() / 3);
+  EXPECT_LE(best.bytes.size(), fast.bytes.size());
+  const Compressed zeros = compress(engine, Bytes(300000, 0), 6);
+  EXPECT_LT(zeros.bytes.size(), 1000u);
+}
+
+TEST(Deflate, EmptyMemberIsStoredWholeAsText) {
+  DeflateEngine engine;
+  const Compressed c = compress(engine, {}, 6);
+  EXPECT_EQ(c.header.CompressionMethod, kMethodStored);
+  EXPECT_EQ(c.bytes.size(), 0u);
+  EXPECT_EQ(c.header.InternalAttributes, 1);
+  EXPECT_EQ(c.header.GeneralPurposeFlags, 0);
+}
+
+TEST(Deflate, IncompressibleDataInOneBlockIsStoredWholeWithoutFraming) {
+  DeflateEngine engine;
+  const Bytes noise = tx::testing::randomBytes(3000);
+  const Compressed c = compress(engine, noise, 6);
+  EXPECT_EQ(c.header.CompressionMethod, kMethodStored);
+  EXPECT_TRUE(c.bytes == noise);
+  EXPECT_EQ(c.header.InternalAttributes, 0);
+}
+
+TEST(Deflate, IncompressibleDataBeyondOneBlockStaysDeflatedInStoredBlocks) {
+  DeflateEngine engine;
+  const Bytes noise = tx::testing::randomBytes(100000, 5);
+  const Compressed c = compress(engine, noise, 6);
+  EXPECT_EQ(c.header.CompressionMethod, kMethodDeflated);
+  // Stored blocks cost 5 bytes of framing each.
+  EXPECT_GT(c.bytes.size(), noise.size());
+  EXPECT_LT(c.bytes.size(), noise.size() + 100);
+  EXPECT_EQ(c.bytes[0] & 0x06, 0);  // first block type: stored
+}
+
+TEST(Deflate, FlagBitsFollowTheLevelAndStayWhenStoredWhole) {
+  DeflateEngine engine;
+  const Bytes text = tx::testing::textBytes(5000);
+  const struct {
+    int level;
+    std::uint16_t flags;
+  } cases[] = {{1, 4}, {2, 4}, {3, 0}, {6, 0}, {7, 0}, {8, 2}, {9, 2}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(compress(engine, text, k.level).header.GeneralPurposeFlags, k.flags) << "level " << k.level;
+  }
+  const Compressed stored = compress(engine, tx::testing::randomBytes(100), 9);
+  EXPECT_EQ(stored.header.CompressionMethod, kMethodStored);
+  EXPECT_EQ(stored.header.GeneralPurposeFlags, 2);
+}
+
+TEST(Deflate, TextDetectionCountsTheFirstBlocksLiterals) {
+  DeflateEngine engine;
+  EXPECT_EQ(compress(engine, tx::testing::textBytes(5000), 9).header.InternalAttributes, 1);
+  EXPECT_EQ(compress(engine, tx::testing::randomBytes(5000), 9).header.InternalAttributes, 0);
+  // Short inputs have no matches, so every byte is a literal: one
+  // non-text byte per four text bytes is still text, one per three is not.
+  EXPECT_EQ(compress(engine, {'a', 'b', 'c', 'd', 0x80}, 6).header.InternalAttributes, 1);
+  EXPECT_EQ(compress(engine, {'a', 'b', 'c', 0x05}, 6).header.InternalAttributes, 0);
+  EXPECT_EQ(compress(engine, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x01, 0xFF}, 6).header.InternalAttributes, 1);
+  // A decided attribute is left alone.
+  TZipHeaderInfo decided;
+  decided.InternalAttributes = 0;
+  const Bytes data = tx::testing::textBytes(100);
+  tx::testing::MemorySource source(data);
+  tx::testing::MemorySink sink;
+  engine.compress(6, decided, source, sink);
+  EXPECT_EQ(decided.InternalAttributes, 0);
+}
+
+TEST(Deflate, OutputReachesTheSinkInPiecesOfAtMost1024BytesExceptStoredData) {
+  DeflateEngine engine;
+  const Compressed c = compress(engine, tx::testing::textBytes(300000, 8), 6);
+  EXPECT_LE(c.largestWrite, 1024u);
+  EXPECT_GT(c.bytes.size(), 1024u);
+}
+
+TEST(Deflate, SourceDeliveringSmallPiecesGivesTheSameStream) {
+  DeflateEngine engine;
+  const Bytes data = tx::testing::textBytes(150000, 10);
+  const Compressed whole = compress(engine, data, 6);
+  TZipHeaderInfo header;
+  header.InternalAttributes = 2;
+  tx::testing::MemorySource trickle(data, 1000);
+  tx::testing::MemorySink sink;
+  engine.compress(6, header, trickle, sink);
+  EXPECT_TRUE(sink.bytes == whole.bytes);
+}
+
+}  // namespace
+}  // namespace tx::zip
