@@ -106,7 +106,7 @@ SfxConfig readConfigBlock(const ByteSource& source, std::uint64_t archiveStart) 
   const auto lengthBytes = readBytes(source, archiveStart - 2, 2, "the self-extractor block");
   const std::uint64_t blockLength = le16(lengthBytes, 0);
   if (blockLength < kBlockMinimumSize || blockLength > archiveStart)
-    throw SfxError("the self-extractor block is damaged (length " + std::to_string(blockLength) + ")");
+    throw SfxError("the self-extractor block is missing or damaged (length " + std::to_string(blockLength) + ")");
   const auto block = readBytes(source, archiveStart - blockLength, blockLength, "the self-extractor block");
   const std::span<const std::uint8_t> bytes(block);
   if (bytes[0] != 'M' || bytes[1] != 'P' || bytes[2] != 'U')

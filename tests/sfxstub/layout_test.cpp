@@ -118,8 +118,8 @@ TEST(SfxLayout, DamageIsRefusedWithAMessageThatSaysWhat) {
       {"local header inside the directory", [&](std::string& f) { patch32(f, central + 42, static_cast<std::uint32_t>(central)); }, "starts outside"},
       {"local header in front of the block", [&](std::string& f) { patch32(f, central + 42, 5); }, "no self-extractor block"},
       {"no MPU", [](std::string& f) { f[1000] = 'X'; }, "\"MPU\""},
-      {"block length 0xFFFF", [](std::string& f) { patch16(f, 1020, 0xFFFF); }, "block is damaged (length 65535)"},
-      {"block length below 12", [](std::string& f) { patch16(f, 1020, 3); }, "block is damaged (length 3)"},
+      {"block length 0xFFFF", [](std::string& f) { patch16(f, 1020, 0xFFFF); }, "block is missing or damaged (length 65535)"},
+      {"block length below 12", [](std::string& f) { patch16(f, 1020, 3); }, "block is missing or damaged (length 3)"},
       {"block lengths do not add up", [](std::string& f) { f[1006] = 9; }, "do not add up"},
   };
   for (const auto& c : cases) {
