@@ -27,9 +27,16 @@ struct BoxResult {
   Answer answer = Answer::Ok;
 };
 
+// What one button of a box answers.
+struct ButtonChoice {
+  const char* label;
+  Answer answer;
+  BoxResult* result = nullptr;
+};
+
 void onButton(Fl_Widget* button, void* data) {
-  auto* result = static_cast<BoxResult*>(data);
-  result->answer = static_cast<Answer>(button->argument());
+  const auto* choice = static_cast<ButtonChoice*>(data);
+  choice->result->answer = choice->answer;
   button->window()->hide();
 }
 
@@ -49,10 +56,15 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 Answer FltkUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
   if (beforeMessages) beforeMessages();
+  // Texts break lines with CR LF; FLTK wants LF alone.
+  std::string shown;
+  for (char c : text)
+    if (c != '\r') shown += c;
   // The text is measured first so that the box fits it; long lines wrap.
   fl_font(FL_HELVETICA, 14);
   int textW = kMaxTextWidth, textH = 0;
-  fl_measure(text.c_str(), textW, textH, 0);
+  fl_measure(shown.c_str(), textW, textH, 0);
+  textH += fl_height();
   textW = std::max(textW, 200);
   textH = std::max(textH, kIconSize);
   const int iconSpace = icon == Icon::Plain ? 0 : kIconSize + kMargin;
@@ -71,28 +83,24 @@ Answer FltkUi::messageBox(const std::string& text, const std::string& caption, B
     iconBox->labelsize(24);
   }
   auto* message = new Fl_Box(kMargin + iconSpace, kMargin, textW, textH);
-  message->copy_label(text.c_str());
+  message->copy_label(shown.c_str());
   message->labelfont(FL_HELVETICA);
   message->labelsize(14);
   message->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
 
   BoxResult result;
-  struct Choice {
-    const char* label;
-    Answer answer;
-  };
-  std::vector<Choice> choices;
+  std::vector<ButtonChoice> choices;
   if (buttons == Buttons::Ok) choices = {{"OK", Answer::Ok}};
   else choices = {{"Yes", Answer::Yes}, {"No", Answer::No}};
+  for (auto& choice : choices) choice.result = &result;
   result.answer = choices.back().answer;  // the close box counts as the last button
   int x = width - kMargin - static_cast<int>(choices.size()) * (kButtonWidth + kMargin) + kMargin;
   const int y = height - kMargin - kButtonHeight;
-  for (const auto& choice : choices) {
+  for (auto& choice : choices) {
     Fl_Button* button = (&choice == &choices.front()) ? new Fl_Return_Button(x, y, kButtonWidth, kButtonHeight)
                                                       : new Fl_Button(x, y, kButtonWidth, kButtonHeight);
     button->label(choice.label);
-    button->callback(onButton, &result);
-    button->argument(static_cast<long>(choice.answer));
+    button->callback(onButton, &choice);
     x += kButtonWidth + kMargin;
   }
   window.end();

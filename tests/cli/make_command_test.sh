@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# tessellix-cli make from a shell: a web build makes the page, the applet copy
+# and prints the summary; failures and bad usage give their exit statuses.
+set -uo pipefail
+cli="$1"; picture_source="$2"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+sandbox=$(mktemp -d); trap 'rm -rf "$sandbox"' EXIT
+export XDG_CACHE_HOME="$sandbox/cache"
+mkdir -p "$sandbox/pics" "$sandbox/web"
+cp "$picture_source" "$sandbox/pics/Cat.jpg"
+
+out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web 2>"$sandbox/err"); rc=$?
+[ "$rc" -eq 0 ] || fail "web build exited $rc: $(cat "$sandbox/err")"
+[ -f "$sandbox/pics/Cat.html" ] && [ -f "$sandbox/pics/puzzle.class" ] || fail "page or applet missing"
+grep -q "^HTML page to display puzzle created." <<<"$out" || fail "no summary on stdout: $out"
+[ ! -s "$sandbox/err" ] || fail "unexpected boxes: $(cat "$sandbox/err")"
+
+# Options as flags, with the picture copied into another save-to folder.
+"$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.htm" --columns 007 \
+  --rows 99 --title 'Say "cheese" & smile' --no-thumbnail --prescrambled --completion HTTP://WWW.X.ORG >/dev/null 2>&1 \
+  || fail "build with options failed"
+page="$sandbox/web/game.html"
+for line in 'value="Cat.jpg"' 'name="columns" value="7"' 'name="rows" value="40"' 'name="thumb" value="0"' \
+            'name="prescramble" value="1"' 'value="HTTP://WWW.X.ORG"' 'value="Say &quot;cheese&quot; &amp; smile"'; do
+  grep -qF "$line" "$page" || fail "the page lacks $line"
+done
+[ -f "$sandbox/web/Cat.jpg" ] || fail "the picture was not copied beside the page"
+
+# "File Exists" is answered No unless --overwrite yes.
+echo "old" > "$sandbox/web/game.html"
+"$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.html" >/dev/null 2>"$sandbox/err" \
+  || fail "keeping the old page is no failure"
+grep -q "^File Exists: File: $sandbox/web/game.html already exists.  Overwrite?" "$sandbox/err" || fail "no question"
+[ "$(cat "$sandbox/web/game.html")" = "old" ] || fail "the old page was replaced"
+"$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.html" --overwrite yes >/dev/null 2>&1
+grep -q "<html>" "$sandbox/web/game.html" || fail "--overwrite yes kept the old page"
+
+# A failure box: exit 1 and the box on stderr.
+"$cli" make --picture "$sandbox/pics/none.jpg" --build web >/dev/null 2>"$sandbox/err"; rc=$?
+[ "$rc" -eq 1 ] || fail "a missing picture exited $rc"
+grep -qx "File Does Not Exist: File: $sandbox/pics/none.jpg does not exist." "$sandbox/err" || fail "box text: $(cat "$sandbox/err")"
+
+# Bad usage: exit 2 with a usage line.
+"$cli" make --build nowhere --picture x >/dev/null 2>"$sandbox/err"; rc=$?
+[ "$rc" -eq 2 ] && grep -q "^usage: tessellix-cli make" "$sandbox/err" || fail "bad --build exited $rc"
+"$cli" make --frobnicate >/dev/null 2>&1; [ $? -eq 2 ] || fail "an unknown flag is bad usage"
+"$cli" make --help | grep -q -- "--prescrambled" || fail "--help does not list the flags"
+echo PASS
