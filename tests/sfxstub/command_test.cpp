@@ -15,7 +15,7 @@ using tx::testing::TempDir;
 using tx::testing::writeFile;
 using Args = std::vector<std::string>;
 
-TEST(Command, SplitsAtBlanksAndKeepsQuotedParts) {
+TEST(SfxCommand, SplitsAtBlanksAndKeepsQuotedParts) {
   const std::pair<const char*, Args> cases[] = {
       {"puzzle.exe", {"puzzle.exe"}},
       {"", {}},
@@ -30,7 +30,7 @@ TEST(Command, SplitsAtBlanksAndKeepsQuotedParts) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(splitCommandLine(line), expected) << line;
 }
 
-TEST(Command, RunsTheUnpackedProgramInItsFolderAndPassesOnItsStatus) {
+TEST(SfxCommand, RunsTheUnpackedProgramInItsFolderAndPassesOnItsStatus) {
   TempDir dir;
   // Written without execute rights, as extraction leaves it.
   writeFile(dir.file("puzzle.exe"), std::string("#!/bin/sh\npwd > marker\nprintf '%s|' \"$@\" >> marker\nexit 3\n"));
@@ -43,7 +43,7 @@ TEST(Command, RunsTheUnpackedProgramInItsFolderAndPassesOnItsStatus) {
   EXPECT_EQ(st.st_mode & 0777, 0750u);
 }
 
-TEST(Command, StatusesAndFailures) {
+TEST(SfxCommand, StatusesAndFailures) {
   TempDir dir;
   writeFile(dir.file("killed.sh"), std::string("#!/bin/sh\nkill -TERM $$\n"));
   writeFile(dir.file("noscript"), std::string("no interpreter line\n"));

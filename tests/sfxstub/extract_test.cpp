@@ -66,7 +66,7 @@ std::string noisyData(std::size_t size) {
   return data;
 }
 
-TEST(Extract, UnpacksStoredDeflatedEmptyAndNestedMembers) {
+TEST(SfxExtract, UnpacksStoredDeflatedEmptyAndNestedMembers) {
   TempDir dir;
   const std::string big = noisyData(300000);
   const auto result = extractFile(sfxFile("prog", BlockFields{}, {{"puzzle.exe", big},
@@ -86,7 +86,7 @@ TEST(Extract, UnpacksStoredDeflatedEmptyAndNestedMembers) {
                                                              "sub", "sub/dir", "sub/dir/x.txt"}));
 }
 
-TEST(Extract, MemberNamesStayInsideTheFolder) {
+TEST(SfxExtract, MemberNamesStayInsideTheFolder) {
   const std::pair<const char*, const char*> accepted[] = {
       {"puzzle.exe", "puzzle.exe"}, {"a/b/c.txt", "a/b/c.txt"}, {"a\\b\\c.txt", "a/b/c.txt"},
       {"./a//b/", "a/b"},           {"a..b/..c", "a..b/..c"},  {"C:x", "C:x"},
@@ -98,7 +98,7 @@ TEST(Extract, MemberNamesStayInsideTheFolder) {
   for (const auto& name : refused) EXPECT_THROW(safeRelativePath(name), SfxError) << name;
 }
 
-TEST(Extract, AnEscapingNameStopsTheWholeArchiveBeforeAnythingIsWritten) {
+TEST(SfxExtract, AnEscapingNameStopsTheWholeArchiveBeforeAnythingIsWritten) {
   TempDir dir;
   const std::string inner = dir.file("inner");
   fs::create_directory(inner);
@@ -114,7 +114,7 @@ TEST(Extract, AnEscapingNameStopsTheWholeArchiveBeforeAnythingIsWritten) {
   }
 }
 
-TEST(Extract, ALinkOnTheWayIsNotFollowed) {
+TEST(SfxExtract, ALinkOnTheWayIsNotFollowed) {
   TempDir dir;
   fs::create_directory(dir.file("root"));
   fs::create_directory(dir.file("elsewhere"));
@@ -123,7 +123,7 @@ TEST(Extract, ALinkOnTheWayIsNotFollowed) {
   EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
 }
 
-TEST(Extract, ExistingFilesFollowTheOverwriteMode) {
+TEST(SfxExtract, ExistingFilesFollowTheOverwriteMode) {
   struct Case {
     const char* what;
     OverwriteMode mode;
@@ -155,13 +155,13 @@ TEST(Extract, ExistingFilesFollowTheOverwriteMode) {
   }
 }
 
-TEST(Extract, AFolderInTheWayOfAFileIsAnError) {
+TEST(SfxExtract, AFolderInTheWayOfAFileIsAnError) {
   TempDir dir;
   fs::create_directory(dir.file("puzzle.exe"));
   EXPECT_THROW(extractFile(sfxFile("prog", BlockFields{}, {{"puzzle.exe", "x"}}), dir.path().string()), SfxError);
 }
 
-TEST(Extract, DamagedDataIsRefusedAndNeverLeftBehind) {
+TEST(SfxExtract, DamagedDataIsRefusedAndNeverLeftBehind) {
   const std::string data = noisyData(5000);
   const std::string prefix = "prog";
   const std::size_t localHeader = prefix.size() + 22;
@@ -198,7 +198,7 @@ TEST(Extract, DamagedDataIsRefusedAndNeverLeftBehind) {
   }
 }
 
-TEST(Extract, NoFlippedByteMakesItMisbehave) {
+TEST(SfxExtract, NoFlippedByteMakesItMisbehave) {
   // Each byte of block and archive turned over in turn: the result is either
   // a clean refusal or an extraction whose files all hold their real contents.
   const std::string program = noisyData(400);

@@ -41,7 +41,7 @@ struct Outcome {
   std::string err;
 };
 
-class StubRun : public ::testing::Test {
+class SfxStubRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GT(stubBytes().size(), 1000u) << "the stub was not built at " << TX_SFXSTUB_PATH;
@@ -138,7 +138,7 @@ class StubRun : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(StubRun, UnpacksIntoAPrivateFolderRunsPuzzleExeAndPassesOnItsStatus) {
+TEST_F(SfxStubRun, UnpacksIntoAPrivateFolderRunsPuzzleExeAndPassesOnItsStatus) {
   make(BlockFields{}, {{"puzzle.exe", kPuzzleScript}, {"example.jpg", std::string(5000, 'j')}});
   const Outcome outcome = run({"extra", "two words"});
   EXPECT_EQ(outcome.status, 3);
@@ -153,7 +153,7 @@ TEST_F(StubRun, UnpacksIntoAPrivateFolderRunsPuzzleExeAndPassesOnItsStatus) {
   EXPECT_NE(fs::status(folder / "puzzle.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
-TEST_F(StubRun, ReadsAnArchiveAppendedByAnotherZipWriter) {
+TEST_F(SfxStubRun, ReadsAnArchiveAppendedByAnotherZipWriter) {
   writeFile(dir_.file("puzzle.exe"), kPuzzleScript);
   make(stubBytes() + testing::sfxBlock(BlockFields{}));
   // Python's zipfile appends to a file that is not yet an archive and counts
@@ -168,7 +168,7 @@ TEST_F(StubRun, ReadsAnArchiveAppendedByAnotherZipWriter) {
   EXPECT_TRUE(fs::exists(madeFolders()[0] / "marker"));
 }
 
-TEST_F(StubRun, DefaultPathAndTheOverwriteModes) {
+TEST_F(SfxStubRun, DefaultPathAndTheOverwriteModes) {
   struct Case {
     const char* what;
     std::uint8_t flags;
@@ -195,7 +195,7 @@ TEST_F(StubRun, DefaultPathAndTheOverwriteModes) {
   }
 }
 
-TEST_F(StubRun, AMissingDefaultPathIsCreated) {
+TEST_F(SfxStubRun, AMissingDefaultPathIsCreated) {
   BlockFields block;
   block.defaultPath = dir_.file("new/deeper");
   make(block, {{"puzzle.exe", kPuzzleScript}});
@@ -203,7 +203,7 @@ TEST_F(StubRun, AMissingDefaultPathIsCreated) {
   EXPECT_TRUE(fs::exists(dir_.file("new/deeper/marker")));
 }
 
-TEST_F(StubRun, WithoutAutoExtractItAsksOnTheTerminal) {
+TEST_F(SfxStubRun, WithoutAutoExtractItAsksOnTheTerminal) {
   BlockFields block;
   block.flags = 0x0C;
   block.infoText = "A puzzle for you";
@@ -225,7 +225,7 @@ TEST_F(StubRun, WithoutAutoExtractItAsksOnTheTerminal) {
   EXPECT_TRUE(fs::exists(madeFolders()[0] / "marker"));
 }
 
-TEST_F(StubRun, APromptedReplacementIsAskedOnTheTerminal) {
+TEST_F(SfxStubRun, APromptedReplacementIsAskedOnTheTerminal) {
   const std::string out = dir_.file("out");
   fs::create_directories(out);
   writeFile(out + "/data.txt", std::string("old"));
@@ -239,7 +239,7 @@ TEST_F(StubRun, APromptedReplacementIsAskedOnTheTerminal) {
   EXPECT_EQ(readFile(out + "/data.txt"), "new");
 }
 
-TEST_F(StubRun, ADamagedProgramSaysSoInOneLineAndRunsNothing) {
+TEST_F(SfxStubRun, ADamagedProgramSaysSoInOneLineAndRunsNothing) {
   const std::string good = testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript}});
   struct Case {
     const char* what;
