@@ -2,6 +2,7 @@
 // The platform services one running program uses, handed to the forms and
 // operations that need them.
 #include "platform/files.h"
+#include "platform/mail.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
 
@@ -11,6 +12,8 @@ struct Platform {
   Files& files;
   Shell& shell;
   Ui& ui;
+  // The e-mail program hand-off; the system's own when none is given.
+  MailClient* mail = nullptr;
 };
 
 }  // namespace tx::platform

@@ -1,0 +1,80 @@
+#pragma once
+// Handing a prepared message to the user's e-mail program, which shows it
+// in its compose window for the user to finish and send. The message has
+// the shape of a Simple MAPI message: recipients by class with "SMTP:"
+// addresses, attachments by path, a subject and a note text.
+//
+// The Linux face asks the desktop for the registered handler of mailto
+// addresses (xdg-mime) and hands messages over through xdg-email.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tx::platform {
+
+enum class RecipientClass : std::uint32_t { To = 1, Cc = 2, Bcc = 3 };
+
+// One recipient: the text as given and the address "SMTP:" + text.
+struct MailRecipient {
+  RecipientClass recipientClass = RecipientClass::To;
+  std::string name;
+  std::string address;
+};
+
+// One attachment. `position` -1: no place in the body is given.
+struct MailAttachment {
+  std::string pathName;
+  std::int32_t position = -1;
+};
+
+struct MailMessage {
+  std::string subject;
+  std::string noteText;
+  std::vector<MailRecipient> recipients;
+  std::vector<MailAttachment> files;
+};
+
+// Outcomes of a hand-over, numbered as Simple MAPI numbers them.
+namespace mailresult {
+inline constexpr int kSuccess = 0;
+inline constexpr int kUserAbort = 1;  // also: no mail hand-off service on this system
+inline constexpr int kFailure = 2;
+inline constexpr int kAttachmentNotFound = 11;
+inline constexpr int kAttachmentOpenFailure = 12;
+}  // namespace mailresult
+
+class MailClient {
+ public:
+  virtual ~MailClient() = default;
+  // The name under which the desktop's default mail program is registered;
+  // empty when none is.
+  virtual std::string defaultMailHandler() = 0;
+  // Whether messages with attachments can be handed over at all.
+  virtual bool mapiAvailable() = 0;
+  // Hands the message to the mail program and returns one of the results above.
+  virtual int sendMail(const MailMessage& message) = 0;
+};
+
+class LinuxMailClient : public MailClient {
+ public:
+  // `xdg-mime query default x-scheme-handler/mailto`, without its line end.
+  std::string defaultMailHandler() override;
+  // xdg-email is found on PATH; looked up on the first call only.
+  bool mapiAvailable() override;
+  // Runs xdg-email with --subject, --body, one --attach per attachment,
+  // --cc and --bcc for those recipients and the To addresses last.
+  int sendMail(const MailMessage& message) override;
+
+ private:
+  std::optional<std::string> xdgEmail();
+  std::optional<std::optional<std::string>> xdgEmail_;
+};
+
+// The argument vector that hands `message` to xdg-email (program name first).
+std::vector<std::string> xdgEmailArguments(const std::string& program, const MailMessage& message);
+
+// The process-wide Linux face, for code that was given no other.
+MailClient& systemMailClient();
+
+}  // namespace tx::platform

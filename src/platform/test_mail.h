@@ -1,0 +1,30 @@
+#pragma once
+// The recording test face of the mail service: a configurable default mail
+// handler and availability, a scripted result, and every message it was given.
+#include <string>
+#include <vector>
+
+#include "platform/mail.h"
+
+namespace tx::platform {
+
+class RecordingMailClient : public MailClient {
+ public:
+  std::string handler;
+  bool available = true;
+  int result = mailresult::kSuccess;
+  int handlerQueries = 0;
+  std::vector<MailMessage> sent;
+
+  std::string defaultMailHandler() override {
+    ++handlerQueries;
+    return handler;
+  }
+  bool mapiAvailable() override { return available; }
+  int sendMail(const MailMessage& message) override {
+    sent.push_back(message);
+    return result;
+  }
+};
+
+}  // namespace tx::platform

@@ -1,0 +1,79 @@
+#include "share/help.h"
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "app/app_info.h"
+#include "app/main_window.h"
+
+namespace tx::share {
+
+namespace {
+
+constexpr std::string_view kParagraphBreak = "\r\n\r\n";
+
+// Each paragraph is a run of pieces joined with nothing between them; the
+// spaces at their ends are part of the text.
+const std::vector<std::vector<std::string_view>> kHelpParagraphs = {
+    {"Tessellix - Help"},
+    {"You can make a puzzle as easily as clicking the \"Browse\" button ",
+     "next to the \"Picture File\" field, and selecting any standard ",
+     ".JPG, .BMP or .GIF image.  Then click the \"Make Puzzle\" button, and the puzzle is done.",
+     " For best results, the picture you select ",
+     "should be at least 200 pixels wide, and 150 tall.  The picture should be ",
+     "no larger than approximately 630 x 615 to accomodate users who have set ",
+     "their screen to 640 x 480."},
+    {"You can choose the number of pieces ",
+     "by entering any number of columns from 2 to 50, and any number of ",
+     "rows from 2 to 40."},
+    {"You can select the folder where the puzzle ",
+     "will be created.  The program or Web page will have the same ",
+     "first name as the selected picture, but you can change that later.",
+     "  If you change the location for a web page, you must copy the picture ",
+     "file to the same folder before the puzzle page will run."},
+    {"For a web page puzzle, you can enter an URL (web address) ",
+     "that will be displayed when the puzzle is reassembled.  ",
+     "For a Windows puzzle, you can add a closing picture.",
+     "  This can be a company logo, a text picture, anything you want.  ",
+     "If you are building a Windows puzzle, you can also select an opening picture that will be displayed before ",
+     "the puzzle starts, a sound that will play with the puzzle, and a caption for the puzzle title bar."},
+    {"An HTML file (web page) is created automatically for web page puzzles.  You can ",
+     "use the page as is, or you can cut and paste with other HTML pages.",
+     "  To post on the web, upload the HTML page, puzzle.class, and the ",
+     "picture file to your server."},
+    {app::kApplicationTitle, " home page: ", app::kHomePage},
+};
+
+}  // namespace
+
+std::string builtInHelpText() {
+  std::string text;
+  for (const auto& paragraph : kHelpParagraphs) {
+    if (!text.empty()) text += kParagraphBreak;
+    for (const auto piece : paragraph) text += piece;
+  }
+  return text;
+}
+
+void showhelp(platform::Platform& platform) {
+  // The page is looked for in the current directory, not beside the program.
+  // It is handed over by its full path so that a handler already running in
+  // another directory finds the same file.
+  if (platform.files.fileExists(kHelpPageName)) {
+    std::error_code error;
+    const auto page = std::filesystem::absolute(kHelpPageName, error);
+    // Whether a browser opened is not reported.
+    platform.shell.openDocument(error ? std::string(kHelpPageName) : page.string());
+    return;
+  }
+  platform.ui.messageBox(builtInHelpText(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
+}
+
+}  // namespace tx::share
+
+namespace tx::app {
+
+void Tpfmain::helpbuttonClick() { share::showhelp(platform); }
+
+}  // namespace tx::app

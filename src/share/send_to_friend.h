@@ -1,0 +1,22 @@
+#pragma once
+// Send To A Friend: starts the user's e-mail program with a prepared
+// message about the puzzle of the last build. The user picks the recipients
+// and sends it there; this program never sends mail itself.
+#include <string>
+
+namespace tx::app {
+class Tpfmain;
+}
+
+namespace tx::share {
+
+inline constexpr const char* kFriendSubject = "Zedurad Ozuruv";
+
+// Composes the message for the Build For choice as it stands now and hands
+// it over: with `path` attached through the mail program when the puzzle
+// includes a Windows program and the default mail program is an Outlook
+// product, through a "mailto:" address otherwise. Hand-over failures are
+// raised (MapiError).
+void sendtofriend(app::Tpfmain& window, const std::string& path);
+
+}  // namespace tx::share

@@ -1,0 +1,28 @@
+// Test Puzzle: tries the puzzle of the last build. A web page puzzle is
+// opened with the desktop's handler of its file; a Windows or Both build
+// starts the intermediate puzzle program, which is what its self-extracting
+// program would unpack and run.
+#include "app/main_window.h"
+
+namespace tx::app {
+
+namespace {
+
+constexpr const char* kNoBrowserText =
+    "Cannot locate Web browser.  You can test the new web page with your favorite Web browser.";
+constexpr const char* kNoBrowserCaption = "Cannot Find Web Browser";
+
+}  // namespace
+
+void Tpfmain::testbuttonClick() {
+  if (webonlybuild) {
+    if (!platform.shell.openDocument(htmlfile))
+      platform.ui.messageBox(kNoBrowserText, kNoBrowserCaption, platform::Buttons::Ok, platform::Icon::Plain);
+    return;
+  }
+  // The puzzle runs on its own; a program that cannot start (a later build
+  // may have deleted it) shows nothing.
+  platform.shell.startProgram(tempexefile);
+}
+
+}  // namespace tx::app

@@ -1,0 +1,133 @@
+// The Linux face of the mail service against stand-ins for xdg-email and
+// xdg-mime placed first on PATH: the argument vector, the exit statuses as
+// results, the absent tool, and the default handler's name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/mail.h"
+#include "support/temp_dir.h"
+
+namespace tx::platform {
+namespace {
+
+using tx::testing::readFile;
+using tx::testing::TempDir;
+using tx::testing::writeFile;
+
+// PATH holds only a folder of stand-in tools while the object lives.
+class FakeTools {
+ public:
+  FakeTools() {
+    const char* old = std::getenv("PATH");
+    oldPath_ = old ? old : "";
+    ::setenv("PATH", bin().c_str(), 1);
+  }
+  ~FakeTools() { ::setenv("PATH", oldPath_.c_str(), 1); }
+
+  std::string bin() const { return dir_.folder() + "bin"; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  // A stand-in that records its arguments, NUL-separated, and exits with `status`.
+  void addTool(const std::string& name, int status, const std::string& output = "") {
+    std::filesystem::create_directories(bin());
+    const std::string path = bin() + "/" + name;
+    writeFile(path, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + file(name + ".args") + "'\nprintf '%s' '" + output +
+                        "'\nexit " + std::to_string(status) + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  // The arguments of the last run, without the program name.
+  std::vector<std::string> arguments(const std::string& name) const {
+    const std::string raw = readFile(file(name + ".args"));
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
+      args.push_back(raw.substr(start, end - start));
+    return args;
+  }
+  bool ran(const std::string& name) const { return std::filesystem::exists(file(name + ".args")); }
+
+ private:
+  TempDir dir_;
+  std::string oldPath_;
+};
+
+MailMessage sampleMessage(const std::string& attachment) {
+  MailMessage m;
+  m.subject = "Zedurad Ozuruv";
+  m.noteText = "Line one\r\n\r\n--not an option & more";
+  m.recipients = {{RecipientClass::To, "ann@example.org", "SMTP:ann@example.org"},
+                  {RecipientClass::Bcc, "bob@example.org", "SMTP:bob@example.org"},
+                  {RecipientClass::Cc, "cy@example.org", "SMTP:cy@example.org"}};
+  m.files = {{attachment, -1}};
+  return m;
+}
+
+TEST(LinuxMailClient, HandsTheMessageToXdgEmailAsSeparateArguments) {
+  FakeTools tools;
+  tools.addTool("xdg-email", 0);
+  const std::string attachment = tools.file("my puzzle & co.exe");
+  writeFile(attachment, "sfx");
+  LinuxMailClient client;
+  EXPECT_TRUE(client.mapiAvailable());
+  EXPECT_EQ(client.sendMail(sampleMessage(attachment)), mailresult::kSuccess);
+  EXPECT_EQ(tools.arguments("xdg-email"),
+            (std::vector<std::string>{"--subject", "Zedurad Ozuruv", "--body", "Line one\r\n\r\n--not an option & more",
+                                      "--attach", attachment, "--bcc", "bob@example.org", "--cc", "cy@example.org",
+                                      "ann@example.org"}));
+}
+
+TEST(LinuxMailClient, ExitStatusesBecomeResults) {
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {2, 11}, {3, 2}, {4, 2}, {5, 12}, {77, 2}};
+  for (const auto& [status, result] : cases) {
+    FakeTools tools;
+    tools.addTool("xdg-email", status);
+    const std::string attachment = tools.file("p.exe");
+    writeFile(attachment, "sfx");
+    LinuxMailClient client;
+    EXPECT_EQ(client.sendMail(sampleMessage(attachment)), result) << "exit " << status;
+  }
+}
+
+TEST(LinuxMailClient, AMissingAttachmentIsReportedWithoutRunningTheTool) {
+  FakeTools tools;
+  tools.addTool("xdg-email", 0);
+  LinuxMailClient client;
+  EXPECT_EQ(client.sendMail(sampleMessage(tools.file("never-made.exe"))), mailresult::kAttachmentNotFound);
+  EXPECT_FALSE(tools.ran("xdg-email"));
+}
+
+TEST(LinuxMailClient, WithoutXdgEmailTheSendCountsAsCancelledAndTheAnswerIsKept) {
+  FakeTools tools;
+  LinuxMailClient client;
+  EXPECT_FALSE(client.mapiAvailable());
+  // Decided once per run: a tool that appears later is not taken up.
+  tools.addTool("xdg-email", 0);
+  EXPECT_FALSE(client.mapiAvailable());
+  MailMessage message;
+  EXPECT_EQ(client.sendMail(message), mailresult::kUserAbort);
+  EXPECT_FALSE(tools.ran("xdg-email"));
+}
+
+TEST(LinuxMailClient, DefaultHandlerIsWhatXdgMimeNames) {
+  {
+    FakeTools tools;
+    tools.addTool("xdg-mime", 0, "Microsoft-Outlook.desktop\n");
+    EXPECT_EQ(LinuxMailClient().defaultMailHandler(), "Microsoft-Outlook.desktop");
+    EXPECT_EQ(tools.arguments("xdg-mime"),
+              (std::vector<std::string>{"query", "default", "x-scheme-handler/mailto"}));
+  }
+  {
+    FakeTools tools;
+    tools.addTool("xdg-mime", 4, "garbage");
+    EXPECT_EQ(LinuxMailClient().defaultMailHandler(), "");
+  }
+  {
+    FakeTools tools;  // no xdg-mime at all
+    EXPECT_EQ(LinuxMailClient().defaultMailHandler(), "");
+  }
+}
+
+}  // namespace
+}  // namespace tx::platform

@@ -1,0 +1,151 @@
+// The e-mail hand-off unit: the error table, the outlook rule, the
+// "mailto:" encoding and the MAPI message records.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/test_mail.h"
+#include "platform/test_faces.h"
+#include "share/mailto.h"
+
+namespace tx::share {
+namespace {
+
+using platform::RecipientClass;
+using platform::RecordingMailClient;
+
+TEST(MapiErrors, EveryKnownResultHasItsMessage) {
+  const std::pair<int, const char*> table[] = {
+      {1, "The user canceled one of the dialog boxes; no message was sent."},
+      {2, "One or more unspecified errors occurred; no message was sent."},
+      {3, "There was no default logon, and the user failed to log on successfully when the logon dialog box was "
+          "displayed. No message was sent."},
+      {5, "There was insufficient memory to proceed. No message was sent."},
+      {9, "There were too many file attachments; no message was sent."},
+      {10, "There were too many recipients; no message was sent."},
+      {11, "The specified attachment was not found. No message was sent."},
+      {12, "The specified attachment could not be open; no message was sent."},
+      {14, "A recipient did not appear in the address list; no message was sent."},
+      {15, "The type of a recipient was not MAPI_TO, MAPI_CC, or MAPI_BCC. No message was sent."},
+      {18, "The text in the message was too large to sent; the message was not sent."},
+      {21, "A recipient matched more than one of the recipient descriptor structures and MAPI_DIALOG was not set. "
+           "No message was sent."},
+  };
+  for (const auto& [result, message] : table) EXPECT_EQ(mapiErrorMessage(result), message) << result;
+}
+
+TEST(MapiErrors, OtherResultsCarryTheSystemsTextForTheLastError) {
+  for (int result : {4, 6, 7, 8, 13, 16, 17, 19, 20, 22, 99}) {
+    errno = ENOENT;
+    EXPECT_EQ(mapiErrorMessage(result), "No such file or directory") << result;
+  }
+  // With no error recorded the text does not pretend success.
+  errno = 0;
+  const std::string text = mapiErrorMessage(4);
+  EXPECT_EQ(text.find("Success"), std::string::npos);
+  EXPECT_NE(text.find('4'), std::string::npos);
+}
+
+TEST(DefaultMail, OutlookInAnyLetterCaseAndNothingElse) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false},
+      {"thunderbird.desktop", false},
+      {"outlook.desktop", true},
+      {"Microsoft-OUTLOOK-pwa.desktop", true},
+      {"OutLook", true},
+      {"out look.desktop", false},
+  };
+  for (const auto& [handler, outlook] : cases) {
+    RecordingMailClient mail;
+    mail.handler = handler;
+    EXPECT_EQ(DefaultMailIsOutlook(mail), outlook) << handler;
+  }
+}
+
+TEST(MailtoAddress, HeaderValuesArePercentEncoded) {
+  // Unreserved characters stay; separators, delimiters and bytes above 127 are encoded.
+  EXPECT_EQ(percentEncode("AZaz09-._~"), "AZaz09-._~");
+  EXPECT_EQ(percentEncode("a b&c=d?e#f%g+h/i:j\r\n"), "a%20b%26c%3Dd%3Fe%23f%25g%2Bh%2Fi%3Aj%0D%0A");
+  EXPECT_EQ(percentEncode("caf\xC3\xA9"), "caf%C3%A9");
+  EXPECT_EQ(mailtoAddress("Hi there", "x & y\r\n\r\nz"), "mailto:?subject=Hi%20there&body=x%20%26%20y%0D%0A%0D%0Az");
+}
+
+TEST(MailtoAddress, TheShellIsAskedToOpenIt) {
+  platform::RecordingShell shell;
+  shell.openResult = false;  // nobody handles mailto: addresses; nothing is reported
+  MailToShell(shell, "S", "a&b");
+  EXPECT_EQ(shell.opened, std::vector<std::string>{"mailto:?subject=S&body=a%26b"});
+}
+
+TEST(MapiMessage, RecipientsInClassOrderAttachmentsInListOrder) {
+  RecordingMailClient mail;
+  const std::vector<std::string> to{"ann@example.org", "bob@example.org"}, cc{"cy@example.org"},
+      bcc{"dee@example.org"}, files{"/a/one.exe", "/b/two & three.exe"};
+  SendMapiMessage(mail, to, cc, bcc, files, "Subject", "Body\r\n\r\nend");
+  ASSERT_EQ(mail.sent.size(), 1u);
+  const auto& m = mail.sent[0];
+  EXPECT_EQ(m.subject, "Subject");
+  EXPECT_EQ(m.noteText, "Body\r\n\r\nend");
+  ASSERT_EQ(m.recipients.size(), 4u);
+  const std::tuple<RecipientClass, const char*, const char*> expected[] = {
+      {RecipientClass::To, "ann@example.org", "SMTP:ann@example.org"},
+      {RecipientClass::To, "bob@example.org", "SMTP:bob@example.org"},
+      {RecipientClass::Cc, "cy@example.org", "SMTP:cy@example.org"},
+      {RecipientClass::Bcc, "dee@example.org", "SMTP:dee@example.org"},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(m.recipients[i].recipientClass, std::get<0>(expected[i]));
+    EXPECT_EQ(m.recipients[i].name, std::get<1>(expected[i]));
+    EXPECT_EQ(m.recipients[i].address, std::get<2>(expected[i]));
+  }
+  ASSERT_EQ(m.files.size(), 2u);
+  EXPECT_EQ(m.files[0].pathName, "/a/one.exe");
+  EXPECT_EQ(m.files[1].pathName, "/b/two & three.exe");
+  EXPECT_EQ(m.files[0].position, -1);
+  EXPECT_EQ(m.files[1].position, -1);
+}
+
+TEST(MapiMessage, AddingRecipientsGrowsTheArrayAtItsEnd) {
+  std::vector<platform::MailRecipient> recipients{{RecipientClass::To, "x", "SMTP:x"}};
+  AddMapiRecipients(RecipientClass::Cc, std::vector<std::string>{}, recipients);
+  EXPECT_EQ(recipients.size(), 1u);
+  AddMapiRecipients(RecipientClass::Bcc, std::vector<std::string>{"y", "z"}, recipients);
+  ASSERT_EQ(recipients.size(), 3u);
+  EXPECT_EQ(recipients[0].name, "x");
+  EXPECT_EQ(recipients[2].recipientClass, RecipientClass::Bcc);
+  EXPECT_EQ(recipients[2].address, "SMTP:z");
+}
+
+TEST(MapiMessage, EveryResultButSuccessIsRaisedWithItsMessage) {
+  for (int result : {1, 2, 3, 11, 21, 4}) {
+    RecordingMailClient mail;
+    mail.result = result;
+    try {
+      SendMapiMessage(mail, {}, {}, {}, {}, "s", "b");
+      ADD_FAILURE() << "no error for result " << result;
+    } catch (const MapiError& e) {
+      EXPECT_EQ(e.result(), result);
+      EXPECT_FALSE(std::string(e.what()).empty());
+      if (result != 4) {
+        EXPECT_EQ(e.what(), mapiErrorMessage(result));
+      }
+    }
+  }
+}
+
+TEST(MapiMessage, WithoutAMailServiceTheSendCountsAsCancelled) {
+  RecordingMailClient mail;
+  mail.available = false;
+  try {
+    SendMapiMessage(mail, {}, {}, {}, std::vector<std::string>{"/x.exe"}, "s", "b");
+    ADD_FAILURE() << "no error";
+  } catch (const MapiError& e) {
+    EXPECT_EQ(e.result(), 1);
+    EXPECT_STREQ(e.what(), "The user canceled one of the dialog boxes; no message was sent.");
+  }
+  EXPECT_TRUE(mail.sent.empty());
+}
+
+}  // namespace
+}  // namespace tx::share

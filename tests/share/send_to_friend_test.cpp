@@ -1,0 +1,190 @@
+// Send To A Friend through the main window: which route the message takes,
+// its exact "mailto:" address or MAPI message, and the silence on failure.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/test_mail.h"
+#include "support/app_fixture.h"
+
+namespace tx::app {
+namespace {
+
+using platform::RecordingMailClient;
+using tx::testing::AppFixture;
+
+const std::string kExe = "/home/ann/My Puzzles & Co/cat+dog.exe";
+
+// A whole program whose mail service records what it is handed.
+struct FriendFixture : AppFixture {
+  RecordingMailClient mail;
+  FriendFixture() { platform.mail = &mail; }
+
+  // The state a finished build leaves, and the Build For choice of that build.
+  void finishBuild(const std::string& buildFor) {
+    auto& m = main();
+    m.click(buildFor);
+    m.exefile = kExe;
+    m.htmlfile = "/home/ann/My Puzzles & Co/cat+dog.html";
+    m.webonlybuild = buildFor == "webbutton";
+    m.testbutton.enabled = m.tellbutton.enabled = true;
+  }
+  void send() { main().click("tellbutton"); }
+};
+
+const char* const kWebAddress =
+    "mailto:?subject=Zedurad%20Ozuruv&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
+    "addresses%20of%20the%20people%20that%20you%20want%20to%20tell%20about%20this%20puzzle.%0D%0A%0D%0A2.%20Erase%20"
+    "these%20instructions%2C%20and%20write%20a%20note%20about%20the%20puzzle.%0D%0A%0D%0A3.%20Include%20a%20link%20"
+    "to%20your%20web%20page.%20Just%20write%20the%20URL%20%28web%20page%20address%29%20in%20your%20note.%20Or%2C%20"
+    "make%20a%20Windows-based%20version%20of%20this%20puzzle%2C%20which%20can%20be%20attached%20to%20E-mail.";
+
+const char* const kAttachByHandAddress =
+    "mailto:?subject=Zedurad%20Ozuruv&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
+    "addresses%20of%20the%20people%20that%20you%20want%20to%20tell%20about%20this%20puzzle.%0D%0A%0D%0A2.%20Erase%20"
+    "these%20instructions%2C%20and%20write%20a%20note%20about%20the%20puzzle.%0D%0A%0D%0A4.%20Attach%20%2Fhome%2Fann"
+    "%2FMy%20Puzzles%20%26%20Co%2Fcat%2Bdog.exe%20to%20this%20message.%0D%0A%0D%0A%28In%20most%20E-Mail%20programs"
+    "%2C%20you%20can%20click%20a%20paperclip%20icon%20to%20attach%20files.%29";
+
+const char* const kMapiBody =
+    "Instructions:\r\n\r\n"
+    "1. Select or fill in E-mail addresses of the people that you want to tell about this puzzle.\r\n\r\n"
+    "2. Erase these instructions, and write a note about the puzzle.\r\n\r\n"
+    "Note: The puzzle is already attached to this E-mail message.";
+
+TEST(SendToAFriend, DisabledBeforeTheFirstBuild) {
+  FriendFixture f;
+  f.mail.handler = "outlook.desktop";
+  f.send();
+  EXPECT_TRUE(f.shell.opened.empty());
+  EXPECT_TRUE(f.mail.sent.empty());
+}
+
+TEST(SendToAFriend, WebBuildUsesTheMailtoAddressWhateverTheMailProgram) {
+  for (const char* handler : {"", "thunderbird.desktop", "outlook.desktop"}) {
+    SCOPED_TRACE(handler);
+    FriendFixture f;
+    f.mail.handler = handler;
+    f.finishBuild("webbutton");
+    f.send();
+    EXPECT_EQ(f.shell.opened, std::vector<std::string>{kWebAddress});
+    EXPECT_TRUE(f.mail.sent.empty());
+    EXPECT_TRUE(f.ui.boxes().empty());
+  }
+}
+
+TEST(SendToAFriend, WindowsOrBothWithAnotherMailProgramAsksToAttachTheFileByHand) {
+  for (const char* buildFor : {"windowsbutton", "bothbutton"})
+    for (const char* handler : {"", "thunderbird.desktop", "userapp-Evolution-X1.desktop"}) {
+      SCOPED_TRACE(std::string(buildFor) + " " + handler);
+      FriendFixture f;
+      f.mail.handler = handler;
+      f.finishBuild(buildFor);
+      f.send();
+      EXPECT_EQ(f.shell.opened, std::vector<std::string>{kAttachByHandAddress});
+      EXPECT_TRUE(f.mail.sent.empty());
+    }
+}
+
+TEST(SendToAFriend, WindowsOrBothWithOutlookAttachesThePuzzle) {
+  for (const char* buildFor : {"windowsbutton", "bothbutton"}) {
+    SCOPED_TRACE(buildFor);
+    FriendFixture f;
+    f.mail.handler = "Microsoft-OutLook.desktop";
+    f.finishBuild(buildFor);
+    f.send();
+    ASSERT_EQ(f.mail.sent.size(), 1u);
+    const auto& m = f.mail.sent[0];
+    EXPECT_EQ(m.subject, "Zedurad Ozuruv");
+    EXPECT_EQ(m.noteText, kMapiBody);
+    EXPECT_TRUE(m.recipients.empty());
+    ASSERT_EQ(m.files.size(), 1u);
+    EXPECT_EQ(m.files[0].pathName, kExe);
+    EXPECT_EQ(m.files[0].position, -1);
+    EXPECT_TRUE(f.shell.opened.empty());
+  }
+}
+
+TEST(SendToAFriend, FollowsTheBuildForChoiceAsItStandsNow) {
+  // A web build, then a switch to Windows: the message names or attaches the
+  // program file that was never made.
+  {
+    FriendFixture f;
+    f.finishBuild("webbutton");
+    f.main().click("windowsbutton");
+    f.send();
+    EXPECT_EQ(f.shell.opened, std::vector<std::string>{kAttachByHandAddress});
+  }
+  {
+    FriendFixture f;
+    f.mail.handler = "outlook.desktop";
+    f.mail.result = platform::mailresult::kAttachmentNotFound;
+    f.finishBuild("webbutton");
+    f.main().click("bothbutton");
+    f.send();
+    ASSERT_EQ(f.mail.sent.size(), 1u);
+    EXPECT_EQ(f.mail.sent[0].files.at(0).pathName, kExe);
+    EXPECT_TRUE(f.ui.boxes().empty());
+  }
+  {
+    // A Windows build, then a switch to Web Page: no attachment, the web text.
+    FriendFixture f;
+    f.mail.handler = "outlook.desktop";
+    f.finishBuild("windowsbutton");
+    f.main().click("webbutton");
+    f.send();
+    EXPECT_EQ(f.shell.opened, std::vector<std::string>{kWebAddress});
+    EXPECT_TRUE(f.mail.sent.empty());
+  }
+}
+
+// A mail service that fails in a way of its own.
+struct ThrowingMailClient : RecordingMailClient {
+  int sendMail(const platform::MailMessage&) override { throw std::runtime_error("mail program crashed"); }
+};
+
+TEST(SendToAFriend, EveryFailureIsAbsorbedWithoutAMessage) {
+  for (int result : {1, 2, 3, 4, 5, 9, 10, 11, 12, 14, 15, 18, 21, 99}) {
+    SCOPED_TRACE(result);
+    FriendFixture f;
+    f.mail.handler = "outlook.desktop";
+    f.mail.result = result;
+    f.finishBuild("bothbutton");
+    EXPECT_NO_THROW(f.send());
+    EXPECT_EQ(f.mail.sent.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes().empty());
+    EXPECT_TRUE(f.main().tellbutton.enabled);
+  }
+  {
+    // No mail service at all on an Outlook system: nothing is sent, nothing shown.
+    FriendFixture f;
+    f.mail.handler = "outlook.desktop";
+    f.mail.available = false;
+    f.finishBuild("windowsbutton");
+    EXPECT_NO_THROW(f.send());
+    EXPECT_TRUE(f.mail.sent.empty());
+    EXPECT_TRUE(f.shell.opened.empty());
+    EXPECT_TRUE(f.ui.boxes().empty());
+  }
+  {
+    FriendFixture f;
+    ThrowingMailClient throwing;
+    throwing.handler = "outlook.desktop";
+    f.platform.mail = &throwing;
+    f.finishBuild("windowsbutton");
+    EXPECT_NO_THROW(f.send());
+    EXPECT_TRUE(f.ui.boxes().empty());
+  }
+  {
+    // A mailto: address that nobody takes reports nothing either.
+    FriendFixture f;
+    f.shell.openResult = false;
+    f.finishBuild("windowsbutton");
+    EXPECT_NO_THROW(f.send());
+    EXPECT_EQ(f.shell.opened.size(), 1u);
+    EXPECT_TRUE(f.ui.boxes().empty());
+  }
+}
+
+}  // namespace
+}  // namespace tx::app
