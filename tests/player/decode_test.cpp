@@ -1,0 +1,337 @@
+// Decoding pictures and sounds, over files made here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include "image.h"
+#include "puzzle_files.h"
+#include "wav.h"
+
+namespace tx::player {
+namespace {
+
+using testing::appendInt32;
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string u16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string u32(std::int64_t v) {
+  std::string s;
+  appendInt32(s, static_cast<std::int32_t>(v));
+  return s;
+}
+
+struct Dib {
+  int headerSize = 40;
+  int width = 0;
+  int height = 0;  // negative: top-down
+  int bits = 24;
+  int compression = 0;
+  std::vector<testing::Color> palette;
+  std::vector<std::uint32_t> masks;  // after a 40-byte header
+  std::string pixels;
+};
+
+std::string bmpFile(const Dib& d) {
+  std::string header;
+  if (d.headerSize == 12) {
+    header = u32(12) + u16(d.width) + u16(d.height) + u16(1) + u16(d.bits);
+  } else {
+    header = u32(d.headerSize) + u32(d.width) + u32(d.height) + u16(1) + u16(d.bits) + u32(d.compression) +
+             u32(static_cast<std::int64_t>(d.pixels.size())) + u32(0) + u32(0) +
+             u32(static_cast<std::int64_t>(d.palette.size())) + u32(0);
+    header.resize(d.headerSize, '\0');
+  }
+  for (std::uint32_t m : d.masks) header += u32(m);
+  for (const auto& c : d.palette) {
+    header += static_cast<char>(c.b);
+    header += static_cast<char>(c.g);
+    header += static_cast<char>(c.r);
+    if (d.headerSize != 12) header += '\0';
+  }
+  std::int64_t offset = 14 + static_cast<std::int64_t>(header.size());
+  return "BM" + u32(offset + static_cast<std::int64_t>(d.pixels.size())) + u32(0) + u32(offset) + header + d.pixels;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+using Row = std::vector<testing::Color>;
+constexpr testing::Color R{255, 0, 0}, G{0, 255, 0}, B{0, 0, 255}, W{255, 255, 255}, K{0, 0, 0};
+
+void expectPixels(const Image& image, const std::vector<Row>& rows, const std::string& what, int tolerance = 0) {
+  ASSERT_EQ(image.height, static_cast<int>(rows.size())) << what;
+  ASSERT_EQ(image.width, static_cast<int>(rows[0].size())) << what;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = image.pixel(x, y);
+      const testing::Color& c = rows[y][x];
+      EXPECT_NEAR(p[0], c.r, tolerance) << what << " at " << x << "," << y;
+      EXPECT_NEAR(p[1], c.g, tolerance) << what << " at " << x << "," << y;
+      EXPECT_NEAR(p[2], c.b, tolerance) << what << " at " << x << "," << y;
+    }
+}
+
+TEST(Bitmap, DecodesEveryKindOfRowToTheSamePicture) {
+  // 3 x 2, top row R G B, bottom row W K R.
+  const std::vector<Row> expected = {{R, G, B}, {W, K, R}};
+  const std::vector<testing::Color> palette = {K, R, G, B, W};
+  struct Case {
+    const char* what;
+    Dib dib;
+  };
+  const std::vector<Case> cases = {
+      {"24 bits, bottom up",
+       {40, 3, 2, 24, 0, {}, {}, bytes({255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0})}},
+      {"24 bits, top down",
+       {40, 3, -2, 24, 0, {}, {}, bytes({0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0})}},
+      {"OS/2 header, 24 bits",
+       {12, 3, 2, 24, 0, {}, {}, bytes({255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0})}},
+      {"8 bits", {40, 3, 2, 8, 0, palette, {}, bytes({4, 0, 1, 0, 1, 2, 3, 0})}},
+      {"4 bits", {40, 3, 2, 4, 0, palette, {}, bytes({0x40, 0x10, 0, 0, 0x12, 0x30, 0, 0})}},
+      {"16 bits, 5-5-5", {40, 3, 2, 16, 0, {}, {}, bytes({0xFF, 0x7F, 0, 0, 0, 0x7C, 0, 0, 0, 0x7C, 0xE0, 0x03, 0x1F, 0, 0, 0})}},
+      {"16 bits, 5-6-5 fields",
+       {40, 3, 2, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, bytes({0xFF, 0xFF, 0, 0, 0, 0xF8, 0, 0, 0, 0xF8, 0xE0, 0x07, 0x1F, 0, 0, 0})}},
+      {"32 bits", {40, 3, 2, 32, 0, {}, {}, bytes({255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0})}},
+      {"32 bits, fields in a v5 header",
+       {124, 3, 2, 32, 3, {}, {}, bytes({0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0})}},
+      {"run-length, 8 bits",
+       // bottom row: literal (4 0 1), end of row; top row: 1, skip 1 right, 2 2 runs... then end
+       {40, 3, 2, 8, 1, palette, {}, bytes({0, 3, 4, 0, 1, 0, 0, 0, 1, 1, 1, 2, 1, 3, 0, 1})}},
+      {"run-length, 4 bits", {40, 3, 2, 4, 2, palette, {}, bytes({0, 3, 0x40, 0x10, 0, 0, 2, 0x12, 1, 0x30, 0, 1})}},
+  };
+  for (const Case& c : cases) {
+    Dib dib = c.dib;
+    if (dib.headerSize == 124) {
+      // The v5 header holds its masks at offset 40.
+      std::string file = bmpFile(dib);
+      std::string masks = u32(0xFF0000) + u32(0x00FF00) + u32(0x0000FF);
+      file.replace(14 + 40, 12, masks);
+      expectPixels(decodePicture(bytesOf(file)), expected, c.what);
+      continue;
+    }
+    expectPixels(decodePicture(bytesOf(bmpFile(dib))), expected, c.what);
+  }
+}
+
+TEST(Bitmap, OneBitRowsReadMostSignificantBitFirst) {
+  Dib dib{40, 10, 1, 1, 0, {K, W}, {}, bytes({0xA5, 0x80, 0, 0})};
+  Image image = decodePicture(bytesOf(bmpFile(dib)));
+  expectPixels(image, {{W, K, W, K, K, W, K, W, W, K}}, "1 bit");
+}
+
+TEST(Bitmap, RejectsWhatItCannotShow) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  std::string good = bmpFile({40, 3, 2, 24, 0, {}, {}, std::string(24, '\x10')});
+  const std::vector<Case> cases = {
+      {"pixels cut short", good.substr(0, good.size() - 5)},
+      {"header cut short", good.substr(0, 30)},
+      {"zero width", bmpFile({40, 0, 2, 24, 0, {}, {}, ""})},
+      {"zero height", bmpFile({40, 3, 0, 24, 0, {}, {}, ""})},
+      {"huge", bmpFile({40, 60000, 60000, 24, 0, {}, {}, ""})},
+      {"JPEG inside", bmpFile({40, 3, 2, 24, 4, {}, {}, std::string(24, '\0')})},
+      {"2 bits", bmpFile({40, 3, 2, 2, 0, {K}, {}, std::string(8, '\0')})},
+      {"unknown header", bmpFile({64, 3, 2, 24, 0, {}, {}, std::string(24, '\0')}).replace(14, 4, u32(20))},
+      {"run-length cut short", bmpFile({40, 3, 2, 8, 1, {K}, {}, bytes({0, 3, 0})})},
+      {"not a picture", "plain text, not a picture at all"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) EXPECT_THROW(decodePicture(bytesOf(c.file)), DecodeError) << c.what;
+}
+
+TEST(Icon, DecodesTheLargestBitmapImage) {
+  // A 2 x 2 image of 24 bits (the header gives twice the height), then its mask.
+  std::string dib = u32(40) + u32(2) + u32(4) + u16(1) + u16(24) + u32(0) + u32(0) + u32(0) + u32(0) + u32(0) + u32(0);
+  dib += bytes({255, 0, 0, 0, 255, 0, 0, 0}) + bytes({0, 0, 255, 255, 255, 255, 0, 0});  // bottom row first
+  dib += std::string(8, '\0');                                                          // the mask
+  std::string icon = bytes({0, 0, 1, 0, 1, 0}) + bytes({2, 2, 0, 0}) + u16(1) + u16(24) +
+                     u32(static_cast<std::int64_t>(dib.size())) + u32(22) + dib;
+  expectPixels(decodePicture(bytesOf(icon)), {{R, W}, {B, G}}, "icon");
+}
+
+std::string jpegOf(int width, int height, bool gray, const testing::PixelFunction& pixel) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = gray ? 1 : 3;
+  info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 98, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(width * 3);
+  while (info.next_scanline < info.image_height) {
+    for (int x = 0; x < width; ++x) {
+      auto c = pixel(x, static_cast<int>(info.next_scanline));
+      if (gray) {
+        row[x] = c.r;
+      } else {
+        row[x * 3] = c.r;
+        row[x * 3 + 1] = c.g;
+        row[x * 3 + 2] = c.b;
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(Jpeg, DecodesColourAndGreyPictures) {
+  auto blocks = [](int x, int y) { return (x < 8) == (y < 8) ? testing::Color{200, 30, 30} : testing::Color{20, 40, 220}; };
+  Image colour = decodePicture(bytesOf(jpegOf(16, 16, false, blocks)));
+  ASSERT_EQ(colour.width, 16);
+  ASSERT_EQ(colour.height, 16);
+  EXPECT_NEAR(colour.pixel(2, 2)[0], 200, 12);
+  EXPECT_NEAR(colour.pixel(2, 2)[2], 30, 12);
+  EXPECT_NEAR(colour.pixel(13, 2)[2], 220, 12);
+
+  Image gray = decodePicture(bytesOf(jpegOf(8, 8, true, [](int x, int) { return testing::Color{std::uint8_t(x * 30), 0, 0}; })));
+  EXPECT_NEAR(gray.pixel(7, 3)[0], 210, 10);
+  EXPECT_EQ(gray.pixel(7, 3)[0], gray.pixel(7, 3)[2]);
+}
+
+TEST(Jpeg, DamagedImageDataStillShowsButADamagedHeaderDoesNot) {
+  std::string jpeg = jpegOf(64, 64, false, testing::testPattern);
+  Image cut = decodePicture(bytesOf(jpeg.substr(0, jpeg.size() * 2 / 3)));
+  EXPECT_EQ(cut.width, 64);
+  EXPECT_THROW(decodePicture(bytesOf(jpeg.substr(0, 40))), DecodeError);
+  EXPECT_THROW(decodePicture(bytesOf("\xFF\xD8\xFF\xE0 then nothing useful")), DecodeError);
+}
+
+std::string gifOf(int screenWidth, int screenHeight, int left, int top, int width, int height, bool interlaced,
+                  int transparent, const std::vector<GifByteType>& indices) {
+  struct Sink {
+    static int write(GifFileType* gif, const GifByteType* data, int length) {
+      static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+      return length;
+    }
+  };
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, Sink::write, &error);
+  GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  gif->SWidth = screenWidth;
+  gif->SHeight = screenHeight;
+  gif->SColorResolution = 8;
+  gif->SBackGroundColor = 0;
+  gif->SColorMap = map;
+  SavedImage* image = GifMakeSavedImage(gif, nullptr);
+  image->ImageDesc = {left, top, width, height, interlaced, nullptr};
+  image->RasterBits = static_cast<GifByteType*>(std::malloc(indices.size()));
+  std::memcpy(image->RasterBits, indices.data(), indices.size());
+  if (transparent >= 0) {
+    GraphicsControlBlock control{};
+    control.TransparentColor = transparent;
+    EGifGCBToSavedExtension(&control, gif, 0);
+  }
+  EXPECT_EQ(EGifSpew(gif), GIF_OK);
+  return out;
+}
+
+TEST(Gif, TheLogicalScreenIsThePictureAndTheFrameLiesAtItsPlace) {
+  // Screen 4 x 3; a 2 x 2 frame at (1, 1) with a transparent pixel (index 0).
+  std::string gif = gifOf(4, 3, 1, 1, 2, 2, false, 0, {1, 2, 0, 3});
+  expectPixels(decodePicture(bytesOf(gif)), {{W, W, W, W}, {W, R, G, W}, {W, W, B, W}}, "gif");
+}
+
+TEST(Gif, InterlacedRowsComeOutInOrder) {
+  // Ten rows of different colours; giflib's writer stores them in the
+  // interlaced order 0 8 4 2 6 1 3 5 7 9.
+  std::vector<GifByteType> stored;
+  for (int row = 0; row < 10; ++row) stored.push_back(static_cast<GifByteType>(row % 4));
+  Image image = decodePicture(bytesOf(gifOf(1, 10, 0, 0, 1, 10, true, -1, stored)));
+  std::vector<Row> expected;
+  const testing::Color palette[4] = {K, R, G, B};
+  for (int y = 0; y < 10; ++y) expected.push_back({palette[y % 4]});
+  expectPixels(image, expected, "interlaced gif");
+}
+
+TEST(Gif, ADamagedFileDoesNotDecode) {
+  std::string gif = gifOf(8, 8, 0, 0, 8, 8, false, -1, std::vector<GifByteType>(64, 1));
+  EXPECT_THROW(decodePicture(bytesOf(gif.substr(0, 20))), DecodeError);
+  EXPECT_THROW(decodePicture(bytesOf(std::string("GIF89a") + std::string(7, '\0'))), DecodeError);
+}
+
+TEST(Resize, ShrinkingAveragesAndGrowingKeepsTheCorners) {
+  Image two(2, 2);
+  const std::uint8_t values[4] = {0, 100, 200, 40};
+  for (int i = 0; i < 4; ++i) std::memset(two.pixel(i % 2, i / 2), values[i], 3);
+  Image one = resized(two, 1, 1);
+  EXPECT_EQ(one.pixel(0, 0)[0], 85);
+  Image four = resized(two, 4, 4);
+  EXPECT_EQ(four.pixel(0, 0)[1], 0);
+  EXPECT_EQ(four.pixel(3, 3)[1], 40);
+  EXPECT_EQ(four.pixel(3, 0)[1], 100);
+
+  EXPECT_EQ(fitInto(1600, 1200, 1000, 1000, false).width, 1000);
+  EXPECT_EQ(fitInto(1600, 1200, 1000, 1000, false).height, 750);
+  EXPECT_EQ(fitInto(100, 50, 1000, 1000, false).width, 100);
+  EXPECT_EQ(fitInto(100, 50, 1000, 1000, true).width, 1000);
+}
+
+TEST(Wav, DecodesTheSampleFormatsToSixteenBits) {
+  std::string mono = testing::wav16(8000, {0, 1000, -1000, 32767});
+  Sound s = decodeWav(bytesOf(mono));
+  EXPECT_EQ(s.channels, 1);
+  EXPECT_EQ(s.rate, 8000);
+  EXPECT_EQ(s.samples, (std::vector<std::int16_t>{0, 1000, -1000, 32767}));
+
+  auto wavWith = [](int format, int channels, int bits, const std::string& data, const std::string& before = "") {
+    int align = channels * bits / 8;
+    std::string fmt = u16(format) + u16(channels) + u32(22050) + u32(22050 * align) + u16(align) + u16(bits);
+    if (format == 0xFFFE) fmt += u16(22) + u16(bits) + u32(0) + u16(1) + std::string(14, '\0');
+    std::string body = "WAVE" + before + "fmt " + u32(static_cast<std::int64_t>(fmt.size())) + fmt + "data" +
+                       u32(static_cast<std::int64_t>(data.size())) + data;
+    return "RIFF" + u32(static_cast<std::int64_t>(body.size())) + body;
+  };
+  float half = 0.5f;
+  std::string floatBytes(4, '\0');
+  std::memcpy(floatBytes.data(), &half, 4);
+  struct Case {
+    const char* what;
+    std::string file;
+    int channels;
+    std::vector<std::int16_t> samples;
+  };
+  const std::vector<Case> cases = {
+      {"8-bit stereo", wavWith(1, 2, 8, bytes({128, 255, 0, 129})), 2, {0, 127 * 256, -128 * 256, 256}},
+      {"24-bit", wavWith(1, 1, 24, bytes({0x11, 0x34, 0x12})), 1, {0x1234}},
+      {"32-bit", wavWith(1, 1, 32, bytes({0, 0, 0x78, 0x56})), 1, {0x5678}},
+      {"float", wavWith(3, 1, 32, floatBytes), 1, {16384}},
+      {"extensible", wavWith(0xFFFE, 1, 16, bytes({0x34, 0x12})), 1, {0x1234}},
+      {"odd chunk before the format", wavWith(1, 1, 16, bytes({1, 0}), "LIST" + u32(3) + "abc" + std::string(1, '\0')), 1, {1}},
+  };
+  for (const Case& c : cases) {
+    Sound sound = decodeWav(bytesOf(c.file));
+    EXPECT_EQ(sound.channels, c.channels) << c.what;
+    EXPECT_EQ(sound.samples, c.samples) << c.what;
+  }
+  EXPECT_THROW(decodeWav(bytesOf(wavWith(0x55, 1, 16, "xx"))), SoundError);
+  EXPECT_THROW(decodeWav(bytesOf(wavWith(1, 0, 16, "xx"))), SoundError);
+  EXPECT_THROW(decodeWav(bytesOf("MThd midi, not a wave")), SoundError);
+  EXPECT_THROW(decodeWav(bytesOf(mono.substr(0, 30))), SoundError);
+}
+
+}  // namespace
+}  // namespace tx::player
