@@ -1,0 +1,162 @@
+#include "package/compiler.h"
+
+#include <limits>
+#include <optional>
+
+#include "options/optform.h"
+
+namespace tx::package {
+
+namespace {
+
+using platform::FileHandle;
+
+constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::uint64_t kMaxContainerSize = std::numeric_limits<std::int32_t>::max();
+
+void putInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+}
+
+// The state of one build. The member records are held in memory rather
+// than in a scratch file, so a read-only program folder cannot corrupt the
+// table; every write is checked, so a full disk cannot pass for a puzzle.
+class ContainerBuild {
+ public:
+  ContainerBuild(platform::Platform& platform, const ContainerInputs& inputs) : platform_(platform), inputs_(inputs) {}
+
+  bool run(const std::string& htmlfile) {
+    platform_.ui.setCursor(platform::Cursor::Hourglass);
+    if (!startcontainer()) {
+      platform_.ui.setCursor(platform::Cursor::Default);
+      return false;
+    }
+    for (const auto& path : memberPaths(htmlfile)) addmember(path);
+    writemembertable();
+    finishcontainer();
+    if (ioFailure_) {
+      platform_.ui.messageBox("File: " + *ioFailure_ + " could not be written.", "Puzzle Not Built",
+                              platform::Buttons::Ok, platform::Icon::Plain);
+      return false;
+    }
+    return !membermissing_;
+  }
+
+ private:
+  // The members in their fixed order.
+  std::vector<std::string> memberPaths(const std::string& htmlfile) const {
+    const std::string& folder = inputs_.programFolder;
+    std::vector<std::string> paths{htmlfile, inputs_.picture};
+    if (!inputs_.opening.empty()) paths.push_back(inputs_.opening);
+    // A web address is opened by the player, not packed.
+    if (!inputs_.completion.empty() && !options::isWebAddress(inputs_.completion)) paths.push_back(inputs_.completion);
+    if (!inputs_.sound.empty()) paths.push_back(inputs_.sound);
+    paths.push_back(folder + "puzzle.class");
+    paths.push_back(folder + "tx.exe");
+    paths.push_back(folder + "rozuri32.bin");
+    for (const char* optional : {"puzinstruct.html", "example.jpg"})
+      if (platform_.files.fileExists(folder + optional)) paths.push_back(folder + optional);
+    return paths;
+  }
+
+  bool startcontainer() {
+    auto& files = platform_.files;
+    if (!files.copyFile(inputs_.programFolder + "runtime.dll", inputs_.tempexefile, true)) return false;
+    // The container is a program: it runs as Test Puzzle and after extraction.
+    files.makeExecutable(inputs_.tempexefile);
+    try {
+      container_ = files.open(inputs_.tempexefile, platform::OpenMode::ReadWrite);
+      position_ = container_->seek(0, platform::SeekFrom::End);
+    } catch (const platform::FileError&) {
+      ioFailure_ = inputs_.tempexefile;
+    }
+    return true;
+  }
+
+  void addmember(const std::string& path) {
+    auto& files = platform_.files;
+    if (!files.fileExists(path)) {
+      platform_.ui.messageBox("File: " + path + ", cannot be found.  Compilation Cancelled", "File Not Found",
+                              platform::Buttons::Ok, platform::Icon::Plain);
+      membermissing_ = true;
+      return;
+    }
+    if (ioFailure_) return;
+    std::unique_ptr<FileHandle> member;
+    try {
+      member = files.open(path, platform::OpenMode::Read);
+    } catch (const platform::FileError&) {
+      return;  // an unreadable member is skipped: no entry, no message
+    }
+    MemberRecord record{path.substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
+    std::vector<std::uint8_t> block(kCopyBlock);
+    try {
+      for (;;) {
+        const std::size_t got = member->read(block);
+        if (got == 0) break;
+        if (!append(std::span(block.data(), got))) return;
+      }
+    } catch (const platform::FileError& error) {
+      ioFailure_ = error.path();
+      return;
+    }
+    record.end = static_cast<std::int32_t>(position_);
+    records_.push_back(std::move(record));
+  }
+
+  void writemembertable() {
+    std::vector<std::uint8_t> table;
+    for (const auto& record : records_) {
+      const auto entry = memberTableEntry(record);
+      table.insert(table.end(), entry.begin(), entry.end());
+    }
+    append(table);
+  }
+
+  void finishcontainer() {
+    const std::uint8_t trailer[4] = {kTrailerByte, kTrailerByte, kTrailerByte, kTrailerByte};
+    append(trailer);
+    if (container_ && !container_->close() && !ioFailure_) ioFailure_ = inputs_.tempexefile;
+    platform_.ui.setCursor(platform::Cursor::Default);
+  }
+
+  // Appends to the container; false (and the build failed) when the write
+  // came up short or would carry the container past what its offsets hold.
+  bool append(std::span<const std::uint8_t> bytes) {
+    if (ioFailure_ || !container_) return false;
+    if (position_ + bytes.size() > kMaxContainerSize || container_->write(bytes) != bytes.size()) {
+      ioFailure_ = inputs_.tempexefile;
+      return false;
+    }
+    position_ += bytes.size();
+    return true;
+  }
+
+  platform::Platform& platform_;
+  const ContainerInputs& inputs_;
+  std::unique_ptr<FileHandle> container_;
+  std::uint64_t position_ = 0;
+  std::vector<MemberRecord> records_;
+  bool membermissing_ = false;
+  std::optional<std::string> ioFailure_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> memberTableEntry(const MemberRecord& record) {
+  const std::string name = record.name.substr(0, kMaxMemberName);
+  std::vector<std::uint8_t> entry;
+  entry.reserve(name.size() + 9);
+  entry.push_back(static_cast<std::uint8_t>(name.size()));
+  entry.insert(entry.end(), name.begin(), name.end());
+  putInt32(entry, record.start);
+  putInt32(entry, record.end);
+  return entry;
+}
+
+bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs, const std::string& htmlfile) {
+  return ContainerBuild(platform, inputs).run(htmlfile);
+}
+
+}  // namespace tx::package
