@@ -1,0 +1,36 @@
+#pragma once
+// The state of one Zip operation of TZADEva, shared by the writer and its
+// update road. It lives from the start of Zip to its return.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zip/buffered_stream.h"
+#include "zip/crc32.h"
+#include "zip/deflate_engine.h"
+#include "zip/sorted_zip.h"
+#include "zip/zip_writer.h"
+
+namespace tx::zip {
+
+struct TZADEva::Operation {
+  std::string outputName;  // the archive itself, or the temporary file of an update
+  bool outputCreated = false;
+  bool updating = false;
+  std::unique_ptr<BufferedStream> output;
+  std::unique_ptr<DeflateEngine> engine;
+  // New members in the order of their data (owns them), and by stored name
+  // (refers to them); declared in this order so the view goes first.
+  TSortedZip inOrder{true, TDuplicates::dupAccept, TZipSortMode::ByNone};
+  TSortedZip byName{false, TDuplicates::dupError, TZipSortMode::ByName};
+  TEndCentral newEnd;
+  std::uint32_t crc = kCrcPreset;
+  std::uint64_t totalBytes = 0;
+  std::uint64_t bytesDone = 0;
+  std::uint64_t fileBytesRead = 0;
+  std::uint64_t fileSize = 0;
+  int added = 0;
+  std::vector<std::string> disposeList;
+};
+
+}  // namespace tx::zip

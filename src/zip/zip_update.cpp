@@ -1,0 +1,166 @@
+// The update road of the zip writer: an archive already exists at ZipName.
+// Its members are carried over into a new archive built in a temporary
+// file, or replaced by listed files, and the result then takes the old
+// file's place without ever putting the old file at risk.
+#include <algorithm>
+#include <array>
+#include <random>
+
+#include "platform/paths.h"
+#include "zip/dos_time.h"
+#include "zip/zip_errors.h"
+#include "zip/zip_operation.h"
+#include "zip/zip_writer.h"
+
+namespace tx::zip {
+
+namespace paths = tx::paths;
+using tx::platform::OpenMode;
+
+namespace {
+
+constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
+
+std::uint32_t get32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+// A name for a new file in `folder` that no file has yet.
+std::string unusedNameIn(tx::platform::Files& files, const std::string& folder, const std::string& prefix) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 gen(seed());
+  for (;;) {
+    std::string name = folder + prefix;
+    for (int i = 0; i < 8; ++i) name += kLetters[gen() % 36];
+    if (!files.fileExists(name) && !files.directoryExists(name)) return name;
+  }
+}
+
+}  // namespace
+
+void TZADEva::prepareUpdate(Operation& op) {
+  BufferedStream& archive = openArchive();
+  // The new end record starts from the current one, with its comment.
+  op.newEnd = endCentral_;
+  op.newEnd.LoadZipComment(archive);
+  op.newEnd.EntriesThisDisk = op.newEnd.TotalEntries = 0;
+  op.newEnd.Modified = false;
+  readDirectory();
+}
+
+bool TZADEva::memberIsCurrent(const TZipHeaderInfo& member, const std::string& path) {
+  const auto written = files_.lastWriteTime(path);
+  if (!written) return true;
+  const std::time_t fileAge = dosDateTimeToTime(SanitizeDosDateTime(dosDateTimeFromTime(*written)));
+  return dosDateTimeToTime(member.LastModDateTime) >= fileAge;
+}
+
+void TZADEva::carryOverOrReplaceMembers(Operation& op) {
+  BufferedStream& archive = *archive_;
+  for (int index = 0; index < directory_->Count(); ++index) {
+    const TZipHeaderInfo& existing = (*directory_)[index];
+    auto member = std::make_unique<TZipHeaderInfo>(existing);
+    if (member->HasComment() && !member->FileComment()) {
+      archive.seek(std::int64_t{member->CentralRecordOffset} + 46 + member->FileNameLength + member->ExtraFieldLength);
+      std::string text(member->FileCommentLength, '\0');
+      if (!archive.readExact(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) throw EBadZipFile();
+      member->SetFileComment(text);
+    }
+
+    const std::string key = paths::lowerAZ(existing.StoredName());
+    const auto listed = std::find_if(FilesList.begin(), FilesList.end(),
+                                     [&](const std::string& path) { return paths::lowerAZ(StoredNameOf(path)) == key; });
+    if (listed == FilesList.end()) {
+      carryOver(op, std::move(member));
+      continue;
+    }
+    const std::string path = *listed;
+    FilesList.erase(listed);
+    if (ZipAction != TZipAction::zaReplace && memberIsCurrent(existing, path)) {
+      if (OnUpdate) OnUpdate(*this, kUpdateKeeping, index);
+      carryOver(op, std::move(member));
+      continue;
+    }
+    if (OnUpdate) OnUpdate(*this, kUpdateReplacing, index);
+    auto replacement = std::make_unique<TZipHeaderInfo>();
+    if (zipOneFile(op, path, *replacement)) {
+      addNewMember(op, std::move(replacement));
+      ++op.added;
+      if (Dispose) op.disposeList.push_back(path);
+    } else {
+      // The file could not be zipped after all: the old member stays
+      // rather than vanish from the archive.
+      carryOver(op, std::move(member));
+    }
+  }
+}
+
+void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
+  BufferedStream& archive = *archive_;
+  const std::uint32_t oldOffset = member->RelativeOffset;
+  std::array<std::uint8_t, kLocalHeaderFixedSize> local{};
+  archive.seek(oldOffset);
+  if (!archive.readExact(local) || get32(local.data()) != kLocalHeaderSignature) throw EBadZipFile();
+  const std::uint16_t localNameLength = static_cast<std::uint16_t>(local[26] | (local[27] << 8));
+  const std::uint16_t localExtraLength = static_cast<std::uint16_t>(local[28] | (local[29] << 8));
+
+  // The central extra bytes are not kept, so none are announced.
+  member->ExtraFieldLength = 0;
+  member->LocalExtraFieldLength = localExtraLength;
+  member->CentralRecordOffset = 0;
+  BufferedStream& out = *op.output;
+  if (out.position() > 0xFFFFFFFFu) throw ENotSupported("Archives larger than 4 GiB are not supported");
+  member->WriteLocalHeader(out);
+
+  // The local extra field and the data follow the old local name; a data
+  // descriptor (with or without its signature) follows the data.
+  archive.seek(std::int64_t{oldOffset} + static_cast<std::int64_t>(kLocalHeaderFixedSize) + localNameLength);
+  std::uint64_t remaining = std::uint64_t{localExtraLength} + member->CompressedSize;
+  if (member->HasDataDescriptor()) {
+    const std::uint64_t descriptorAt = archive.position() + remaining;
+    std::array<std::uint8_t, 4> signature{};
+    archive.seek(static_cast<std::int64_t>(descriptorAt));
+    const bool signed_ = archive.readExact(signature) && get32(signature.data()) == kDataDescriptorSignature;
+    remaining += signed_ ? 16 : 12;
+    archive.seek(std::int64_t{oldOffset} + static_cast<std::int64_t>(kLocalHeaderFixedSize) + localNameLength);
+  }
+  std::vector<std::uint8_t> chunk(BufferedStream::kBufferSize * 2);
+  while (remaining > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), remaining));
+    if (archive.read(std::span(chunk.data(), want)) != want) throw EBadZipFile();
+    writeData(op, std::span(chunk.data(), want));
+    remaining -= want;
+  }
+  addNewMember(op, std::move(member));
+}
+
+void TZADEva::deliverResult(Operation& op) {
+  const std::string target = SFXExeName.empty() ? zipName_ : SFXExeName;
+  // The result is copied next to the target under a new name and then
+  // renamed over it: the old file stays whole until the new one is.
+  std::string folder = paths::folderPart(target);
+  const std::string beside = unusedNameIn(files_, folder, ".DUD");
+  bool copied = false;
+  try {
+    BufferedStream from(files_.open(op.outputName, OpenMode::Read), op.outputName);
+    BufferedStream to(files_.open(beside, OpenMode::CreateTruncate), beside, FlushFilesOnClose);
+    copied = copyStream(from, to) == from.size();
+    to.close();
+  } catch (const std::exception&) {
+    copied = false;
+  }
+  if (copied) copied = files_.renameFile(beside, target);
+  if (!copied) {
+    files_.deleteFile(beside);
+    const std::string text = "Could not copy from " + op.outputName + " -> " + target;
+    ui_.messageBox(text, "Error", tx::platform::Buttons::Ok, tx::platform::Icon::Stop);
+    // The finished archive stays at its temporary path.
+    op.outputCreated = false;
+    throw EDeliveryFailed(text);
+  }
+  files_.deleteFile(op.outputName);
+  op.outputCreated = false;
+}
+
+}  // namespace tx::zip

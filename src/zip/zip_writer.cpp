@@ -1,0 +1,538 @@
+#include "zip/zip_writer.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+#include "zip/cp437.h"
+#include "zip/crc32.h"
+#include "zip/dos_time.h"
+#include "zip/wildcard_match.h"
+#include "zip/zip_errors.h"
+#include "zip/zip_operation.h"
+
+namespace tx::zip {
+
+namespace paths = tx::paths;
+using tx::platform::OpenMode;
+
+namespace {
+
+constexpr std::size_t kStoreChunk = 16000;
+constexpr std::uint64_t kMaxZip32 = 0xFFFFFFFFu;
+constexpr int kMaxEntries = 0xFFFF;
+
+bool endsWithSlash(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+std::string withSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Percent of done / total rounded to the nearest integer, halves to the
+// even neighbour, at most 100; 0 when there is nothing to do.
+int percentOf(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) return 0;
+  const std::uint64_t scaled = done * 100;
+  std::uint64_t q = scaled / total;
+  const std::uint64_t r = scaled % total;
+  if (2 * r > total || (2 * r == total && (q & 1))) ++q;
+  return static_cast<int>(std::min<std::uint64_t>(q, 100));
+}
+
+}  // namespace
+
+// The writer's reading routine for one source file: every block passes
+// through the CRC and the progress counts before it is compressed or copied.
+class TZADEva::SourceReader : public DeflateSource {
+ public:
+  SourceReader(TZADEva& zip, Operation& op, BufferedStream& source) : zip_(zip), op_(op), source_(source) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    const std::size_t n = source_.read(buffer);
+    op_.crc = crc32Update(op_.crc, buffer.first(n));
+    op_.fileBytesRead += n;
+    op_.bytesDone += n;
+    if (zip_.OnFilePercentDone) zip_.OnFilePercentDone(zip_, percentOf(op_.fileBytesRead, op_.fileSize));
+    if (zip_.OnTotalPercentDone) zip_.OnTotalPercentDone(zip_, percentOf(op_.bytesDone, op_.totalBytes));
+    return n;
+  }
+
+ private:
+  TZADEva& zip_;
+  Operation& op_;
+  BufferedStream& source_;
+};
+
+// The writer's data-write routine as the deflate engine's sink.
+class TZADEva::DataWriter : public DeflateSink {
+ public:
+  DataWriter(TZADEva& zip, Operation& op) : zip_(zip), op_(op) {}
+  void write(std::span<const std::uint8_t> data) override { zip_.writeData(op_, data); }
+
+ private:
+  TZADEva& zip_;
+  Operation& op_;
+};
+
+TZADEva::TZADEva(tx::platform::Files& files, tx::platform::Ui& ui) : TZERIzAru(files, ui) {}
+TZADEva::~TZADEva() = default;
+
+void TZADEva::SetStorePaths(bool value) {
+  if (value == storePaths_) return;
+  storePaths_ = value;
+  if (!value) relativePaths_ = storeVolumes_ = false;
+}
+
+void TZADEva::SetRelativePaths(bool value) {
+  if (value == relativePaths_) return;
+  relativePaths_ = value;
+  if (value) storePaths_ = Recurse = true;
+}
+
+void TZADEva::SetStoreVolumes(bool value) {
+  if (value == storeVolumes_) return;
+  storeVolumes_ = value;
+  if (value) storePaths_ = true;
+}
+
+void TZADEva::SetZipName(const std::string& name) {
+  if (name != zipName_ && endCentral_.Modified) {
+    FilesList.clear();
+    Zip();
+    endCentral_.Modified = false;
+  }
+  TZERIzAru::SetZipName(name);
+}
+
+int TZADEva::Delete() { throw ENotSupported("Deleting members from an archive is not supported"); }
+
+std::string TZADEva::TemporaryFolder() {
+  if (!TempPath.empty() && files_.directoryExists(TempPath)) return withSlash(TempPath);
+  return withSlash(files_.temporaryFolder());
+}
+
+// ---- stored names and patterns ----
+
+std::string TZADEva::StoredNameOf(const std::string& path) {
+  TZipHeaderInfo header;
+  setStoredName(header, path);
+  return header.StoredName();
+}
+
+void TZADEva::setStoredName(TZipHeaderInfo& header, const std::string& path) {
+  const bool folderEntry = endsWithSlash(path);
+  std::string folder = paths::folderPart(path);
+  std::string name = throughCp437(paths::fileNamePart(path));
+  if (folderEntry && !storePaths_) {
+    // A folder entry without paths is named by its own last component.
+    const std::string inner = folder.substr(0, folder.size() - 1);
+    folder = paths::fileNamePart(inner) + "/";
+    name.clear();
+  } else if (!storePaths_) {
+    folder.clear();
+  } else {
+    if (relativePaths_ && !rootDir_.empty() && folder.compare(0, rootDir_.size(), rootDir_) == 0)
+      folder.erase(0, rootDir_.size());
+    // POSIX paths have no drive; a leading "/" goes unless the full path
+    // was asked for.
+    if (!relativePaths_ && !storeVolumes_ && !folder.empty() && folder.front() == '/') folder.erase(0, 1);
+  }
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  header.SetFileName(name);
+  header.SetDirectory(folder);
+}
+
+bool TZADEva::excluded(const std::string& path) const {
+  const std::string lowerPath = paths::lowerAZ(path);
+  const std::string lowerName = paths::lowerAZ(paths::fileNamePart(path));
+  return std::any_of(ExcludeList.begin(), ExcludeList.end(), [&](const std::string& pattern) {
+    const std::string p = paths::lowerAZ(pattern);
+    return wildcardMatch(p, p.find('/') != std::string::npos ? lowerPath : lowerName);
+  });
+}
+
+bool TZADEva::storedUncompressed(const std::string& fileName) const {
+  const std::string lowerName = paths::lowerAZ(fileName);
+  return std::any_of(NoCompressList.begin(), NoCompressList.end(),
+                     [&](const std::string& pattern) { return wildcardMatch(paths::lowerAZ(pattern), lowerName); });
+}
+
+// ---- the Zip operation ----
+
+int TZADEva::Zip() {
+  if (trimmed(zipName_).empty()) return 0;
+  const TZipSortMode savedSortMode = SortMode;
+  const bool savedKeepZipOpen = KeepZipOpen;
+  KeepZipOpen = true;
+  SortMode = TZipSortMode::ByNone;
+  cancelRequested_ = false;
+  Operation op;
+  try {
+    runZip(op);
+  } catch (...) {
+    cleanUpAfterFailure(op);
+    SortMode = savedSortMode;
+    KeepZipOpen = savedKeepZipOpen;
+    if (!KeepZipOpen) closeArchive();
+    FilesList.clear();
+    throw;
+  }
+  SortMode = savedSortMode;
+  KeepZipOpen = savedKeepZipOpen;
+  if (!MakingSFX) adoptWrittenArchive(op);
+  if (!KeepZipOpen) closeArchive();
+  FilesList.clear();
+  if (OnZipComplete) OnZipComplete(*this, op.added);
+  return op.added;
+}
+
+void TZADEva::runZip(Operation& op) {
+  if (!Password.empty()) throw ENotSupported("Encrypted archives are not supported");
+  if (MultiZipInfo.MultiMode != TMultiMode::mmNone) throw ENotSupported("Multi-volume archives are not supported");
+  if (!FilesList.empty()) expandFilesList(op);
+
+  op.updating = files_.fileExists(zipName_);
+  op.outputName = op.updating ? files_.makeTemporaryFile(TemporaryFolder(), "DUD") : zipName_;
+  op.outputCreated = op.updating;  // the temporary file exists from here on
+  op.output = std::make_unique<BufferedStream>(files_.open(op.outputName, OpenMode::CreateTruncate), op.outputName,
+                                               FlushFilesOnClose);
+  op.outputCreated = true;
+  if (MakingSFX && SFXPrefix) {
+    SFXPrefix->seek(0);
+    copyStream(*SFXPrefix, *op.output);
+  }
+  op.engine = std::make_unique<DeflateEngine>();
+
+  if (op.updating) {
+    prepareUpdate(op);
+    carryOverOrReplaceMembers(op);
+  }
+
+  if (!FilesList.empty() && OnStartZipInfo) {
+    bool stopNow = false;
+    OnStartZipInfo(*this, static_cast<int>(FilesList.size()), op.totalBytes, op.newEnd, stopNow);
+    if (stopNow) throw EUserCanceled("User canceled Zip operation");
+  }
+  for (const std::string& path : FilesList) {
+    auto header = std::make_unique<TZipHeaderInfo>();
+    if (!zipOneFile(op, path, *header)) continue;
+    addNewMember(op, std::move(header));
+    ++op.added;
+    if (Dispose && !endsWithSlash(path)) op.disposeList.push_back(path);
+  }
+
+  writeCentralDirectory(op);
+  op.engine.reset();
+  op.output->close();
+  op.output.reset();
+
+  if (op.updating) {
+    closeArchive();
+    if (!MakingSFX) {
+      const std::string name = zipName_;
+      clearDirectory();
+      zipName_ = name;
+    }
+    deliverResult(op);
+  }
+  for (const std::string& path : op.disposeList) {
+    bool skip = false;
+    if (OnDisposeFile) OnDisposeFile(*this, path, skip);
+    if (!skip) files_.deleteFile(path);
+  }
+}
+
+void TZADEva::addNewMember(Operation& op, std::unique_ptr<TZipHeaderInfo> header) {
+  if (op.inOrder.Count() >= kMaxEntries) throw ENotSupported("An archive holds at most 65535 members");
+  TZipHeaderInfo* member = header.get();
+  op.inOrder.Add(std::move(header));
+  int index = 0;
+  if (!op.byName.Find(*member, index)) op.byName.Add(member);
+  ++op.newEnd.EntriesThisDisk;
+  ++op.newEnd.TotalEntries;
+}
+
+void TZADEva::writeCentralDirectory(Operation& op) {
+  BufferedStream& out = *op.output;
+  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
+  op.newEnd.CentralDirOffset = static_cast<std::uint32_t>(out.position());
+  op.newEnd.CentralStartDisk = 0;
+  for (const TZipHeaderInfo* member : op.inOrder) member->WriteCentralHeader(out);
+  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
+  op.newEnd.CentralDirSize = static_cast<std::uint32_t>(out.position() - op.newEnd.CentralDirOffset);
+  op.newEnd.ThisDisk = 0;
+  op.newEnd.WriteEndRecord(out);
+}
+
+void TZADEva::adoptWrittenArchive(Operation& op) {
+  sortedView_.reset();
+  directory_->Clear();
+  while (op.inOrder.Count() > 0) directory_->Add(op.inOrder.Extract(0));
+  endCentral_ = op.newEnd;
+  endCentral_.Modified = false;
+  archiveStamp_ = stampOf(zipName_);
+  buildSortedView();
+}
+
+void TZADEva::cleanUpAfterFailure(Operation& op) {
+  op.engine.reset();
+  op.output.reset();  // closes quietly
+  if (op.outputCreated) files_.deleteFile(op.outputName);
+}
+
+void TZADEva::writeData(Operation& op, std::span<const std::uint8_t> data) {
+  if (op.output->write(data) < data.size()) throw ENotEnoughRoom();
+  letMessagesThrough();
+}
+
+// ---- expanding the file list ----
+
+void TZADEva::expandFilesList(Operation& op) {
+  op.totalBytes = op.bytesDone = 0;
+  // Freshening needs the archive's directory to know its members.
+  if (ZipAction == TZipAction::zaFreshen && files_.fileExists(zipName_)) readDirectory();
+  std::vector<std::string> wildcards;
+  for (std::size_t i = 0; i < FilesList.size();) {
+    std::string& entry = FilesList[i];
+    if (endsWithSlash(entry)) {
+      ++i;
+      continue;
+    }
+    if (entry.find_first_of(kWildcardCharacters) != std::string::npos) {
+      wildcards.push_back(entry);
+      FilesList.erase(FilesList.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (paths::folderPart(entry).empty()) entry = rootDir_ + entry;
+    bool keep = !excluded(entry);
+    if (keep && !files_.fileExists(entry) && !files_.directoryExists(entry)) {
+      if (OnNoSuchFile) OnNoSuchFile(*this, entry);
+      keep = false;
+    }
+    if (keep && ZipAction == TZipAction::zaFreshen && !inCurrentDirectory(StoredNameOf(entry))) keep = false;
+    if (!keep) {
+      FilesList.erase(FilesList.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    op.totalBytes += files_.fileSize(entry).value_or(0);
+    ++i;
+  }
+  for (std::string& spec : wildcards) expandWildcard(op, std::move(spec));
+}
+
+bool TZADEva::inCurrentDirectory(const std::string& storedName) const {
+  const std::string key = paths::lowerAZ(storedName);
+  return std::any_of(directory_->begin(), directory_->end(),
+                     [&](const TZipHeaderInfo* m) { return paths::lowerAZ(m->StoredName()) == key; });
+}
+
+void TZADEva::expandWildcard(Operation& op, std::string spec) {
+  bool recurse = Recurse;
+  if (!spec.empty() && (spec.front() == '|' || spec.front() == '>')) {
+    recurse = spec.front() == '>';
+    spec.erase(0, 1);
+  }
+  std::string folder = paths::folderPart(spec);
+  std::string namePattern = paths::lowerAZ(paths::fileNamePart(spec));
+  if (namePattern == "*.*") namePattern = "*";  // every name, with or without a dot
+  if (folder.empty()) folder = rootDir_;
+
+  // Wildcards may stand in folder components too: expand them first.
+  std::vector<std::string> folders = {folder.front() == '/' ? std::string("/") : std::string()};
+  std::size_t start = folder.front() == '/' ? 1 : 0;
+  while (start < folder.size()) {
+    const std::size_t end = folder.find('/', start);
+    const std::string component = folder.substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string> next;
+    for (const std::string& base : folders) {
+      if (component.find_first_of(kWildcardCharacters) == std::string::npos) {
+        next.push_back(base + component + "/");
+        continue;
+      }
+      auto entries = files_.listDirectory(base.empty() ? "." : base);
+      std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+      for (const auto& entry : entries)
+        if (entry.isDirectory && wildcardMatch(paths::lowerAZ(component), paths::lowerAZ(entry.name)))
+          next.push_back(base + entry.name + "/");
+    }
+    folders = std::move(next);
+  }
+  for (const std::string& f : folders)
+    if (files_.directoryExists(f.empty() ? "." : f)) walkFolder(op, f, namePattern, recurse);
+}
+
+void TZADEva::walkFolder(Operation& op, const std::string& folder, const std::string& namePattern, bool recurse) {
+  auto entries = files_.listDirectory(folder.empty() ? "." : folder);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  for (const auto& entry : entries) {
+    if (!entry.isDirectory && wildcardMatch(namePattern, paths::lowerAZ(entry.name))) takeMatchedFile(op, folder + entry.name);
+  }
+  if (!recurse) return;
+  for (const auto& entry : entries) {
+    if (!entry.isDirectory) continue;
+    const std::string sub = folder + entry.name + "/";
+    if (AddDirEntriesOnRecurse) FilesList.push_back(sub);
+    walkFolder(op, sub, namePattern, recurse);
+  }
+}
+
+bool TZADEva::takeMatchedFile(Operation& op, const std::string& path) {
+  if (excluded(path) || path == zipName_) return false;
+  if (ZipAction == TZipAction::zaFreshen && !inCurrentDirectory(StoredNameOf(path))) return false;
+  FilesList.push_back(path);
+  op.totalBytes += files_.fileSize(path).value_or(0);
+  return true;
+}
+
+// ---- zipping one file ----
+
+bool TZADEva::zipDirectoryEntry(Operation& op, const std::string& path, TZipHeaderInfo& h) {
+  const auto stamp = files_.lastWriteTime(path.substr(0, path.size() - 1));
+  h.LastModDateTime = dosDateTimeFromTime(stamp.value_or(std::time(nullptr)));
+  h.CompressedSize = h.UncompressedSize = 0;
+  h.CompressionMethod = kMethodStored;
+  h.CRC32 = 0;
+  h.InternalAttributes = 0;
+  setStoredName(h, path);
+  int index = 0;
+  if (h.FileNameLength == 0 || op.byName.Find(h, index)) return false;
+  BufferedStream& out = *op.output;
+  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
+  h.WriteLocalHeader(out);
+  if (OnEndZip) OnEndZip(*this, path, 0, 0, out.size());
+  return true;
+}
+
+bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo& h) {
+  if (endsWithSlash(path)) return zipDirectoryEntry(op, path, h);
+  if (!files_.fileExists(path)) return false;
+  h.ExternalAttributes = files_.attributes(path).value_or(tx::platform::attr::kArchive);
+
+  std::unique_ptr<BufferedStream> source;
+  while (!source) {
+    try {
+      source = std::make_unique<BufferedStream>(files_.open(path, OpenMode::Read), path);
+    } catch (const tx::platform::FileError&) {
+      bool retry = false;
+      if (OnSkippingFile) OnSkippingFile(*this, kSkipCannotOpen, path, -1, retry);
+      if (!retry) return false;
+    }
+  }
+  const std::uint64_t size = source->size();
+  if (size > kMaxZip32) throw ENotSupported("Files of 4 GiB or more cannot be zipped: " + path);
+  h.LastModDateTime = dosDateTimeFromTime(files_.lastWriteTime(path).value_or(std::time(nullptr)));
+  h.UncompressedSize = static_cast<std::uint32_t>(size);
+  setStoredName(h, path);
+
+  BufferedStream& out = *op.output;
+  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
+  h.RelativeOffset = static_cast<std::uint32_t>(out.position());
+  h.InternalAttributes = 2;
+  h.DiskNumberStart = 0;
+  int index = 0;
+  if (op.byName.Find(h, index)) {
+    bool retry = false;
+    if (OnSkippingFile) OnSkippingFile(*this, kSkipDuplicateName, path, -1, retry);
+    op.totalBytes -= std::min(op.totalBytes, size);
+    return false;
+  }
+  bool skip = false;
+  if (OnStartZip) OnStartZip(*this, path, h, skip);
+  if (skip) {
+    op.totalBytes -= std::min(op.totalBytes, size);
+    return false;
+  }
+
+  h.CompressionMethod = kMethodDeflated;
+  h.CRC32 = 0xFFFFFFFF;
+  h.CompressedSize = 0;
+  h.WriteLocalHeader(out);
+
+  op.crc = kCrcPreset;
+  op.fileBytesRead = 0;
+  op.fileSize = size;
+  SourceReader reader(*this, op, *source);
+  std::uint64_t compressed = 0;
+  if (PackLevel <= 0 || storedUncompressed(h.FileName())) {
+    std::vector<std::uint8_t> chunk(kStoreChunk);
+    while (const std::size_t n = reader.read(chunk)) {
+      writeData(op, std::span(chunk.data(), n));
+      compressed += n;
+    }
+    h.CompressionMethod = kMethodStored;
+    h.InternalAttributes = 0;
+  } else {
+    DataWriter sink(*this, op);
+    compressed = op.engine->compress(PackLevel, h, reader, sink);
+  }
+  // The header tells what was really read, should the file have changed
+  // size meanwhile.
+  if (op.fileBytesRead > kMaxZip32 || compressed > kMaxZip32)
+    throw ENotSupported("Files of 4 GiB or more cannot be zipped: " + path);
+  h.UncompressedSize = static_cast<std::uint32_t>(op.fileBytesRead);
+  h.CompressedSize = static_cast<std::uint32_t>(compressed);
+  h.CRC32 = ~op.crc;
+
+  const std::uint64_t end = out.position();
+  out.seek(h.RelativeOffset);
+  h.WriteLocalHeader(out);
+  out.seek(static_cast<std::int64_t>(end));
+  source->close();
+  if (OnEndZip) OnEndZip(*this, path, h.UncompressedSize, h.CompressedSize, out.size());
+  return true;
+}
+
+// ---- self-extractor ----
+
+int TZADEva::MakeSelfExtractor(const std::string& stubPath, const std::string& outputPath,
+                               std::span<const std::uint8_t> block) {
+  if (outputPath.empty() || stubPath.empty()) return 0;
+  if (files_.fileExists(outputPath) && paths::equalsIgnoringCaseAZ(paths::extensionOf(outputPath), "zip"))
+    SFXExeName = paths::changeExtension(outputPath, ".exe");
+  SetZipName(outputPath);
+  const std::string tmpStub = TemporaryFolder() + "tmpstub.exe";
+  try {
+    if (!block.empty()) {
+      BufferedStream stub(files_.open(stubPath, OpenMode::Read), stubPath);
+      auto prefix = std::make_unique<BufferedStream>(files_.open(tmpStub, OpenMode::CreateTruncate), tmpStub,
+                                                     FlushFilesOnClose);
+      copyStream(stub, *prefix);
+      prefix->write(block);
+      stub.close();
+      prefix->seek(0);
+      SFXPrefix = std::move(prefix);
+    } else {
+      SFXPrefix = std::make_unique<BufferedStream>(files_.open(stubPath, OpenMode::Read), stubPath);
+    }
+  } catch (...) {
+    // Nothing is left behind when the prefix cannot be made.
+    SFXPrefix.reset();
+    SFXExeName.clear();
+    if (!block.empty()) files_.deleteFile(tmpStub);
+    throw;
+  }
+  const auto finish = [&] {
+    MakingSFX = false;
+    SFXPrefix.reset();
+    SFXExeName.clear();
+    files_.deleteFile(tmpStub);
+  };
+  MakingSFX = true;
+  int added = 0;
+  try {
+    added = Zip();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return added;
+}
+
+}  // namespace tx::zip

@@ -1,0 +1,102 @@
+#pragma once
+// Independent readers for the archives that the tests write: Debian's
+// "unzip -t" and Python's zipfile. Neither shares code with our writer,
+// so an archive that both accept is a real zip archive.
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace tx::testing {
+
+struct ReadMember {
+  std::string name;
+  int method = -1;
+  std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint64_t headerOffset = 0;
+  int flags = 0;
+  int internalAttributes = 0;
+  std::uint64_t externalAttributes = 0;
+  std::uint32_t crcOfData = 0;  // computed by Python over the bytes it read
+  std::string data;             // the member's bytes, as hex, when small
+};
+
+struct PythonReading {
+  bool ok = false;
+  std::string error;
+  std::string comment;
+  std::vector<ReadMember> members;
+  const ReadMember* find(const std::string& name) const {
+    for (const auto& m : members)
+      if (m.name == name) return &m;
+    return nullptr;
+  }
+};
+
+// "unzip -t" exits 0 only when every member tests good and nothing in the
+// archive's layout drew a warning (such as bytes before the archive that
+// its offsets do not account for).
+inline bool unzipTestPasses(const std::string& archive, std::string* output = nullptr) {
+  const auto result = tx::platform::runAndCapture({"unzip", "-t", archive});
+  if (output) *output = result.output;
+  return result.exitCode == 0;
+}
+
+inline PythonReading readWithPython(const std::string& archive) {
+  static const char* kScript = R"PY(
+import sys, zipfile, zlib
+try:
+    with zipfile.ZipFile(sys.argv[1]) as z:
+        bad = z.testzip()
+        if bad is not None:
+            print("ERROR\tbad member " + bad); sys.exit(0)
+        print("OK\t" + z.comment.decode('latin-1').replace('\t', ' '))
+        for i in z.infolist():
+            data = z.read(i)
+            print("M\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%s" % (i.filename, i.compress_type, i.file_size,
+                  i.compress_size, i.header_offset, i.flag_bits, i.internal_attr, i.external_attr,
+                  zlib.crc32(data) & 0xffffffff, data.hex() if len(data) <= 4096 else ""))
+except Exception as e:
+    print("ERROR\t%s: %s" % (type(e).__name__, e))
+)PY";
+  const auto result = tx::platform::runAndCapture({"python3", "-c", kScript, archive});
+  PythonReading reading;
+  std::istringstream lines(result.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) f.push_back(cell);
+    if (f.empty()) continue;
+    if (f[0] == "ERROR") reading.error = f.size() > 1 ? f[1] : "error";
+    if (f[0] == "OK") {
+      reading.ok = true;
+      reading.comment = f.size() > 1 ? f[1] : "";
+    }
+    if (f[0] == "M" && f.size() >= 10) {
+      ReadMember m;
+      m.name = f[1];
+      m.method = std::stoi(f[2]);
+      m.size = std::stoull(f[3]);
+      m.compressedSize = std::stoull(f[4]);
+      m.headerOffset = std::stoull(f[5]);
+      m.flags = std::stoi(f[6]);
+      m.internalAttributes = std::stoi(f[7]);
+      m.externalAttributes = std::stoull(f[8]);
+      m.crcOfData = static_cast<std::uint32_t>(std::stoul(f[9]));
+      if (f.size() > 10) {
+        for (std::size_t i = 0; i + 1 < f[10].size(); i += 2)
+          m.data += static_cast<char>(std::stoi(f[10].substr(i, 2), nullptr, 16));
+      }
+      reading.members.push_back(m);
+    }
+  }
+  if (reading.error.empty() && !reading.ok) reading.error = "python printed nothing (exit " + std::to_string(result.exitCode) + ")";
+  if (!reading.error.empty()) reading.ok = false;
+  return reading;
+}
+
+}  // namespace tx::testing
