@@ -7,7 +7,9 @@
 //   0x9AC6CDD7 and a sound checksum), since a plain metafile carries no size.
 //   Size: the bounding box, in units of which `inch` make one inch. The
 //   standard 18-byte header follows and then the records (size in 16-bit
-//   words, at least 3; the end record has function 0).
+//   words, at least 3; the end record has function 0). The header's total
+//   size field is not trusted, as writers often get it wrong; the records
+//   themselves must reach the end record inside the file.
 // - EMF: the first record is the header (type 1) with the signature " EMF"
 //   at offset 40 and the file's length in bytes. Size: the frame rectangle,
 //   in 0.01 mm. Records: type and size in bytes (at least 8, a multiple of

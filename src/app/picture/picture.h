@@ -46,7 +46,7 @@ enum class LoadError {
 // The outcome of one load: a picture, or the reason why there is none.
 class PictureLoad {
  public:
-  static PictureLoad loaded(PictureInfo info) { return PictureLoad(info, LoadError::Malformed, {}); }
+  static PictureLoad loaded(PictureInfo info) { return PictureLoad(info, {}, {}); }
   static PictureLoad failed(LoadError error, std::string detail) {
     return PictureLoad(std::nullopt, error, std::move(detail));
   }
