@@ -2,6 +2,7 @@
 
 #include "app/app_info.h"
 #include "platform/paths.h"
+#include "zip/zip_writer.h"
 
 namespace tx::app {
 
@@ -113,7 +114,8 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
       Label1(control("Label1")),
       getfile(pictureDialog()),
       platform(platform_),
-      optmenu(optmenu_) {
+      optmenu(optmenu_),
+      zip(*(zip_ = std::make_unique<zip::TZADEva>(platform_.files, platform_.ui))) {
   cancelButton = "cancelbutton";
   bothbutton.checked = true;
   columns.text = "4";

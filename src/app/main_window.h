@@ -15,10 +15,16 @@
 namespace tx::options {
 class Toptmenu;
 }
+namespace tx::zip {
+class TZADEva;
+}
 
 namespace tx::app {
 
 class Tpfmain : public forms::Form {
+  // Declared first: the `zip` reference below is bound to it.
+  std::unique_ptr<zip::TZADEva> zip_;
+
  public:
   Tpfmain(platform::Platform& platform, options::Toptmenu& optmenu);
   ~Tpfmain() override;
@@ -46,6 +52,8 @@ class Tpfmain : public forms::Form {
   // and returns the summary, or nothing when it has already shown a failure
   // and restored the window.
   std::optional<std::string> windowsBuild(const std::string& outputFolder, PageOutcome page);
+  // Wraps the container into the self-extracting puzzle program at exefile.
+  void makesfx();
   // Copies the picture beside the save-to path unless a file of its name is there.
   void pictureinrightplace();
 
@@ -80,6 +88,8 @@ class Tpfmain : public forms::Form {
 
   platform::Platform& platform;
   options::Toptmenu& optmenu;
+  // The zip writer, kept for the window's lifetime and reused by every Windows build.
+  zip::TZADEva& zip;
   // The hidden base dialog form whose colour the window takes when shown.
   const forms::Form* rootdlg = nullptr;
   // Shows the options dialog modally; headless unless the view sets its own.

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "make/summaries.h"
+#include "platform/process.h"
+#include "support/app_fixture.h"
+#include "support/pictures.h"
+#include "zip/zip_writer.h"
+
+namespace tx::app {
+namespace {
+
+using platform::Answer;
+using platform::Cursor;
+using tx::testing::AppFixture;
+using tx::testing::readFile;
+using tx::testing::writeBmp;
+using tx::testing::writeFile;
+
+const std::string kStub = std::string("#!stub\n") + std::string(1000, 'S');
+
+// A program folder with every companion, the stub under both of its names.
+struct WindowsFixture : AppFixture {
+  std::string pics = root.folder() + "pics/";
+  std::string picture = pics + "Cat.BMP";
+  std::string scratch = root.folder() + "scratch/";
+
+  WindowsFixture() {
+    std::filesystem::create_directories(pics);
+    std::filesystem::create_directories(scratch);
+    writeBmp(picture, 8, 6);
+    writeFile(programFolder + "runtime.dll", std::string(4096, 'R'));
+    writeFile(programFolder + "puzzle.class", "applet");
+    writeFile(programFolder + "tx.exe", "maker");
+    writeFile(programFolder + "RozURI32.bin", kStub);
+    std::filesystem::create_symlink("RozURI32.bin", programFolder + "rozuri32.bin");
+    main().zip.TempPath = scratch;
+    main().mainpicturebox.setText(picture);
+  }
+  void make(const char* build) {
+    main().click(build);
+    main().click("compilebutton");
+  }
+  std::vector<std::string> outputFolder() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(pics)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<std::string> scratchFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(scratch)) names.push_back(e.path().filename().string());
+    return names;
+  }
+};
+
+std::string run(const std::vector<std::string>& argv, int* status = nullptr) {
+  const auto result = platform::runAndCapture(argv);
+  if (status) *status = result.exitCode;
+  return result.output;
+}
+
+TEST(WindowsBuild, LeavesOnlyTheSelfExtractingProgram) {
+  WindowsFixture f;
+  f.make("windowsbutton");
+  const std::string exe = f.pics + "Cat.exe";
+  EXPECT_EQ(f.outputFolder(), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
+  EXPECT_EQ(f.options().outputbox.text, exe);
+  ASSERT_EQ(f.ui.boxes().size(), 1u) << f.ui.boxes().front().text;
+  EXPECT_EQ(f.ui.boxes()[0].caption, "Tessellix");
+  EXPECT_EQ(f.ui.boxes()[0].text, make::windowsSummary(exe));
+  EXPECT_TRUE(f.main().exebuilt);
+  EXPECT_TRUE(f.main().testbutton.enabled && f.main().tellbutton.enabled && f.main().compilebutton.enabled);
+  EXPECT_EQ(f.ui.cursor(), Cursor::Default);
+
+  // The stub, the 22-byte block, then the archive with absolute offsets.
+  const std::string bytes = readFile(exe);
+  const std::size_t s = kStub.size();
+  EXPECT_EQ(bytes.substr(0, s), kStub);
+  EXPECT_EQ(bytes.substr(s, 22), std::string("MPU\x4C\0\0\x0A\0\0\0puzzle.exe\x16\0", 22));
+  EXPECT_EQ(bytes.substr(s + 22, 4), "PK\x03\x04");
+  struct stat st {};
+  ASSERT_EQ(::stat(exe.c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+  int status = -1;
+  run({"unzip", "-tq", exe}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run({"unzip", "-Z1", exe}), "puzzle.exe\n");
+  EXPECT_EQ(run({"unzip", "-p", exe, "puzzle.exe"}), readFile(f.tempexe()));
+  EXPECT_TRUE(f.scratchFiles().empty()) << "tmpstub.exe left behind";
+  EXPECT_TRUE(f.main().zip.FilesList.empty());
+  EXPECT_EQ(f.main().zip.ZipName(), exe);
+}
+
+TEST(WindowsBuild, BothLeavesThePageItsCompanionsAndTheProgram) {
+  WindowsFixture f;
+  const std::string web = f.root.folder() + "web/";
+  std::filesystem::create_directories(web);
+  forms::HeadlessFormHost host;
+  host.whileShown = [&](forms::Form&) { f.options().outputbox.setText(web + "Cat.html"); };
+  f.main().formHost = &host;
+  f.main().click("optionbutton");
+  f.make("bothbutton");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(web)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cat.BMP", "Cat.exe", "Cat.html", "puzzle.class"}));
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes()[0].text, make::bothSummary(f.picture, web + "Cat.html", web + "Cat.exe"));
+  // The page is the container's first member.
+  EXPECT_NE(readFile(f.tempexe()).find(readFile(web + "Cat.html")), std::string::npos);
+}
+
+TEST(WindowsBuild, ARebuildReplacesTheOldProgram) {
+  WindowsFixture f;
+  f.make("windowsbutton");
+  f.make("windowsbutton");
+  const std::string exe = f.pics + "Cat.exe";
+  EXPECT_EQ(run({"unzip", "-Z1", exe}), "puzzle.exe\n");
+  int status = -1;
+  run({"unzip", "-tq", exe}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(f.outputFolder(), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
+  EXPECT_EQ(f.ui.boxes().size(), 2u);
+}
+
+TEST(WindowsBuild, AMissingMemberMakesNoProgramAndNoClaim) {
+  for (const char* build : {"windowsbutton", "bothbutton"}) {
+    SCOPED_TRACE(build);
+    WindowsFixture f;
+    f.options().closebox.setText(f.pics + "gone.bmp");
+    f.make(build);
+    ASSERT_EQ(f.ui.boxes().size(), 2u);
+    EXPECT_EQ(f.ui.boxes()[0].caption, "File Not Found");
+    const std::string summary = f.ui.boxes()[1].text;
+    EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
+    EXPECT_EQ(summary.find("Cat.exe"), std::string::npos);  // no program is named
+    EXPECT_NE(summary.find("The Windows puzzle was not created."), std::string::npos);
+    EXPECT_FALSE(f.files.fileExists(f.pics + "Cat.exe"));
+    EXPECT_FALSE(f.main().exebuilt);
+    EXPECT_FALSE(f.main().testbutton.enabled || f.main().tellbutton.enabled);
+    EXPECT_TRUE(f.main().compilebutton.enabled);
+    EXPECT_EQ(f.ui.cursor(), Cursor::Default);
+  }
+}
+
+TEST(WindowsBuild, AnErrorWhileWrappingIsShownAndTheWindowRestored) {
+  WindowsFixture f;
+  // The container is written, then every later write fails: the disk is full.
+  f.main().zip.OnStartZipInfo = [&](zip::TZADEva&, int, std::uint64_t, zip::TEndCentral&, bool&) {
+    f.files.failWritesFrom(1);
+  };
+  f.make("windowsbutton");
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes()[0].icon, platform::Icon::Stop);
+  EXPECT_EQ(f.ui.boxes()[0].caption, "Tessellix");
+  EXPECT_FALSE(f.ui.boxes()[0].text.empty());
+  EXPECT_TRUE(f.main().compilebutton.enabled);
+  EXPECT_EQ(f.ui.cursor(), Cursor::Default);
+  EXPECT_FALSE(f.files.fileExists(f.pics + "Cat.exe"));
+  EXPECT_TRUE(f.scratchFiles().empty());
+  EXPECT_FALSE(f.main().testbutton.enabled);
+}
+
+TEST(WindowsBuild, APageTheUserKeptIsNotDeleted) {
+  WindowsFixture f;
+  writeFile(f.pics + "Cat.html", "my own page");
+  f.ui.queueAnswer(Answer::No);
+  f.make("windowsbutton");
+  EXPECT_EQ(readFile(f.pics + "Cat.html"), "my own page");
+  EXPECT_TRUE(f.files.fileExists(f.pics + "Cat.exe"));
+  // The container carries the kept page.
+  EXPECT_NE(readFile(f.tempexe()).find("my own page"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tx::app
