@@ -93,7 +93,10 @@ std::size_t BufferedStream::write(std::span<const std::uint8_t> data) {
     cursor_ += n;
     bufferLength_ = std::max(bufferLength_, cursor_);
     done += n;
-    if (cursor_ == kBufferSize && !writeOut()) throw ENotEnoughRoom();
+    if (cursor_ == kBufferSize) {
+      if (!writeOut()) throw ENotEnoughRoom();
+      dirty_ = true;  // still writing: what follows collects in the buffer
+    }
   }
   return done;
 }

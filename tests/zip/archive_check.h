@@ -42,7 +42,10 @@ struct PythonReading {
 inline bool unzipTestPasses(const std::string& archive, std::string* output = nullptr) {
   const auto result = tx::platform::runAndCapture({"unzip", "-t", archive});
   if (output) *output = result.output;
-  return result.exitCode == 0;
+  // An archive without members draws unzip's one warning, and only that.
+  const bool emptyArchive = result.exitCode == 1 && result.output.find("zipfile is empty") != std::string::npos &&
+                            result.output.find("error") == std::string::npos;
+  return result.exitCode == 0 || emptyArchive;
 }
 
 inline PythonReading readWithPython(const std::string& archive) {
