@@ -1,0 +1,257 @@
+// Updating an existing archive: members carried over, replaced or added,
+// the update actions, damaged and empty archives, a dropped prefix, and a
+// delivery that never loses the old archive.
+#include <gtest/gtest.h>
+
+#include "deflate_support.h"
+#include "writer_fixture.h"
+#include "zip/zip_errors.h"
+
+namespace tx::zip {
+namespace {
+
+using tx::testing::readFile;
+using tx::testing::WriterTest;
+
+constexpr std::time_t kOld = 1600000000;
+constexpr std::time_t kNew = 1700000000;
+
+class UpdateTest : public WriterTest {
+ protected:
+  // An archive of a.txt, b.txt and c.txt, all old, written by a component
+  // that is then forgotten (so the next one reads the directory).
+  void writeBaseArchive() {
+    a = make("a.txt", "alpha " + std::string(3000, 'a'), kOld);
+    b = make("b.txt", "bravo " + std::string(3000, 'b'), kOld);
+    c = make("c.txt", "charlie " + std::string(3000, 'c'), kOld);
+    TZADEva first(files, ui);
+    first.SetZipName(archive());
+    first.FilesList = {a, b, c};
+    ASSERT_EQ(first.Zip(), 3);
+    before = readFile(archive());
+  }
+  std::string archive() const { return dir.file("base.zip"); }
+  // The bytes of a member's local header and data, from an archive.
+  static std::string memberBytes(const std::string& zipBytes, const tx::testing::ReadMember& m) {
+    return zipBytes.substr(m.headerOffset + 30, m.name.size() + m.compressedSize);
+  }
+
+  std::string a, b, c, before;
+};
+
+TEST_F(UpdateTest, NewerFilesReplaceOlderStayUnlistedAreCopied) {
+  writeBaseArchive();
+  make("b.txt", "bravo, newer", kNew);  // newer: replaces its member
+  setTime(a, kOld - 100);                 // older than its member: stays
+  const std::string d = make("d.txt", "delta", kNew);
+  std::vector<std::pair<int, int>> updates;
+  zip.OnUpdate = [&](TZADEva&, int action, int index) { updates.push_back({action, index}); };
+  zip.SetZipName(archive());
+  zip.FilesList = {a, b, d};
+  EXPECT_EQ(zip.Zip(), 2);
+  EXPECT_EQ(updates, (std::vector<std::pair<int, int>>{{kUpdateKeeping, 0}, {kUpdateReplacing, 1}}));
+
+  const auto reading = checkArchive(archive());
+  ASSERT_EQ(reading.members.size(), 4u);
+  EXPECT_EQ(reading.members[0].name, "a.txt");
+  EXPECT_EQ(reading.members[1].name, "b.txt");  // the new data takes the old place
+  EXPECT_EQ(reading.members[2].name, "c.txt");
+  EXPECT_EQ(reading.members[3].name, "d.txt");
+  EXPECT_EQ(reading.members[0].data, "alpha " + std::string(3000, 'a'));
+  EXPECT_EQ(reading.members[1].data, "bravo, newer");
+  EXPECT_EQ(reading.members[2].data, "charlie " + std::string(3000, 'c'));
+  EXPECT_EQ(reading.members[3].data, "delta");
+  // Carried-over members are copied byte for byte, at their new offsets.
+  EXPECT_EQ(reading.members[0].headerOffset, 0u);
+  const std::string now = readFile(archive());
+  const auto oldBase = [&] {
+    // The base archive as the first component wrote it.
+    tx::testing::writeFile(dir.file("before.zip"), before);
+    return tx::testing::readWithPython(dir.file("before.zip"));
+  }();
+  EXPECT_EQ(memberBytes(now, reading.members[2]), memberBytes(before, oldBase.members[2]));
+  EXPECT_NE(reading.members[2].headerOffset, oldBase.members[2].headerOffset);
+  EXPECT_TRUE(tempFiles().empty());  // the DUD file is gone
+  EXPECT_EQ(zip.Count(), 4);  // the updated archive is the current one
+}
+
+TEST_F(UpdateTest, ReplaceTakesEvenOlderFilesAndFreshenAddsNothingNew) {
+  writeBaseArchive();
+  make("a.txt", "older but wanted", kOld - 1000);
+  const std::string d = make("d.txt", "delta", kNew);
+  zip.ZipAction = TZipAction::zaReplace;
+  zip.SetZipName(archive());
+  zip.FilesList = {a};
+  EXPECT_EQ(zip.Zip(), 1);
+  EXPECT_EQ(checkArchive(archive()).members[0].data, "older but wanted");
+
+  // Freshen, on a fresh component: only members of the archive are renewed.
+  make("c.txt", "charlie, newer", kNew);
+  TZADEva fresh(files, ui);
+  fresh.TempPath = zip.TempPath;
+  fresh.ZipAction = TZipAction::zaFreshen;
+  fresh.SetZipName(archive());
+  fresh.FilesList = {c, d};
+  EXPECT_EQ(fresh.Zip(), 1);
+  const auto reading = checkArchive(archive());
+  ASSERT_EQ(reading.members.size(), 3u);
+  EXPECT_EQ(reading.find("c.txt")->data, "charlie, newer");
+  EXPECT_EQ(reading.find("d.txt"), nullptr);
+}
+
+TEST_F(UpdateTest, FileWithoutEndRecordIsLeftAsItWas) {
+  const std::string junk = std::string(5000, 'j');
+  tx::testing::writeFile(archive(), junk);
+  zip.SetZipName(archive());
+  zip.FilesList = {make("a.txt", "a")};
+  try {
+    zip.Zip();
+    FAIL();
+  } catch (const EIncompleteZip& e) {
+    EXPECT_STREQ(e.what(), "Incomplete Zip File");
+  }
+  EXPECT_EQ(readFile(archive()), junk);
+  EXPECT_TRUE(tempFiles().empty());
+  EXPECT_TRUE(zip.FilesList.empty());
+
+  zip.IncompleteZipMode = TIncompleteZipMode::izAssumeNotAZip;
+  zip.FilesList = {dir.file("a.txt")};
+  EXPECT_THROW(zip.Zip(), ENotAZipFile);
+  TIncompleteZipMode seen = TIncompleteZipMode::izAssumeMulti;
+  zip.OnInCompleteZip = [&](TZERIzAru&, TIncompleteZipMode& mode) {
+    seen = mode;
+    mode = TIncompleteZipMode::izAssumeMulti;
+  };
+  zip.FilesList = {dir.file("a.txt")};
+  EXPECT_THROW(zip.Zip(), EIncompleteZip);
+  EXPECT_EQ(seen, TIncompleteZipMode::izAssumeNotAZip);
+  EXPECT_EQ(readFile(archive()), junk);
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(UpdateTest, DamagedDirectoryIsRebuiltOnlyWhenAllowed) {
+  writeBaseArchive();
+  // Point the end record's directory offset somewhere wrong.
+  std::string damaged = before;
+  damaged[damaged.size() - 22 + 16] ^= 0x01;
+  tx::testing::writeFile(archive(), damaged);
+  zip.SetZipName(archive());
+  zip.FilesList = {make("d.txt", "delta")};
+  EXPECT_THROW(zip.Zip(), EBadZipFile);
+  EXPECT_EQ(readFile(archive()), damaged);
+
+  zip.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+  zip.FilesList = {dir.file("d.txt")};
+  EXPECT_EQ(zip.Zip(), 1);
+  const auto reading = checkArchive(archive());
+  ASSERT_EQ(reading.members.size(), 4u);
+  EXPECT_EQ(reading.find("b.txt")->data, "bravo " + std::string(3000, 'b'));
+}
+
+TEST_F(UpdateTest, EmptyExistingFileCountsAsArchiveWithoutMembers) {
+  tx::testing::writeFile(archive(), std::string());
+  zip.SetZipName(archive());
+  zip.FilesList = {make("a.txt", "alpha")};
+  EXPECT_EQ(zip.Zip(), 1);
+  const auto reading = checkArchive(archive());
+  ASSERT_EQ(reading.members.size(), 1u);
+  EXPECT_EQ(reading.members[0].data, "alpha");
+}
+
+TEST_F(UpdateTest, OldPrefixIsDropped) {
+  const std::string stubPath = make("stub.bin", std::string(2000, 'S'));
+  zip.FilesList = {make("a.txt", "alpha", kOld)};
+  ASSERT_EQ(zip.MakeSelfExtractor(stubPath, archive(), {}), 1);
+  ASSERT_EQ(readFile(archive()).substr(0, 4), "SSSS");
+
+  zip.SetZipName(dir.file("other.zip"));
+  zip.SetZipName(archive());
+  zip.FilesList = {make("b.txt", "bravo")};
+  EXPECT_EQ(zip.Zip(), 1);
+  const std::string now = readFile(archive());
+  EXPECT_EQ(now.substr(0, 4), "PK\x03\x04");
+  const auto reading = checkArchive(archive());
+  ASSERT_EQ(reading.members.size(), 2u);
+  EXPECT_EQ(reading.members[0].data, "alpha");
+  EXPECT_EQ(reading.members[0].headerOffset, 0u);
+}
+
+TEST_F(UpdateTest, CommentIsKeptByTheComponentButNotAfterANewName) {
+  writeBaseArchive();
+  zip.SetZipName(archive());
+  zip.FilesList = {make("d.txt", "delta")};
+  zip.Zip();
+  zip.SetZipComment("puzzle archive");
+  // A changed comment is written before the name changes.
+  zip.SetZipName(dir.file("elsewhere.zip"));
+  EXPECT_EQ(checkArchive(archive()).comment, "puzzle archive");
+
+  // After SetZipName the comment is not carried into the updated archive.
+  zip.SetZipName(archive());
+  zip.FilesList = {make("e.txt", "echo")};
+  EXPECT_EQ(zip.Zip(), 1);
+  const auto reading = checkArchive(archive());
+  EXPECT_EQ(reading.comment, "");
+  EXPECT_EQ(reading.members.size(), 5u);
+}
+
+// A file face whose delivery step fails: writes to the file that is
+// prepared next to the archive come up short, or the final rename fails.
+class FailingDelivery : public tx::platform::SandboxFiles {
+ public:
+  using SandboxFiles::SandboxFiles;
+  bool failRename = false;
+  bool failBesideWrites = false;
+  bool renameFile(const std::string& from, const std::string& to) override {
+    return failRename ? false : SandboxFiles::renameFile(from, to);
+  }
+  std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
+    const bool beside = path.find("/.DUD") != std::string::npos;
+    if (beside && failBesideWrites) failWritesFrom(1);
+    auto handle = SandboxFiles::open(path, mode);
+    return handle;
+  }
+};
+
+TEST_F(UpdateTest, DeliveryThatFailsNeverLosesTheOldArchive) {
+  writeBaseArchive();
+  FailingDelivery failing(dir.folder(), dir.folder() + "win");
+  for (const bool rename : {true, false}) {
+    SCOPED_TRACE(rename ? "rename fails" : "copy fails");
+    failing.failRename = rename;
+    failing.failBesideWrites = !rename;
+    failing.failWritesFrom(0);
+    TZADEva updater(failing, ui);
+    updater.TempPath = dir.file("tmp");
+    updater.SetZipName(archive());
+    updater.FilesList = {make("d.txt", "delta")};
+    EXPECT_THROW(updater.Zip(), EDeliveryFailed);
+    failing.failWritesFrom(0);
+    EXPECT_EQ(readFile(archive()), before);  // the old archive is whole
+    ASSERT_FALSE(ui.boxes().empty());
+    EXPECT_EQ(ui.boxes().back().caption, "Error");
+    EXPECT_EQ(ui.boxes().back().text.rfind("Could not copy from " + dir.file("tmp") + "/DUD", 0), 0u);
+    // No half-made file beside the archive; the finished result waits in
+    // the temporary folder.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename().string().rfind(".DUD", 0), std::string::npos) << e.path();
+    ASSERT_EQ(tempFiles().size(), 1u);
+    const auto kept = checkArchive(dir.file("tmp/" + tempFiles()[0]));
+    EXPECT_EQ(kept.members.size(), 4u);
+    std::filesystem::remove(dir.file("tmp/" + tempFiles()[0]));
+  }
+}
+
+TEST_F(UpdateTest, FullDiskDuringUpdateKeepsTheOldArchive) {
+  writeBaseArchive();
+  zip.SetZipName(archive());
+  zip.FilesList = {make("big.bin", std::string(250000, 'x'))};
+  files.failWritesFrom(3);
+  EXPECT_THROW(zip.Zip(), EZipError);
+  files.failWritesFrom(0);
+  EXPECT_EQ(readFile(archive()), before);
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+}  // namespace
+}  // namespace tx::zip
