@@ -36,6 +36,7 @@ void PlayerWindow::repaint(Rect area) {
 void PlayerWindow::draw() {
   int x, y, w, h;
   fl_clip_box(0, 0, session_.width(), session_.height(), x, y, w, h);
+  ++draws_;
   if (w > 0 && h > 0) {
     const Image& frame = session_.frame();
     fl_draw_image(frame.pixel(x, y), x, y, w, h, 3, frame.width * 3);
@@ -68,6 +69,7 @@ int PlayerWindow::handle(int event) {
   const Point at{Fl::event_x(), Fl::event_y()};
   switch (event) {
     case FL_PUSH:
+      Fl::focus(this);
       if (Fl::event_button() != FL_LEFT_MOUSE) return 1;
       repaint(session_.press(at));
       afterEvent();
@@ -81,9 +83,11 @@ int PlayerWindow::handle(int event) {
       afterEvent();
       return 1;
     case FL_KEYDOWN:
+    case FL_SHORTCUT:  // a key pressed while FLTK has not yet given the window its focus
     case FL_KEYUP:
       if (!isThumbnailKey(Fl::event_key())) break;
-      repaint(session_.thumbnailKey(event == FL_KEYDOWN));
+      Fl::focus(this);  // so that the key's release comes here too
+      repaint(session_.thumbnailKey(event != FL_KEYUP));
       afterEvent();
       return 1;
     case FL_UNFOCUS:
@@ -119,6 +123,7 @@ void PlayerWindow::runBench() {
   Fl::flush();
 
   const int frames = hooks_.benchFrames();
+  const long drawsBefore = draws_;
   std::vector<double> times;
   long long area = 0;
   for (int i = 0; i < frames; ++i) {
@@ -133,6 +138,7 @@ void PlayerWindow::runBench() {
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     area += static_cast<long long>(changed.w) * changed.h;
   }
+  const long drawsDuring = draws_ - drawsBefore;
   repaint(session_.release(grip));
   Fl::flush();
 
@@ -141,10 +147,10 @@ void PlayerWindow::runBench() {
   double sum = 0;
   for (double t : times) sum += t;
   std::printf("dragging at %d x %d pieces, window %d x %d, %d frames: mean %.3f ms, median %.3f ms, "
-              "95th percentile %.3f ms, max %.3f ms, mean area redrawn %lld pixels\n",
+              "95th percentile %.3f ms, max %.3f ms, mean area redrawn %lld pixels, %ld frames drawn\n",
               session_.cut().columns(), session_.cut().rows(), session_.width(), session_.height(), frames,
               sum / frames, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100], sorted.back(),
-              area / frames);
+              area / frames, drawsDuring);
   std::fflush(stdout);
   hide();
 }

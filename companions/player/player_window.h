@@ -31,6 +31,7 @@ class PlayerWindow : public Fl_Window {
   TestHooks& hooks_;
   std::chrono::steady_clock::time_point started_;
   bool shown_ = false;
+  long draws_ = 0;
 };
 
 }  // namespace tx::player

@@ -1,0 +1,224 @@
+// The real player program in a real window of its own X server: a puzzle
+// program is made by appending a page, pictures and a member table to the
+// built runtime.dll, then played with real mouse drags and keys.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "puzzle_files.h"
+#include "support/temp_dir.h"
+#include "x_session.h"
+
+namespace tx::player {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+using tx::testing::TempDir;
+using tx::testing::writeFile;
+
+const std::string kPlayer = TX_PLAYER_PATH;
+
+std::string makePuzzleProgram(const TempDir& dir, const std::vector<MemberFile>& members,
+                              const std::string& name = "puzzle.exe") {
+  std::string path = dir.file(name);
+  writeFile(path, puzzleProgram(readText(kPlayer), members));
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string pictureBmp(int width, int height) { return bmp24(width, height, testPattern); }
+
+// The share of the window's pixels that differ from the picture.
+double differenceFromPicture(const Screenshot& shot, const Report& r) {
+  long differing = 0;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      Color c = testPattern(x, y);
+      const std::uint8_t* p = shot.pixel(r.windowX + x, r.windowY + y);
+      differing += p[0] != c.r || p[1] != c.g || p[2] != c.b;
+    }
+  return static_cast<double>(differing) / (static_cast<double>(r.width) * r.height);
+}
+
+std::string at(int v) { return std::to_string(v); }
+
+// Drags with the real mouse: press, a few steps, release.
+void dragWithMouse(const XServer& x, int fromX, int fromY, int toX, int toY) {
+  std::vector<std::string> argv = {"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1"};
+  for (int step = 1; step <= 3; ++step) {
+    argv.insert(argv.end(), {"mousemove", at(fromX + (toX - fromX) * step / 3),
+                             at(fromY + (toY - fromY) * step / 3)});
+  }
+  argv.insert(argv.end(), {"mouseup", "1"});
+  ASSERT_EQ(x.run(argv), 0);
+}
+
+class PlayerWindowTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  XServer x;
+  std::string report = dir.file("report.txt");
+  std::string errors = dir.file("stderr.txt");
+
+  Spawned start(const std::string& program, std::map<std::string, std::string> env = {}) {
+    env["DISPLAY"] = x.display();
+    env["TX_PLAYER_REPORT"] = report;
+    return spawnProgram({program}, env, dir.file("stdout.txt"), errors);
+  }
+};
+
+TEST_F(PlayerWindowTest, ShowsThePictureScattersAtTheClickAndIsSolvedWithRealDrags) {
+  PageFields page;
+  page.width = 400;
+  page.height = 300;
+  page.picture = "Pattern.BMP";
+  page.columns = "4";
+  page.rows = "3";
+  page.title = "Window Test - Click to Begin";
+  // Run from another folder under another name, as the self-extractor and Test Puzzle do.
+  std::filesystem::create_directory(dir.file("elsewhere"));
+  std::string program = makePuzzleProgram(dir,
+                                          {{"C:\\out\\pattern.html", puzzlePage(page)},
+                                           {"C:\\My Pictures\\pattern.bmp", pictureBmp(400, 300)},
+                                           {"C:\\Program Files\\Tessellix\\puzzle.class", "applet"}},
+                                          "elsewhere/Game Name.exe");
+  Spawned player = start(program);
+
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(r.width, 400);
+  ASSERT_EQ(r.height, 300);
+  ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Window Test - Click to Begin$"}), 0) << "the window's title";
+  Screenshot before = takeScreenshot(x, dir.folder());
+  EXPECT_EQ(differenceFromPicture(before, r), 0.0) << "the whole picture, pixel for pixel";
+
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  Screenshot after = takeScreenshot(x, dir.folder());
+  EXPECT_GT(differenceFromPicture(after, r), 0.4) << "the pieces are scattered";
+  EXPECT_EQ(r.placed, 0);
+  ASSERT_EQ(r.pieces.size(), 12u);
+
+  // The thumbnail shows while its key is held.
+  ASSERT_EQ(x.run({"xdotool", "keydown", "t"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.thumbnail; });
+  ASSERT_EQ(x.run({"xdotool", "keyup", "t"}), 0);
+  r = waitForReport(report, [](const Report& r) { return !r.thumbnail; });
+
+  // Always the topmost piece, from the middle of its cell to its home.
+  for (int placed = 1; placed <= 12; ++placed) {
+    const Report::Piece& top = r.pieces.front();
+    ASSERT_FALSE(top.placed);
+    dragWithMouse(x, r.windowX + top.x + top.w / 2, r.windowY + top.y + top.h / 2,
+                  r.windowX + top.homeX + top.w / 2 + 1, r.windowY + top.homeY + top.h / 2 - 1);
+    r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
+  }
+  EXPECT_EQ(r.phase, "complete");
+  Screenshot solved = takeScreenshot(x, dir.folder());
+  EXPECT_EQ(differenceFromPicture(solved, r), 0.0);
+
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
+  EXPECT_EQ(waitForExit(player.pid, 10s), 0);
+}
+
+TEST_F(PlayerWindowTest, OpeningPicturePrescrambleSoundAndAWebAddressAtCompletion) {
+  PageFields page;
+  page.width = 200;
+  page.height = 150;
+  page.picture = "p.bmp";
+  page.columns = "1";
+  page.rows = "1";
+  page.prescramble = true;
+  page.thumbnails = false;
+  page.opening = "C:\\pics\\hello.bmp";
+  page.completion = "www.example.org/done";
+  page.sound = "C:\\snd\\tune.wav";
+  page.loop = true;
+  std::string program = makePuzzleProgram(
+      dir, {{"C:\\out\\p.html", puzzlePage(page)},
+            {"C:\\pics\\p.bmp", pictureBmp(200, 150)},
+            {"C:\\pics\\hello.bmp", bmp24(40, 30, [](int, int) { return Color{250, 20, 20}; })},
+            {"C:\\snd\\tune.wav", wav16(8000, std::vector<std::int16_t>(8000, 1000))}});
+  // The opener records what it was given instead of starting a browser.
+  std::string opener = dir.file("opener.sh"), opened = dir.file("opened.txt");
+  writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened + "'\n");
+  chmod(opener.c_str(), 0755);
+  Spawned player = start(program, {{"TX_PLAYER_OPENER", opener}});
+
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "opening"; });
+  Screenshot shot = takeScreenshot(x, dir.folder());
+  const std::uint8_t* middle = shot.pixel(r.windowX + 100, r.windowY + 75);
+  EXPECT_EQ(middle[0], 250);
+  EXPECT_EQ(middle[1], 20);
+  EXPECT_EQ(r.buttonW, 0) << "no thumbnail button when thumbnails are off";
+
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 100), at(r.windowY + 75), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  ASSERT_EQ(r.pieces.size(), 1u);
+  const Report::Piece& piece = r.pieces.front();
+  // The one piece may lie half outside the window: take it by a visible point.
+  int grabX = std::clamp(piece.x + piece.w / 2, 5, r.width - 5), grabY = std::clamp(piece.y + piece.h / 2, 5, r.height - 5);
+  dragWithMouse(x, r.windowX + grabX, r.windowY + grabY, r.windowX + grabX - piece.x, r.windowY + grabY - piece.y);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
+
+  auto deadline = Clock::now() + 10s;
+  while (readText(opened).empty() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(readText(opened), "http://www.example.org/done\n");
+
+  ASSERT_EQ(x.run({"xdotool", "key", "Escape"}), 0);
+  EXPECT_EQ(waitForExit(player.pid, 10s), 0);
+  // Without a sound device the puzzle plays silently and says why.
+  EXPECT_NE(readText(errors).find("playing silently"), std::string::npos) << readText(errors);
+}
+
+TEST_F(PlayerWindowTest, APuzzleThatCannotBePlayedShowsOneMessageAndEndsWithAnError) {
+  PageFields page;
+  page.width = 20;
+  page.height = 20;
+  page.picture = "cat.bmp";
+  struct Case {
+    const char* what;
+    std::vector<MemberFile> members;  // empty: the bare player without a puzzle
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"no puzzle appended", {}, 2, "trailer"},
+      {"picture missing", {{"page.html", puzzlePage(page)}, {"C:\\dog.bmp", pictureBmp(20, 20)}}, 4, "cat.bmp"},
+      {"picture broken", {{"page.html", puzzlePage(page)}, {"C:\\cat.bmp", "BM broken"}}, 5, "cat.bmp"},
+  };
+  for (const Case& c : cases) {
+    std::string program = dir.file("bad.exe");
+    if (c.members.empty()) {
+      writeFile(program, readText(kPlayer));
+      chmod(program.c_str(), 0755);
+    } else {
+      program = makePuzzleProgram(dir, c.members, "bad.exe");
+    }
+    Spawned player = start(program);
+    // The message window comes up and waits for its button.
+    ASSERT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^Puzzle$"}), 0) << c.what;
+    EXPECT_EQ(waitForExit(player.pid, 300ms), std::nullopt) << c.what << ": ended before the message was read";
+    // The message comes up under the pointer, which gives it the keys.
+    ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);
+    auto status = waitForExit(player.pid, 10s);
+    if (!status) stopProgram(player.pid);
+    EXPECT_EQ(status, c.status) << c.what;
+    std::string said = readText(errors);
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+}
+
+TEST(PlayerWithoutDisplay, SaysSoAndEndsWithAnError) {
+  TempDir dir;
+  PageFields page;
+  page.picture = "cat.bmp";
+  std::string program = makePuzzleProgram(dir, {{"page.html", puzzlePage(page)}, {"cat.bmp", pictureBmp(20, 20)}});
+  Spawned player = spawnProgram({program}, {{"DISPLAY", ""}, {"TX_PLAYER_REPORT", ""}}, {}, dir.file("err.txt"));
+  EXPECT_EQ(waitForExit(player.pid, 10s), 1);
+  EXPECT_NE(readText(dir.file("err.txt")).find("no display"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tx::player
