@@ -6,6 +6,7 @@
 
 #include "main/cli_commands.h"
 #include "main/make_command.h"
+#include "zip/zip_command.h"
 
 namespace tx::cli {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 // Every subcommand of the front end, in the order --help lists them.
 const Command kCommands[] = {
     {"make", "make a puzzle, as the Make Puzzle button does", &runMakeCommand},
+    {"zip", "add files to a zip archive", &tx::zip::runZipCommand},
     {"help", "list the commands", nullptr},
 };
 

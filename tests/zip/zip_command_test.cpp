@@ -1,0 +1,79 @@
+// "tessellix-cli zip": options reach the writer, the count is printed, and
+// bad usage and failures give their exit codes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "archive_check.h"
+#include "support/temp_dir.h"
+#include "zip/zip_command.h"
+
+namespace tx::zip {
+namespace {
+
+struct CommandRun {
+  int code;
+  std::string out, err;
+};
+
+CommandRun run(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int code = runZipCommand(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(ZipCommand, AddsFilesWithTheGivenOptions) {
+  tx::testing::TempDir dir;
+  tx::testing::writeFile(dir.file("a.txt"), std::string(4000, 'a'));
+  tx::testing::writeFile(dir.file("b.jpg"), std::string(4000, 'b'));
+  std::filesystem::create_directory(dir.file("sub"));
+  tx::testing::writeFile(dir.file("sub/c.txt"), "c");
+  tx::testing::writeFile(dir.file("sub/skip.txt"), "s");
+  const CommandRun r = run({dir.file("out.zip"), dir.file("a.txt"), dir.file("b.jpg"), dir.file("*.txt"), "--recurse",
+                     "--level", "9", "--store", "*.jpg", "--exclude", "skip*", "--paths"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "3 files added to " + dir.file("out.zip") + "\n");
+  ASSERT_TRUE(tx::testing::unzipTestPasses(dir.file("out.zip")));
+  const auto reading = tx::testing::readWithPython(dir.file("out.zip"));
+  ASSERT_EQ(reading.members.size(), 3u);
+  const std::string folder = dir.folder().substr(1);  // stored without the leading "/"
+  EXPECT_EQ(reading.members[0].name, folder + "a.txt");
+  EXPECT_EQ(reading.members[0].flags, 2);  // level 9
+  EXPECT_EQ(reading.members[1].method, 0);  // --store
+  EXPECT_EQ(reading.members[2].name, folder + "sub/c.txt");
+
+  // An update that replaces even older files.
+  const CommandRun again = run({dir.file("out.zip"), dir.file("a.txt"), "--action", "replace", "--paths"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.out, "1 file added to " + dir.file("out.zip") + "\n");
+}
+
+TEST(ZipCommand, BadUsageAndFailures) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{}, 2, "an archive and at least one file are needed"},
+      {{"out.zip"}, 2, "an archive and at least one file are needed"},
+      {{"out.zip", "a", "--level", "12"}, 2, "--level takes 0 to 9"},
+      {{"out.zip", "a", "--level"}, 2, "--level needs a value"},
+      {{"out.zip", "a", "--action", "delete"}, 2, "--action takes update, replace or freshen"},
+      {{"out.zip", "a", "--fast"}, 2, "unknown option --fast"},
+      {{"/no/such/folder/out.zip", "/etc/hostname"}, 1, "Cannot create file /no/such/folder/out.zip"},
+  };
+  for (const auto& c : cases) {
+    const CommandRun r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.code == 2) {
+      EXPECT_NE(r.err.find("usage: tessellix-cli zip ARCHIVE FILE..."), std::string::npos);
+    }
+  }
+  const CommandRun help = run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--action"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tx::zip
