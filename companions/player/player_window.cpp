@@ -109,10 +109,15 @@ void PlayerWindow::runBench() {
   using Clock = std::chrono::steady_clock;
   const Point middle{session_.width() / 2, session_.height() / 2};
   while (session_.phase() == Phase::Opening || session_.phase() == Phase::Preview) {
+    auto start = Clock::now();
     repaint(session_.press(middle));
     repaint(session_.release(middle));
+    Fl::flush();
+    XSync(fl_display, False);
+    std::printf("click to %s (whole window redrawn): %.1f ms\n",
+                session_.phase() == Phase::Playing ? "scatter" : "leave the opening picture",
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  Fl::flush();
   const Game& game = session_.game();
   int top = game.stack().back();
   Rect cell = session_.cut().home(top);

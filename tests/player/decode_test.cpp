@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include <gif_lib.h>
-#include <jpeglib.h>
 
 #include "image.h"
+#include "jpeg_writer.h"
 #include "puzzle_files.h"
 #include "wav.h"
 
@@ -159,53 +159,18 @@ TEST(Icon, DecodesTheLargestBitmapImage) {
   expectPixels(decodePicture(bytesOf(icon)), {{R, W}, {B, G}}, "icon");
 }
 
-std::string jpegOf(int width, int height, bool gray, const testing::PixelFunction& pixel) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = gray ? 1 : 3;
-  info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 98, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(width * 3);
-  while (info.next_scanline < info.image_height) {
-    for (int x = 0; x < width; ++x) {
-      auto c = pixel(x, static_cast<int>(info.next_scanline));
-      if (gray) {
-        row[x] = c.r;
-      } else {
-        row[x * 3] = c.r;
-        row[x * 3 + 1] = c.g;
-        row[x * 3 + 2] = c.b;
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string out(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return out;
-}
+using testing::jpegOf;
 
 TEST(Jpeg, DecodesColourAndGreyPictures) {
   auto blocks = [](int x, int y) { return (x < 8) == (y < 8) ? testing::Color{200, 30, 30} : testing::Color{20, 40, 220}; };
-  Image colour = decodePicture(bytesOf(jpegOf(16, 16, false, blocks)));
+  Image colour = decodePicture(bytesOf(jpegOf(16, 16, false, blocks, 98)));
   ASSERT_EQ(colour.width, 16);
   ASSERT_EQ(colour.height, 16);
   EXPECT_NEAR(colour.pixel(2, 2)[0], 200, 12);
   EXPECT_NEAR(colour.pixel(2, 2)[2], 30, 12);
   EXPECT_NEAR(colour.pixel(13, 2)[2], 220, 12);
 
-  Image gray = decodePicture(bytesOf(jpegOf(8, 8, true, [](int x, int) { return testing::Color{std::uint8_t(x * 30), 0, 0}; })));
+  Image gray = decodePicture(bytesOf(jpegOf(8, 8, true, [](int x, int) { return testing::Color{std::uint8_t(x * 30), 0, 0}; }, 98)));
   EXPECT_NEAR(gray.pixel(7, 3)[0], 210, 10);
   EXPECT_EQ(gray.pixel(7, 3)[0], gray.pixel(7, 3)[2]);
 }
