@@ -211,6 +211,9 @@ std::string gifOf(int screenWidth, int screenHeight, int left, int top, int widt
     EGifGCBToSavedExtension(&control, gif, 0);
   }
   EXPECT_EQ(EGifSpew(gif), GIF_OK);
+  // The writer leaves what was made for it to its caller.
+  GifFreeSavedImages(gif);
+  GifFreeMapObject(map);
   return out;
 }
 
