@@ -32,15 +32,21 @@ struct GifCloser {
   }
 };
 
+// giflib has no text for some of its codes.
+std::string errorText(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "error " + std::to_string(code);
+}
+
 }  // namespace
 
 Image decodeGif(std::span<const std::uint8_t> bytes) {
   Source source{bytes};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, readFromSpan, &error));
-  if (!gif) throw DecodeError(std::string("the GIF picture does not open: ") + GifErrorString(error));
+  if (!gif) throw DecodeError(std::string("the GIF picture does not open: ") + errorText(error));
   if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1)
-    throw DecodeError(std::string("the GIF picture does not decode: ") + GifErrorString(gif->Error));
+    throw DecodeError(std::string("the GIF picture does not decode: ") + errorText(gif->Error));
 
   const SavedImage& frame = gif->SavedImages[0];
   const GifImageDesc& desc = frame.ImageDesc;

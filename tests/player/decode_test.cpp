@@ -241,6 +241,41 @@ TEST(Gif, ADamagedFileDoesNotDecode) {
   EXPECT_THROW(decodePicture(bytesOf(std::string("GIF89a") + std::string(7, '\0'))), DecodeError);
 }
 
+// Every cut-short or damaged picture either decodes or is refused with a
+// DecodeError; nothing else may happen (the sanitizers watch the reads).
+TEST(Decoders, DamagedPicturesAreRefusedOrShownNeverMisread) {
+  std::vector<std::string> pictures = {
+      testing::bmp24(7, 5, testing::testPattern),
+      bmpFile({40, 9, 4, 8, 1, {K, R, G, B, W}, {}, bytes({4, 1, 0, 3, 2, 3, 0, 2, 0, 2, 5, 1, 0, 0, 3, 4, 0, 0, 0, 1})}),
+      bmpFile({40, 5, 3, 4, 2, {K, R, G}, {}, bytes({0, 5, 0x12, 0x10, 0, 0, 3, 0x21, 0, 1})}),
+      bmpFile({40, 4, 2, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, std::string(16, '\x5A')}),
+      jpegOf(24, 16, false, testing::testPattern),
+      gifOf(6, 5, 1, 1, 4, 3, true, 2, {1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0}),
+  };
+  std::uint64_t state = 12345;
+  auto next = [&] { return (state = state * 6364136223846793005ull + 1442695040888963407ull) >> 33; };
+  int decoded = 0, refused = 0;
+  auto attempt = [&](const std::string& file) {
+    try {
+      Image image = decodePicture(bytesOf(file));
+      ASSERT_EQ(image.rgb.size(), static_cast<size_t>(image.width) * image.height * 3);
+      ++decoded;
+    } catch (const DecodeError&) {
+      ++refused;
+    }
+  };
+  for (const std::string& picture : pictures) {
+    for (size_t length = 0; length < picture.size(); ++length) attempt(picture.substr(0, length));
+    for (int round = 0; round < 300; ++round) {
+      std::string damaged = picture;
+      for (int flips = 1 + next() % 4; flips > 0; --flips) damaged[next() % damaged.size()] = static_cast<char>(next());
+      attempt(damaged);
+    }
+  }
+  EXPECT_GT(decoded, 0);
+  EXPECT_GT(refused, 0);
+}
+
 TEST(Resize, ShrinkingAveragesAndGrowingKeepsTheCorners) {
   Image two(2, 2);
   const std::uint8_t values[4] = {0, 100, 200, 40};
