@@ -13,10 +13,13 @@ void Tpfmain::uninstallbuttonClick() {
   if (platform.ui.messageBox("Are you sure you want to uninstall Tessellix?", "Uninstall Tessellix?", Buttons::YesNo,
                              Icon::Plain) != Answer::Yes)
     return;
-  // A system that refuses to delete a running program keeps the file; the
-  // program says it has been removed and ends all the same.
-  platform.files.deleteFile(platform.files.programFile());
-  platform.ui.messageBox("Tessellix has been removed.", kApplicationTitle, Buttons::Ok, Icon::Plain);
+  // Saying "removed" when the file is still there would mislead: a refused
+  // deletion is named. The program ends either way, as the user asked.
+  const std::string program = platform.files.programFile();
+  const bool removed = platform.files.deleteFile(program);
+  platform.ui.messageBox(removed ? "Tessellix has been removed."
+                                 : "Tessellix could not be removed: " + program + " could not be deleted.",
+                         kApplicationTitle, Buttons::Ok, Icon::Plain);
   close();
 }
 

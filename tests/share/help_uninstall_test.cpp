@@ -148,7 +148,7 @@ TEST(Uninstall, YesDeletesTheProgramFileOnlyAndEnds) {
   EXPECT_FALSE(std::filesystem::exists(f.tempexe()));
 }
 
-TEST(Uninstall, AFailedDeletionStillSaysRemovedAndEnds) {
+TEST(Uninstall, AFailedDeletionIsNamedAndTheProgramEnds) {
   tx::testing::TempDir dir;
   const std::string windows = dir.folder() + "windows";
   std::filesystem::create_directories(windows);
@@ -162,7 +162,9 @@ TEST(Uninstall, AFailedDeletionStillSaysRemovedAndEnds) {
   ui.queueAnswer(Answer::Yes);
   application.pfmain.click("uninstallbutton");
   ASSERT_EQ(ui.boxes().size(), 2u);
-  EXPECT_EQ(ui.boxes()[1].text, "Tessellix has been removed.");
+  EXPECT_EQ(ui.boxes()[1].text,
+            "Tessellix could not be removed: " + dir.folder() + "gone/tessellix could not be deleted.");
+  EXPECT_EQ(ui.boxes()[1].caption, "Tessellix");
   EXPECT_TRUE(application.pfmain.programEnded);
 }
 
