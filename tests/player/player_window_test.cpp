@@ -54,6 +54,19 @@ void dragWithMouse(const XServer& x, int fromX, int fromY, int toX, int toY) {
   ASSERT_EQ(x.run(argv), 0);
 }
 
+// Drags the topmost piece from the middle of its cell to its home, one
+// after another, until the report says the puzzle is complete.
+Report solveWithMouse(const XServer& x, const std::string& report, Report r) {
+  for (int placed = r.placed + 1; placed <= r.total; ++placed) {
+    const Report::Piece& top = r.pieces.front();
+    EXPECT_FALSE(top.placed);
+    dragWithMouse(x, r.windowX + top.x + top.w / 2, r.windowY + top.y + top.h / 2,
+                  r.windowX + top.homeX + top.w / 2 + 1, r.windowY + top.homeY + top.h / 2 - 1);
+    r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
+  }
+  return r;
+}
+
 class PlayerWindowTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -105,14 +118,7 @@ TEST_F(PlayerWindowTest, ShowsThePictureScattersAtTheClickAndIsSolvedWithRealDra
   ASSERT_EQ(x.run({"xdotool", "keyup", "t"}), 0);
   r = waitForReport(report, [](const Report& r) { return !r.thumbnail; });
 
-  // Always the topmost piece, from the middle of its cell to its home.
-  for (int placed = 1; placed <= 12; ++placed) {
-    const Report::Piece& top = r.pieces.front();
-    ASSERT_FALSE(top.placed);
-    dragWithMouse(x, r.windowX + top.x + top.w / 2, r.windowY + top.y + top.h / 2,
-                  r.windowX + top.homeX + top.w / 2 + 1, r.windowY + top.homeY + top.h / 2 - 1);
-    r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
-  }
+  r = solveWithMouse(x, report, r);
   EXPECT_EQ(r.phase, "complete");
   Screenshot solved = takeScreenshot(x, dir.folder());
   EXPECT_EQ(differenceFromPicture(solved, r), 0.0);
@@ -208,6 +214,42 @@ TEST_F(PlayerWindowTest, APuzzleThatCannotBePlayedShowsOneMessageAndEndsWithAnEr
     EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
+}
+
+// The whole road: the console front end makes a Windows puzzle with the
+// built player; the made program unpacks its puzzle program and runs it.
+TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
+  namespace fs = std::filesystem;
+  fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::create_directories(dir.file("pics"));
+  fs::create_directories(dir.file("cache"));
+  fs::create_directories(dir.file("tmp"));
+  writeFile(dir.file("pics/Pattern.bmp"), pictureBmp(300, 200));
+  const std::map<std::string, std::string> sandbox = {{"XDG_CACHE_HOME", dir.file("cache")},
+                                                      {"TMPDIR", dir.file("tmp")}};
+  Spawned make = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", dir.file("pics/Pattern.bmp"),
+                               "--build", "windows", "--columns", "3", "--rows", "2", "--title", "Made By The Tool"},
+                              sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
+  ASSERT_EQ(waitForExit(make.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
+  ASSERT_TRUE(fs::exists(dir.file("pics/Pattern.exe"))) << readText(dir.file("make.txt"));
+
+  std::map<std::string, std::string> env = sandbox;
+  Spawned program = start(dir.file("pics/Pattern.exe"), env);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(r.width, 300);
+  ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Made By The Tool$"}), 0);
+  EXPECT_EQ(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.0);
+
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  EXPECT_GT(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.4);
+  ASSERT_EQ(r.total, 6);
+  r = solveWithMouse(x, report, r);
+  EXPECT_EQ(r.phase, "complete");
+  EXPECT_EQ(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.0);
+
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
+  EXPECT_EQ(waitForExit(program.pid, 10s), 0);
 }
 
 TEST(PlayerWithoutDisplay, SaysSoAndEndsWithAnError) {
