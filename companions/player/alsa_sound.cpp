@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace tx::player {
@@ -59,7 +61,10 @@ class AlsaOutput : public SoundOutput {
 
  private:
   void play() {
+    using Clock = std::chrono::steady_clock;
     const size_t chunk = static_cast<size_t>(sound_.rate) / 20;  // 50 ms: stopping stays quick
+    const auto started = Clock::now();
+    std::uint64_t total = 0;
     do {
       for (size_t frame = 0; frame < sound_.frames() && !stop_;) {
         snd_pcm_uframes_t count = std::min(chunk, sound_.frames() - frame);
@@ -67,6 +72,11 @@ class AlsaOutput : public SoundOutput {
         if (written < 0) written = alsa_.recover(pcm_, static_cast<int>(written), 1);
         if (written < 0) return;
         frame += static_cast<size_t>(written);
+        total += static_cast<std::uint64_t>(written);
+        // A device blocks when its buffer is full; one that never does (a
+        // null or file output) must not make the loop spin ahead.
+        auto due = started + std::chrono::microseconds(total * 1000000 / static_cast<std::uint64_t>(sound_.rate));
+        if (due - Clock::now() > kMaxLead) std::this_thread::sleep_until(due - kMaxLead);
       }
     } while (loop_ && !stop_);
     if (stop_)
@@ -74,6 +84,8 @@ class AlsaOutput : public SoundOutput {
     else
       alsa_.drain(pcm_);
   }
+
+  static constexpr std::chrono::milliseconds kMaxLead{300};
 
   Alsa alsa_;
   snd_pcm_t* pcm_;

@@ -149,7 +149,10 @@ TEST_F(PlayerWindowTest, OpeningPicturePrescrambleSoundAndAWebAddressAtCompletio
   std::string opener = dir.file("opener.sh"), opened = dir.file("opened.txt");
   writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened + "'\n");
   chmod(opener.c_str(), 0755);
-  Spawned player = start(program, {{"TX_PLAYER_OPENER", opener}});
+  // A sound card that is not there.
+  std::string noCard = dir.file("asound.conf");
+  writeFile(noCard, "pcm.!default { type hw card 31 }\n");
+  Spawned player = start(program, {{"TX_PLAYER_OPENER", opener}, {"ALSA_CONFIG_PATH", noCard}});
 
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "opening"; });
   Screenshot shot = takeScreenshot(x, dir.folder());
@@ -250,6 +253,46 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
 
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
   EXPECT_EQ(waitForExit(program.pid, 10s), 0);
+}
+
+// ALSA's file output stands in for a sound card: what the player plays is
+// written to a file, once or over and over.
+TEST_F(PlayerWindowTest, TheSoundIsPlayedOnceOrRepeatedUntilThePuzzleCloses) {
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < 2000; ++i) samples.push_back(static_cast<std::int16_t>((i * 97) % 30000 - 15000));
+  const std::string sound = wav16(8000, samples);
+  const std::string raw = sound.substr(44);  // the samples as they reach the device
+  for (bool loop : {false, true}) {
+    PageFields page;
+    page.width = 100;
+    page.height = 100;
+    page.picture = "p.bmp";
+    page.sound = "C:\\snd\\Tune.wav";
+    page.loop = loop;
+    std::string program = makePuzzleProgram(
+        dir, {{"p.html", puzzlePage(page)}, {"p.bmp", pictureBmp(100, 100)}, {"D:\\tune.WAV", sound}});
+    const std::string played = dir.file(loop ? "looped.raw" : "once.raw"), config = dir.file("asound.conf");
+    writeFile(config, "pcm.!default { type file slave.pcm { type null } file \"" + played + "\" format raw }\n");
+    Spawned player = start(program, {{"ALSA_CONFIG_PATH", config}});
+    Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+    const size_t wanted = loop ? raw.size() * 3 : raw.size();
+    auto deadline = Clock::now() + 10s;
+    while (readText(played).size() < wanted && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    if (!loop) std::this_thread::sleep_for(300ms);  // nothing more may come
+    std::string output = readText(played);
+    if (loop) {
+      ASSERT_GE(output.size(), wanted);
+      EXPECT_EQ(output.substr(0, raw.size()), raw);
+      EXPECT_EQ(output.substr(raw.size(), raw.size()), raw);
+    } else {
+      EXPECT_EQ(output, raw);
+    }
+    auto closing = Clock::now();
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 50), at(r.windowY + 50), "key", "Escape"}), 0);
+    EXPECT_EQ(waitForExit(player.pid, 10s), 0);
+    EXPECT_LT(Clock::now() - closing, 2s) << "the repeating sound stops with the window";
+    EXPECT_EQ(readText(errors).find("silently"), std::string::npos) << readText(errors);
+  }
 }
 
 TEST(PlayerWithoutDisplay, SaysSoAndEndsWithAnError) {
