@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "image.h"
 #include "puzzle_files.h"
 #include "support/temp_dir.h"
 #include "x_session.h"
@@ -217,6 +218,32 @@ TEST_F(PlayerWindowTest, APuzzleThatCannotBePlayedShowsOneMessageAndEndsWithAnEr
     EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
+}
+
+TEST_F(PlayerWindowTest, APictureLargerThanTheScreenIsScaledDownToFit) {
+  PageFields page;
+  page.width = 1600;
+  page.height = 1000;
+  page.picture = "big.bmp";
+  page.columns = "20";
+  page.rows = "10";
+  const std::string bmp = pictureBmp(1600, 1000);
+  std::string program = makePuzzleProgram(dir, {{"big.html", puzzlePage(page)}, {"big.bmp", bmp}});
+  Spawned player = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  // The screen is 1024 x 768; the window keeps a margin and the picture's shape.
+  EXPECT_EQ(r.width, 976);
+  EXPECT_EQ(r.height, 610);
+  EXPECT_TRUE(r.windowX >= 0 && r.windowY >= 0 && r.windowX + r.width <= 1024 && r.windowY + r.height <= 768);
+  Image expected = resized(decodePicture(std::vector<std::uint8_t>(bmp.begin(), bmp.end())), r.width, r.height);
+  Screenshot shot = takeScreenshot(x, dir.folder());
+  long differing = 0;
+  for (int y = 0; y < r.height; ++y)
+    for (int x0 = 0; x0 < r.width; ++x0)
+      differing += std::memcmp(shot.pixel(r.windowX + x0, r.windowY + y), expected.pixel(x0, y), 3) != 0;
+  EXPECT_EQ(differing, 0);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
+  EXPECT_EQ(waitForExit(player.pid, 10s), 0);
 }
 
 // The whole road: the console front end makes a Windows puzzle with the
