@@ -29,40 +29,66 @@ Color photo(int x, int y) {
           static_cast<std::uint8_t>((x + y) / 8 % 256), static_cast<std::uint8_t>(((x ^ y) & 0x3F) + 96)};
 }
 
-TEST(PlayerBench, FiftyByFortyPieces) {
+struct BenchRun {
+  Report shown;
+  double startup = 0;
+  std::string printed;
+  std::optional<int> status;
+};
+
+// Makes a puzzle of a photograph-like JPEG and runs the player in bench mode.
+BenchRun benchRun(int width, int height, int columns, int rows, int frames) {
   TempDir dir;
   XServer x("1280x1024x24");
   PageFields page;
-  page.width = 1000;
-  page.height = 750;
+  page.width = width;
+  page.height = height;
   page.picture = "photo.jpg";
-  page.columns = "50";
-  page.rows = "40";
+  page.columns = std::to_string(columns);
+  page.rows = std::to_string(rows);
   std::string program = dir.file("puzzle.exe");
   writeFile(program, puzzleProgram(readText(kPlayer), {{"C:\\out\\photo.html", puzzlePage(page)},
-                                                       {"C:\\pics\\photo.jpg", jpegOf(1000, 750, false, photo)}}));
+                                                       {"C:\\pics\\photo.jpg", jpegOf(width, height, false, photo)}}));
   chmod(program.c_str(), 0755);
 
+  const std::string report = dir.file("report.txt"), output = dir.file("stdout.txt");
+  BenchRun run;
+  auto spawned = Clock::now();
+  Spawned player = spawnProgram(
+      {program}, {{"DISPLAY", x.display()}, {"TX_PLAYER_REPORT", report}, {"TX_PLAYER_BENCH", std::to_string(frames)}},
+      output, dir.file("stderr.txt"));
+  run.shown = waitForReport(report, [](const Report& r) { return r.sequence >= 1; }, 30s);
+  run.startup = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
+  run.status = waitForExit(player.pid, 60s);
+  if (!run.status) stopProgram(player.pid);
+  run.printed = readText(output);
+  return run;
+}
+
+TEST(PlayerBench, FiftyByFortyPieces) {
   struct stat info {};
   ASSERT_EQ(stat(kPlayer.c_str(), &info), 0);
   std::printf("runtime.dll: %lld bytes\n", static_cast<long long>(info.st_size));
 
-  const std::string report = dir.file("report.txt"), output = dir.file("stdout.txt");
-  auto spawned = Clock::now();
-  Spawned player = spawnProgram({program},
-                                {{"DISPLAY", x.display()}, {"TX_PLAYER_REPORT", report}, {"TX_PLAYER_BENCH", "400"}},
-                                output, dir.file("stderr.txt"));
-  Report shown = waitForReport(report, [](const Report& r) { return r.sequence >= 1; }, 30s);
-  double startup = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
+  BenchRun run = benchRun(1000, 750, 50, 40, 400);
   std::printf("start-up to window shown: %.1f ms (from the start of the process, 1000 x 750 JPEG, 2000 pieces)\n",
-              startup);
+              run.startup);
+  std::printf("%s", run.printed.c_str());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.shown.width, 1000);
+  EXPECT_NE(run.printed.find("dragging at 50 x 40 pieces"), std::string::npos);
+  EXPECT_NE(run.printed.find("400 frames drawn"), std::string::npos) << "every frame reached the screen";
+}
 
-  EXPECT_EQ(waitForExit(player.pid, 60s), 0);
-  std::string printed = readText(output);
-  std::printf("%s", printed.c_str());
-  EXPECT_EQ(shown.width, 1000);
-  EXPECT_NE(printed.find("dragging at 50 x 40 pieces"), std::string::npos);
-  EXPECT_NE(printed.find("400 frames drawn"), std::string::npos) << "every frame reached the screen";
+TEST(PlayerBench, ALargePhotographScaledToTheScreen) {
+  BenchRun run = benchRun(3000, 2000, 50, 40, 200);
+  std::printf("start-up to window shown: %.1f ms (from the start of the process, 3000 x 2000 JPEG shown at %d x %d, "
+              "2000 pieces)\n",
+              run.startup, run.shown.width, run.shown.height);
+  std::printf("%s", run.printed.c_str());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.shown.width, 1232);
+  EXPECT_NE(run.printed.find("200 frames drawn"), std::string::npos);
 }
 
 }  // namespace
