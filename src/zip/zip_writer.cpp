@@ -339,12 +339,14 @@ void TZADEva::expandWildcard(Operation& op, std::string spec) {
   }
   std::string folder = paths::folderPart(spec);
   std::string namePattern = paths::lowerAZ(paths::fileNamePart(spec));
-  if (namePattern == "*.*") namePattern = "*";  // every name, with or without a dot
+  if (namePattern == "*.*") namePattern.resize(1);  // "*": every name, with or without a dot
   if (folder.empty()) folder = rootDir_;
 
   // Wildcards may stand in folder components too: expand them first.
-  std::vector<std::string> folders = {folder.front() == '/' ? std::string("/") : std::string()};
-  std::size_t start = folder.front() == '/' ? 1 : 0;
+  // An empty folder is the current one.
+  const bool absolute = !folder.empty() && folder.front() == '/';
+  std::vector<std::string> folders = {absolute ? std::string("/") : std::string()};
+  std::size_t start = absolute ? 1 : 0;
   while (start < folder.size()) {
     const std::size_t end = folder.find('/', start);
     const std::string component = folder.substr(start, end - start);

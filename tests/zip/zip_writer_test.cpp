@@ -251,23 +251,48 @@ TEST_F(WriterTest, EventsReportProgressAndCanSkipOrStop) {
   EXPECT_TRUE(zip.FilesList.empty());
 }
 
-TEST_F(WriterTest, UnreadableFileIsSkippedUnlessRetried) {
-  const std::string locked = make("locked.txt", "secret");
-  std::filesystem::permissions(locked, std::filesystem::perms::none);
-  if (std::FILE* probe = std::fopen(locked.c_str(), "rb")) {
-    std::fclose(probe);
-    GTEST_SKIP() << "running with rights that read any file";
+// A file face that refuses to open one file for reading a number of times.
+class LockedFiles : public tx::platform::SandboxFiles {
+ public:
+  using SandboxFiles::SandboxFiles;
+  std::string locked;
+  int refusals = 0;
+  std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
+    if (path == locked && refusals > 0) {
+      --refusals;
+      throw tx::platform::FileError("Cannot open file " + path, path);
+    }
+    return SandboxFiles::open(path, mode);
   }
+};
+
+TEST_F(WriterTest, UnreadableFileIsSkippedUnlessRetried) {
+  LockedFiles lockedFiles(dir.folder(), dir.folder() + "win");
+  TZADEva writer(lockedFiles, ui);
+  lockedFiles.locked = make("locked.txt", "secret");
+  const std::string other = make("other.txt", "other");
   int attempts = 0;
-  zip.OnSkippingFile = [&](TZADEva&, int reason, const std::string&, int, bool& retry) {
+  bool retryWanted = true;
+  writer.OnSkippingFile = [&](TZADEva&, int reason, const std::string& name, int, bool& retry) {
     EXPECT_EQ(reason, kSkipCannotOpen);
-    if (++attempts == 2) std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
-    retry = attempts < 3;
+    EXPECT_EQ(name, lockedFiles.locked);
+    ++attempts;
+    retry = retryWanted;
   };
-  zip.SetZipName(dir.file("out.zip"));
-  zip.FilesList = {locked};
-  EXPECT_EQ(zip.Zip(), 1);
+  // Retried until the open succeeds: the file is zipped.
+  lockedFiles.refusals = 2;
+  writer.SetZipName(dir.file("retried.zip"));
+  writer.FilesList = {lockedFiles.locked, other};
+  EXPECT_EQ(writer.Zip(), 2);
   EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(checkArchive(dir.file("retried.zip")).find("locked.txt")->data, "secret");
+  // Not retried: left out, and no error.
+  lockedFiles.refusals = 1;
+  retryWanted = false;
+  writer.SetZipName(dir.file("skipped.zip"));
+  writer.FilesList = {lockedFiles.locked, other};
+  EXPECT_EQ(writer.Zip(), 1);
+  EXPECT_EQ(checkArchive(dir.file("skipped.zip")).members.size(), 1u);
 }
 
 TEST_F(WriterTest, FailedWritesLeaveNoPartialArchive) {
