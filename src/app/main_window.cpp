@@ -12,18 +12,8 @@ using forms::Font;
 
 namespace {
 
-struct ControlSpec {
-  const char* name;
-  ControlKind kind;
-  forms::Rect rect;
-  const char* caption;
-  Font font;
-  const char* parent;
-  int tabOrder;
-};
-
 // The window's controls at their design positions, in client pixels.
-const ControlSpec kLayout[] = {
+const forms::ControlSpec kLayout[] = {
     {"Label6", ControlKind::Label, {16, 16, 38, 13}, "Step 1", Font::Bold9, "", -1},
     {"mainpicturebox", ControlKind::Edit, {70, 16, 307, 21}, "", Font::Bold9, "", 1},
     {"mainbrowse", ControlKind::Button, {390, 16, 75, 25}, "Browse", Font::Bold9, "", 0},
@@ -66,25 +56,6 @@ const ControlSpec kLayout[] = {
     {"image", ControlKind::Hidden, {520, 184, 33, 33}, "", Font::Window8, "", -1},
 };
 
-Control& addFromSpec(forms::Form& form, const ControlSpec& spec) {
-  Control c;
-  c.name = spec.name;
-  c.kind = spec.kind;
-  c.rect = spec.rect;
-  c.caption = spec.caption;
-  c.font = spec.font;
-  c.parent = spec.parent;
-  c.tabOrder = spec.tabOrder;
-  c.visible = spec.kind != ControlKind::Hidden;
-  c.wordWrap = std::string(spec.name) == "Label16";
-  return form.add(std::move(c));
-}
-
-forms::Form& buildLayout(forms::Form& form) {
-  for (const auto& spec : kLayout) addFromSpec(form, spec);
-  return form;
-}
-
 // The picture dialog: four filter entries, the first listing all three
 // patterns; read-only check box hidden; path and file must exist.
 platform::FileDialogSpec pictureDialog() {
@@ -102,7 +73,7 @@ platform::FileDialogSpec pictureDialog() {
 
 Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
     : Form(kApplicationTitle, 601, 372),
-      mainpicturebox(buildLayout(*this).control("mainpicturebox")),
+      mainpicturebox(addControls(kLayout).control("mainpicturebox")),
       webbutton(control("webbutton")),
       windowsbutton(control("windowsbutton")),
       bothbutton(control("bothbutton")),
@@ -116,6 +87,7 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
       platform(platform_),
       optmenu(optmenu_),
       zip(*(zip_ = std::make_unique<zip::TZADEva>(platform_.files, platform_.ui))) {
+  control("Label16").wordWrap = true;
   cancelButton = "cancelbutton";
   bothbutton.checked = true;
   columns.text = "4";

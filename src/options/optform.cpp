@@ -10,60 +10,33 @@ using forms::Font;
 
 namespace {
 
-struct ControlSpec {
-  const char* name;
-  ControlKind kind;
-  forms::Rect rect;
-  const char* caption;
-  Font font;
-  bool visible;
-  const char* parent;
-  int tabOrder;
-};
-
 constexpr const char* kDefaultTitle = "Zedurad Ozuruv - Click to Begin";
 
 // The dialog's controls at their design positions, in client pixels.
-const ControlSpec kLayout[] = {
-    {"outputbrowse", ControlKind::Button, {336, 24, 73, 25}, "Browse", Font::Bold9, true, "", 0},
-    {"outputbox", ControlKind::Edit, {24, 24, 297, 21}, "", Font::Bold9, true, "", 1},
-    {"outputlabel", ControlKind::Label, {24, 48, 53, 13}, "Save To:", Font::Bold9, true, "", -1},
-    {"closebrowse", ControlKind::Button, {336, 82, 75, 25}, "Browse", Font::Bold9, true, "", 2},
-    {"closebox", ControlKind::Edit, {24, 86, 297, 21}, "", Font::Bold9, true, "", 3},
-    {"completionlabel", ControlKind::Label, {24, 112, 176, 13}, "Show Picture Upon Completion", Font::Bold9, true, "", -1},
-    {"openbrowse", ControlKind::Button, {336, 144, 75, 25}, "Browse", Font::Bold9, false, "", 4},
-    {"openbox", ControlKind::Edit, {24, 144, 297, 21}, "", Font::Bold9, false, "", 5},
-    {"openinglabel", ControlKind::Label, {24, 168, 92, 13}, "Opening Picture", Font::Bold9, false, "", -1},
-    {"okbutton", ControlKind::Button, {440, 32, 73, 41}, "OK", Font::Bold9, true, "", 6},
-    {"titlebox", ControlKind::Edit, {24, 288, 297, 21}, "", Font::Bold9, false, "", 7},
-    {"titlelabel", ControlKind::Label, {24, 312, 96, 13}, "Title Bar Caption", Font::Bold9, false, "", -1},
-    {"soundbox", ControlKind::Edit, {24, 200, 297, 21}, "", Font::Bold9, false, "", 8},
-    {"soundbrowse", ControlKind::Button, {336, 200, 73, 25}, "Browse", Font::Bold9, false, "", 9},
-    {"soundlabel", ControlKind::Label, {24, 224, 61, 13}, "Sound File", Font::Bold9, false, "", -1},
-    {"Panel1", ControlKind::Panel, {176, 228, 145, 41}, " ", Font::Bold9, true, "", 10},
-    {"oncebutton", ControlKind::Radio, {8, 5, 129, 17}, "Play Sound Once", Font::Plain9, false, "Panel1", 0},
-    {"loopbutton", ControlKind::Radio, {8, 22, 113, 17}, "Repeat Sound", Font::Plain9, false, "Panel1", 1},
-    {"thumbbox", ControlKind::CheckBox, {344, 256, 13, 13}, " ", Font::Bold9, true, "", 11},
-    {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Plain9, true, "", -1},
-    {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold9, true, "", 12},
-    {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Plain9, true, "", -1},
+const forms::ControlSpec kLayout[] = {
+    {"outputbrowse", ControlKind::Button, {336, 24, 73, 25}, "Browse", Font::Bold9, "", 0, true},
+    {"outputbox", ControlKind::Edit, {24, 24, 297, 21}, "", Font::Bold9, "", 1, true},
+    {"outputlabel", ControlKind::Label, {24, 48, 53, 13}, "Save To:", Font::Bold9, "", -1, true},
+    {"closebrowse", ControlKind::Button, {336, 82, 75, 25}, "Browse", Font::Bold9, "", 2, true},
+    {"closebox", ControlKind::Edit, {24, 86, 297, 21}, "", Font::Bold9, "", 3, true},
+    {"completionlabel", ControlKind::Label, {24, 112, 176, 13}, "Show Picture Upon Completion", Font::Bold9, "", -1, true},
+    {"openbrowse", ControlKind::Button, {336, 144, 75, 25}, "Browse", Font::Bold9, "", 4, false},
+    {"openbox", ControlKind::Edit, {24, 144, 297, 21}, "", Font::Bold9, "", 5, false},
+    {"openinglabel", ControlKind::Label, {24, 168, 92, 13}, "Opening Picture", Font::Bold9, "", -1, false},
+    {"okbutton", ControlKind::Button, {440, 32, 73, 41}, "OK", Font::Bold9, "", 6, true},
+    {"titlebox", ControlKind::Edit, {24, 288, 297, 21}, "", Font::Bold9, "", 7, false},
+    {"titlelabel", ControlKind::Label, {24, 312, 96, 13}, "Title Bar Caption", Font::Bold9, "", -1, false},
+    {"soundbox", ControlKind::Edit, {24, 200, 297, 21}, "", Font::Bold9, "", 8, false},
+    {"soundbrowse", ControlKind::Button, {336, 200, 73, 25}, "Browse", Font::Bold9, "", 9, false},
+    {"soundlabel", ControlKind::Label, {24, 224, 61, 13}, "Sound File", Font::Bold9, "", -1, false},
+    {"Panel1", ControlKind::Panel, {176, 228, 145, 41}, " ", Font::Bold9, "", 10, true},
+    {"oncebutton", ControlKind::Radio, {8, 5, 129, 17}, "Play Sound Once", Font::Plain9, "Panel1", 0, false},
+    {"loopbutton", ControlKind::Radio, {8, 22, 113, 17}, "Repeat Sound", Font::Plain9, "Panel1", 1, false},
+    {"thumbbox", ControlKind::CheckBox, {344, 256, 13, 13}, " ", Font::Bold9, "", 11, true},
+    {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Plain9, "", -1, true},
+    {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold9, "", 12, true},
+    {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Plain9, "", -1, true},
 };
-
-forms::Form& buildLayout(forms::Form& form) {
-  for (const auto& spec : kLayout) {
-    Control c;
-    c.name = spec.name;
-    c.kind = spec.kind;
-    c.rect = spec.rect;
-    c.caption = spec.caption;
-    c.font = spec.font;
-    c.visible = spec.visible;
-    c.parent = spec.parent;
-    c.tabOrder = spec.tabOrder;
-    form.add(std::move(c));
-  }
-  return form;
-}
 
 platform::FileDialogSpec soundDialog() {
   platform::FileDialogSpec spec;
@@ -93,7 +66,7 @@ bool isWebAddress(const std::string& completion) {
 
 Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfile)
     : Form("Tessellix Options", 540, 347),
-      outputbox(buildLayout(*this).control("outputbox")),
+      outputbox(addControls(kLayout).control("outputbox")),
       closebox(control("closebox")),
       openbox(control("openbox")),
       soundbox(control("soundbox")),

@@ -43,6 +43,22 @@ Control& Form::add(Control control) {
   return controls_.back();
 }
 
+Form& Form::addControls(std::span<const ControlSpec> layout) {
+  for (const auto& spec : layout) {
+    Control c;
+    c.name = spec.name;
+    c.kind = spec.kind;
+    c.rect = spec.rect;
+    c.caption = spec.caption;
+    c.font = spec.font;
+    c.parent = spec.parent;
+    c.tabOrder = spec.tabOrder;
+    c.visible = spec.visible && spec.kind != ControlKind::Hidden;
+    add(std::move(c));
+  }
+  return *this;
+}
+
 Control& Form::control(const std::string& name) {
   for (auto& c : controls_)
     if (c.name == name) return c;

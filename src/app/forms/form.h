@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tx::forms {
@@ -61,6 +62,18 @@ struct Control {
 // does not fit an int.
 std::optional<int> parseDecimal(const std::string& text);
 
+// One control of a form's design layout, as a row of a table.
+struct ControlSpec {
+  const char* name;
+  ControlKind kind;
+  Rect rect;
+  const char* caption;
+  Font font;
+  const char* parent;  // "" for the form itself
+  int tabOrder;        // -1: takes no focus
+  bool visible = true;
+};
+
 class Form {
  public:
   Form(std::string caption, int clientWidth, int clientHeight);
@@ -69,6 +82,8 @@ class Form {
   Form& operator=(const Form&) = delete;
 
   Control& add(Control control);
+  // Adds the controls of a design layout, in table order.
+  Form& addControls(std::span<const ControlSpec> layout);
   Control& control(const std::string& name);
   const Control& control(const std::string& name) const;
   const std::deque<Control>& controls() const { return controls_; }
