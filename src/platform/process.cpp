@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -45,18 +46,18 @@ std::optional<std::string> findOnPath(const std::string& program) {
   if (program.find('/') != std::string::npos)
     return isExecutableFile(program) ? std::optional(program) : std::nullopt;
   const char* pathVar = std::getenv("PATH");
-  std::string path = pathVar ? pathVar : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const auto end = path.find(':', start);
-    std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + program;
+  std::string_view path = pathVar ? std::string_view(pathVar) : std::string_view("/usr/local/bin:/usr/bin:/bin");
+  for (;;) {
+    const auto end = path.find(':');
+    const std::string_view dir = path.substr(0, end);
+    // An empty entry stands for the current folder.
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate += '/';
+    candidate += program;
     if (isExecutableFile(candidate)) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
+    if (end == std::string_view::npos) return std::nullopt;
+    path.remove_prefix(end + 1);
   }
-  return std::nullopt;
 }
 
 ProcessResult runAndCapture(const std::vector<std::string>& argv) {
