@@ -42,7 +42,7 @@ struct MakeRequest {
   // Edits made in the options dialog, applied in the order given.
   std::vector<std::function<void(options::Toptmenu&)>> optionEdits;
   std::optional<std::string> saveTo;
-  bool overwrite = false;
+  std::string overwrite = "no";
 };
 
 int usageError(std::ostream& err, const std::string& problem) {
@@ -71,7 +71,7 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       {"--opening", edit([](options::Toptmenu& o, const std::string& v) { o.openbox.setText(v); })},
       {"--sound", edit([](options::Toptmenu& o, const std::string& v) { o.soundbox.setText(v); })},
       {"--title", edit([](options::Toptmenu& o, const std::string& v) { o.titlebox.setText(v); })},
-      {"--overwrite", [](MakeRequest& r, const std::string& v) { r.overwrite = v == "yes"; }},
+      {"--overwrite", [](MakeRequest& r, const std::string& v) { r.overwrite = v; }},
   };
   // Flags that stand alone.
   const std::map<std::string, std::function<void(MakeRequest&)>> switches = {
@@ -98,12 +98,13 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
   const std::map<std::string, std::string> buildButtons = {
       {"web", "webbutton"}, {"windows", "windowsbutton"}, {"both", "bothbutton"}};
   if (!buildButtons.contains(request.build)) return usageError(err, "--build takes web, windows or both");
+  if (request.overwrite != "yes" && request.overwrite != "no") return usageError(err, "--overwrite takes yes or no");
   if (args.empty()) return usageError(err, "nothing to make");
 
   platform::LinuxFiles files;
   platform::LinuxShell shell;
   platform::ConsoleUi ui(out, err);
-  ui.setAnswer("File Exists", request.overwrite ? platform::Answer::Yes : platform::Answer::No);
+  ui.setAnswer("File Exists", request.overwrite == "yes" ? platform::Answer::Yes : platform::Answer::No);
   platform::Platform platform{files, shell, ui};
   app::Application application(platform);
   auto& main = application.pfmain;
@@ -123,10 +124,7 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
     main.click("optionbutton");
     main.formHost = nullptr;
   }
-  if (!main.compilebutton.enabled) {
-    main.focusLeft();
-    return usageError(err, "--picture is needed");
-  }
+  if (!main.compilebutton.enabled) return usageError(err, "--picture is needed");
   main.click("compilebutton");
   main.close();
   const bool madeIt = ui.plainBoxesShown() > 0 && ui.otherBoxesShown() == 0;
