@@ -4,22 +4,31 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include <cstdlib>
 #include <iostream>
 
 #include "app/application.h"
-#include "app/app_info.h"
 #include "app/view/fltk_form_host.h"
 #include "platform/fltk_ui.h"
 
-int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display || !XOpenDisplay(nullptr)) {
+namespace {
+
+// FLTK would end the process with a terse message of its own; say plainly
+// what is missing and what works without it.
+bool displayAvailable() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  if (!displayAvailable()) {
     std::cerr << "tessellix: no display found; without a desktop use the console front end, tessellix-cli (try "
                  "tessellix-cli --help).\n";
     return 1;
   }
-  (void)argc;
   Fl::get_system_colors();
   Fl::visual(FL_DOUBLE | FL_INDEX);
 
@@ -30,7 +39,6 @@ int main(int argc, char** argv) {
   tx::app::Application application(platform);
   tx::view::FltkFormHost host(ui);
   application.pfmain.formHost = &host;
-  (void)argv;
   host.runMain(application.pfmain);
   return 0;
 }
