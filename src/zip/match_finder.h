@@ -103,28 +103,39 @@ struct MatchFinder {
   // Follows the chain from curMatch for the longest match at strstart
   // longer than prevLength; sets matchStart and returns its length
   // (prevLength when none is longer), never more than the lookahead.
-  unsigned longestMatch(unsigned curMatch, unsigned prevLength) {
+  //
+  // Most candidates fail at once, so the walk is kept tight: a candidate
+  // is first tested on the two bytes that end a match one byte longer than
+  // the best so far (a pointer that already includes that offset), then on
+  // its first two bytes, and only then compared word by word. Kept out of
+  // line so that the walk has the registers to itself; the position is a
+  // full-width index so that it addresses the window without widening.
+  [[gnu::noinline]] unsigned longestMatch(std::size_t curMatch, unsigned prevLength) {
     unsigned chain = maxChain;
     if (prevLength >= goodMatch) chain >>= 2;
     const unsigned nice = std::min(niceMatch, lookahead);
-    const std::uint8_t* window = b->window;
-    const std::uint8_t* scan = window + strstart;
+    const std::uint8_t* const window = b->window;
+    const std::uint16_t* const prev = b->prev;
+    const std::uint8_t* const scan = window + strstart;
     const unsigned limit = strstart > kMaxDistance ? strstart - kMaxDistance : 0;
-    unsigned best = prevLength;
-    std::uint16_t scanEnd = load16(scan + best - 1);
     const std::uint16_t scanStart = load16(scan);
+    unsigned best = prevLength;
+    const std::uint8_t* endOfBest = window + best - 1;  // + a candidate: its bytes best-1 and best
+    std::uint16_t scanEnd = load16(scan + best - 1);
     do {
-      const std::uint8_t* match = window + curMatch;
       // Equal first two bytes and equal hash mean an equal third byte.
-      if (load16(match + best - 1) != scanEnd || load16(match) != scanStart) continue;
-      const unsigned len = matchLength(scan, match, 3);
-      if (len > best) {
-        matchStart = curMatch;
-        best = len;
-        if (len >= nice) break;
-        scanEnd = load16(scan + best - 1);
+      if (load16(endOfBest + curMatch) == scanEnd && load16(window + curMatch) == scanStart) {
+        const unsigned len = matchLength(scan, window + curMatch, 3);
+        if (len > best) {
+          matchStart = static_cast<unsigned>(curMatch);
+          best = len;
+          if (len >= nice) break;
+          endOfBest = window + best - 1;
+          scanEnd = load16(scan + best - 1);
+        }
       }
-    } while ((curMatch = b->prev[curMatch & kWindowMask]) > limit && --chain != 0);
+      curMatch = prev[curMatch & kWindowMask];
+    } while (curMatch > limit && --chain != 0);
     return std::min(best, lookahead);
   }
 
