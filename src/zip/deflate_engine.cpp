@@ -61,6 +61,7 @@ struct DeflateEngine::State {
   void deflateGreedy() {
     MatchFinder& f = finder;
     refill();
+    f.restartHash(f.strstart);
     while (f.lookahead != 0) {
       const unsigned hashHead = f.insert(f.strstart);
       unsigned matchLength = 0;
@@ -72,8 +73,12 @@ struct DeflateEngine::State {
         if (matchLength <= maxLazy) {
           // Short match: enter every position it covers.
           for (unsigned k = 1; k < matchLength; ++k) f.insert(f.strstart + k);
+          f.strstart += matchLength;
+        } else {
+          // Long match: skipped over, the hash starts again behind it.
+          f.strstart += matchLength;
+          f.restartHash(f.strstart);
         }
-        f.strstart += matchLength;
       } else {
         asked = coder.tallyLiteral(f.b->window[f.strstart]);
         --f.lookahead;
@@ -94,6 +99,7 @@ struct DeflateEngine::State {
     unsigned prevMatch = 0;
     bool matchAvailable = false;
     refill();
+    f.restartHash(f.strstart);
     while (f.lookahead != 0) {
       const unsigned hashHead = f.insert(f.strstart);
       prevLength = matchLength;

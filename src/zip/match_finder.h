@@ -47,6 +47,7 @@ struct MatchFinder {
   unsigned strstart = 0;
   unsigned lookahead = 0;
   unsigned matchStart = 0;
+  unsigned hash = 0;  // rolling hash of the 3 bytes at the last position entered
   std::int64_t blockStart = 0;  // start of the current block; negative once it slid out
   bool endOfInput = false;
 
@@ -73,19 +74,22 @@ struct MatchFinder {
     return v;
   }
 
-  // The hash of the 3 bytes at pos: the same value that shifting each byte
-  // in by 5 bits gives, since older bytes have left the 15 bits by then.
-  unsigned hashAt(unsigned pos) const {
+  // Starts the rolling hash over again at pos: it takes in the bytes at pos
+  // and pos + 1, so that the next insert may be at pos.
+  void restartHash(unsigned pos) {
     const std::uint8_t* w = b->window + pos;
-    return ((unsigned{w[0]} << (2 * kHashShift)) ^ (unsigned{w[1]} << kHashShift) ^ w[2]) & kHashMask;
+    hash = ((unsigned{w[0]} << kHashShift) ^ w[1]) & kHashMask;
   }
 
-  // Enters pos into its hash chain and returns the previous head.
+  // Enters pos into its hash chain and returns the previous head. pos is
+  // the position after the last one entered (or the one given to
+  // restartHash): its hash is the previous one shifted by 5 bits with the
+  // byte at pos + 2 coming in, and the byte before pos leaves the 15 bits.
   unsigned insert(unsigned pos) {
-    const unsigned h = hashAt(pos);
-    const unsigned previousHead = b->head[h];
+    hash = ((hash << kHashShift) ^ b->window[pos + 2]) & kHashMask;
+    const unsigned previousHead = b->head[hash];
     b->prev[pos & kWindowMask] = static_cast<std::uint16_t>(previousHead);
-    b->head[h] = static_cast<std::uint16_t>(pos);
+    b->head[hash] = static_cast<std::uint16_t>(pos);
     return previousHead;
   }
 
