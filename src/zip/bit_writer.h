@@ -39,7 +39,7 @@ class BitWriter {
       used_ += 4;
       bits_ >>= 32;
       count_ -= 32;
-      if (used_ + 4 > kOutputSize) flush();
+      keepRoom();
     }
   }
 
@@ -50,9 +50,9 @@ class BitWriter {
       buffer_[used_++] = static_cast<std::uint8_t>(bits_);
       bits_ >>= 8;
       count_ = count_ > 8 ? count_ - 8 : 0;
-      if (used_ == kOutputSize) flush();
     }
     bits_ = 0;
+    keepRoom();
   }
 
   // Hands the buffered bytes to the sink (whole bytes only; call
@@ -77,6 +77,15 @@ class BitWriter {
   bool nothingOutput() const { return bytesOut_ == 0 && used_ == 0 && count_ == 0; }
 
  private:
+  // Between calls the buffer always has room for the largest single store
+  // (a 4-byte word, or the at most 4 bytes that alignToByte moves out), so
+  // a store never runs past its end; a buffer with less room goes to the
+  // sink.
+  static constexpr std::size_t kLargestStore = 4;
+  void keepRoom() {
+    if (used_ > kOutputSize - kLargestStore) flush();
+  }
+
   DeflateSink* sink_ = nullptr;
   std::uint64_t bits_ = 0;
   unsigned count_ = 0;

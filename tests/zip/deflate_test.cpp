@@ -4,7 +4,10 @@
 // the level and the data.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "deflate_support.h"
+#include "zip/bit_writer.h"
 #include "zip/crc32.h"
 #include "zip/deflate_engine.h"
 
@@ -173,6 +176,60 @@ TEST(Deflate, SourceDeliveringSmallPiecesGivesTheSameStream) {
   tx::testing::MemorySink sink;
   engine.compress(6, header, trickle, sink);
   EXPECT_TRUE(sink.bytes == whole.bytes);
+}
+
+// The bits as deflate orders them (from bit 0 of each byte up), kept one
+// by one: the reference for the bit writer's buffered output.
+class BitModel {
+ public:
+  void put(std::uint64_t value, unsigned length) {
+    for (unsigned k = 0; k < length; ++k) bits_.push_back((value >> k) & 1);
+  }
+  void alignToByte() {
+    while (bits_.size() % 8 != 0) bits_.push_back(false);
+  }
+  Bytes bytes() const {
+    Bytes out(bits_.size() / 8);
+    for (std::size_t k = 0; k < out.size() * 8; ++k) out[k / 8] |= static_cast<std::uint8_t>(bits_[k] << (k % 8));
+    return out;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+// A stored block's header (alignment, then LEN and NLEN) after coded
+// output that left the 1024-byte buffer nearly full: every store stays
+// inside the buffer (the writer lives on the heap, where AddressSanitizer
+// sees a store past its end), no piece handed on is larger than the
+// buffer, and the bytes are the bits in order.
+TEST(BitWriter, AlignmentAndLengthsAfterANearlyFullBufferStayInsideIt) {
+  for (int words = 250; words <= 256; ++words) {
+    for (unsigned pending = 0; pending < 32; ++pending) {
+      SCOPED_TRACE(::testing::Message() << words << " words, " << pending << " pending bits");
+      tx::testing::MemorySink sink;
+      auto writer = std::make_unique<deflate::BitWriter>();
+      writer->start(sink);
+      BitModel model;
+      const auto put = [&](std::uint64_t value, unsigned length) {
+        writer->put(value, length);
+        model.put(value, length);
+      };
+      for (int w = 0; w < words; ++w) put(0x9E3779B9u * static_cast<unsigned>(w + 1), 32);
+      put(0x2C3A5B7Du & ((1u << pending) - 1), pending);
+      writer->alignToByte();
+      model.alignToByte();
+      put(0x1234, 16);
+      put(0xEDCB, 16);
+      put(0x5, 3);
+      writer->alignToByte();
+      model.alignToByte();
+      writer->flush();
+      EXPECT_LE(sink.largestWrite, deflate::BitWriter::kOutputSize);
+      EXPECT_EQ(sink.bytes, model.bytes());
+      EXPECT_EQ(writer->bytesOut(), sink.bytes.size());
+    }
+  }
 }
 
 }  // namespace
