@@ -111,10 +111,10 @@ struct MatchFinder {
   // Most candidates fail at once, so the walk is kept tight: a candidate
   // is first tested on the two bytes that end a match one byte longer than
   // the best so far (a pointer that already includes that offset), then on
-  // its first two bytes, and only then compared word by word. Kept out of
-  // line so that the walk has the registers to itself; the position is a
-  // full-width index so that it addresses the window without widening.
-  [[gnu::noinline]] unsigned longestMatch(std::size_t curMatch, unsigned prevLength) {
+  // its first two bytes, and only then compared word by word. The
+  // position is a full-width index so that it addresses the window without
+  // widening.
+  unsigned longestMatch(std::size_t curMatch, unsigned prevLength) {
     unsigned chain = maxChain;
     if (prevLength >= goodMatch) chain >>= 2;
     const unsigned nice = std::min(niceMatch, lookahead);
