@@ -75,6 +75,7 @@ void BlockCoder::startBlock() {
   distanceFreq_.fill(0);
   literalFreq_[kEndBlock] = 1;
   lastLit_ = lastDist_ = lastFlags_ = 0;
+  nextCheck_ = firstCheck();
   flags_ = 0;
   flagBit_ = 1;
 }

@@ -9,6 +9,7 @@
 // bit per symbol telling a match from a literal. A block ends when 32767
 // literals-or-lengths or 32768 distances are buffered, or earlier when the
 // engine finds that it compresses well enough to be sent now.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -72,8 +73,16 @@ class BlockCoder {
       flags_ = 0;
       flagBit_ = 1;
     }
-    return (level_ > 2 && (lastLit_ & 0xFFF) == 0) || lastLit_ == kLitBufferSize - 1 || lastDist_ == kDistBufferSize;
+    // One comparison per symbol: the distance buffer cannot fill before the
+    // literal buffer, as every distance comes with a length.
+    if (lastLit_ != nextCheck_) return false;
+    nextCheck_ = std::min(nextCheck_ + kEarlyEndCheckEvery, kLitBufferSize - 1);
+    return true;
   }
+  // Levels that may end a block early check every 4096 symbols; every
+  // level ends it when the literal buffer is full.
+  static constexpr unsigned kEarlyEndCheckEvery = 0x1000;
+  unsigned firstCheck() const { return level_ > 2 ? kEarlyEndCheckEvery : kLitBufferSize - 1; }
   void startBlock();
   int decideTextKind() const;
   void sendStored(const std::uint8_t* raw, std::uint64_t length, bool last);
@@ -86,6 +95,7 @@ class BlockCoder {
   bool anyBlockSent_ = false;
 
   unsigned lastLit_ = 0, lastDist_ = 0, lastFlags_ = 0;
+  unsigned nextCheck_ = 0;  // the symbol count at which the caller next looks at the block
   std::uint8_t flags_ = 0, flagBit_ = 1;
   std::array<std::uint32_t, kLCodes + 2> literalFreq_{};
   std::array<std::uint32_t, kDCodes> distanceFreq_{};
