@@ -120,7 +120,7 @@ Tpfmain::~Tpfmain() = default;
 
 void Tpfmain::FormCreate() {
   // The link shows a hand pointer instead of the arrow.
-  linkHasHandCursor = true;
+  Label1.handCursor = true;
   picturechanged = false;
 }
 

@@ -81,8 +81,6 @@ class Tpfmain : public forms::Form {
   picture::PictureHolder image;
   // The picture dialog; it keeps the last file chosen and opens on it.
   platform::FileDialogSpec getfile;
-  // The window's cursor over the home-page link (a hand).
-  bool linkHasHandCursor = false;
   // Set when the program must end (Quit, Escape, close box, Uninstall).
   bool programEnded = false;
 

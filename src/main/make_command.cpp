@@ -73,11 +73,11 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       {"--title", edit([](options::Toptmenu& o, const std::string& v) { o.titlebox.setText(v); })},
       {"--overwrite", [](MakeRequest& r, const std::string& v) { r.overwrite = v; }},
   };
-  // Flags that stand alone.
-  const std::map<std::string, std::function<void(MakeRequest&)>> switches = {
-      {"--repeat-sound", [&](MakeRequest& r) { edit([](options::Toptmenu& o, const std::string&) { o.checkRadio(o.loopbutton); })(r, ""); }},
-      {"--no-thumbnail", [&](MakeRequest& r) { edit([](options::Toptmenu& o, const std::string&) { o.thumbbox.checked = false; })(r, ""); }},
-      {"--prescrambled", [&](MakeRequest& r) { edit([](options::Toptmenu& o, const std::string&) { o.prescrambledbox.checked = true; })(r, ""); }},
+  // Flags that stand alone: each one edit in the options dialog.
+  const std::map<std::string, std::function<void(options::Toptmenu&)>> switches = {
+      {"--repeat-sound", [](options::Toptmenu& o) { o.checkRadio(o.loopbutton); }},
+      {"--no-thumbnail", [](options::Toptmenu& o) { o.thumbbox.checked = false; }},
+      {"--prescrambled", [](options::Toptmenu& o) { o.prescrambledbox.checked = true; }},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -87,7 +87,7 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       return 0;
     }
     if (auto s = switches.find(flag); s != switches.end()) {
-      s->second(request);
+      request.optionEdits.push_back(s->second);
       continue;
     }
     const auto v = valued.find(flag);

@@ -111,7 +111,6 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
     control(name).visible = false;
 
   Control& completionlabel = control("completionlabel");
-  Control& thumbRow = thumbbox;
   if (windowsBuild) {
     for (const char* name : {"closebox", "closebrowse", "completionlabel", "openbox", "openbrowse", "openinglabel",
                              "soundbox", "soundlabel", "titlebox", "titlelabel", "oncebutton", "loopbutton",
@@ -119,7 +118,7 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
       control(name).visible = true;
     completionlabel.caption = "Show Picture Or Web Page Upon Completion";
     clientHeight = control("titlelabel").rect.top + 30;
-    thumbRow.rect.top = control("soundbrowse").rect.bottom() + 25;
+    thumbbox.rect.top = control("soundbrowse").rect.bottom() + 25;
   } else {
     closebox.visible = true;
     completionlabel.visible = true;
@@ -127,7 +126,7 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
     completionlabel.caption = "Launch Web Page Upon Completion";
     for (const char* name : {"openbox", "openbrowse", "openinglabel"}) control(name).visible = false;
     clientHeight = completionlabel.rect.top + 35;
-    thumbRow.rect.top = control("okbutton").rect.bottom() + 20;
+    thumbbox.rect.top = control("okbutton").rect.bottom() + 20;
   }
   prescrambledbox.rect.top = thumbbox.rect.top + 32;
   control("thumblabel").rect.top = thumbbox.rect.top;

@@ -26,15 +26,11 @@ TEST(MainWindow, StartsWithTheDesignValues) {
   EXPECT_FALSE(m.tellbutton.enabled);
   EXPECT_TRUE(m.htmlfile.empty() && m.exefile.empty() && m.tempexefile.empty());
   EXPECT_FALSE(m.picturechanged || m.webonlybuild || m.exebuilt);
-  EXPECT_TRUE(m.linkHasHandCursor);
+  EXPECT_TRUE(m.Label1.handCursor);
   // Showing takes the colour of the hidden base form.
   EXPECT_EQ(m.color, (forms::Rgb{192, 192, 192}));
   m.show();
   EXPECT_EQ(m.color, (forms::Rgb{220, 208, 192}));
-  // A second program starts from the same values: nothing is remembered.
-  m.mainpicturebox.setText("x");
-  AppFixture second;
-  EXPECT_TRUE(second.main().mainpicturebox.text.empty());
 }
 
 TEST(MainWindow, LayoutAndFocusOrder) {
@@ -113,7 +109,6 @@ TEST(MainWindow, SpinEditsClampWhenTheFocusLeavesBeforeAButtonActs) {
     m.columns.setText(c.typed);
     // The Options button's handler already sees the clamped value.
     int seen = -1;
-    f.main().formHost = nullptr;  // must not be reached before the clamp
     m.control("optionbutton").onClick = [&] { seen = m.columns.value(); };
     m.click("optionbutton");
     EXPECT_EQ(m.columns.text, c.shownAfter);

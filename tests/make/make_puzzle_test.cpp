@@ -1,35 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "make/summaries.h"
-#include "support/app_fixture.h"
-#include "support/pictures.h"
+#include "make/build_fixture.h"
 
 namespace tx::app {
 namespace {
 
 using platform::Answer;
 using platform::Cursor;
-using tx::testing::AppFixture;
 using tx::testing::readFile;
 using tx::testing::writeBmp;
 using tx::testing::writeFile;
 
-// A program with a picture chosen and the companion files in its folder.
-struct MakeFixture : AppFixture {
-  std::string pics = root.folder() + "pics/";
-  std::string picture = pics + "Cat.BMP";
-
-  explicit MakeFixture(bool companions = true) {
-    std::filesystem::create_directories(pics);
-    writeBmp(picture, 8, 6);
-    if (companions)
-      for (const char* name : {"runtime.dll", "puzzle.class", "rozuri32.bin"}) writeFile(programFolder + name, name);
-  }
-  void choose(const std::string& path) { main().mainpicturebox.setText(path); }
-  void build(const char* button) { main().click(button); }
-  void make() { main().click("compilebutton"); }
-  const platform::ShownBox& lastBox() { return ui.boxes().back(); }
-};
+using MakeFixture = tx::testing::BuildFixture;
 
 void expectRestoredAfterFailure(MakeFixture& f, bool testEnabled = false) {
   EXPECT_TRUE(f.main().compilebutton.enabled);
@@ -124,10 +107,7 @@ TEST(MakePuzzle, WebBuildBesideThePicture) {
   EXPECT_FALSE(f.main().picturechanged);
   EXPECT_NE(readFile(html).find("width=\"8\"\r\nheight=\"6\">"), std::string::npos);
   EXPECT_EQ(readFile(f.pics + "puzzle.class"), "puzzle.class");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(f.pics)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Cat.BMP", "Cat.html", "puzzle.class"}));
+  EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{"Cat.BMP", "Cat.html", "puzzle.class"}));
 
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   const auto& summary = f.lastBox();

@@ -1,57 +1,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "make/build_fixture.h"
 #include "make/summaries.h"
 #include "platform/process.h"
-#include "support/app_fixture.h"
-#include "support/pictures.h"
-#include "zip/zip_writer.h"
 
 namespace tx::app {
 namespace {
 
 using platform::Answer;
 using platform::Cursor;
-using tx::testing::AppFixture;
 using tx::testing::readFile;
-using tx::testing::writeBmp;
 using tx::testing::writeFile;
 
-const std::string kStub = std::string("#!stub\n") + std::string(1000, 'S');
-
-// A program folder with every companion, the stub under both of its names.
-struct WindowsFixture : AppFixture {
-  std::string pics = root.folder() + "pics/";
-  std::string picture = pics + "Cat.BMP";
-  std::string scratch = root.folder() + "scratch/";
-
-  WindowsFixture() {
-    std::filesystem::create_directories(pics);
-    std::filesystem::create_directories(scratch);
-    writeBmp(picture, 8, 6);
-    writeFile(programFolder + "runtime.dll", std::string(4096, 'R'));
-    writeFile(programFolder + "puzzle.class", "applet");
-    writeFile(programFolder + "tx.exe", "maker");
-    writeFile(programFolder + "RozURI32.bin", kStub);
-    std::filesystem::create_symlink("RozURI32.bin", programFolder + "rozuri32.bin");
-    main().zip.TempPath = scratch;
-    main().mainpicturebox.setText(picture);
-  }
-  void make(const char* build) {
-    main().click(build);
-    main().click("compilebutton");
-  }
-  std::vector<std::string> outputFolder() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(pics)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::vector<std::string> scratchFiles() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(scratch)) names.push_back(e.path().filename().string());
-    return names;
-  }
+// A picture chosen; the build is chosen by each test.
+struct WindowsFixture : tx::testing::BuildFixture {
+  WindowsFixture() { choose(picture); }
+  std::vector<std::string> outputFolder() { return tx::testing::folderNames(pics); }
+  std::vector<std::string> scratchFiles() { return tx::testing::folderNames(scratch); }
 };
 
 std::string run(const std::vector<std::string>& argv, int* status = nullptr) {
@@ -75,8 +41,8 @@ TEST(WindowsBuild, LeavesOnlyTheSelfExtractingProgram) {
 
   // The stub, the 22-byte block, then the archive with absolute offsets.
   const std::string bytes = readFile(exe);
-  const std::size_t s = kStub.size();
-  EXPECT_EQ(bytes.substr(0, s), kStub);
+  const std::size_t s = tx::testing::kTestStub.size();
+  EXPECT_EQ(bytes.substr(0, s), tx::testing::kTestStub);
   EXPECT_EQ(bytes.substr(s, 22), std::string("MPU\x4C\0\0\x0A\0\0\0puzzle.exe\x16\0", 22));
   EXPECT_EQ(bytes.substr(s + 22, 4), "PK\x03\x04");
   struct stat st {};
@@ -91,6 +57,8 @@ TEST(WindowsBuild, LeavesOnlyTheSelfExtractingProgram) {
   EXPECT_TRUE(f.scratchFiles().empty()) << "tmpstub.exe left behind";
   EXPECT_TRUE(f.main().zip.FilesList.empty());
   EXPECT_EQ(f.main().zip.ZipName(), exe);
+  // The window kept repainting while the program was packed.
+  EXPECT_GT(f.ui.messagePumps(), 0);
 }
 
 TEST(WindowsBuild, BothLeavesThePageItsCompanionsAndTheProgram) {
@@ -102,10 +70,7 @@ TEST(WindowsBuild, BothLeavesThePageItsCompanionsAndTheProgram) {
   f.main().formHost = &host;
   f.main().click("optionbutton");
   f.make("bothbutton");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(web)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Cat.BMP", "Cat.exe", "Cat.html", "puzzle.class"}));
+  EXPECT_EQ(tx::testing::folderNames(web), (std::vector<std::string>{"Cat.BMP", "Cat.exe", "Cat.html", "puzzle.class"}));
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   EXPECT_EQ(f.ui.boxes()[0].text, make::bothSummary(f.picture, web + "Cat.html", web + "Cat.exe"));
   // The page is the container's first member.

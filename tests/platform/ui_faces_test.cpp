@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/console_ui.h"
+#include "platform/fltk_ui.h"
 #include "platform/scripted_ui.h"
 
 namespace tx::platform {
@@ -44,6 +45,14 @@ TEST(ConsoleUi, BoxesGoToStderrSummariesToStdout) {
             "File Exists: Overwrite?\n(answered Yes)\n"
             "Other: Remove?\n(answered No)\n");
   EXPECT_EQ(ui.openFileDialog({}), std::nullopt);
+}
+
+TEST(FltkUi, DialogFiltersBecomeChooserFilters) {
+  EXPECT_EQ(toFltkFilter("All (*.bmp;*.jpg,*.gif)|*.bmp;*.jpg;*.gif|Bitmaps (*.bmp)|*.bmp"),
+            "All (*.bmp;*.jpg,*.gif)\t{*.bmp,*.jpg,*.gif}\nBitmaps (*.bmp)\t*.bmp\n");
+  EXPECT_EQ(toFltkFilter("Program Files (*.exe)|*.exe"), "Program Files (*.exe)\t*.exe\n");
+  EXPECT_EQ(toFltkFilter(""), "");
+  EXPECT_EQ(toFltkFilter("A description without a pattern"), "");
 }
 
 }  // namespace

@@ -50,14 +50,14 @@ std::string displayCaption(const std::string& caption) {
 // A label that can be clicked (label handlers, the home-page link).
 class ClickableLabel : public Fl_Box {
  public:
-  ClickableLabel(int x, int y, int w, int h, bool link) : Fl_Box(x, y, w, h), link_(link) {}
+  ClickableLabel(int x, int y, int w, int h, bool link, bool hand) : Fl_Box(x, y, w, h), link_(link), hand_(hand) {}
   int handle(int event) override {
     switch (event) {
       case FL_ENTER:
-        if (link_) window()->cursor(FL_CURSOR_HAND);
+        if (hand_) window()->cursor(FL_CURSOR_HAND);
         return 1;
       case FL_LEAVE:
-        if (link_) window()->cursor(FL_CURSOR_DEFAULT);
+        if (hand_) window()->cursor(FL_CURSOR_DEFAULT);
         return 1;
       case FL_PUSH:
         return 1;
@@ -79,7 +79,8 @@ class ClickableLabel : public Fl_Box {
   }
 
  private:
-  bool link_;
+  bool link_;  // drawn underlined
+  bool hand_;
 };
 
 // A spin edit's text field: losing the focus clamps the value.
@@ -146,8 +147,6 @@ class FormWindow {
     if (!control) return;
     switch (control->kind) {
       case ControlKind::Edit:
-        control->setText(static_cast<Fl_Input*>(widget)->value());
-        break;
       case ControlKind::SpinEdit:
         control->setText(static_cast<Fl_Input*>(widget)->value());
         break;
@@ -182,7 +181,7 @@ class FormWindow {
     switch (c.kind) {
       case ControlKind::Label:
       case ControlKind::Link: {
-        auto* label = new ClickableLabel(r.left, r.top, r.width, r.height, c.kind == ControlKind::Link);
+        auto* label = new ClickableLabel(r.left, r.top, r.width, r.height, c.kind == ControlKind::Link, c.handCursor);
         label->box(FL_NO_BOX);
         // Labels size themselves to their text, so a caption wider in this
         // font than its design width is drawn whole rather than cut.
