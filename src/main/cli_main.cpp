@@ -6,7 +6,7 @@
 
 #include "main/cli_commands.h"
 #include "main/make_command.h"
-#include "zip/zip_command.h"
+#include "main/zip_command.h"
 
 namespace tx::cli {
 namespace {

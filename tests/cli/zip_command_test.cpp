@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "archive_check.h"
+#include "zip/archive_check.h"
 #include "support/temp_dir.h"
-#include "zip/zip_command.h"
+#include "main/zip_command.h"
 
 namespace tx::zip {
 namespace {

@@ -1,4 +1,4 @@
-#include "zip/zip_command.h"
+#include "main/zip_command.h"
 
 #include <iostream>
 #include <map>
