@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/app_info.h"
+#include "app_info.h"
 #include "platform/paths.h"
 #include "zip/zip_writer.h"
 

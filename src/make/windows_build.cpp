@@ -2,7 +2,7 @@
 // self-extracting program and, for Both, the web page's companions.
 #include <exception>
 
-#include "app/app_info.h"
+#include "app_info.h"
 #include "app/main_window.h"
 #include "make/summaries.h"
 #include "options/optform.h"

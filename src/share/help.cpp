@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_info.h"
+#include "app_info.h"
 #include "app/main_window.h"
 
 namespace tx::share {

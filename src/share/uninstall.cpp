@@ -1,7 +1,7 @@
 // Uninstall: after a confirmation, deletes the running program's own file
 // and ends the program. The companion files, the puzzles made and any
 // folder stay where they are.
-#include "app/app_info.h"
+#include "app_info.h"
 #include "app/main_window.h"
 
 namespace tx::app {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_info.h"
+#include "app_info.h"
 #include "support/app_fixture.h"
 
 namespace tx::app {

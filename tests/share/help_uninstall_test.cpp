@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/app_info.h"
+#include "app_info.h"
 #include "share/help.h"
 #include "support/app_fixture.h"
 

@@ -1,7 +1,7 @@
 // Make Puzzle: checks the inputs, names the outputs, writes the page and
 // finishes a web page puzzle, or hands over to the Windows and Both builds.
 // Every failure box ends the handler with Make Puzzle enabled again.
-#include "app/app_info.h"
+#include "app_info.h"
 #include "app/main_window.h"
 #include "make/summaries.h"
 #include "options/optform.h"
