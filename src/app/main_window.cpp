@@ -2,6 +2,10 @@
 
 #include "app_info.h"
 #include "platform/paths.h"
+#include "share/help.h"
+#include "share/send_to_friend.h"
+#include "share/test_puzzle.h"
+#include "share/uninstall.h"
 #include "zip/zip_writer.h"
 
 namespace tx::app {
@@ -150,6 +154,23 @@ void Tpfmain::mainbrowseClick() {
 void Tpfmain::mainpictureboxChange() {
   picturechanged = true;
   compilebutton.enabled = !mainpicturebox.text.empty();
+}
+
+void Tpfmain::testbuttonClick() { share::testpuzzle(platform, webonlybuild, htmlfile, tempexefile); }
+
+void Tpfmain::tellbuttonClick() {
+  // A failed hand-over leaves no trace on the screen. The Build For choice
+  // counts as the radio buttons stand now, not as the last build had it.
+  try {
+    share::sendtofriend(platform, webbutton.checked, exefile);
+  } catch (...) {
+  }
+}
+
+void Tpfmain::helpbuttonClick() { share::showhelp(platform); }
+
+void Tpfmain::uninstallbuttonClick() {
+  if (share::uninstall(platform)) close();
 }
 
 }  // namespace tx::app

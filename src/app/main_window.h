@@ -10,6 +10,7 @@
 #include "app/forms/form.h"
 #include "app/forms/form_host.h"
 #include "app/picture/picture.h"
+#include "make/make_puzzle.h"
 #include "platform/platform.h"
 
 namespace tx::options {
@@ -44,19 +45,6 @@ class Tpfmain : public forms::Form {
   void helpbuttonClick();
   void uninstallbuttonClick();
 
-  // The puzzle page writer. An existing page is replaced only when the user
-  // agrees; a page that cannot be written is reported to the caller.
-  enum class PageOutcome { Written, KeptExisting, NotWritten };
-  PageOutcome makehtml(const std::string& path);
-  // The Windows and Both branch of Make Puzzle: builds the puzzle program
-  // and returns the summary, or nothing when it has already shown a failure
-  // and restored the window.
-  std::optional<std::string> windowsBuild(const std::string& outputFolder, PageOutcome page);
-  // Wraps the container into the self-extracting puzzle program at exefile.
-  void makesfx();
-  // Copies the picture beside the save-to path unless a file of its name is there.
-  void pictureinrightplace();
-
   // Controls other parts read and change.
   forms::Control& mainpicturebox;
   forms::Control& webbutton;
@@ -76,6 +64,8 @@ class Tpfmain : public forms::Form {
   bool picturechanged = false;
   bool webonlybuild = false;
   bool exebuilt = false;
+  // What the last Make Puzzle that got past its checks made.
+  std::optional<make::BuildResult> lastBuild;
 
   // The picture last loaded by Make Puzzle (never shown).
   picture::PictureHolder image;

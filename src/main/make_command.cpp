@@ -120,14 +120,14 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       if (request.saveTo) application.optmenu.outputbox.setText(*request.saveTo);
       for (const auto& change : request.optionEdits) change(application.optmenu);
     };
-    main.formHost = &host;
+    forms::ScopedFormHost scoped(main.formHost, host);
     main.click("optionbutton");
-    main.formHost = nullptr;
   }
   if (!main.compilebutton.enabled) return usageError(err, "--picture is needed");
   main.click("compilebutton");
+  // Success is what the build says it made, whatever boxes it showed.
+  const bool madeIt = main.lastBuild && main.lastBuild->madePuzzle();
   main.close();
-  const bool madeIt = ui.plainBoxesShown() > 0 && ui.otherBoxesShown() == 0;
   return madeIt ? 0 : 1;
 }
 

@@ -1,50 +1,57 @@
 // The Windows and Both branch of Make Puzzle: the container, the
 // self-extracting program and, for Both, the web page's companions.
+#include "make/windows_build.h"
+
 #include <exception>
 
 #include "app_info.h"
-#include "app/main_window.h"
+#include "make/picture_placement.h"
 #include "make/summaries.h"
-#include "options/optform.h"
+#include "platform/paths.h"
 #include "package/compiler.h"
+#include "package/makesfx.h"
 
-namespace tx::app {
+namespace tx::make {
 
-std::optional<std::string> Tpfmain::windowsBuild(const std::string& outputFolder, PageOutcome page) {
+WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request,
+                                 const std::string& htmlfile, const std::string& exefile, PageOutcome page) {
   auto& files = platform.files;
-  const bool both = bothbutton.checked;
-  const std::string programFolder = files.programFolder();
+  const bool both = request.buildFor == BuildFor::Both;
+  const std::string outputFolder = paths::folderPart(request.saveTo);
   if (both) {
-    pictureinrightplace();
+    pictureinrightplace(files, request.picture, request.saveTo);
     if (!files.fileExists(outputFolder + "puzzle.class"))
-      files.copyFile(programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
+      files.copyFile(request.programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
   }
 
-  const package::ContainerInputs inputs{tempexefile,         mainpicturebox.text, optmenu.openbox.text,
-                                        optmenu.closebox.text, optmenu.soundbox.text, programFolder};
-  exebuilt = package::buildcontainer(platform, inputs, htmlfile);
+  WindowsBuildOutcome outcome;
+  const package::ContainerInputs inputs{request.tempexefile, request.picture, request.opening,
+                                        request.completion,  request.sound,   request.programFolder};
+  outcome.exebuilt = package::buildcontainer(platform, inputs, htmlfile);
   platform.ui.setCursor(platform::Cursor::Hourglass);
-  if (exebuilt) {
+  if (outcome.exebuilt) {
     try {
-      makesfx();
+      package::makesfx(files, zip, request.programFolder, exefile, request.tempexefile);
     } catch (const std::exception& error) {
-      // The window must not stay stuck: report, restore the cursor and Make Puzzle.
+      // The window must not stay stuck: report and restore the cursor.
       if (!both && page != PageOutcome::KeptExisting) files.deleteFile(htmlfile);
       platform.ui.setCursor(platform::Cursor::Default);
-      platform.ui.messageBox(error.what(), kApplicationTitle, platform::Buttons::Ok, platform::Icon::Stop);
-      compilebutton.enabled = true;
-      return std::nullopt;
+      platform.ui.messageBox(error.what(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Stop);
+      outcome.failed = true;
+      return outcome;
     }
   }
 
   if (both) {
-    return exebuilt ? make::bothSummary(mainpicturebox.text, htmlfile, exefile)
-                    : make::bothWindowsNotBuiltSummary(mainpicturebox.text, htmlfile);
+    outcome.summary = outcome.exebuilt ? bothSummary(request.picture, htmlfile, exefile)
+                                       : bothWindowsNotBuiltSummary(request.picture, htmlfile);
+    return outcome;
   }
   // The page was needed only as the container's first member; a page the
   // user chose to keep is not ours to delete.
   if (page != PageOutcome::KeptExisting) files.deleteFile(htmlfile);
-  return exebuilt ? make::windowsSummary(exefile) : make::windowsNotBuiltSummary();
+  outcome.summary = outcome.exebuilt ? windowsSummary(exefile) : windowsNotBuiltSummary();
+  return outcome;
 }
 
-}  // namespace tx::app
+}  // namespace tx::make

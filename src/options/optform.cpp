@@ -57,13 +57,6 @@ platform::FileDialogSpec saveDialog() {
 
 }  // namespace
 
-bool isWebAddress(const std::string& completion) {
-  const std::string lower = paths::lowerAZ(completion);
-  for (const char* marker : {"http://", "https://", "www."})
-    if (lower.find(marker) != std::string::npos) return true;
-  return false;
-}
-
 Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfile)
     : Form("Tessellix Options", 540, 347),
       outputbox(addControls(kLayout).control("outputbox")),

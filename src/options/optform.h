@@ -63,8 +63,4 @@ class Toptmenu : public forms::Form {
   platform::FileDialogSpec& getfile_;
 };
 
-// A completion value is a web address when its lower-cased text contains
-// "http://", "https://" or "www." anywhere.
-bool isWebAddress(const std::string& completion);
-
 }  // namespace tx::options

@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "options/optform.h"
+#include "package/web_address.h"
 
 namespace tx::package {
 
@@ -50,7 +50,7 @@ class ContainerBuild {
     std::vector<std::string> paths{htmlfile, inputs_.picture};
     if (!inputs_.opening.empty()) paths.push_back(inputs_.opening);
     // A web address is opened by the player, not packed.
-    if (!inputs_.completion.empty() && !options::isWebAddress(inputs_.completion)) paths.push_back(inputs_.completion);
+    if (!inputs_.completion.empty() && !isWebAddress(inputs_.completion)) paths.push_back(inputs_.completion);
     if (!inputs_.sound.empty()) paths.push_back(inputs_.sound);
     paths.push_back(folder + "puzzle.class");
     paths.push_back(folder + "tx.exe");

@@ -1,25 +1,24 @@
-// The self-extracting puzzle program: the stub, the configuration block and
-// a one-member zip archive holding the container as "puzzle.exe".
-#include "app/main_window.h"
+#include "package/makesfx.h"
+
 #include "package/sfx_config.h"
 #include "platform/paths.h"
 #include "zip/zip_writer.h"
 
-namespace tx::app {
+namespace tx::package {
 
-void Tpfmain::makesfx() {
-  auto& files = platform.files;
+void makesfx(platform::Files& files, zip::TZADEva& zip, const std::string& programFolder, const std::string& exefile,
+             const std::string& tempexefile) {
   const std::string output = exefile;
   // Only held for a moment: the self-extractor writes under the output path itself.
   zip.SetZipName(paths::changeExtension(output, ".zip"));
   zip.FilesList.push_back(tempexefile);
   zip.SetStorePaths(false);
 
-  package::TSFXConfig config;
+  TSFXConfig config;
   config.UserCanDisableCmdLine = false;
   config.UserCanChooseFiles = false;
   config.UserCanChangeOverwrite = false;
-  config.OverwriteMode = package::TsfxOverwriteMode::omAlways;
+  config.OverwriteMode = TsfxOverwriteMode::omAlways;
   config.AutoExtract = true;
   config.Caption = "";
   config.DefaultPath = "";
@@ -28,7 +27,7 @@ void Tpfmain::makesfx() {
   config.InfoTitle = "";
   config.BuildConfigBlock();
 
-  const std::string stub = files.programFolder() + "RozURI32.bin";
+  const std::string stub = programFolder + "RozURI32.bin";
   // A rebuild replaces the old program rather than updating it.
   if (files.fileExists(output)) files.deleteFile(output);
   zip.MakeSelfExtractor(stub, output, config.ConfigBlock());
@@ -36,4 +35,4 @@ void Tpfmain::makesfx() {
   files.makeExecutable(output);
 }
 
-}  // namespace tx::app
+}  // namespace tx::package

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app_info.h"
-#include "app/main_window.h"
 
 namespace tx::share {
 
@@ -71,9 +70,3 @@ void showhelp(platform::Platform& platform) {
 }
 
 }  // namespace tx::share
-
-namespace tx::app {
-
-void Tpfmain::helpbuttonClick() { share::showhelp(platform); }
-
-}  // namespace tx::app

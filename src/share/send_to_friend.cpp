@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "app/main_window.h"
 #include "share/mailto.h"
 
 namespace tx::share {
@@ -31,38 +30,24 @@ std::string attachByHandRow(const std::string& path) {
 
 }  // namespace
 
-void sendtofriend(app::Tpfmain& window, const std::string& path) {
+void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path) {
   // The lists live for this one sending. Recipients stay empty: the user
   // chooses them in the mail program.
   const std::vector<std::string> to, cc, bcc;
   std::vector<std::string> attachments;
-  // The choice as the radio buttons stand now, not that of the last build.
-  const bool webPage = window.webbutton.checked;
   if (!webPage) attachments.push_back(path);
 
   const std::string body = instructionRows();
   if (webPage) {
-    MailToShell(window.platform.shell, kFriendSubject, body + kLinkRow);
+    MailToShell(platform.shell, kFriendSubject, body + kLinkRow);
     return;
   }
-  auto& mail = mailClientOf(window.platform);
+  auto& mail = mailClientOf(platform);
   if (DefaultMailIsOutlook(mail)) {
     SendMapiMessage(mail, to, cc, bcc, attachments, kFriendSubject, body + kAttachedRow);
     return;
   }
-  MailToShell(window.platform.shell, kFriendSubject, body + attachByHandRow(path));
+  MailToShell(platform.shell, kFriendSubject, body + attachByHandRow(path));
 }
 
 }  // namespace tx::share
-
-namespace tx::app {
-
-void Tpfmain::tellbuttonClick() {
-  // A failed hand-over leaves no trace on the screen.
-  try {
-    share::sendtofriend(*this, exefile);
-  } catch (...) {
-  }
-}
-
-}  // namespace tx::app

@@ -1,10 +1,6 @@
-// Test Puzzle: tries the puzzle of the last build. A web page puzzle is
-// opened with the desktop's handler of its file; a Windows or Both build
-// starts the intermediate puzzle program, which is what its self-extracting
-// program would unpack and run.
-#include "app/main_window.h"
+#include "share/test_puzzle.h"
 
-namespace tx::app {
+namespace tx::share {
 
 namespace {
 
@@ -14,7 +10,8 @@ constexpr const char* kNoBrowserCaption = "Cannot Find Web Browser";
 
 }  // namespace
 
-void Tpfmain::testbuttonClick() {
+void testpuzzle(platform::Platform& platform, bool webonlybuild, const std::string& htmlfile,
+                const std::string& tempexefile) {
   if (webonlybuild) {
     if (!platform.shell.openDocument(htmlfile))
       platform.ui.messageBox(kNoBrowserText, kNoBrowserCaption, platform::Buttons::Ok, platform::Icon::Plain);
@@ -25,4 +22,4 @@ void Tpfmain::testbuttonClick() {
   platform.shell.startProgram(tempexefile);
 }
 
-}  // namespace tx::app
+}  // namespace tx::share

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "package/web_address.h"
 #include "support/app_fixture.h"
 
 namespace tx::options {
@@ -27,9 +28,8 @@ Shown openOptions(AppFixture& f) {
     EXPECT_EQ(form.control("thumblabel").rect.top, seen.thumbTop);
     EXPECT_EQ(form.control("prescrambledlabel").rect.top, seen.prescrambledTop);
   };
-  f.main().formHost = host.get();
+  forms::ScopedFormHost scoped(f.main().formHost, *host);
   f.main().click("optionbutton");
-  f.main().formHost = nullptr;
   return seen;
 }
 
@@ -177,7 +177,7 @@ TEST(OptionsDialog, LabelsToggleTheirBoxesAndTheCloseBoxKeepsEdits) {
     form.control("titlebox").setText("My \"best\" puzzle");
     form.close();  // the title bar's close box
   };
-  f.main().formHost = host.get();
+  forms::ScopedFormHost scoped(f.main().formHost, *host);
   f.main().click("optionbutton");
   auto& o = f.options();
   EXPECT_FALSE(o.thumbbox.checked);
@@ -195,7 +195,7 @@ TEST(OptionsDialog, WebAddressRule) {
       {"/pics/www/end.jpg", false},  {"", false},             {"/pics/wwwend.jpg", false},
       {"ftp://x.org", false},
   };
-  for (const auto& [text, web] : cases) EXPECT_EQ(isWebAddress(text), web) << text;
+  for (const auto& [text, web] : cases) EXPECT_EQ(package::isWebAddress(text), web) << text;
 }
 
 }  // namespace

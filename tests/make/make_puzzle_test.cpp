@@ -148,7 +148,7 @@ TEST(MakePuzzle, OutputNamingFromTheSaveToPath) {
     f.build("webbutton");
     forms::HeadlessFormHost host;
     host.whileShown = [&](forms::Form&) { f.options().outputbox.setText(c.saveTo(f)); };
-    f.main().formHost = &host;
+    forms::ScopedFormHost scoped(f.main().formHost, host);
     f.main().click("optionbutton");
     f.make();
     const std::string html = c.html(f);

@@ -67,7 +67,7 @@ TEST(WindowsBuild, BothLeavesThePageItsCompanionsAndTheProgram) {
   std::filesystem::create_directories(web);
   forms::HeadlessFormHost host;
   host.whileShown = [&](forms::Form&) { f.options().outputbox.setText(web + "Cat.html"); };
-  f.main().formHost = &host;
+  forms::ScopedFormHost scoped(f.main().formHost, host);
   f.main().click("optionbutton");
   f.make("bothbutton");
   EXPECT_EQ(tx::testing::folderNames(web), (std::vector<std::string>{"Cat.BMP", "Cat.exe", "Cat.html", "puzzle.class"}));

@@ -38,4 +38,17 @@ class HeadlessFormHost : public FormHost {
   int frameHeight() const override { return frameH; }
 };
 
+// Puts a host in place for one scope, and the one that was there back at its end.
+class ScopedFormHost {
+ public:
+  ScopedFormHost(FormHost*& slot, FormHost& host) : slot_(slot), previous_(slot) { slot_ = &host; }
+  ~ScopedFormHost() { slot_ = previous_; }
+  ScopedFormHost(const ScopedFormHost&) = delete;
+  ScopedFormHost& operator=(const ScopedFormHost&) = delete;
+
+ private:
+  FormHost*& slot_;
+  FormHost* previous_;
+};
+
 }  // namespace tx::forms

@@ -1,0 +1,87 @@
+#include "make/make_puzzle.h"
+
+#include "make/makehtml.h"
+#include "make/picture_placement.h"
+#include "make/summaries.h"
+#include "make/windows_build.h"
+#include "platform/paths.h"
+
+namespace tx::make {
+
+namespace {
+
+struct Companion {
+  const char* fileName;
+  const char* caption;
+};
+
+// Tested in this order for Windows and Both builds; only the first missing one is reported.
+constexpr Companion kRequiredCompanions[] = {
+    {"runtime.dll", "Runtime.dll Not Found"},
+    {"puzzle.class", "Puzzle.class Not Found"},
+    {"rozuri32.bin", "Rozuri32.bin Not Found"},
+};
+
+std::string withFirstLetterUpper(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+std::optional<Refusal> missingCompanion(platform::Files& files, const std::string& programFolder) {
+  for (const auto& companion : kRequiredCompanions) {
+    if (files.fileExists(programFolder + companion.fileName)) continue;
+    return Refusal{withFirstLetterUpper(programFolder + companion.fileName) +
+                       " a necessary file, cannot be found.  Please correct and try again.",
+                   companion.caption};
+  }
+  return std::nullopt;
+}
+
+std::string outputBaseName(const std::string& picture, const std::string& saveTo, const std::string& programFolder) {
+  const std::string saveToName = paths::fileNamePart(saveTo);
+  if (!saveToName.empty() && !paths::equalsIgnoringCaseAZ(saveTo, programFolder + "default.exe") &&
+      !paths::equalsIgnoringCaseAZ(saveTo, programFolder + "default.html"))
+    return paths::changeExtension(saveToName, ".exe");
+  return paths::fileNamePart(picture);
+}
+
+BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request) {
+  auto& files = platform.files;
+  platform.ui.setCursor(platform::Cursor::Hourglass);
+  const std::string baseName = outputBaseName(request.picture, request.saveTo, request.programFolder);
+  files.deleteFile(request.tempexefile);
+
+  BuildResult result;
+  const std::string outputFolder = paths::folderPart(request.saveTo);
+  result.htmlfile = outputFolder + paths::changeExtension(baseName, ".html");
+  result.exefile = outputFolder + paths::fileNamePart(paths::changeExtension(baseName, ".exe"));
+
+  const PageOutcome page = makehtml(platform, result.htmlfile, request.page);
+  if (page == PageOutcome::NotWritten) {
+    // No summary may claim a page that is not there.
+    platform.ui.setCursor(platform::Cursor::Default);
+    platform.ui.messageBox("File: " + result.htmlfile + " could not be written.", "Page Not Written",
+                           platform::Buttons::Ok, platform::Icon::Plain);
+    result.failed = true;
+    return result;
+  }
+
+  result.webonlybuild = request.buildFor == BuildFor::WebPage;
+  if (request.buildFor == BuildFor::WebPage) {
+    pictureinrightplace(files, request.picture, request.saveTo);
+    if (!files.fileExists(outputFolder + "puzzle.class"))
+      files.copyFile(request.programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
+    result.summary = webPageSummary(request.picture, result.htmlfile);
+    return result;
+  }
+
+  const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, result.htmlfile, result.exefile, page);
+  result.exebuilt = windows.exebuilt;
+  result.failed = windows.failed;
+  result.summary = windows.summary;
+  return result;
+}
+
+}  // namespace tx::make

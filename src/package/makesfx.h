@@ -1,0 +1,20 @@
+#pragma once
+// The self-extracting puzzle program: the stub, the configuration block and
+// a one-member zip archive holding the container as "puzzle.exe".
+#include <string>
+
+#include "platform/files.h"
+
+namespace tx::zip {
+class TZADEva;
+}
+
+namespace tx::package {
+
+// Wraps the container at `tempexefile` into the self-extracting program at
+// `exefile`, with the stub "RozURI32.bin" from `programFolder`. The zip
+// writer's and the file system's errors are raised to the caller.
+void makesfx(platform::Files& files, zip::TZADEva& zip, const std::string& programFolder, const std::string& exefile,
+             const std::string& tempexefile);
+
+}  // namespace tx::package

@@ -1,0 +1,12 @@
+#pragma once
+// The completion setting names either a picture, packed into the puzzle, or
+// a web address, which the player opens when the puzzle is solved.
+#include <string>
+
+namespace tx::package {
+
+// A completion value is a web address when its lower-cased text contains
+// "http://", "https://" or "www." anywhere.
+bool isWebAddress(const std::string& completion);
+
+}  // namespace tx::package
