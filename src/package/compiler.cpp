@@ -30,14 +30,14 @@ class ContainerBuild {
     platform_.ui.setCursor(platform::Cursor::Hourglass);
     if (!startcontainer()) {
       platform_.ui.setCursor(platform::Cursor::Default);
+      reportIoFailure();
       return false;
     }
     for (const auto& path : memberPaths(htmlfile)) addmember(path);
     writemembertable();
     finishcontainer();
     if (ioFailure_) {
-      platform_.ui.messageBox("File: " + *ioFailure_ + " could not be written.", "Puzzle Not Built",
-                              platform::Buttons::Ok, platform::Icon::Plain);
+      reportIoFailure();
       return false;
     }
     return !membermissing_;
@@ -60,9 +60,21 @@ class ContainerBuild {
     return paths;
   }
 
+  void reportIoFailure() {
+    if (!ioFailure_) return;
+    platform_.ui.messageBox("File: " + *ioFailure_ + " could not be written.", "Puzzle Not Built",
+                            platform::Buttons::Ok, platform::Icon::Plain);
+  }
+
   bool startcontainer() {
     auto& files = platform_.files;
-    if (!files.copyFile(inputs_.programFolder + "runtime.dll", inputs_.tempexefile, true)) return false;
+    const std::string runtime = inputs_.programFolder + "runtime.dll";
+    if (!files.copyFile(runtime, inputs_.tempexefile, true)) {
+      // A template that is there but cannot be copied means the container's
+      // folder refused it (full, or not writable): that must not pass unseen.
+      if (files.fileExists(runtime)) ioFailure_ = inputs_.tempexefile;
+      return false;
+    }
     // The container is a program: it runs as Test Puzzle and after extraction.
     files.makeExecutable(inputs_.tempexefile);
     try {

@@ -34,6 +34,8 @@ struct ContainerInputs {
 // member. Each missing member file is reported in its own box and the build
 // goes on; the result is true only when runtime.dll was copied, every member
 // asked for existed, and every read and write of the container succeeded.
+// A container that cannot be written, from the copy of runtime.dll on, is
+// reported as "Puzzle Not Built".
 bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs, const std::string& htmlfile);
 
 // The bytes of one member table entry: n, the name, start, end.

@@ -28,11 +28,16 @@ void makesfx(platform::Files& files, zip::TZADEva& zip, const std::string& progr
   config.BuildConfigBlock();
 
   const std::string stub = programFolder + "RozURI32.bin";
-  // A rebuild replaces the old program rather than updating it.
-  if (files.fileExists(output)) files.deleteFile(output);
-  zip.MakeSelfExtractor(stub, output, config.ConfigBlock());
+  // The new program is built in a private folder beside the old one and
+  // renamed over it only when complete: a failed rebuild keeps the old
+  // program, and the rename stays on one file system.
+  const platform::PrivateFolder scratch(files, paths::folderPart(output), ".tx-build-");
+  const std::string built = scratch.path() + paths::fileNamePart(output);
+  zip.MakeSelfExtractor(stub, built, config.ConfigBlock());
   // The program runs where it lands: by a double click or as ./Cat.exe.
-  files.makeExecutable(output);
+  files.makeExecutable(built);
+  if (!files.renameFile(built, output)) throw platform::FileError("Cannot create file " + output, output);
+  zip.SetZipName(output);
 }
 
 }  // namespace tx::package

@@ -7,8 +7,9 @@ namespace tx::platform {
 ConsoleUi::ConsoleUi(std::ostream& out, std::ostream& errors, std::string plainCaption)
     : out_(out), errors_(errors), plainCaption_(std::move(plainCaption)) {}
 
-Answer ConsoleUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon) {
-  if (caption == plainCaption_ && buttons == Buttons::Ok) {
+Answer ConsoleUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
+  // An error under the plain caption (a failed build's report) is no summary.
+  if (caption == plainCaption_ && buttons == Buttons::Ok && icon != Icon::Stop) {
     out_ << text << '\n';
     ++plainBoxes_;
     return Answer::Ok;

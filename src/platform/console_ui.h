@@ -1,8 +1,8 @@
 #pragma once
 // The console face of the UI: message boxes go to standard error as
-// "Caption: text", except boxes under the plain caption (the application
-// title, which the summaries carry), whose text goes to standard output as
-// it is. Questions are answered from the answers given to it by caption,
+// "Caption: text", except plain boxes under the plain caption (the
+// application title, which the summaries carry), whose text goes to
+// standard output as it is; a stop box is an error under any caption. Questions are answered from the answers given to it by caption,
 // and No when none was given; file dialogs count as cancelled.
 #include <iosfwd>
 #include <map>

@@ -173,6 +173,20 @@ std::string LinuxFiles::makeTemporaryFile(const std::string& folder, const std::
   return pattern;
 }
 
+std::string LinuxFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
+  std::string pattern = (folder.empty() ? std::string("./") : withTrailingSlash(folder)) + prefix + "XXXXXX";
+  // mkdtemp makes the folder with mode 0700, whatever the umask.
+  if (!::mkdtemp(pattern.data())) throw FileError("Cannot create a private folder in " + folder, folder);
+  return pattern + "/";
+}
+
+bool LinuxFiles::removeFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return !ec;
+}
+
 std::string LinuxFiles::programFile() {
   std::error_code ec;
   const auto self = fs::read_symlink("/proc/self/exe", ec);
@@ -181,7 +195,12 @@ std::string LinuxFiles::programFile() {
 
 std::string LinuxFiles::programFolder() { return paths::folderPart(programFile()); }
 
+LinuxFiles::~LinuxFiles() {
+  if (!windowsDirectory_.empty()) removeFolder(windowsDirectory_);
+}
+
 std::string LinuxFiles::windowsDirectory() {
+  if (!windowsDirectory_.empty()) return windowsDirectory_;
   std::string base;
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) {
     base = cache;
@@ -190,10 +209,21 @@ std::string LinuxFiles::windowsDirectory() {
   } else {
     base = "/tmp";
   }
-  const std::string dir = base + "/tessellix";
+  const std::string shared = base + "/tessellix";
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  return dir;
+  fs::create_directories(shared, ec);
+  // Each running program has a folder of its own, so that two programs at
+  // once never build, run or delete each other's puzzle.
+  try {
+    std::string folder = makePrivateFolder(shared, "run-");
+    folder.pop_back();
+    windowsDirectory_ = folder;
+    return windowsDirectory_;
+  } catch (const FileError&) {
+    // No folder of our own: a path that does not exist, so that every
+    // write there fails and is reported rather than landing in a shared place.
+    return shared + "/run-unavailable";
+  }
 }
 
 std::unique_ptr<FileHandle> LinuxFiles::open(const std::string& path, OpenMode mode) {
@@ -202,12 +232,15 @@ std::unique_ptr<FileHandle> LinuxFiles::open(const std::string& path, OpenMode m
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   std::error_code ec;
   const bool isFolder = fs::is_directory(path, ec);
-  const int fd = isFolder ? -1 : ::open(path.c_str(), flags, 0666);
+  const mode_t permissions = mode == OpenMode::CreateNew ? 0600 : 0666;
+  const int fd = isFolder ? -1 : ::open(path.c_str(), flags, permissions);
   if (fd < 0) {
-    const char* verb = mode == OpenMode::CreateTruncate ? "Cannot create file " : "Cannot open file ";
+    const bool creating = mode == OpenMode::CreateTruncate || mode == OpenMode::CreateNew;
+    const char* verb = creating ? "Cannot create file " : "Cannot open file ";
     throw FileError(verb + path, path);
   }
   return std::make_unique<PosixFileHandle>(fd, path);

@@ -32,6 +32,8 @@ enum class OpenMode {
   Read,            // existing file, reading only
   ReadWrite,       // existing file, reading and writing
   CreateTruncate,  // create or empty the file, reading and writing
+  CreateNew,       // create a new file readable by its owner alone; fails when
+                   // anything stands at the path, a symbolic link included
 };
 
 enum class SeekFrom { Begin, Current, End };
@@ -93,11 +95,18 @@ class Files {
   // Creates a new empty file "<folder><prefix>XXXXXX" with a unique name and
   // returns its path; throws FileError when it cannot.
   virtual std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) = 0;
+  // Creates a new folder "<folder><prefix>XXXXXX" that only its owner may
+  // enter and returns its path, ending in "/"; an empty `folder` is the
+  // current folder. Throws FileError when it cannot.
+  virtual std::string makePrivateFolder(const std::string& folder, const std::string& prefix) = 0;
+  // Removes a folder with everything in it (links are removed, never followed).
+  virtual bool removeFolder(const std::string& folder) = 0;
   // The folder of the running program file, ending in "/".
   virtual std::string programFolder() = 0;
   // The running program's own file.
   virtual std::string programFile() = 0;
-  // The stand-in for the Windows directory, created when missing; no trailing "/".
+  // The stand-in for the Windows directory: a private folder of this
+  // running program, made when first asked for; no trailing "/".
   virtual std::string windowsDirectory() = 0;
 
   // Opens a file; throws FileError ("Cannot open file <path>" or
@@ -106,8 +115,15 @@ class Files {
 };
 
 // The real face, over POSIX and std::filesystem.
+// Its Windows-directory stand-in is a private folder under the user's cache
+// folder, one per object (and so per running program), removed with the object.
 class LinuxFiles : public Files {
  public:
+  LinuxFiles() = default;
+  ~LinuxFiles() override;
+  LinuxFiles(const LinuxFiles&) = delete;
+  LinuxFiles& operator=(const LinuxFiles&) = delete;
+
   bool fileExists(const std::string& path) override;
   bool directoryExists(const std::string& path) override;
   bool copyFile(const std::string& from, const std::string& to, bool replace) override;
@@ -120,10 +136,32 @@ class LinuxFiles : public Files {
   std::vector<DirectoryEntry> listDirectory(const std::string& folder) override;
   std::string temporaryFolder() override;
   std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) override;
+  std::string makePrivateFolder(const std::string& folder, const std::string& prefix) override;
+  bool removeFolder(const std::string& folder) override;
   std::string programFolder() override;
   std::string programFile() override;
   std::string windowsDirectory() override;
   std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
+
+ private:
+  std::string windowsDirectory_;
+};
+
+// A private folder (see Files::makePrivateFolder) for the length of one
+// operation: removed with everything in it when the object goes.
+class PrivateFolder {
+ public:
+  PrivateFolder(Files& files, const std::string& folder, const std::string& prefix)
+      : files_(files), path_(files.makePrivateFolder(folder, prefix)) {}
+  ~PrivateFolder() { files_.removeFolder(path_); }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  // The folder, ending in "/".
+  const std::string& path() const { return path_; }
+
+ private:
+  Files& files_;
+  std::string path_;
 };
 
 // Reads a whole file; throws FileError when it cannot be opened or read.

@@ -1,6 +1,7 @@
 #include "zip/zip_writer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/paths.h"
 #include "zip/cp437.h"
@@ -498,12 +499,17 @@ int TZADEva::MakeSelfExtractor(const std::string& stubPath, const std::string& o
   if (files_.fileExists(outputPath) && paths::equalsIgnoringCaseAZ(paths::extensionOf(outputPath), "zip"))
     SFXExeName = paths::changeExtension(outputPath, ".exe");
   SetZipName(outputPath);
-  const std::string tmpStub = TemporaryFolder() + "tmpstub.exe";
+  // "tmpstub.exe" is made new in a folder of its own, so that nothing
+  // planted in the shared temporary folder can be written through or
+  // swapped in; the folder goes with it on every path.
+  std::unique_ptr<platform::PrivateFolder> scratch;
   try {
     if (!block.empty()) {
+      scratch = std::make_unique<platform::PrivateFolder>(files_, TemporaryFolder(), "tx-sfx-");
+      const std::string tmpStub = scratch->path() + "tmpstub.exe";
       BufferedStream stub(files_.open(stubPath, OpenMode::Read), stubPath);
-      auto prefix = std::make_unique<BufferedStream>(files_.open(tmpStub, OpenMode::CreateTruncate), tmpStub,
-                                                     FlushFilesOnClose);
+      auto prefix =
+          std::make_unique<BufferedStream>(files_.open(tmpStub, OpenMode::CreateNew), tmpStub, FlushFilesOnClose);
       copyStream(stub, *prefix);
       prefix->write(block);
       stub.close();
@@ -516,14 +522,13 @@ int TZADEva::MakeSelfExtractor(const std::string& stubPath, const std::string& o
     // Nothing is left behind when the prefix cannot be made.
     SFXPrefix.reset();
     SFXExeName.clear();
-    if (!block.empty()) files_.deleteFile(tmpStub);
     throw;
   }
   const auto finish = [&] {
     MakingSFX = false;
     SFXPrefix.reset();
     SFXExeName.clear();
-    files_.deleteFile(tmpStub);
+    scratch.reset();
   };
   MakingSFX = true;
   int added = 0;

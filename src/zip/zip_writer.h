@@ -100,9 +100,9 @@ class TZADEva : public TZERIzAru {
   std::string SFXExeName;  // an updated archive goes here instead of ZipName
 
   // Writes `stubPath`, then `block`, then a zip archive of FilesList to
-  // `outputPath` (via "tmpstub.exe" in the temporary folder when a block is
-  // given). Returns the number of files added; 0 and nothing done when
-  // either path is empty.
+  // `outputPath` (via "tmpstub.exe" in a private folder of the temporary
+  // folder when a block is given). Returns the number of files added; 0 and
+  // nothing done when either path is empty.
   int MakeSelfExtractor(const std::string& stubPath, const std::string& outputPath, std::span<const std::uint8_t> block);
 
   // TempPath when it names an existing folder, else the platform's

@@ -47,4 +47,37 @@ grep -qx "File Does Not Exist: File: $sandbox/pics/none.jpg does not exist." "$s
 "$cli" make --picture x --overwrite maybe >/dev/null 2>&1; [ $? -eq 2 ] || fail "--overwrite maybe is bad usage"
 "$cli" make --build web >/dev/null 2>&1; [ $? -eq 2 ] || fail "no picture is bad usage"
 "$cli" make --help | grep -q -- "--prescrambled" || fail "--help does not list the flags"
+# A failed Windows build exits 1 with its message on stderr and no summary.
+mkdir -p "$sandbox/win/Cat.exe"  # the save-to path names a folder
+out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --save-to "$sandbox/win/Cat.exe" 2>"$sandbox/err"); rc=$?
+[ "$rc" -eq 1 ] || fail "a save-to path naming a folder exited $rc"
+[ -z "$out" ] || fail "a failed build printed a summary: $out"
+grep -q "^Tessellix: Cannot create file $sandbox/win/Cat.exe" "$sandbox/err" || fail "error not on stderr: $(cat "$sandbox/err")"
+# No folder to build the container in: a failure, named on stderr.
+touch "$sandbox/not-a-folder"
+XDG_CACHE_HOME="$sandbox/not-a-folder" "$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows \
+  --save-to "$sandbox/win/Dog.exe" >/dev/null 2>"$sandbox/err"; rc=$?
+[ "$rc" -eq 1 ] || fail "an unusable cache folder exited $rc"
+grep -q "^Puzzle Not Built: File: .* could not be written." "$sandbox/err" || fail "no failure box: $(cat "$sandbox/err")"
+[ ! -e "$sandbox/win/Dog.exe" ] || fail "a program was made without its container"
+
+# Two makes at once each carry their own picture: the container and the
+# stub's scratch copy are private to each run.
+for n in one two; do
+  mkdir -p "$sandbox/$n"
+  { cat "$picture_source"; printf 'PICTURE-%s' "$n"; } >"$sandbox/$n/Cat.jpg"
+done
+for trial in 1 2 3; do
+  "$cli" make --picture "$sandbox/one/Cat.jpg" --build windows --overwrite yes >/dev/null 2>"$sandbox/one.err" & one=$!
+  "$cli" make --picture "$sandbox/two/Cat.jpg" --build windows --overwrite yes >/dev/null 2>"$sandbox/two.err" & two=$!
+  wait "$one" || fail "trial $trial: the first make failed: $(cat "$sandbox/one.err")"
+  wait "$two" || fail "trial $trial: the second make failed: $(cat "$sandbox/two.err")"
+  for n in one two; do
+    other=$([ "$n" = one ] && echo two || echo one)
+    unzip -p "$sandbox/$n/Cat.exe" puzzle.exe >"$sandbox/$n.puzzle" || fail "trial $trial: $n/Cat.exe does not unpack"
+    grep -qa "PICTURE-$n" "$sandbox/$n.puzzle" || fail "trial $trial: $n/Cat.exe lacks its own picture"
+    ! grep -qa "PICTURE-$other" "$sandbox/$n.puzzle" || fail "trial $trial: $n/Cat.exe carries the other picture"
+  done
+done
+[ -z "$(ls -A "$sandbox/cache/tessellix")" ] || fail "runs left their folders: $(ls "$sandbox/cache/tessellix")"
 echo PASS

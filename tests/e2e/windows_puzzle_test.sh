@@ -41,7 +41,7 @@ extracted=$(ls -d "$TMPDIR"/*/puzzle.exe | head -n 1)
 [ -x "$extracted" ] || fail "no executable puzzle.exe was unpacked"
 unzip -p "$sandbox/pics/Cat.exe" puzzle.exe | cmp -s - "$extracted" || fail "the unpacked puzzle.exe differs from the archived one"
 # The console program closes like the window: the intermediate program is gone.
-[ ! -e "$XDG_CACHE_HOME/tessellix/puzzle.exe" ] || fail "the intermediate puzzle.exe was left behind"
+[ -z "$(ls -A "$XDG_CACHE_HOME/tessellix")" ] || fail "the intermediate puzzle.exe was left behind"
 
 # Both: page, picture copy, puzzle.class and the program; two blank lines.
 out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build both --save-to "$sandbox/both/Cat.html" 2>"$sandbox/err") \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop program opens its main window titled "Tessellix"; Escape
-# closes it, the process ends, and the intermediate program in the
-# Windows-directory stand-in is gone.
+# closes it, the process ends, and its private Windows-directory stand-in
+# is gone; another program's puzzle.exe beside it is not touched.
 set -euo pipefail
 program="$1"; shots="$2"
 source "$(dirname "$0")/lib.sh"
@@ -26,5 +26,6 @@ import -window "$win" "$shots/main_window.png" || import -window root "$shots/ma
 press "$win" Escape
 wait_gone "$pid" 10 || fail "the program did not end after Escape"
 wait "$pid" || fail "the program ended with a failure status"
-[ ! -e "$XDG_CACHE_HOME/tessellix/puzzle.exe" ] || fail "puzzle.exe was not deleted"
+[ "$(ls -A "$XDG_CACHE_HOME/tessellix")" = "puzzle.exe" ] || fail "left behind: $(ls -A "$XDG_CACHE_HOME/tessellix")"
+[ "$(cat "$XDG_CACHE_HOME/tessellix/puzzle.exe")" = "stale" ] || fail "another program's puzzle.exe was touched"
 echo "PASS"

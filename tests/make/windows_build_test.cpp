@@ -128,6 +128,39 @@ TEST(WindowsBuild, AnErrorWhileWrappingIsShownAndTheWindowRestored) {
   EXPECT_FALSE(f.main().testbutton.enabled);
 }
 
+TEST(WindowsBuild, AFailedRebuildKeepsTheOldProgram) {
+  WindowsFixture f;
+  f.make("windowsbutton");
+  const std::string exe = f.pics + "Cat.exe";
+  const std::string before = readFile(exe);
+  ASSERT_FALSE(before.empty());
+  // The disk fills up while the new program is being written.
+  f.main().zip.OnStartZipInfo = [&](zip::TZADEva&, int, std::uint64_t, zip::TEndCentral&, bool&) {
+    f.files.failWritesFrom(1);
+  };
+  f.make("windowsbutton");
+  ASSERT_EQ(f.ui.boxes().size(), 2u);
+  EXPECT_EQ(f.ui.boxes()[1].icon, platform::Icon::Stop);
+  EXPECT_EQ(readFile(exe), before);
+  // Nothing of the failed build is left beside it.
+  EXPECT_EQ(f.outputFolder(), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
+}
+
+TEST(WindowsBuild, APlantedTmpstubLinkIsNeitherFollowedNorRemoved) {
+  WindowsFixture f;
+  const std::string victim = f.root.file("victim");
+  writeFile(victim, "precious");
+  std::filesystem::create_symlink(victim, f.scratch + "tmpstub.exe");
+  f.make("windowsbutton");
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes()[0].text, make::windowsSummary(f.pics + "Cat.exe"));
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(f.scratch + "tmpstub.exe"));
+  EXPECT_EQ(f.scratchFiles(), std::vector<std::string>{"tmpstub.exe"});
+  // The program still starts with the stub and its block.
+  EXPECT_EQ(readFile(f.pics + "Cat.exe").substr(0, tx::testing::kTestStub.size()), tx::testing::kTestStub);
+}
+
 TEST(WindowsBuild, APageTheUserKeptIsNotDeleted) {
   WindowsFixture f;
   writeFile(f.pics + "Cat.html", "my own page");

@@ -12,6 +12,7 @@
 namespace tx::platform {
 namespace {
 
+using tx::testing::folderNames;
 using tx::testing::readFile;
 using tx::testing::TempDir;
 using tx::testing::writeFile;
@@ -73,6 +74,38 @@ TEST(LinuxFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   EXPECT_TRUE(handle->close());
 }
 
+TEST(LinuxFiles, PrivateFoldersAndNewFilesNeverReuseWhatIsThere) {
+  TempDir dir;
+  LinuxFiles files;
+  std::string inside;
+  {
+    const PrivateFolder folder(files, dir.folder(), "p-");
+    inside = folder.path();
+    EXPECT_EQ(inside.rfind(dir.folder() + "p-", 0), 0u);
+    EXPECT_EQ(inside.back(), '/');
+    struct stat st {};
+    ASSERT_EQ(::stat(inside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const std::string target = dir.file("target");
+    writeFile(target, "keep");
+    std::filesystem::create_symlink(target, inside + "link");
+    writeFile(inside + "taken", "old");
+    for (const char* name : {"link", "taken"}) {
+      SCOPED_TRACE(name);
+      EXPECT_THROW(files.open(inside + name, OpenMode::CreateNew), FileError);
+    }
+    EXPECT_EQ(readFile(target), "keep");
+    auto fresh = files.open(inside + "fresh", OpenMode::CreateNew);
+    ASSERT_EQ(::stat((inside + "fresh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  // The folder goes with everything in it; what its links named stays.
+  EXPECT_FALSE(std::filesystem::exists(inside));
+  EXPECT_EQ(folderNames(dir.folder()), std::vector<std::string>{"target"});
+  EXPECT_THROW(PrivateFolder(files, dir.file("target"), "p-"), FileError);
+}
+
 TEST(LinuxFiles, ProgramFolderAndWindowsDirectory) {
   LinuxFiles files;
   const auto folder = files.programFolder();
@@ -84,9 +117,32 @@ TEST(LinuxFiles, ProgramFolderAndWindowsDirectory) {
   const char* old = std::getenv("XDG_CACHE_HOME");
   const std::string saved = old ? old : "";
   ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-  EXPECT_EQ(files.windowsDirectory(), cache.path().string() + "/tessellix");
-  EXPECT_TRUE(files.directoryExists(cache.path().string() + "/tessellix"));
-  EXPECT_EQ(windowsdirfile(files, "/x/puzzle.exe"), cache.path().string() + "/tessellix/puzzle.exe");
+  // A private folder of this object's own under the cache folder, made once.
+  const std::string stand = files.windowsDirectory();
+  EXPECT_EQ(stand.rfind(cache.path().string() + "/tessellix/run-", 0), 0u) << stand;
+  EXPECT_EQ(files.windowsDirectory(), stand);
+  struct stat st {};
+  ASSERT_EQ(::stat(stand.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(windowsdirfile(files, "/x/puzzle.exe"), stand + "/puzzle.exe");
+  {
+    // A second running program gets a folder of its own, gone with it.
+    LinuxFiles other;
+    const std::string otherFolder = other.windowsDirectory();
+    EXPECT_NE(otherFolder, stand);
+    writeFile(otherFolder + "/puzzle.exe", "x");
+  }
+  EXPECT_EQ(folderNames(cache.folder() + "tessellix"), std::vector<std::string>{stand.substr(stand.rfind('/') + 1)});
+  {
+    // Without a cache folder to make it in, the folder names no place at all.
+    TempDir plainFile;
+    writeFile(plainFile.file("cache"), "");
+    ::setenv("XDG_CACHE_HOME", plainFile.file("cache").c_str(), 1);
+    LinuxFiles homeless;
+    EXPECT_FALSE(homeless.directoryExists(homeless.windowsDirectory()));
+    EXPECT_FALSE(writeWholeFile(homeless, windowsdirfile(homeless, "puzzle.exe"), {}));
+  }
   if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
   else ::unsetenv("XDG_CACHE_HOME");
 }
