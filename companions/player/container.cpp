@@ -19,9 +19,7 @@ constexpr std::int64_t kMaxTableSize = 1 << 20;
 constexpr std::int64_t kMaxMemberSize = std::int64_t{512} << 20;
 
 std::int32_t int32At(std::span<const std::uint8_t> bytes, size_t at) {
-  std::uint32_t v = std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-                    std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-  return static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(formats::readLE32(bytes, at));
 }
 
 ContainerError damaged(const std::string& detail) {

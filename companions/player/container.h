@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/container_format.h"
+
 namespace tx::player {
 
 struct Member {
@@ -31,8 +33,8 @@ class ContainerError : public std::runtime_error {
   Kind kind_;
 };
 
-inline constexpr std::uint8_t kTrailerByte = 0x6A;
-inline constexpr size_t kTrailerSize = 4;
+inline constexpr std::uint8_t kTrailerByte = formats::container::kTrailerByte;
+inline constexpr size_t kTrailerSize = formats::container::kTrailerSize;
 
 // Parses the bytes between the table start and the trailer. Every entry
 // must lie inside the file before the table, and the members must follow one

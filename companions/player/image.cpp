@@ -8,7 +8,7 @@ namespace tx::player {
 
 void checkPictureSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) throw DecodeError("the picture has no pixels");
-  if (width > 65535 || height > 65535 || width * height > kMaxPixels)
+  if (!formats::picturePlayable(width, height))
     throw DecodeError("the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/picture_limits.h"
+
 namespace tx::player {
 
 struct Image {
@@ -28,7 +30,8 @@ class DecodeError : public std::runtime_error {
 };
 
 // Largest picture accepted, in pixels; a larger header is taken as damage.
-inline constexpr std::int64_t kMaxPixels = std::int64_t{64} << 20;
+// The maker refuses the same pictures.
+inline constexpr std::int64_t kMaxPixels = formats::kMaxPicturePixels;
 
 // Decodes a picture, recognised by its first bytes; throws DecodeError.
 Image decodePicture(std::span<const std::uint8_t> bytes);

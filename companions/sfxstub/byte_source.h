@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/little_endian.h"
+
 namespace tx::sfxstub {
 
 class ByteSource {
@@ -49,12 +51,7 @@ std::vector<std::uint8_t> readBytes(const ByteSource& source, std::uint64_t offs
                                     std::uint64_t count, const char* what);
 
 // Little-endian fields inside a record already read.
-inline std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+inline std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) { return formats::readLE16(b, at); }
+inline std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return formats::readLE32(b, at); }
 
 }  // namespace tx::sfxstub

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formats/sfx_block.h"
 #include "sfx_error.h"
 
 namespace tx::sfxstub {
@@ -14,8 +15,8 @@ constexpr std::uint32_t kCentralSignature = 0x02014B50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kLongestComment = 65535;
-constexpr std::size_t kBlockHeaderSize = 10;
-constexpr std::size_t kBlockMinimumSize = 12;  // header + trailing length
+constexpr std::size_t kBlockHeaderSize = formats::sfx::kHeaderSize;
+constexpr std::size_t kBlockMinimumSize = formats::sfx::kMinBlockSize;  // header + trailing length
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -109,7 +110,7 @@ SfxConfig readConfigBlock(const ByteSource& source, std::uint64_t archiveStart) 
     throw SfxError("the self-extractor block is missing or damaged (length " + std::to_string(blockLength) + ")");
   const auto block = readBytes(source, archiveStart - blockLength, blockLength, "the self-extractor block");
   const std::span<const std::uint8_t> bytes(block);
-  if (bytes[0] != 'M' || bytes[1] != 'P' || bytes[2] != 'U')
+  if (!std::equal(formats::sfx::kSignature.begin(), formats::sfx::kSignature.end(), bytes.begin()))
     throw SfxError("the self-extractor block is missing (no \"MPU\" signature)");
 
   const std::array<std::size_t, 5> lengths{bytes[4], bytes[5], bytes[6], le16(bytes, 7), bytes[9]};

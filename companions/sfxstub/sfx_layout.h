@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "formats/sfx_block.h"
 
 namespace tx::sfxstub {
 
@@ -17,12 +18,12 @@ enum class OverwriteMode { Prompt, Always, Never };
 // The configuration block: "MPU", a flags byte, five lengths, five strings,
 // and the block's own 16-bit length at its end.
 struct SfxConfig {
-  static constexpr std::uint8_t kUserCanDisableCmdLine = 0x01;
-  static constexpr std::uint8_t kUserCanChooseFiles = 0x02;
-  static constexpr std::uint8_t kOverwriteFixed = 0x04;  // the user may not change the mode
-  static constexpr std::uint8_t kOverwriteAlways = 0x08;
-  static constexpr std::uint8_t kOverwriteNever = 0x10;
-  static constexpr std::uint8_t kAutoExtract = 0x40;
+  static constexpr std::uint8_t kUserCanDisableCmdLine = formats::sfx::kUserCanDisableCmdLine;
+  static constexpr std::uint8_t kUserCanChooseFiles = formats::sfx::kUserCanChooseFiles;
+  static constexpr std::uint8_t kOverwriteFixed = formats::sfx::kUserCannotChangeOverwrite;  // the user may not change the mode
+  static constexpr std::uint8_t kOverwriteAlways = formats::sfx::kOverwriteAlways;
+  static constexpr std::uint8_t kOverwriteNever = formats::sfx::kOverwriteNever;
+  static constexpr std::uint8_t kAutoExtract = formats::sfx::kAutoExtract;
 
   std::uint8_t flags = 0;
   std::string caption;

@@ -1,5 +1,6 @@
 #include "make/make_puzzle.h"
 
+#include "formats/picture_limits.h"
 #include "make/makehtml.h"
 #include "make/picture_placement.h"
 #include "make/summaries.h"
@@ -37,6 +38,15 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
                    companion.caption};
   }
   return std::nullopt;
+}
+
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height) {
+  if (formats::picturePlayable(width, height)) return std::nullopt;
+  return Refusal{"File: " + picture + " is too large to play as a puzzle: it is " + std::to_string(width) + " x " +
+                     std::to_string(height) + " pixels, and a puzzle picture may have at most " +
+                     std::to_string(formats::kMaxPictureSide) + " pixels a side and " +
+                     std::to_string(formats::kMaxPicturePixels) + " pixels in all.",
+                 "Picture Too Large"};
 }
 
 std::string outputBaseName(const std::string& picture, const std::string& saveTo, const std::string& programFolder) {

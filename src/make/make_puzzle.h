@@ -27,6 +27,10 @@ struct Refusal {
 // the program folder (ending in "/") lacks, as its failure box.
 std::optional<Refusal> missingCompanion(platform::Files& files, const std::string& programFolder);
 
+// A picture larger than the player shows, as its failure box: the maker
+// makes nothing that cannot be played.
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height);
+
 // The outputs are named after the save-to path, or after the picture while
 // the save-to path names no file or is one of the program folder's placeholders.
 std::string outputBaseName(const std::string& picture, const std::string& saveTo, const std::string& programFolder);

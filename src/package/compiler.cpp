@@ -1,6 +1,5 @@
 #include "package/compiler.h"
 
-#include <limits>
 #include <optional>
 
 #include "package/web_address.h"
@@ -12,12 +11,7 @@ namespace {
 using platform::FileHandle;
 
 constexpr std::size_t kCopyBlock = 64 * 1024;
-constexpr std::uint64_t kMaxContainerSize = std::numeric_limits<std::int32_t>::max();
-
-void putInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
-}
+constexpr std::uint64_t kMaxContainerSize = formats::container::kMaxContainerSize;
 
 // The state of one build. The member records are held in memory rather
 // than in a scratch file, so a read-only program folder cannot corrupt the
@@ -127,7 +121,7 @@ class ContainerBuild {
   }
 
   void finishcontainer() {
-    const std::uint8_t trailer[4] = {kTrailerByte, kTrailerByte, kTrailerByte, kTrailerByte};
+    const std::vector<std::uint8_t> trailer(formats::container::kTrailerSize, kTrailerByte);
     append(trailer);
     if (container_ && !container_->close() && !ioFailure_) ioFailure_ = inputs_.tempexefile;
     platform_.ui.setCursor(platform::Cursor::Default);
@@ -157,13 +151,8 @@ class ContainerBuild {
 }  // namespace
 
 std::vector<std::uint8_t> memberTableEntry(const MemberRecord& record) {
-  const std::string name = record.name.substr(0, kMaxMemberName);
   std::vector<std::uint8_t> entry;
-  entry.reserve(name.size() + 9);
-  entry.push_back(static_cast<std::uint8_t>(name.size()));
-  entry.insert(entry.end(), name.begin(), name.end());
-  putInt32(entry, record.start);
-  putInt32(entry, record.end);
+  formats::container::appendEntry(entry, record.name, record.start, record.end);
   return entry;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/container_format.h"
 #include "platform/platform.h"
 
 namespace tx::package {
@@ -41,7 +42,7 @@ bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs,
 // The bytes of one member table entry: n, the name, start, end.
 std::vector<std::uint8_t> memberTableEntry(const MemberRecord& record);
 
-inline constexpr std::uint8_t kTrailerByte = 0x6A;
-inline constexpr std::size_t kMaxMemberName = 255;
+inline constexpr std::uint8_t kTrailerByte = formats::container::kTrailerByte;
+inline constexpr std::size_t kMaxMemberName = formats::container::kMaxMemberName;
 
 }  // namespace tx::package

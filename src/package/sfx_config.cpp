@@ -1,5 +1,8 @@
 #include "package/sfx_config.h"
 
+#include "formats/little_endian.h"
+#include "formats/sfx_block.h"
+
 namespace tx::package {
 
 namespace {
@@ -10,17 +13,18 @@ struct FlagBit {
 };
 
 // Bits 5 and 7 are never set; bit 2 is the inverse of its property.
+namespace bits = formats::sfx;
 constexpr FlagBit kFlagBits[] = {
-    {0x01, [](const TSFXConfig& c) { return c.UserCanDisableCmdLine; }},
-    {0x02, [](const TSFXConfig& c) { return c.UserCanChooseFiles; }},
-    {0x04, [](const TSFXConfig& c) { return !c.UserCanChangeOverwrite; }},
-    {0x08, [](const TSFXConfig& c) { return c.OverwriteMode == TsfxOverwriteMode::omAlways; }},
-    {0x10, [](const TSFXConfig& c) { return c.OverwriteMode == TsfxOverwriteMode::omNever; }},
-    {0x40, [](const TSFXConfig& c) { return c.AutoExtract; }},
+    {bits::kUserCanDisableCmdLine, [](const TSFXConfig& c) { return c.UserCanDisableCmdLine; }},
+    {bits::kUserCanChooseFiles, [](const TSFXConfig& c) { return c.UserCanChooseFiles; }},
+    {bits::kUserCannotChangeOverwrite, [](const TSFXConfig& c) { return !c.UserCanChangeOverwrite; }},
+    {bits::kOverwriteAlways, [](const TSFXConfig& c) { return c.OverwriteMode == TsfxOverwriteMode::omAlways; }},
+    {bits::kOverwriteNever, [](const TSFXConfig& c) { return c.OverwriteMode == TsfxOverwriteMode::omNever; }},
+    {bits::kAutoExtract, [](const TSFXConfig& c) { return c.AutoExtract; }},
 };
 
 std::uint8_t byteLength(const std::string& text, const char* name) {
-  if (text.size() > 0xFF) throw ERangeError(std::string(name) + " is longer than 255 bytes");
+  if (text.size() > formats::sfx::kMaxShortString) throw ERangeError(std::string(name) + " is longer than 255 bytes");
   return static_cast<std::uint8_t>(text.size());
 }
 
@@ -37,20 +41,26 @@ void TSFXConfig::BuildConfigBlock() {
   const std::uint8_t a = byteLength(Caption, "Caption");
   const std::uint8_t b = byteLength(DefaultPath, "DefaultPath");
   const std::uint8_t c = byteLength(CmdLine, "CmdLine");
-  if (InfoText.size() > 0xFFFF) throw ERangeError("InfoText is longer than 65535 bytes");
+  if (InfoText.size() > formats::sfx::kMaxInfoText) throw ERangeError("InfoText is longer than 65535 bytes");
   const auto d = static_cast<std::uint16_t>(InfoText.size());
   const std::uint8_t e = byteLength(InfoTitle, "InfoTitle");
-  const std::size_t length = 12u + a + b + c + d + e;
-  if (length > 0xFFFF) throw ERangeError("the configuration block is longer than 65535 bytes");
+  const std::size_t length = formats::sfx::kMinBlockSize + a + b + c + d + e;
+  if (length > formats::sfx::kMaxBlockSize) throw ERangeError("the configuration block is longer than 65535 bytes");
 
-  std::vector<std::uint8_t> header{'M', 'P', 'U', flags(), a, b, c, static_cast<std::uint8_t>(d & 0xFF),
-                                   static_cast<std::uint8_t>(d >> 8), e};
+  std::vector<std::uint8_t> header;
+  header.reserve(formats::sfx::kHeaderSize);
+  for (const char letter : formats::sfx::kSignature) header.push_back(static_cast<std::uint8_t>(letter));
+  header.push_back(flags());
+  header.push_back(a);
+  header.push_back(b);
+  header.push_back(c);
+  formats::appendLE16(header, d);
+  header.push_back(e);
   std::vector<std::uint8_t> block(header);
   block.reserve(length);
   for (const std::string* text : {&Caption, &DefaultPath, &CmdLine, &InfoText, &InfoTitle})
     block.insert(block.end(), text->begin(), text->end());
-  block.push_back(static_cast<std::uint8_t>(length & 0xFF));
-  block.push_back(static_cast<std::uint8_t>(length >> 8));
+  formats::appendLE16(block, static_cast<std::uint16_t>(length));
   header_ = std::move(header);
   block_ = std::move(block);
 }

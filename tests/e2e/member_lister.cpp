@@ -9,12 +9,12 @@
 #include <iterator>
 #include <string>
 
+#include "formats/little_endian.h"
+
 namespace {
 
 std::uint32_t u32At(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return v;
+  return tx::formats::readLE32(tx::formats::byteSpan(bytes), at);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "package/compiler.h"
+#include "formats/little_endian.h"
 #include "support/app_fixture.h"
 
 namespace tx::package {
@@ -18,9 +19,7 @@ struct ReadBack {
 };
 
 std::int32_t int32At(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-  return static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(formats::readLE32(formats::byteSpan(bytes), at));
 }
 
 ReadBack readTable(const std::string& bytes) {

@@ -3,6 +3,7 @@
 // mode of the member list.
 #include <gtest/gtest.h>
 
+#include "formats/little_endian.h"
 #include "memory_file.h"
 #include "zip/cp437.h"
 #include "zip/dos_time.h"
@@ -15,10 +16,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t le32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-std::uint16_t le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
+std::uint32_t le32(const Bytes& b, std::size_t at) { return formats::readLE32(b, at); }
+std::uint16_t le16(const Bytes& b, std::size_t at) { return formats::readLE16(b, at); }
 std::string textAt(const Bytes& b, std::size_t at, std::size_t n) { return std::string(b.begin() + at, b.begin() + at + n); }
 
 TZipHeaderInfo puzzleMember() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "deflate_support.h"
+#include "formats/little_endian.h"
 #include "platform/paths.h"
 #include "writer_fixture.h"
 #include "zip/zip_errors.h"
@@ -411,10 +412,7 @@ TEST_F(SelfExtractorTest, StubBlockAndArchiveWithAbsoluteOffsets) {
   EXPECT_EQ(reading.members[0].crcOfData, tx::testing::zlibCrc(tx::testing::binaryBytes(120000)));
   // The end record's directory offset is a position in the whole file.
   const std::size_t end = written.size() - 22;
-  const auto le32 = [&](std::size_t at) {
-    return std::uint32_t(std::uint8_t(written[at])) | std::uint32_t(std::uint8_t(written[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(written[at + 2])) << 16 | std::uint32_t(std::uint8_t(written[at + 3])) << 24;
-  };
+  const auto le32 = [&](std::size_t at) { return formats::readLE32(formats::byteSpan(written), at); };
   EXPECT_EQ(written.substr(le32(end + 16), 4), "PK\x01\x02");
 
   EXPECT_TRUE(tempFiles().empty());  // tmpstub.exe is gone

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/little_endian.h"
 #include "platform/files.h"
 
 namespace tx::picture {
@@ -39,13 +40,8 @@ class FileSource {
 
 // Little-endian fields at an offset of bytes already read (the caller has
 // checked that the bytes are there).
-inline std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-inline std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
+inline std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) { return formats::readLE16(b, at); }
+inline std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) { return formats::readLE32(b, at); }
 inline std::int16_t les16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::int16_t>(le16(b, at));
 }
