@@ -13,10 +13,8 @@
 #include "package/sfx_config.h"
 #include "app/picture/picture.h"
 #include "pictures/picture_fixtures.h"
-#include "platform/scripted_ui.h"
-#include "platform/test_faces.h"
 #include "sfx_layout.h"
-#include "support/temp_dir.h"
+#include "support/platform_fixture.h"
 
 namespace tx {
 namespace {
@@ -27,13 +25,9 @@ using testing::writeFile;
 namespace pictures = testing::pictures;
 
 TEST(RoundTrip, TheContainerTheMakerBuildsIsTheOneThePlayerReads) {
-  TempDir root;
-  const std::string program = root.folder() + "program/";
-  std::filesystem::create_directories(program);
-  platform::SandboxFiles files(program, root.folder() + "windows");
-  platform::RecordingShell shell;
-  platform::ScriptedUi ui;
-  platform::Platform platform{files, shell, ui};
+  testing::PlatformFixture f;
+  const auto& root = f.root;
+  const std::string program = f.programFolder;
 
   writeFile(program + "runtime.dll", std::string(777, 'R'));
   for (const char* companion : {"puzzle.class", "tx.exe", "rozuri32.bin"}) writeFile(program + companion, companion);
@@ -47,7 +41,7 @@ TEST(RoundTrip, TheContainerTheMakerBuildsIsTheOneThePlayerReads) {
   writeFile(picture, std::string(5000, 'P'));
   writeFile(sound, "RIFF");
   const package::ContainerInputs inputs{root.file("puzzle.exe"), picture, "", "http://x.org/", sound, program};
-  ASSERT_TRUE(package::buildcontainer(platform, inputs, page)) << (ui.boxes().empty() ? "" : ui.boxes()[0].text);
+  ASSERT_TRUE(package::buildcontainer(f.platform, inputs, page)) << (f.ui.boxes().empty() ? "" : f.ui.boxes()[0].text);
 
   const player::Container container(inputs.tempexefile);
   const std::vector<std::string> paths{page, picture, sound, program + "puzzle.class", program + "tx.exe",

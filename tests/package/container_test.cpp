@@ -2,12 +2,12 @@
 
 #include "package/compiler.h"
 #include "formats/little_endian.h"
-#include "support/app_fixture.h"
+#include "support/platform_fixture.h"
 
 namespace tx::package {
 namespace {
 
-using tx::testing::AppFixture;
+using tx::testing::PlatformFixture;
 using tx::testing::readFile;
 using tx::testing::writeFile;
 
@@ -37,7 +37,7 @@ ReadBack readTable(const std::string& bytes) {
   return r;
 }
 
-struct ContainerFixture : AppFixture {
+struct ContainerFixture : PlatformFixture {
   ContainerInputs inputs;
   std::string page = root.folder() + "Cat.html";
 

@@ -149,23 +149,17 @@ TEST(Uninstall, YesDeletesTheProgramFileOnlyAndEnds) {
 }
 
 TEST(Uninstall, AFailedDeletionIsNamedAndTheProgramEnds) {
-  tx::testing::TempDir dir;
-  const std::string windows = dir.folder() + "windows";
-  std::filesystem::create_directories(windows);
   // The program file cannot be deleted: there is none at the reported path.
-  platform::SandboxFiles files(dir.folder(), windows, dir.folder() + "gone/tessellix");
-  platform::RecordingShell shell;
-  platform::ScriptedUi ui;
-  platform::Platform p{files, shell, ui};
-  Application application(p);
-  application.pfmain.show();
-  ui.queueAnswer(Answer::Yes);
-  application.pfmain.click("uninstallbutton");
-  ASSERT_EQ(ui.boxes().size(), 2u);
-  EXPECT_EQ(ui.boxes()[1].text,
-            "Tessellix could not be removed: " + dir.folder() + "gone/tessellix could not be deleted.");
-  EXPECT_EQ(ui.boxes()[1].caption, "Tessellix");
-  EXPECT_TRUE(application.pfmain.programEnded);
+  const tx::testing::TempDir elsewhere;
+  AppFixture f(elsewhere.folder() + "gone/tessellix");
+  f.main().show();
+  f.ui.queueAnswer(Answer::Yes);
+  f.main().click("uninstallbutton");
+  ASSERT_EQ(f.ui.boxes().size(), 2u);
+  EXPECT_EQ(f.ui.boxes()[1].text,
+            "Tessellix could not be removed: " + elsewhere.folder() + "gone/tessellix could not be deleted.");
+  EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
+  EXPECT_TRUE(f.main().programEnded);
 }
 
 }  // namespace

@@ -89,18 +89,11 @@ TEST(TestPuzzle, AProgramThatCannotStartShowsNothing) {
 // The test runs in the built program's stead: a real program at
 // tempexefile is started by the desktop shell face, without waiting for it.
 TEST(TestPuzzle, RealShellStartsTheIntermediateProgram) {
-  tx::testing::TempDir dir;
-  const std::string windows = dir.folder() + "windows";
-  std::filesystem::create_directories(windows);
-  platform::SandboxFiles files(dir.folder(), windows);
-  platform::LinuxShell shell;
-  platform::ScriptedUi ui;
-  platform::Platform p{files, shell, ui};
-  Application application(p);
-  auto& m = application.pfmain;
+  tx::testing::AppFixtureOf<platform::LinuxShell> f;
+  auto& m = f.main();
 
-  const std::string marker = dir.file("puzzle-ran");
-  m.tempexefile = windows + "/puzzle.exe";
+  const std::string marker = f.root.file("puzzle-ran");
+  m.tempexefile = f.tempexe();
   m.webonlybuild = false;
   m.testbutton.enabled = true;
   writeFile(m.tempexefile, "#!/bin/sh\necho \"$0\" > '" + marker + "'\n");
@@ -113,7 +106,7 @@ TEST(TestPuzzle, RealShellStartsTheIntermediateProgram) {
   // After a later build deleted it, the test starts nothing and says nothing.
   std::filesystem::remove(m.tempexefile);
   m.click("testbutton");
-  EXPECT_TRUE(ui.boxes().empty());
+  EXPECT_TRUE(f.ui.boxes().empty());
 }
 
 }  // namespace
