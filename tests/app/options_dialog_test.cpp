@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/build_request.h"
+#include "make/makehtml.h"
 #include "package/web_address.h"
 #include "support/app_fixture.h"
 
@@ -74,16 +76,22 @@ TEST(OptionsDialog, WindowsLayoutShowsEveryOption) {
   EXPECT_EQ(f.options().soundbox.text, "/snd/tada.wav");
 }
 
-TEST(OptionsDialog, DefaultsOfTheOptions) {
+TEST(OptionsDialog, TheDefaultsAreWhatAFirstPageSays) {
   AppFixture f;
-  auto& o = f.options();
-  EXPECT_EQ(o.caption, "Tessellix Options");
-  EXPECT_EQ(o.titlebox.text, "Zedurad Ozuruv - Click to Begin");
-  EXPECT_TRUE(o.oncebutton.checked);
-  EXPECT_FALSE(o.loopbutton.checked);
-  EXPECT_TRUE(o.thumbbox.checked);
-  EXPECT_FALSE(o.prescrambledbox.checked);
-  EXPECT_TRUE(o.outputbox.text.empty() && o.closebox.text.empty() && o.openbox.text.empty() && o.soundbox.text.empty());
+  EXPECT_EQ(f.options().caption, "Tessellix Options");
+  EXPECT_TRUE(f.options().outputbox.text.empty());  // derived when first needed
+  // A sound makes the once-or-repeat choice show on the page.
+  f.options().soundbox.setText("/snd/a.wav");
+  const std::string page = f.root.file("p.html");
+  ASSERT_EQ(make::makehtml(f.platform, page, app::pageSettingsOf(f.main())), make::PageOutcome::Written);
+  const std::string text = tx::testing::readFile(page);
+  // Thumbnail allowed, not prescrambled, no opening picture: those params stay away.
+  for (const char* param : {"<param name=\"goto\" value=\"\">",
+                            "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+                            "<param name=\"loop\" value=\"0\">"})
+    EXPECT_NE(text.find(param), std::string::npos) << param;
+  for (const char* name : {"\"thumb\"", "\"prescramble\"", "\"opening\""})
+    EXPECT_EQ(text.find(name), std::string::npos) << name;
 }
 
 TEST(OptionsDialog, SaveToPathDerivation) {

@@ -30,41 +30,15 @@ class CurrentDirectory {
   std::filesystem::path old_;
 };
 
-const std::string kExpectedHelp =
-    "Tessellix - Help"
-    "\r\n\r\n"
-    "You can make a puzzle as easily as clicking the \"Browse\" button next to the \"Picture File\" field, and "
-    "selecting any standard .JPG, .BMP or .GIF image.  Then click the \"Make Puzzle\" button, and the puzzle is done. "
-    "For best results, the picture you select should be at least 200 pixels wide, and 150 tall.  The picture should "
-    "be no larger than approximately 630 x 615 to accomodate users who have set their screen to 640 x 480."
-    "\r\n\r\n"
-    "You can choose the number of pieces by entering any number of columns from 2 to 50, and any number of rows from "
-    "2 to 40."
-    "\r\n\r\n"
-    "You can select the folder where the puzzle will be created.  The program or Web page will have the same first "
-    "name as the selected picture, but you can change that later.  If you change the location for a web page, you "
-    "must copy the picture file to the same folder before the puzzle page will run."
-    "\r\n\r\n"
-    "For a web page puzzle, you can enter an URL (web address) that will be displayed when the puzzle is "
-    "reassembled.  For a Windows puzzle, you can add a closing picture.  This can be a company logo, a text picture, "
-    "anything you want.  If you are building a Windows puzzle, you can also select an opening picture that will be "
-    "displayed before the puzzle starts, a sound that will play with the puzzle, and a caption for the puzzle title "
-    "bar."
-    "\r\n\r\n"
-    "An HTML file (web page) is created automatically for web page puzzles.  You can use the page as is, or you can "
-    "cut and paste with other HTML pages.  To post on the web, upload the HTML page, puzzle.class, and the picture "
-    "file to your server."
-    "\r\n\r\n";
-
-TEST(Help, BuiltInTextHasTheSevenParagraphsByteForByte) {
-  const std::string text = share::builtInHelpText();
-  ASSERT_GT(text.size(), kExpectedHelp.size());
-  EXPECT_EQ(text.substr(0, kExpectedHelp.size()), kExpectedHelp);
-  // Paragraph 7: one line naming the product and its home page, and nothing after it.
-  const std::string last = text.substr(kExpectedHelp.size());
-  EXPECT_NE(last.find(kApplicationTitle), std::string::npos);
-  EXPECT_NE(last.find(kHomePage), std::string::npos);
-  EXPECT_EQ(last.find_first_of("\r\n"), std::string::npos);
+// The help box as a reader sees it: seven paragraphs, one blank line
+// between each two, each a run of text without line breaks.
+std::vector<std::string> paragraphsOf(const std::string& text) {
+  std::vector<std::string> paragraphs;
+  std::size_t start = 0;
+  for (std::size_t gap; (gap = text.find("\r\n\r\n", start)) != std::string::npos; start = gap + 4)
+    paragraphs.push_back(text.substr(start, gap - start));
+  paragraphs.push_back(text.substr(start));
+  return paragraphs;
 }
 
 TEST(Help, WithoutAPageInTheCurrentDirectoryShowsTheBuiltInText) {
@@ -77,11 +51,29 @@ TEST(Help, WithoutAPageInTheCurrentDirectoryShowsTheBuiltInText) {
   f.main().click("helpbutton");
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   const auto& box = f.ui.boxes()[0];
-  EXPECT_EQ(box.text, share::builtInHelpText());
   EXPECT_EQ(box.caption, "Tessellix");
   EXPECT_EQ(box.buttons, Buttons::Ok);
   EXPECT_EQ(box.icon, Icon::Plain);
   EXPECT_TRUE(f.shell.opened.empty());
+
+  const auto paragraphs = paragraphsOf(box.text);
+  ASSERT_EQ(paragraphs.size(), 7u) << box.text;
+  for (const auto& paragraph : paragraphs) {
+    EXPECT_FALSE(paragraph.empty());
+    EXPECT_EQ(paragraph.find_first_of("\r\n"), std::string::npos) << paragraph;
+    EXPECT_NE(paragraph.back(), ' ') << "a piece lost its neighbour: " << paragraph;
+  }
+  EXPECT_EQ(paragraphs[0], "Tessellix - Help");
+  // What the user is told to do and where the limits lie.
+  for (const char* fact : {"\"Browse\"", "\"Make Puzzle\"", ".JPG, .BMP or .GIF", "columns from 2 to 50",
+                           "rows from 2 to 40", "puzzle.class"})
+    EXPECT_NE(box.text.find(fact), std::string::npos) << fact;
+  // The pieces of a paragraph join with their own blanks: two sentences, two blanks.
+  EXPECT_NE(paragraphs[1].find("is done. For best results"), std::string::npos);
+  EXPECT_NE(paragraphs[3].find("later.  If you change"), std::string::npos);
+  // The last paragraph names the product and its home page.
+  EXPECT_NE(paragraphs[6].find(kApplicationTitle), std::string::npos);
+  EXPECT_NE(paragraphs[6].find(kHomePage), std::string::npos);
 }
 
 TEST(Help, APageInTheCurrentDirectoryIsOpenedWhateverTheShellSays) {

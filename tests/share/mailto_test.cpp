@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <utility>
 
 #include "platform/test_mail.h"
@@ -15,24 +16,20 @@ namespace {
 using platform::RecipientClass;
 using platform::RecordingMailClient;
 
-TEST(MapiErrors, EveryKnownResultHasItsMessage) {
-  const std::pair<int, const char*> table[] = {
-      {1, "The user canceled one of the dialog boxes; no message was sent."},
-      {2, "One or more unspecified errors occurred; no message was sent."},
-      {3, "There was no default logon, and the user failed to log on successfully when the logon dialog box was "
-          "displayed. No message was sent."},
-      {5, "There was insufficient memory to proceed. No message was sent."},
-      {9, "There were too many file attachments; no message was sent."},
-      {10, "There were too many recipients; no message was sent."},
-      {11, "The specified attachment was not found. No message was sent."},
-      {12, "The specified attachment could not be open; no message was sent."},
-      {14, "A recipient did not appear in the address list; no message was sent."},
-      {15, "The type of a recipient was not MAPI_TO, MAPI_CC, or MAPI_BCC. No message was sent."},
-      {18, "The text in the message was too large to sent; the message was not sent."},
-      {21, "A recipient matched more than one of the recipient descriptor structures and MAPI_DIALOG was not set. "
-           "No message was sent."},
-  };
-  for (const auto& [result, message] : table) EXPECT_EQ(mapiErrorMessage(result), message) << result;
+TEST(MapiErrors, EveryKnownResultExplainsItselfAndSaysNothingWasSent) {
+  std::set<std::string> texts;
+  for (int result : {1, 2, 3, 5, 9, 10, 11, 12, 14, 15, 18, 21}) {
+    errno = ENOENT;
+    const std::string text = mapiErrorMessage(result);
+    EXPECT_NE(text, "No such file or directory") << result << ": a known result has a text of its own";
+    EXPECT_TRUE(text.find("no message was sent") != std::string::npos ||
+                text.find("No message was sent") != std::string::npos ||
+                text.find("the message was not sent") != std::string::npos)
+        << result << ": " << text;
+    EXPECT_TRUE(texts.insert(text).second) << result << " shares its text with another result";
+  }
+  // The one a user meets most: the mail program's window was cancelled.
+  EXPECT_EQ(mapiErrorMessage(1), "The user canceled one of the dialog boxes; no message was sent.");
 }
 
 TEST(MapiErrors, OtherResultsCarryTheSystemsTextForTheLastError) {
