@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include "support/bmp_writer.h"
+
 namespace tx::testing::pictures {
 
 void putLe16(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -52,7 +54,7 @@ class Writer {
   Bytes bytes_;
 };
 
-std::size_t rowStride(int width, int bitCount) { return (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4; }
+std::size_t rowStride(int width, int bitCount) { return bmpRowStride(width, bitCount); }
 
 // Run-length rows: runs of one colour index, an end-of-line after each row
 // and an end-of-bitmap at the end. For RLE4 the count is in pixels and the
@@ -75,35 +77,21 @@ Bytes rleRows(int width, int height, bool fourBit) {
 }  // namespace
 
 Bytes makeBmp(const BmpSpec& spec) {
-  const bool core = spec.headerSize == 12;
   const bool rle = spec.compression == 1 || spec.compression == 2;
-  const std::size_t masks = spec.headerSize == 40 && spec.compression == 3 ? 12 : 0;
+  BmpLayout layout{.headerSize = static_cast<int>(spec.headerSize), .width = spec.width, .height = spec.height,
+                   .bitCount = spec.bitCount, .compression = spec.compression, .coloursUsed = spec.coloursUsed};
+  // Colour masks after a 40-byte header with bit fields; the larger headers carry them inside.
+  if ((spec.headerSize == 40 && spec.compression == 3) || spec.headerSize > 40) layout.masks = {0xF800, 0x07E0, 0x001F};
   const std::size_t paletteEntries =
       spec.bitCount <= 8 ? (spec.coloursUsed ? spec.coloursUsed : 1u << spec.bitCount) : spec.coloursUsed;
-  const std::size_t paletteBytes = paletteEntries * (core ? 3 : 4);
-  const std::uint32_t pixelOffset = static_cast<std::uint32_t>(14 + spec.headerSize + masks + paletteBytes);
-  const int rows = spec.height < 0 ? -spec.height : spec.height;
-  const Bytes pixels = rle ? rleRows(spec.width, rows, spec.compression == 2)
-                           : Bytes(rowStride(spec.width, spec.bitCount) * rows, 0x5A);
-
-  Writer w;
-  w.text("BM").u32(pixelOffset + static_cast<std::uint32_t>(pixels.size())).u32(0).u32(pixelOffset);
-  w.u32(spec.headerSize);
-  if (core) {
-    w.u16(spec.width).u16(spec.height).u16(1).u16(spec.bitCount);
-  } else {
-    w.u32(static_cast<std::uint32_t>(spec.width)).u32(static_cast<std::uint32_t>(spec.height)).u16(1).u16(spec.bitCount);
-    w.u32(spec.compression).u32(rle ? static_cast<std::uint32_t>(pixels.size()) : 0).u32(2835).u32(2835);
-    w.u32(spec.coloursUsed).u32(0);
-    if (spec.headerSize > 40) {
-      w.u32(0xF800).u32(0x07E0).u32(0x001F);  // the colour masks live inside the larger headers
-      w.zeros(spec.headerSize - 52);
-    }
+  for (std::size_t i = 0; i < paletteEntries; ++i) {
+    const auto shade = static_cast<std::uint8_t>(i * 7);
+    layout.palette.push_back({shade, shade, shade});
   }
-  if (masks) w.u32(0xF800).u32(0x07E0).u32(0x001F);
-  for (std::size_t i = 0; i < paletteBytes; ++i) w.u8(i * 7);
-  w.append(pixels);
-  return std::move(w.bytes());
+  const int rows = spec.height < 0 ? -spec.height : spec.height;
+  layout.pixels = rle ? rleRows(spec.width, rows, spec.compression == 2)
+                      : Bytes(bmpRowStride(spec.width, spec.bitCount) * static_cast<std::size_t>(rows), 0x5A);
+  return bmpBytes(layout);
 }
 
 std::uint32_t bmpPixelOffset(const Bytes& bmp) {

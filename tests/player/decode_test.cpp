@@ -37,24 +37,12 @@ struct Dib {
 };
 
 std::string bmpFile(const Dib& d) {
-  std::string header;
-  if (d.headerSize == 12) {
-    header = u32(12) + u16(d.width) + u16(d.height) + u16(1) + u16(d.bits);
-  } else {
-    header = u32(d.headerSize) + u32(d.width) + u32(d.height) + u16(1) + u16(d.bits) + u32(d.compression) +
-             u32(static_cast<std::int64_t>(d.pixels.size())) + u32(0) + u32(0) +
-             u32(static_cast<std::int64_t>(d.palette.size())) + u32(0);
-    header.resize(d.headerSize, '\0');
-  }
-  for (std::uint32_t m : d.masks) header += u32(m);
-  for (const auto& c : d.palette) {
-    header += static_cast<char>(c.b);
-    header += static_cast<char>(c.g);
-    header += static_cast<char>(c.r);
-    if (d.headerSize != 12) header += '\0';
-  }
-  std::int64_t offset = 14 + static_cast<std::int64_t>(header.size());
-  return "BM" + u32(offset + static_cast<std::int64_t>(d.pixels.size())) + u32(0) + u32(offset) + header + d.pixels;
+  ::tx::testing::BmpLayout layout{.headerSize = d.headerSize, .width = d.width, .height = d.height, .bitCount = d.bits,
+                                  .compression = static_cast<std::uint32_t>(d.compression),
+                                  .coloursUsed = static_cast<std::uint32_t>(d.palette.size()), .masks = d.masks,
+                                  .palette = d.palette, .pixels = {d.pixels.begin(), d.pixels.end()}};
+  const auto bytes = ::tx::testing::bmpBytes(layout);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 std::string bytes(std::initializer_list<int> values) {

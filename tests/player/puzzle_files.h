@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bmp_writer.h"
+
 namespace tx::player::testing {
 
 struct MemberFile {
@@ -80,35 +82,13 @@ inline std::string puzzlePage(const PageFields& f) {
   return page;
 }
 
-struct Color {
-  std::uint8_t r, g, b;
-};
+using Color = ::tx::testing::BmpColour;
 using PixelFunction = std::function<Color(int x, int y)>;
 
 // A 24-bit bottom-up Windows bitmap.
 inline std::string bmp24(int width, int height, const PixelFunction& pixel) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  std::string out = "BM";
-  appendInt32(out, 54 + stride * height);
-  appendInt32(out, 0);
-  appendInt32(out, 54);
-  appendInt32(out, 40);
-  appendInt32(out, width);
-  appendInt32(out, height);
-  out += std::string("\x01\x00\x18\x00", 4);
-  for (int i = 0; i < 6; ++i) appendInt32(out, 0);
-  for (int y = height - 1; y >= 0; --y) {
-    std::string row;
-    for (int x = 0; x < width; ++x) {
-      Color c = pixel(x, y);
-      row += static_cast<char>(c.b);
-      row += static_cast<char>(c.g);
-      row += static_cast<char>(c.r);
-    }
-    row.resize(stride, '\0');
-    out += row;
-  }
-  return out;
+  const auto bytes = ::tx::testing::bmpFromPixels(width, height, pixel);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // A picture with features at every scale: smooth gradients, with a bright
