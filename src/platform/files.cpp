@@ -173,6 +173,25 @@ std::string LinuxFiles::makeTemporaryFile(const std::string& folder, const std::
   return pattern;
 }
 
+std::string LinuxFiles::makePrivateFolder(const std::string& parent, const std::string& prefix) {
+  std::string pattern = withTrailingSlash(parent) + prefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw FileError("Cannot create a private folder in " + parent, parent);
+  return pattern + "/";
+}
+
+bool LinuxFiles::removeFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+std::string LinuxFiles::resolveLinks(const std::string& path) {
+  std::error_code ec;
+  const auto real = fs::canonical(path, ec);
+  return ec ? path : real.string();
+}
+
+bool LinuxFiles::copyPermissions(const std::string& from, const std::string& to) {
+  struct stat st {};
+  return ::stat(from.c_str(), &st) == 0 && ::chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
 std::string LinuxFiles::programFile() {
   std::error_code ec;
   const auto self = fs::read_symlink("/proc/self/exe", ec);
@@ -202,12 +221,15 @@ std::unique_ptr<FileHandle> LinuxFiles::open(const std::string& path, OpenMode m
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
     case OpenMode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
+  const mode_t permissions = mode == OpenMode::CreateNew ? 0600 : 0666;
   std::error_code ec;
   const bool isFolder = fs::is_directory(path, ec);
-  const int fd = isFolder ? -1 : ::open(path.c_str(), flags, 0666);
+  const int fd = isFolder ? -1 : ::open(path.c_str(), flags, permissions);
   if (fd < 0) {
-    const char* verb = mode == OpenMode::CreateTruncate ? "Cannot create file " : "Cannot open file ";
+    const bool creating = mode == OpenMode::CreateTruncate || mode == OpenMode::CreateNew;
+    const char* verb = creating ? "Cannot create file " : "Cannot open file ";
     throw FileError(verb + path, path);
   }
   return std::make_unique<PosixFileHandle>(fd, path);

@@ -32,6 +32,10 @@ enum class OpenMode {
   Read,            // existing file, reading only
   ReadWrite,       // existing file, reading and writing
   CreateTruncate,  // create or empty the file, reading and writing
+  // Create a file that does not exist yet, reading and writing; a file or a
+  // link already at the path makes it fail, so nothing planted there is
+  // ever followed or overwritten. Only the user may read the new file.
+  CreateNew,
 };
 
 enum class SeekFrom { Begin, Current, End };
@@ -93,6 +97,16 @@ class Files {
   // Creates a new empty file "<folder><prefix>XXXXXX" with a unique name and
   // returns its path; throws FileError when it cannot.
   virtual std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) = 0;
+  // Creates a new folder "<parent><prefix>XXXXXX" that only the user may
+  // enter and returns it, ending in "/"; throws FileError when it cannot.
+  virtual std::string makePrivateFolder(const std::string& parent, const std::string& prefix) = 0;
+  // Removes an empty folder; false when it is not empty or cannot go.
+  virtual bool removeFolder(const std::string& path) = 0;
+  // The path with every symbolic link in it followed; the path itself when
+  // nothing exists there.
+  virtual std::string resolveLinks(const std::string& path) = 0;
+  // Gives `to` the permission bits of `from` (the execute bits included).
+  virtual bool copyPermissions(const std::string& from, const std::string& to) = 0;
   // The folder of the running program file, ending in "/".
   virtual std::string programFolder() = 0;
   // The running program's own file.
@@ -120,6 +134,10 @@ class LinuxFiles : public Files {
   std::vector<DirectoryEntry> listDirectory(const std::string& folder) override;
   std::string temporaryFolder() override;
   std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) override;
+  std::string makePrivateFolder(const std::string& parent, const std::string& prefix) override;
+  bool removeFolder(const std::string& path) override;
+  std::string resolveLinks(const std::string& path) override;
+  bool copyPermissions(const std::string& from, const std::string& to) override;
   std::string programFolder() override;
   std::string programFile() override;
   std::string windowsDirectory() override;
