@@ -227,6 +227,19 @@ def main(outdir):
     write(outdir, "player_page", "regressions", "megabyte-page", puzzle_page(extra="\r\n".join(many)))
     write(outdir, "player_page", "regressions", "megabyte-one-line", puzzle_page(extra="".join(many)))
 
+    # The page from the maker to the player: settings bytes, then the texts.
+    write(outdir, "page_round_trip", "seeds", "defaults",
+          b"\x03\x02\x01Cat.JPG\x00\x00Zedurad Ozuruv - Click to Begin\x00\x00")
+    write(outdir, "page_round_trip", "seeds", "every-option",
+          b"\x31\x27\x06C:\\pics\\Cat.gif\x00http://www.x.org/?a=1&b=2\x00Tom & \"Jerry\" <3>\x00"
+          b"s.wav\x00open.jpg")
+    # A picture named with a line break, and texts holding other control
+    # characters and what looks like a tag.
+    write(outdir, "page_round_trip", "regressions", "line-break-in-picture-name",
+          b"\x03\x02\x01Cat\n2.jpg\x00\x00two\r\nlines\x00\x00")
+    write(outdir, "page_round_trip", "regressions", "tag-in-title",
+          b"\x03\x02\x01Cat.jpg\x00\x00\t<param name=\"picture\" value=\"evil.jpg\">\x7f\x00\x00")
+
     write(outdir, "player_container", "seeds", "puzzle",
           container([(b"C:\\pics\\Cat.html", page), (b"C:\\pics\\Cat.jpg", jpeg or bmp(4, 3)),
                      (b"s.wav", wav(1, 1, 8000, 16))]))
