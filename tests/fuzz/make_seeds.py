@@ -167,7 +167,9 @@ def main(outdir):
     gif = drawn("gif")
     ico = drawn("ico")
 
+    # One entry per picture kind; a harness picture_<kind> takes its seeds.
     pictures = {"bmp": [bmp(4, 3), bmp(5, 2, 8)], "jpeg": [jpeg, progressive], "gif": [gif], "ico": [ico],
+                "png": [drawn("png")],
                 "wmf": [placeable_wmf(400, 300)], "emf": [emf(8467, 6350)]}
     for kind, seeds in pictures.items():
         for i, data in enumerate(d for d in seeds if d):
