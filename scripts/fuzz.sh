@@ -23,9 +23,10 @@ while (($#)); do
   esac
 done
 
-# Limits of every run: memory (a picture bomb shows up here), time per input
-# (a quadratic reader shows up here).
-limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10)
+# Limits of every run: memory in all and in one allocation (a picture bomb
+# shows up here; the largest picture the player takes needs 192 MB), and time
+# per input (a quadratic reader shows up here).
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10)
 
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_FUZZ=ON >/dev/null
 cmake --build "$build" --target tx_fuzzers -j "$(nproc)" >/dev/null

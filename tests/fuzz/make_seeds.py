@@ -176,15 +176,16 @@ def main(outdir):
             write(outdir, "picture_" + kind, "seeds", "%s-%d" % (kind, i), data)
             if kind != "wmf" and kind != "emf":
                 write(outdir, "player_picture", "seeds", "%s-%d" % (kind, i), data)
-    # A 548-byte kind of picture bomb: a progressive JPEG, and a GIF frame,
-    # whose headers claim tens of thousands of pixels a side. The player must
-    # refuse them before it allocates anything.
+    # Picture bombs of a few hundred bytes: a progressive JPEG, and a GIF
+    # frame, whose headers claim tens of thousands of pixels a side. The
+    # player must refuse them before it allocates anything (scripts/fuzz.sh
+    # limits a single allocation to 1 GB).
     if progressive:
         for side in (30000, 65500):
             write(outdir, "player_picture", "regressions", "progressive-jpeg-%d" % side,
                   patch_jpeg_size(progressive, side, side))
     if gif:
-        write(outdir, "player_picture", "regressions", "gif-frame-65535", patch_gif_frame(gif, 65535, 65535))
+        write(outdir, "player_picture", "regressions", "gif-frame-40000", patch_gif_frame(gif, 40000, 40000))
 
     # The update road.
     members = [(b"a.txt", b"alpha " * 200, True, 0), (b"b.bin", bytes(range(256)), False, 0),
