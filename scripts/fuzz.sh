@@ -41,9 +41,13 @@ for name in "${harnesses[@]}"; do
   program="$build/tests/fuzz/fuzz_$name"
   corpus="$build/corpus/$name"
   findings="$build/findings/$name"
-  scratch="$build/scratch/$name"
   log="$build/logs/$name.log"
-  mkdir -p "$corpus" "$findings" "$scratch" "$(dirname "$log")"
+  mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+  # The harnesses that write files do so in memory where it can be had:
+  # several times the executions of a disk.
+  scratch_base="$build"
+  [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_base=/dev/shm
+  scratch="$(mktemp -d "$scratch_base/tx-fuzz-$name.XXXXXX")"
   seeds="$build/inputs/$name/seeds"
   regressions="$build/inputs/$name/regressions"
   result=ok
