@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build with the window
-# tests under Xvfb, then the unit tests again under AddressSanitizer and UBSan.
+# tests under Xvfb, then the unit tests again under AddressSanitizer and UBSan,
+# then every fuzz harness for a short fixed time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -13,3 +14,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build-asan" -DTX_SANITIZE=ON -DTX_BUILD_BENCH=OFF
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j 2 --timeout 600 -L unit)
+
+# Each harness replays its regression inputs, then fuzzes for 15 seconds.
+"$root/scripts/fuzz.sh" --seconds 15 --build "$root/build-fuzz"

@@ -13,6 +13,9 @@ namespace tx::sfxstub {
 
 bool BufferSource::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+  // An empty buffer may have no storage at all, and memcpy wants valid
+  // pointers even for zero bytes.
+  if (out.empty()) return true;
   std::memcpy(out.data(), bytes_.data() + offset, out.size());
   return true;
 }

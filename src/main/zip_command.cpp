@@ -16,7 +16,8 @@ const char* const kUsage =
     "                         [--action update|replace|freshen] [--exclude PAT] [--store PAT]\n";
 
 const char* const kHelp =
-    "Adds files to a zip archive (an existing archive is updated) and prints how many were added.\n"
+    "Adds files to a zip archive (an existing archive is updated, keeping anything in front of it,\n"
+    "such as a self-extracting program) and prints how many were added.\n"
     "  FILE          a path, a folder ending in \"/\", or a pattern with * ? <set>\n"
     "  --level N     0 stores, 1..9 deflate (default 6)\n"
     "  --paths       keep the folders of the files in the stored names\n"
@@ -100,6 +101,8 @@ int runZipCommand(const std::vector<std::string>& args, std::ostream& out, std::
     zip.ZipAction = options.action;
     zip.ExcludeList = options.exclude;
     zip.NoCompressList = options.store;
+    // A self-extracting archive stays one: its program and block are kept.
+    zip.KeepPrefix = true;
     zip.FilesList = options.files;
     const int added = zip.Zip();
     out << added << (added == 1 ? " file" : " files") << " added to " << options.archive << "\n";

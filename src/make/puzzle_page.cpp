@@ -21,7 +21,13 @@ std::string escapeParamValue(const std::string& value) {
       case '"': out += "&quot;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      default: out += c;
+      default:
+        // A line break or other control character would end or garble the
+        // tag's line: it travels as a numeric reference instead.
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+          out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+        else
+          out += c;
     }
   }
   return out;

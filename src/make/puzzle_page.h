@@ -26,8 +26,9 @@ struct PageSettings {
 std::string puzzlePageText(const PageSettings& settings);
 
 // A param value as it stands between double quotes: "&", "\"", "<" and ">"
-// become character references, so any typed text keeps the page intact and
-// reaches the reader exactly as typed.
+// become character references, and so do control characters such as a line
+// break (as "&#10;"), so any typed text keeps the page intact and reaches the
+// reader exactly as typed.
 std::string escapeParamValue(const std::string& value);
 
 }  // namespace tx::make

@@ -187,6 +187,17 @@ bool LinuxFiles::removeFolder(const std::string& folder) {
   return !ec;
 }
 
+std::string LinuxFiles::resolveLinks(const std::string& path) {
+  std::error_code ec;
+  const auto real = fs::canonical(path, ec);
+  return ec ? path : real.string();
+}
+
+bool LinuxFiles::copyPermissions(const std::string& from, const std::string& to) {
+  struct stat st {};
+  return ::stat(from.c_str(), &st) == 0 && ::chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
 std::string LinuxFiles::programFile() {
   std::error_code ec;
   const auto self = fs::read_symlink("/proc/self/exe", ec);

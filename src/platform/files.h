@@ -101,6 +101,11 @@ class Files {
   virtual std::string makePrivateFolder(const std::string& folder, const std::string& prefix) = 0;
   // Removes a folder with everything in it (links are removed, never followed).
   virtual bool removeFolder(const std::string& folder) = 0;
+  // The path with every symbolic link in it followed; the path itself when
+  // nothing exists there.
+  virtual std::string resolveLinks(const std::string& path) = 0;
+  // Gives `to` the permission bits of `from` (the execute bits included).
+  virtual bool copyPermissions(const std::string& from, const std::string& to) = 0;
   // The folder of the running program file, ending in "/".
   virtual std::string programFolder() = 0;
   // The running program's own file.
@@ -138,6 +143,8 @@ class LinuxFiles : public Files {
   std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) override;
   std::string makePrivateFolder(const std::string& folder, const std::string& prefix) override;
   bool removeFolder(const std::string& folder) override;
+  std::string resolveLinks(const std::string& path) override;
+  bool copyPermissions(const std::string& from, const std::string& to) override;
   std::string programFolder() override;
   std::string programFile() override;
   std::string windowsDirectory() override;

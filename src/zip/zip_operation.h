@@ -16,6 +16,7 @@ namespace tx::zip {
 struct TZADEva::Operation {
   std::string outputName;  // the archive itself, or the temporary file of an update
   bool outputCreated = false;
+  std::string privateFolder;  // holds the temporary file of an update; empty otherwise
   bool updating = false;
   std::unique_ptr<BufferedStream> output;
   std::unique_ptr<DeflateEngine> engine;

@@ -141,10 +141,11 @@ void TZipHeaderInfo::WriteCentralHeader(BufferedStream& stream) const {
 void TZipHeaderInfo::readName(const std::string& fileBytes) {
   const std::string name = decodeStoredName(fileBytes);
   const std::size_t cut = name.find_last_of("\\:");
-  fileName_.clear();
-  directory_.clear();
-  SetDirectory(cut == std::string::npos ? std::string() : name.substr(0, cut + 1));
-  SetFileName(cut == std::string::npos ? name : name.substr(cut + 1));
+  // The parts are taken as they are: SetDirectory would add a backslash
+  // after a folder part that ends in a colon ("a:b.txt"), and the name
+  // written back would no longer be the one stored.
+  directory_ = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+  fileName_ = cut == std::string::npos ? name : name.substr(cut + 1);
   FileNameLength = static_cast<std::uint16_t>(fileBytes.size());
 }
 

@@ -25,15 +25,24 @@ std::uint32_t get32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-// A name for a new file in `folder` that no file has yet.
-std::string unusedNameIn(tx::platform::Files& files, const std::string& folder, const std::string& prefix) {
+// A new file in `folder` named "<prefix>" and eight random letters, created
+// exclusively: a file or link that appears under the chosen name is never
+// followed, another name is tried instead.
+std::pair<std::string, std::unique_ptr<tx::platform::FileHandle>> createUnusedIn(tx::platform::Files& files,
+                                                                                 const std::string& folder,
+                                                                                 const std::string& prefix) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kAttempts = 16;
   std::random_device seed;
   std::mt19937 gen(seed());
-  for (;;) {
+  for (int attempt = 1;; ++attempt) {
     std::string name = folder + prefix;
     for (int i = 0; i < 8; ++i) name += kLetters[gen() % 36];
-    if (!files.fileExists(name) && !files.directoryExists(name)) return name;
+    try {
+      return {name, files.open(name, OpenMode::CreateNew)};
+    } catch (const tx::platform::FileError&) {
+      if (attempt == kAttempts) throw;
+    }
   }
 }
 
@@ -54,6 +63,22 @@ bool TZADEva::memberIsCurrent(const TZipHeaderInfo& member, const std::string& p
   if (!written) return true;
   const std::time_t fileAge = dosDateTimeToTime(SanitizeDosDateTime(dosDateTimeFromTime(*written)));
   return dosDateTimeToTime(member.LastModDateTime) >= fileAge;
+}
+
+void TZADEva::copyPrefix(Operation& op) {
+  // The prefix ends where the first member's local header starts, or where
+  // the central directory does when there is no member.
+  std::uint64_t length = endCentral_.CentralDirOffset;
+  for (const TZipHeaderInfo* member : *directory_) length = std::min<std::uint64_t>(length, member->RelativeOffset);
+  BufferedStream& archive = *archive_;
+  archive.seek(0);
+  std::vector<std::uint8_t> chunk(BufferedStream::kBufferSize * 2);
+  for (std::uint64_t remaining = length; remaining > 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), remaining));
+    if (archive.read(std::span(chunk.data(), want)) != want) throw EBadZipFile();
+    writeData(op, std::span(chunk.data(), want));
+    remaining -= want;
+  }
 }
 
 void TZADEva::carryOverOrReplaceMembers(Operation& op) {
@@ -136,31 +161,42 @@ void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
 }
 
 void TZADEva::deliverResult(Operation& op) {
-  const std::string target = SFXExeName.empty() ? zipName_ : SFXExeName;
+  const std::string named = SFXExeName.empty() ? zipName_ : SFXExeName;
+  // A link is written through: its target gets the new archive, and the
+  // link itself stays as it was.
+  const std::string target = files_.resolveLinks(named);
   // The result is copied next to the target under a new name and then
   // renamed over it: the old file stays whole until the new one is.
-  std::string folder = paths::folderPart(target);
-  const std::string beside = unusedNameIn(files_, folder, ".DUD");
+  std::string beside;
   bool copied = false;
   try {
     BufferedStream from(files_.open(op.outputName, OpenMode::Read), op.outputName);
-    BufferedStream to(files_.open(beside, OpenMode::CreateTruncate), beside, FlushFilesOnClose);
+    auto [name, handle] = createUnusedIn(files_, paths::folderPart(target), ".DUD");
+    beside = name;
+    BufferedStream to(std::move(handle), beside, FlushFilesOnClose);
     copied = copyStream(from, to) == from.size();
     to.close();
   } catch (const std::exception&) {
     copied = false;
   }
+  // The new file takes the permissions of the one it replaces (an updated
+  // program stays executable, a private archive stays private).
+  if (copied) copied = files_.copyPermissions(files_.fileExists(target) ? target : zipName_, beside);
   if (copied) copied = files_.renameFile(beside, target);
   if (!copied) {
-    files_.deleteFile(beside);
-    const std::string text = "Could not copy from " + op.outputName + " -> " + target;
+    if (!beside.empty()) files_.deleteFile(beside);
+    const std::string text = "Could not copy from " + op.outputName + " -> " + named;
     ui_.messageBox(text, "Error", tx::platform::Buttons::Ok, tx::platform::Icon::Stop);
-    // The finished archive stays at its temporary path.
+    // The finished archive stays at its temporary path, which the message
+    // names, so that nothing is lost.
     op.outputCreated = false;
+    op.privateFolder.clear();
     throw EDeliveryFailed(text);
   }
   files_.deleteFile(op.outputName);
+  files_.removeFolder(op.privateFolder);
   op.outputCreated = false;
+  op.privateFolder.clear();
 }
 
 }  // namespace tx::zip

@@ -198,9 +198,16 @@ void TZADEva::runZip(Operation& op) {
   if (!FilesList.empty()) expandFilesList(op);
 
   op.updating = files_.fileExists(zipName_);
-  op.outputName = op.updating ? files_.makeTemporaryFile(TemporaryFolder(), "DUD") : zipName_;
-  op.outputCreated = op.updating;  // the temporary file exists from here on
-  op.output = std::make_unique<BufferedStream>(files_.open(op.outputName, OpenMode::CreateTruncate), op.outputName,
+  if (op.updating) {
+    // The new archive grows in a folder of its own, where nobody else can
+    // plant a file or a link under the name it is about to take.
+    op.privateFolder = files_.makePrivateFolder(TemporaryFolder(), "DUD");
+    op.outputName = op.privateFolder + paths::fileNamePart(zipName_);
+  } else {
+    op.outputName = zipName_;
+  }
+  const OpenMode outputMode = op.updating ? OpenMode::CreateNew : OpenMode::CreateTruncate;
+  op.output = std::make_unique<BufferedStream>(files_.open(op.outputName, outputMode), op.outputName,
                                                FlushFilesOnClose);
   op.outputCreated = true;
   if (MakingSFX && SFXPrefix) {
@@ -211,6 +218,7 @@ void TZADEva::runZip(Operation& op) {
 
   if (op.updating) {
     prepareUpdate(op);
+    if (KeepPrefix && !MakingSFX) copyPrefix(op);
     carryOverOrReplaceMembers(op);
   }
 
@@ -284,6 +292,7 @@ void TZADEva::cleanUpAfterFailure(Operation& op) {
   op.engine.reset();
   op.output.reset();  // closes quietly
   if (op.outputCreated) files_.deleteFile(op.outputName);
+  if (!op.privateFolder.empty()) files_.removeFolder(op.privateFolder);
 }
 
 void TZADEva::writeData(Operation& op, std::span<const std::uint8_t> data) {

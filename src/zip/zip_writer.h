@@ -58,6 +58,10 @@ class TZADEva : public TZERIzAru {
   std::vector<std::string> ExcludeList;
   std::vector<std::string> NoCompressList;
   bool AddDirEntriesOnRecurse = false;
+  // On the update road outside self-extractor mode: the bytes in front of
+  // the existing archive's first member (a self-extractor's program and
+  // block) are kept in front of the updated one. Off, they are dropped.
+  bool KeepPrefix = false;
 
   bool StorePaths() const { return storePaths_; }
   bool RelativePaths() const { return relativePaths_; }
@@ -88,7 +92,8 @@ class TZADEva : public TZERIzAru {
   // Adds every file of FilesList to the archive at ZipName and returns the
   // number of files added or replaced. FilesList is empty afterwards, also
   // after a failure; a failure deletes the file that was being written and
-  // leaves an existing archive as it was.
+  // leaves an existing archive as it was. An updated archive keeps its
+  // permission bits, and a link at ZipName is written through to its target.
   int Zip();
 
   // Refused: deleting members.
@@ -136,6 +141,7 @@ class TZADEva : public TZERIzAru {
   // The update road (zip_update.cpp).
   void prepareUpdate(Operation& op);
   void carryOverOrReplaceMembers(Operation& op);
+  void copyPrefix(Operation& op);
   void carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member);
   bool memberIsCurrent(const TZipHeaderInfo& member, const std::string& path);
   void deliverResult(Operation& op);

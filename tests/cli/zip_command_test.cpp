@@ -1,10 +1,14 @@
-// "tessellix-cli zip": options reach the writer, the count is printed, and
-// bad usage and failures give their exit codes.
+// "tessellix-cli zip": options reach the writer, the count is printed, bad
+// usage and failures give their exit codes, and an updated self-extracting
+// program still runs.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <sstream>
 
 #include "zip/archive_check.h"
+#include "sfxstub/sfx_fixture.h"
 #include "support/temp_dir.h"
 #include "main/zip_command.h"
 
@@ -74,6 +78,37 @@ TEST(ZipCommand, BadUsageAndFailures) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--action"), std::string::npos);
 }
+
+#ifdef TX_SFXSTUB_PATH
+TEST(ZipCommand, AnUpdatedSelfExtractingProgramStillRuns) {
+  tx::testing::TempDir dir;
+  std::filesystem::create_directory(dir.file("tmp"));
+  const std::string program = dir.file("Cat.exe");
+  const std::string marker = dir.file("marker");
+  // The puzzle program shows that the added file was unpacked beside it.
+  const std::string script = "#!/bin/sh\ncd \"$(dirname \"$0\")\" && cat new.txt > '" + marker + "'\n";
+  using tx::sfxstub::testing::sfxFile;
+  const std::string made = sfxFile(tx::testing::readFile(TX_SFXSTUB_PATH), {}, {{"puzzle.exe", script}});
+  tx::testing::writeFile(program, made);
+  ::chmod(program.c_str(), 0755);
+  const std::uint64_t prefixSize = made.find("PK\x03\x04");
+
+  tx::testing::writeFile(dir.file("new.txt"), "added later");
+  const CommandRun r = run({program, dir.file("new.txt")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string updated = tx::testing::readFile(program);
+  EXPECT_EQ(updated.substr(0, prefixSize), made.substr(0, prefixSize));  // the stub and its block
+  struct stat st {};
+  ASSERT_EQ(::stat(program.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  std::string listing;
+  EXPECT_TRUE(tx::testing::unzipTestPasses(program, &listing)) << listing;
+
+  const auto ran = tx::platform::runAndCapture({"env", "TMPDIR=" + dir.file("tmp"), program});
+  EXPECT_EQ(ran.exitCode, 0) << ran.output;
+  EXPECT_EQ(tx::testing::readFile(marker), "added later");
+}
+#endif
 
 }  // namespace
 }  // namespace tx::zip

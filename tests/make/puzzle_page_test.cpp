@@ -113,6 +113,10 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
        },
        {"<param name=\"goto\" value=\"http://x.org/?a=1&amp;b=2\">",
         "<param name=\"title\" value=\"Tom &amp; &quot;Jerry&quot; &lt;3&gt;\">"}},
+      {"control characters as references",
+       [](AppFixture& f) { f.options().titlebox.setText("two\r\nlines\tand\x01\x7f\x1f"); },
+       {"<param name=\"goto\" value=\"\">",
+        "<param name=\"title\" value=\"two&#13;&#10;lines&#9;and&#1;&#127;&#31;\">"}},
       {"blanks kept", [](AppFixture& f) { f.options().titlebox.setText("  "); },
        {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"  \">"}},
   };
@@ -134,6 +138,21 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
     expected += "</applet>\r\n";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
   }
+}
+
+TEST(PuzzlePage, APictureNamedWithALineBreakKeepsThePageWhole) {
+  PageSettings settings;
+  settings.pictureName = "Cat\n2.bmp";
+  const std::string page = puzzlePageText(settings);
+  EXPECT_NE(page.find("<param name=\"picture\" value=\"Cat&#10;2.bmp\">\r\n"), std::string::npos) << page;
+  // Every line break of the page is one of its own CR LF line ends.
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    if (page[i] != '\n') continue;
+    ASSERT_TRUE(i > 0 && page[i - 1] == '\r') << i;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 19u);
 }
 
 TEST(PuzzlePage, NumbersInTheirShortestForm) {

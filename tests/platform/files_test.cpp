@@ -50,6 +50,41 @@ TEST(LinuxFiles, ExistsCopyDeleteAndAttributes) {
   EXPECT_FALSE(files.fileExists(b));
 }
 
+TEST(LinuxFiles, PrivateFoldersAndNewFilesNeverFollowWhatIsThere) {
+  TempDir dir;
+  LinuxFiles files;
+  const std::string folder = files.makePrivateFolder(dir.folder(), "DUD");
+  EXPECT_EQ(folder.rfind(dir.folder() + "DUD", 0), 0u);
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+
+  // Whatever already has the name is refused, a link above all, and its
+  // target stays as it was.
+  writeFile(dir.file("victim"), "precious");
+  std::filesystem::create_symlink(dir.file("victim"), folder + "link");
+  std::filesystem::create_symlink(dir.file("nowhere"), folder + "dangling");
+  for (const char* name : {"link", "dangling"}) EXPECT_THROW(files.open(folder + name, OpenMode::CreateNew), FileError) << name;
+  EXPECT_EQ(readFile(dir.file("victim")), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+
+  auto handle = files.open(folder + "new", OpenMode::CreateNew);
+  EXPECT_TRUE(handle->close());
+  EXPECT_EQ(std::filesystem::status(folder + "new").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_THROW(files.open(folder + "new", OpenMode::CreateNew), FileError);
+
+  // Links resolve to their targets; permissions travel with the file.
+  EXPECT_EQ(files.resolveLinks(folder + "link"), std::filesystem::canonical(dir.file("victim")).string());
+  EXPECT_EQ(files.resolveLinks(dir.file("missing")), dir.file("missing"));
+  std::filesystem::permissions(dir.file("victim"), std::filesystem::perms(0750));
+  EXPECT_TRUE(files.copyPermissions(dir.file("victim"), folder + "new"));
+  EXPECT_EQ(std::filesystem::status(folder + "new").permissions(), std::filesystem::perms(0750));
+
+  EXPECT_TRUE(files.removeFolder(folder));  // with what is in it; the link's target stays
+  EXPECT_EQ(readFile(dir.file("victim")), "precious");
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST(LinuxFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   TempDir dir;
   LinuxFiles files;

@@ -144,5 +144,30 @@ TEST(SfxLayout, EveryTruncationIsRefused) {
   }
 }
 
+TEST(ByteSource, ReadsWithinTheBufferOnlyAlsoWhenItIsEmpty) {
+  const std::vector<std::uint8_t> three = {1, 2, 3};
+  const struct {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t offset;
+    std::size_t count;
+    bool read;
+  } cases[] = {
+      {{}, 0, 0, true},  // no storage behind the buffer at all
+      {{}, 0, 1, false},
+      {{}, 1, 0, false},
+      {three, 3, 0, true},
+      {three, 1, 2, true},
+      {three, 2, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bytes.size() << " bytes, " << c.count << " at " << c.offset);
+    std::vector<std::uint8_t> out(c.count, 0xEE);
+    EXPECT_EQ(BufferSource(c.bytes).readAt(c.offset, out), c.read);
+    if (c.read && c.count) {
+      EXPECT_EQ(out[0], three[c.offset]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tx::sfxstub

@@ -133,6 +133,29 @@ TEST(ZipRecords, CentralAndLocalHeadersReadBack) {
   EXPECT_FALSE(l.ReadLocalHeader(*stream));  // the central record follows
 }
 
+TEST(ZipRecords, NamesReadBackAreWrittenAgainAsStored) {
+  // Stored bytes, read and written again: each name must come back byte
+  // for byte, also where a colon splits it into its two parts.
+  for (const std::string stored : {"a:b.txt", "c:", "x/y:z/w.txt", "dir/", "r\x82sum\xE9.txt", "plain.txt"}) {
+    SCOPED_TRACE(stored);
+    TZipHeaderInfo written = puzzleMember();
+    written.SetFileName(cp437ToUtf8(stored));
+    Bytes bytes;
+    auto stream = tx::testing::memoryStream(bytes);
+    written.WriteCentralHeader(*stream);
+    const std::size_t firstSize = stream->position();
+    stream->seek(0);
+    TZipHeaderInfo read;
+    ASSERT_TRUE(read.ReadCentralHeader(*stream));
+    EXPECT_EQ(read.FileNameLength, stored.size());
+    stream->seek(static_cast<std::int64_t>(firstSize));
+    read.WriteCentralHeader(*stream);
+    stream->close();
+    ASSERT_EQ(bytes.size(), 2 * firstSize);
+    EXPECT_EQ(textAt(bytes, firstSize + 46, stored.size()), stored);
+  }
+}
+
 TEST(ZipRecords, EmptyArchiveIsOneEndRecord) {
   Bytes bytes;
   auto stream = tx::testing::memoryStream(bytes);

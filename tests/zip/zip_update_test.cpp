@@ -1,7 +1,9 @@
 // Updating an existing archive: members carried over, replaced or added,
-// the update actions, damaged and empty archives, a dropped prefix, and a
-// delivery that never loses the old archive.
+// the update actions, damaged and empty archives, a dropped or kept prefix,
+// names, permissions and links kept, links planted in the way never
+// followed, and a delivery that never loses the old archive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "deflate_support.h"
 #include "writer_fixture.h"
@@ -232,13 +234,14 @@ TEST_F(UpdateTest, DeliveryThatFailsNeverLosesTheOldArchive) {
     EXPECT_EQ(ui.boxes().back().caption, "Error");
     EXPECT_EQ(ui.boxes().back().text.rfind("Could not copy from " + dir.file("tmp") + "/DUD", 0), 0u);
     // No half-made file beside the archive; the finished result waits in
-    // the temporary folder.
+    // its private folder in the temporary folder, where the message says.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       EXPECT_EQ(e.path().filename().string().rfind(".DUD", 0), std::string::npos) << e.path();
     ASSERT_EQ(tempFiles().size(), 1u);
-    const auto kept = checkArchive(dir.file("tmp/" + tempFiles()[0]));
-    EXPECT_EQ(kept.members.size(), 4u);
-    std::filesystem::remove(dir.file("tmp/" + tempFiles()[0]));
+    const std::string kept = dir.file("tmp/" + tempFiles()[0] + "/base.zip");
+    EXPECT_NE(ui.boxes().back().text.find(kept + " -> " + archive()), std::string::npos) << ui.boxes().back().text;
+    EXPECT_EQ(checkArchive(kept).members.size(), 4u);
+    std::filesystem::remove_all(dir.file("tmp/" + tempFiles()[0]));
   }
 }
 
@@ -251,6 +254,133 @@ TEST_F(UpdateTest, FullDiskDuringUpdateKeepsTheOldArchive) {
   files.failWritesFrom(0);
   EXPECT_EQ(readFile(archive()), before);
   EXPECT_TRUE(tempFiles().empty());
+}
+
+mode_t permissionsOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(UpdateTest, NamesPermissionsAndLinksAreKept) {
+  // A name with a colon, from another zip writer.
+  const std::string named = dir.file("named.zip");
+  const auto made = tx::platform::runAndCapture(
+      {"python3", "-c", "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('a:b.txt', 'x')",
+       named});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  ::chmod(named.c_str(), 0600);
+  // A link to an archive of ours, which is executable.
+  writeBaseArchive();
+  ::chmod(archive().c_str(), 0750);
+  const std::string link = dir.file("link.zip");
+  std::filesystem::create_symlink("base.zip", link);
+
+  for (const std::string& target : {named, link}) {
+    SCOPED_TRACE(target);
+    TZADEva updater(files, ui);
+    updater.TempPath = dir.file("tmp");
+    updater.SetZipName(target);
+    updater.FilesList = {make("d.txt", "delta")};
+    ASSERT_EQ(updater.Zip(), 1);
+    EXPECT_TRUE(tempFiles().empty());
+  }
+  const auto reading = checkArchive(named);
+  ASSERT_EQ(reading.members.size(), 2u);
+  EXPECT_EQ(reading.members[0].name, "a:b.txt");
+  EXPECT_EQ(reading.members[0].data, "x");
+  EXPECT_EQ(permissionsOf(named), 0600u);
+
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), "base.zip");
+  EXPECT_EQ(checkArchive(archive()).members.size(), 4u);
+  EXPECT_EQ(permissionsOf(archive()), 0750u);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().rfind(".DUD", 0), std::string::npos) << e.path();
+}
+
+TEST_F(UpdateTest, KeptPrefixStaysInFrontWithItsOffsets) {
+  const std::string stubPath = make("stub.bin", std::string(2000, 'S'));
+  zip.FilesList = {make("a.txt", "alpha", kOld)};
+  ASSERT_EQ(zip.MakeSelfExtractor(stubPath, archive(), std::vector<std::uint8_t>{'B', 'L', 'K'}), 1);
+  const std::string prefix = readFile(archive()).substr(0, 2003);
+
+  TZADEva updater(files, ui);
+  updater.TempPath = dir.file("tmp");
+  updater.KeepPrefix = true;
+  updater.SetZipName(archive());
+  updater.FilesList = {make("b.txt", "bravo")};
+  EXPECT_EQ(updater.Zip(), 1);
+  EXPECT_EQ(readFile(archive()).substr(0, 2003), prefix);
+  const auto reading = checkArchive(archive());
+  ASSERT_EQ(reading.members.size(), 2u);
+  EXPECT_EQ(reading.members[0].headerOffset, 2003u);
+  EXPECT_EQ(reading.members[0].data, "alpha");
+  EXPECT_EQ(reading.members[1].data, "bravo");
+}
+
+// A file face that plants a link to a victim file under the name that the
+// update is about to create: in its private folder, or beside the archive.
+class PlantingFiles : public tx::platform::SandboxFiles {
+ public:
+  using SandboxFiles::SandboxFiles;
+  std::string victim;
+  bool plantInPrivateFolder = false;
+  bool plantBeside = false;
+  std::vector<std::string> planted;
+
+  std::string makePrivateFolder(const std::string& parent, const std::string& prefix) override {
+    const std::string folder = SandboxFiles::makePrivateFolder(parent, prefix);
+    if (plantInPrivateFolder) plant(folder + "base.zip");
+    return folder;
+  }
+  std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
+    if (plantBeside && mode == tx::platform::OpenMode::CreateNew && path.find("/.DUD") != std::string::npos &&
+        planted.empty())
+      plant(path);
+    return SandboxFiles::open(path, mode);
+  }
+
+ private:
+  void plant(const std::string& at) {
+    std::filesystem::create_symlink(victim, at);
+    planted.push_back(at);
+  }
+};
+
+TEST_F(UpdateTest, PlantedLinksAreNeverFollowed) {
+  const std::string victim = make("victim.txt", "precious");
+  for (const bool inPrivateFolder : {true, false}) {
+    SCOPED_TRACE(inPrivateFolder ? "in the private folder" : "beside the archive");
+    std::filesystem::remove(archive());
+    writeBaseArchive();
+    PlantingFiles planting(dir.folder(), dir.folder() + "win");
+    planting.victim = victim;
+    planting.plantInPrivateFolder = inPrivateFolder;
+    planting.plantBeside = !inPrivateFolder;
+    TZADEva updater(planting, ui);
+    updater.TempPath = dir.file("tmp");
+    updater.SetZipName(archive());
+    updater.FilesList = {make("d.txt", "delta")};
+    if (inPrivateFolder) {
+      // The temporary file cannot be made: the update is refused.
+      EXPECT_THROW(updater.Zip(), tx::platform::FileError);
+      EXPECT_EQ(readFile(archive()), before);
+    } else {
+      // Another name is taken beside the archive.
+      EXPECT_EQ(updater.Zip(), 1);
+      EXPECT_EQ(checkArchive(archive()).members.size(), 4u);
+    }
+    EXPECT_EQ(readFile(victim), "precious");
+    ASSERT_EQ(planting.planted.size(), 1u);
+    if (inPrivateFolder) {
+      // The private folder goes with everything in it: the link, never its target.
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planting.planted[0])));
+    } else {
+      EXPECT_EQ(std::filesystem::read_symlink(planting.planted[0]), victim);
+      std::filesystem::remove(planting.planted[0]);
+    }
+    for (const std::string& left : tempFiles()) std::filesystem::remove_all(dir.file("tmp/" + left));
+  }
 }
 
 }  // namespace
