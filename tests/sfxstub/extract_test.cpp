@@ -89,12 +89,18 @@ TEST(SfxExtract, UnpacksStoredDeflatedEmptyAndNestedMembers) {
 TEST(SfxExtract, MemberNamesStayInsideTheFolder) {
   const std::pair<const char*, const char*> accepted[] = {
       {"puzzle.exe", "puzzle.exe"}, {"a/b/c.txt", "a/b/c.txt"}, {"a\\b\\c.txt", "a/b/c.txt"},
-      {"./a//b/", "a/b"},           {"a..b/..c", "a..b/..c"},  {"C:x", "C:x"},
+      {"./a//b/", "a/b"},           {"a..b/..c", "a..b/..c"},  {"console.txt", "console.txt"},
   };
   for (const auto& [name, path] : accepted) EXPECT_EQ(safeRelativePath(name), path) << name;
 
-  const std::string refused[] = {"", "/", "./", "../evil", "a/../../evil", "a/..", "/etc/passwd",
-                                 "\\evil", "a\\..\\..\\evil", std::string("a\0b", 3)};
+  std::vector<std::string> refused = {"", "/", "./", "../evil", "a/../../evil", "a/..", "/etc/passwd",
+                                      "\\evil", "a\\..\\..\\evil", std::string("a\0b", 3),
+                                      // a drive, a drive-relative name and a stream on Windows
+                                      "C:\\x", "C:x", "a:b.txt"};
+#ifdef _WIN32
+  // Windows trims trailing dots and blanks and opens devices by name.
+  for (const char* name : {".. /evil", "a/... /x", "x./y", "NUL", "a/com1.txt", "Con .log"}) refused.push_back(name);
+#endif
   for (const auto& name : refused) EXPECT_THROW(safeRelativePath(name), SfxError) << name;
 }
 
