@@ -9,6 +9,8 @@ packages=(
   libgtest-dev googletest
   xvfb xauth xdotool x11-apps imagemagick
   unzip python3 xdg-utils
+  # The Windows companions: cross compiler, its zlib, and Wine to test them.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64
 )
 
 missing=()

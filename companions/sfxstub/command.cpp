@@ -41,7 +41,7 @@ std::string unpackedProgram(const std::string& folder, const std::string& progra
   } catch (const SfxError&) {
     throw SfxError("cannot run \"" + program + "\": it is not a file of the archive");
   }
-  const std::string path = absolutePath(folder) + "/" + relative;
+  const std::string path = joinPath(absolutePath(folder), relative);
   if (entryKind(path) != EntryKind::File)
     throw SfxError("cannot run \"" + program + "\": the archive did not hold it");
   return path;

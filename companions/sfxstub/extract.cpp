@@ -44,7 +44,7 @@ std::vector<std::string> splitParts(const std::string& name) {
 void makeMemberFolders(const std::string& root, const std::vector<std::string>& parts) {
   std::string path = root;
   for (const auto& part : parts) {
-    path += "/" + part;
+    path = joinPath(path, part);
     makeFolder(path);
   }
 }
@@ -206,13 +206,13 @@ ExtractResult extractAll(const ByteSource& source, const SfxLayout& layout, cons
     }
     parts.pop_back();
     makeMemberFolders(folder, parts);
-    const std::string target = folder + "/" + paths[i];
+    const std::string target = joinPath(folder, paths[i]);
     if (lookUp(target) == Existing::File && !mayReplace(target, mode, prompter)) {
       result.kept.push_back(paths[i]);
       continue;
     }
     const std::uint64_t start = dataStart(source, member, layout.centralDirOffset);
-    ScratchFile scratch(target.substr(0, target.rfind('/')));
+    ScratchFile scratch(target.substr(0, target.rfind(kSeparator)));
     if (unpackData(source, member, start, scratch) != member.crc32)
       throw SfxError("member " + quoted(member.name) + " is damaged (CRC mismatch)");
     scratch.putInPlace(target);

@@ -9,6 +9,19 @@
 
 namespace tx::sfxstub {
 
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// `relative` (parts joined with "/") below `folder`, in the system's own form.
+inline std::string joinPath(const std::string& folder, std::string relative) {
+  for (char& c : relative)
+    if (c == '/') c = kSeparator;
+  return folder + kSeparator + relative;
+}
+
 enum class EntryKind { Missing, File, Folder, Other };
 
 // What is at `path`, without following a link (a link is Other).
