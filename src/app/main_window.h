@@ -10,6 +10,7 @@
 #include "app/forms/form.h"
 #include "app/forms/form_host.h"
 #include "app/picture/picture.h"
+#include "package/companions.h"
 #include "platform/platform.h"
 
 namespace tx::options {
@@ -76,6 +77,9 @@ class Tpfmain : public forms::Form {
   bool picturechanged = false;
   bool webonlybuild = false;
   bool exebuilt = false;
+  // The system the puzzle program is made for (the console's --for); the
+  // window always makes Windows puzzles.
+  package::PuzzleSystem puzzleSystem = package::PuzzleSystem::Windows;
 
   // The picture last loaded by Make Puzzle (never shown).
   picture::PictureHolder image;

@@ -1,6 +1,8 @@
 // Make Puzzle: checks the inputs, names the outputs, writes the page and
 // finishes a web page puzzle, or hands over to the Windows and Both builds.
 // Every failure box ends the handler with Make Puzzle enabled again.
+#include <vector>
+
 #include "app/app_info.h"
 #include "app/main_window.h"
 #include "make/summaries.h"
@@ -12,16 +14,17 @@ namespace tx::app {
 namespace {
 
 struct Companion {
-  const char* fileName;
+  std::string path;
   const char* caption;
 };
 
 // Tested in this order for Windows and Both builds; only the first missing one is reported.
-constexpr Companion kRequiredCompanions[] = {
-    {"runtime.dll", "Runtime.dll Not Found"},
-    {"puzzle.class", "Puzzle.class Not Found"},
-    {"rozuri32.bin", "Rozuri32.bin Not Found"},
-};
+std::vector<Companion> requiredCompanions(const std::string& programFolder, package::PuzzleSystem system) {
+  const auto paths = package::companionPaths(programFolder, system);
+  return {{paths.player, "Runtime.dll Not Found"},
+          {programFolder + "puzzle.class", "Puzzle.class Not Found"},
+          {paths.stubTested, "Rozuri32.bin Not Found"}};
+}
 
 std::string withFirstLetterUpper(std::string text) {
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
@@ -54,9 +57,9 @@ void Tpfmain::compilebuttonClick() {
   const std::string saveTo = outputbox.text;
 
   if (!webbutton.checked) {
-    for (const auto& companion : kRequiredCompanions) {
-      if (files.fileExists(programFolder + companion.fileName)) continue;
-      return fail(withFirstLetterUpper(programFolder + companion.fileName) +
+    for (const auto& companion : requiredCompanions(programFolder, puzzleSystem)) {
+      if (files.fileExists(companion.path)) continue;
+      return fail(withFirstLetterUpper(companion.path) +
                       " a necessary file, cannot be found.  Please correct and try again.",
                   companion.caption);
     }

@@ -21,7 +21,8 @@ std::optional<std::string> Tpfmain::windowsBuild(const std::string& outputFolder
   }
 
   const package::ContainerInputs inputs{tempexefile,         mainpicturebox.text, optmenu.openbox.text,
-                                        optmenu.closebox.text, optmenu.soundbox.text, programFolder};
+                                        optmenu.closebox.text, optmenu.soundbox.text, programFolder,
+                                        puzzleSystem};
   exebuilt = package::buildcontainer(platform, inputs, htmlfile);
   platform.ui.setCursor(platform::Cursor::Hourglass);
   if (exebuilt) {

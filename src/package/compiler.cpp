@@ -54,7 +54,7 @@ class ContainerBuild {
     if (!inputs_.sound.empty()) paths.push_back(inputs_.sound);
     paths.push_back(folder + "puzzle.class");
     paths.push_back(folder + "tx.exe");
-    paths.push_back(folder + "rozuri32.bin");
+    paths.push_back(companionPaths(folder, inputs_.system).stubTested);
     for (const char* optional : {"puzinstruct.html", "example.jpg"})
       if (platform_.files.fileExists(folder + optional)) paths.push_back(folder + optional);
     return paths;
@@ -62,7 +62,8 @@ class ContainerBuild {
 
   bool startcontainer() {
     auto& files = platform_.files;
-    if (!files.copyFile(inputs_.programFolder + "runtime.dll", inputs_.tempexefile, true)) return false;
+    if (!files.copyFile(companionPaths(inputs_.programFolder, inputs_.system).player, inputs_.tempexefile, true))
+      return false;
     // The container is a program: it runs as Test Puzzle and after extraction.
     files.makeExecutable(inputs_.tempexefile);
     try {

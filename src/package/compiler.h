@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "package/companions.h"
 #include "platform/platform.h"
 
 namespace tx::package {
@@ -28,6 +29,7 @@ struct ContainerInputs {
   std::string completion;
   std::string sound;
   std::string programFolder;  // ends in "/"
+  PuzzleSystem system = PuzzleSystem::Windows;  // whose player and stub to pack
 };
 
 // Builds the container at `inputs.tempexefile` with the page as its first

@@ -28,7 +28,7 @@ void Tpfmain::makesfx() {
   config.InfoTitle = "";
   config.BuildConfigBlock();
 
-  const std::string stub = files.programFolder() + "RozURI32.bin";
+  const std::string stub = package::companionPaths(files.programFolder(), puzzleSystem).stub;
   // A rebuild replaces the old program rather than updating it.
   if (files.fileExists(output)) files.deleteFile(output);
   zip.MakeSelfExtractor(stub, output, config.ConfigBlock());

@@ -1,7 +1,8 @@
 // Test Puzzle: tries the puzzle of the last build. A web page puzzle is
 // opened with the desktop's handler of its file; a Windows or Both build
-// starts the intermediate puzzle program, which is what its self-extracting
-// program would unpack and run.
+// plays the intermediate puzzle program, which is what its self-extracting
+// program would unpack and run (on Linux in the Linux player, whichever
+// system the program was made for).
 #include "app/main_window.h"
 
 namespace tx::app {
@@ -22,7 +23,9 @@ void Tpfmain::testbuttonClick() {
   }
   // The puzzle runs on its own; a program that cannot start (a later build
   // may have deleted it) shows nothing.
-  platform.shell.startProgram(tempexefile);
+  if (!platform.files.fileExists(tempexefile)) return;
+  const auto start = package::testPuzzleStart(platform.files.programFolder(), tempexefile);
+  platform.shell.startProgram(start.program, start.args);
 }
 
 }  // namespace tx::app
