@@ -1,8 +1,5 @@
 #include "container.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -53,57 +50,46 @@ std::vector<Member> parseMemberTable(std::span<const std::uint8_t> table, std::i
   return members;
 }
 
-Container::Container(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0)
+Container::Container(const std::filesystem::path& path) : path_(path), file_(path, std::ios::binary) {
+  if (!file_)
     throw ContainerError(ContainerError::Kind::Unreadable,
                          "cannot open " + path.string() + ": " + std::strerror(errno));
-  off_t size = ::lseek(fd_, 0, SEEK_END);
-  if (size < 0) {
-    int error = errno;
-    ::close(fd_);
-    throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot read " + path.string() + ": " + std::strerror(error));
-  }
+  file_.seekg(0, std::ios::end);
+  const std::streamoff size = file_.tellg();
+  if (size < 0)
+    throw ContainerError(ContainerError::Kind::Unreadable, "cannot read " + path.string() + ": it has no size");
   fileSize_ = size;
-  try {
-    const std::int64_t tailSize = kTrailerSize + 4;
-    if (fileSize_ < tailSize)
-      throw ContainerError(ContainerError::Kind::NoTrailer, "the file is too short to hold a puzzle");
-    std::uint8_t tail[8];
-    readAt(fileSize_ - tailSize, tail);
-    for (size_t i = 4; i < 8; ++i)
-      if (tail[i] != kTrailerByte)
-        throw ContainerError(ContainerError::Kind::NoTrailer, "the file does not end with the puzzle trailer");
-    std::int64_t tableStart = int32At(tail, 0);
-    std::int64_t tableEnd = fileSize_ - static_cast<std::int64_t>(kTrailerSize);
-    if (tableStart < 0 || tableStart >= tableEnd)
-      throw damaged("its start " + std::to_string(tableStart) + " lies outside the file");
-    if (tableEnd - tableStart > kMaxTableSize) throw damaged("it is too large");
-    std::vector<std::uint8_t> table(static_cast<size_t>(tableEnd - tableStart));
-    readAt(tableStart, table);
-    members_ = parseMemberTable(table, tableStart);
-  } catch (...) {
-    ::close(fd_);
-    throw;
-  }
+  const std::int64_t tailSize = kTrailerSize + 4;
+  if (fileSize_ < tailSize)
+    throw ContainerError(ContainerError::Kind::NoTrailer, "the file is too short to hold a puzzle");
+  std::uint8_t tail[8];
+  readAt(fileSize_ - tailSize, tail);
+  for (size_t i = 4; i < 8; ++i)
+    if (tail[i] != kTrailerByte)
+      throw ContainerError(ContainerError::Kind::NoTrailer, "the file does not end with the puzzle trailer");
+  std::int64_t tableStart = int32At(tail, 0);
+  std::int64_t tableEnd = fileSize_ - static_cast<std::int64_t>(kTrailerSize);
+  if (tableStart < 0 || tableStart >= tableEnd)
+    throw damaged("its start " + std::to_string(tableStart) + " lies outside the file");
+  if (tableEnd - tableStart > kMaxTableSize) throw damaged("it is too large");
+  std::vector<std::uint8_t> table(static_cast<size_t>(tableEnd - tableStart));
+  readAt(tableStart, table);
+  members_ = parseMemberTable(table, tableStart);
 }
 
-Container::~Container() {
-  if (fd_ >= 0) ::close(fd_);
-}
+Container::~Container() = default;
 
 void Container::readAt(std::int64_t offset, std::span<std::uint8_t> into) const {
-  size_t done = 0;
-  while (done < into.size()) {
-    ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0)
-      throw ContainerError(ContainerError::Kind::Unreadable,
-                           "cannot read " + path_.string() + " at offset " + std::to_string(offset + done) +
-                               (got < 0 ? std::string(": ") + std::strerror(errno) : ": the file is shorter"));
-    done += static_cast<size_t>(got);
-  }
+  if (offset < 0 || offset > fileSize_ || static_cast<std::int64_t>(into.size()) > fileSize_ - offset)
+    throw ContainerError(ContainerError::Kind::Unreadable,
+                         "cannot read " + path_.string() + " at offset " + std::to_string(offset) + ": the file is shorter");
+  file_.clear();
+  file_.seekg(offset);
+  file_.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
+  if (file_.gcount() != static_cast<std::streamsize>(into.size()))
+    throw ContainerError(ContainerError::Kind::Unreadable,
+                         "cannot read " + path_.string() + " at offset " + std::to_string(offset + file_.gcount()) +
+                             ": the file is shorter");
 }
 
 std::vector<std::uint8_t> Container::read(const Member& member) const {

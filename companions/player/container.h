@@ -6,6 +6,7 @@
 // n name bytes, a signed 32-bit start and a signed 32-bit end (little-endian).
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -56,7 +57,8 @@ class Container {
   void readAt(std::int64_t offset, std::span<std::uint8_t> into) const;
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  // A standard stream, so the same reader serves both players (a wide path on Windows).
+  mutable std::ifstream file_;
   std::int64_t fileSize_ = 0;
   std::vector<Member> members_;
 };
