@@ -50,14 +50,69 @@ std::vector<Member> parseMemberTable(std::span<const std::uint8_t> table, std::i
   return members;
 }
 
-Container::Container(const std::filesystem::path& path) : path_(path), file_(path, std::ios::binary) {
+namespace {
+
+// The path as UTF-8 for messages. Spelled out here because the library's own
+// conversion of a Windows path goes through locales, which would cost every
+// Windows puzzle the library's whole locale machinery.
+std::string pathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::string text;
+  const std::wstring& wide = path.native();
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    appendUtf8(text, c);
+  }
+  return text;
+#else
+  return path.native();
+#endif
+}
+
+std::FILE* openForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rbe");
+#endif
+}
+
+bool seekTo(std::FILE* file, std::int64_t offset, int whence) {
+#ifdef _WIN32
+  return _fseeki64(file, offset, whence) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+std::int64_t position(std::FILE* file) {
+#ifdef _WIN32
+  return _ftelli64(file);
+#else
+  return ftello(file);
+#endif
+}
+
+}  // namespace
+
+Container::Container(const std::filesystem::path& path) : path_(path), file_(openForReading(path)) {
   if (!file_)
     throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot open " + path.string() + ": " + std::strerror(errno));
-  file_.seekg(0, std::ios::end);
-  const std::streamoff size = file_.tellg();
+                         "cannot open " + pathText(path) + ": " + std::strerror(errno));
+  try {
+    readTable();
+  } catch (...) {
+    std::fclose(file_);
+    throw;
+  }
+}
+
+void Container::readTable() {
+  const std::int64_t size = seekTo(file_, 0, SEEK_END) ? position(file_) : -1;
   if (size < 0)
-    throw ContainerError(ContainerError::Kind::Unreadable, "cannot read " + path.string() + ": it has no size");
+    throw ContainerError(ContainerError::Kind::Unreadable, "cannot read " + pathText(path_) + ": it has no size");
   fileSize_ = size;
   const std::int64_t tailSize = kTrailerSize + 4;
   if (fileSize_ < tailSize)
@@ -77,19 +132,17 @@ Container::Container(const std::filesystem::path& path) : path_(path), file_(pat
   members_ = parseMemberTable(table, tableStart);
 }
 
-Container::~Container() = default;
+Container::~Container() { std::fclose(file_); }
 
 void Container::readAt(std::int64_t offset, std::span<std::uint8_t> into) const {
   if (offset < 0 || offset > fileSize_ || static_cast<std::int64_t>(into.size()) > fileSize_ - offset)
     throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot read " + path_.string() + " at offset " + std::to_string(offset) + ": the file is shorter");
-  file_.clear();
-  file_.seekg(offset);
-  file_.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(into.size()));
-  if (file_.gcount() != static_cast<std::streamsize>(into.size()))
+                         "cannot read " + pathText(path_) + " at offset " + std::to_string(offset) + ": the file is shorter");
+  const std::size_t got = seekTo(file_, offset, SEEK_SET) ? std::fread(into.data(), 1, into.size(), file_) : 0;
+  if (got != into.size())
     throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot read " + path_.string() + " at offset " + std::to_string(offset + file_.gcount()) +
-                             ": the file is shorter");
+                         "cannot read " + pathText(path_) + " at offset " + std::to_string(offset + got) +
+                             (std::ferror(file_) ? std::string(": ") + std::strerror(errno) : ": the file is shorter"));
 }
 
 std::vector<std::uint8_t> Container::read(const Member& member) const {

@@ -5,8 +5,8 @@
 // the end of the last member. Each table entry is: a name length byte n,
 // n name bytes, a signed 32-bit start and a signed 32-bit end (little-endian).
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -54,11 +54,13 @@ class Container {
   std::vector<std::uint8_t> read(const Member& member) const;
 
  private:
+  void readTable();
   void readAt(std::int64_t offset, std::span<std::uint8_t> into) const;
 
   std::filesystem::path path_;
-  // A standard stream, so the same reader serves both players (a wide path on Windows).
-  mutable std::ifstream file_;
+  // C's streams serve both players (a wide path on Windows) without pulling
+  // iostreams and their locales into every puzzle.
+  std::FILE* file_ = nullptr;
   std::int64_t fileSize_ = 0;
   std::vector<Member> members_;
 };
