@@ -1,5 +1,9 @@
 #include "container.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 
@@ -52,28 +56,12 @@ std::vector<Member> parseMemberTable(std::span<const std::uint8_t> table, std::i
 
 namespace {
 
-// The path as UTF-8 for messages. Spelled out here because the library's own
-// conversion of a Windows path goes through locales, which would cost every
-// Windows puzzle the library's whole locale machinery.
-std::string pathText(const std::filesystem::path& path) {
+std::FILE* openForReading(const std::string& path) {
 #ifdef _WIN32
-  std::string text;
-  const std::wstring& wide = path.native();
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = wide[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    appendUtf8(text, c);
-  }
-  return text;
-#else
-  return path.native();
-#endif
-}
-
-std::FILE* openForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  return _wfopen(wide.c_str(), L"rb");
 #else
   return std::fopen(path.c_str(), "rbe");
 #endif
@@ -97,10 +85,10 @@ std::int64_t position(std::FILE* file) {
 
 }  // namespace
 
-Container::Container(const std::filesystem::path& path) : path_(path), file_(openForReading(path)) {
+Container::Container(const std::string& path) : path_(path), file_(openForReading(path)) {
   if (!file_)
     throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot open " + pathText(path) + ": " + std::strerror(errno));
+                         "cannot open " + path + ": " + std::strerror(errno));
   try {
     readTable();
   } catch (...) {
@@ -112,7 +100,7 @@ Container::Container(const std::filesystem::path& path) : path_(path), file_(ope
 void Container::readTable() {
   const std::int64_t size = seekTo(file_, 0, SEEK_END) ? position(file_) : -1;
   if (size < 0)
-    throw ContainerError(ContainerError::Kind::Unreadable, "cannot read " + pathText(path_) + ": it has no size");
+    throw ContainerError(ContainerError::Kind::Unreadable, "cannot read " + path_ + ": it has no size");
   fileSize_ = size;
   const std::int64_t tailSize = kTrailerSize + 4;
   if (fileSize_ < tailSize)
@@ -137,11 +125,11 @@ Container::~Container() { std::fclose(file_); }
 void Container::readAt(std::int64_t offset, std::span<std::uint8_t> into) const {
   if (offset < 0 || offset > fileSize_ || static_cast<std::int64_t>(into.size()) > fileSize_ - offset)
     throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot read " + pathText(path_) + " at offset " + std::to_string(offset) + ": the file is shorter");
+                         "cannot read " + path_ + " at offset " + std::to_string(offset) + ": the file is shorter");
   const std::size_t got = seekTo(file_, offset, SEEK_SET) ? std::fread(into.data(), 1, into.size(), file_) : 0;
   if (got != into.size())
     throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot read " + pathText(path_) + " at offset " + std::to_string(offset + got) +
+                         "cannot read " + path_ + " at offset " + std::to_string(offset + got) +
                              (std::ferror(file_) ? std::string(": ") + std::strerror(errno) : ": the file is shorter"));
 }
 

@@ -6,7 +6,6 @@
 // n name bytes, a signed 32-bit start and a signed 32-bit end (little-endian).
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -43,8 +42,10 @@ std::vector<Member> parseMemberTable(std::span<const std::uint8_t> table, std::i
 // A puzzle program file opened for reading its members.
 class Container {
  public:
-  // Reads the trailer and the member table; throws ContainerError.
-  explicit Container(const std::filesystem::path& path);
+  // Reads the trailer and the member table; throws ContainerError. The path
+  // is UTF-8 (std::filesystem would bring the C++ library's whole locale
+  // machinery into the Windows player).
+  explicit Container(const std::string& path);
   ~Container();
   Container(const Container&) = delete;
   Container& operator=(const Container&) = delete;
@@ -57,7 +58,7 @@ class Container {
   void readTable();
   void readAt(std::int64_t offset, std::span<std::uint8_t> into) const;
 
-  std::filesystem::path path_;
+  std::string path_;
   // C's streams serve both players (a wide path on Windows) without pulling
   // iostreams and their locales into every puzzle.
   std::FILE* file_ = nullptr;

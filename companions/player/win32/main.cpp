@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "puzzle.h"
 #include "session.h"
@@ -49,18 +48,18 @@ int fail(const std::string& message, int status) {
   return status;
 }
 
-// The puzzle program file: the argument when there is one, else our own file.
-std::filesystem::path puzzleFile() {
+// The puzzle program file (UTF-8): the argument when there is one, else our own file.
+std::string puzzleFile() {
   int count = 0;
   wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::filesystem::path path;
+  std::wstring path;
   if (args && count > 1) path = args[1];
   LocalFree(args);
-  if (!path.empty()) return path;
+  if (!path.empty()) return narrow(path);
   std::wstring own(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
-    if (length < own.size()) return own.substr(0, length);
+    if (length < own.size()) return narrow(own.substr(0, length));
     own.resize(own.size() * 2);
   }
 }
