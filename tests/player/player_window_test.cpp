@@ -42,6 +42,17 @@ double differenceFromPicture(const Screenshot& shot, const Report& r) {
   return static_cast<double>(differing) / (static_cast<double>(r.width) * r.height);
 }
 
+// The same, once the window has caught up: the report is written when the
+// event is handled, the window draws a moment later.
+double settledDifferenceFromPicture(const XServer& x, const std::string& folder, const Report& r) {
+  double difference = 1;
+  for (int attempt = 0; attempt < 40 && difference > 0; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    difference = differenceFromPicture(takeScreenshot(x, folder), r);
+  }
+  return difference;
+}
+
 std::string at(int v) { return std::to_string(v); }
 
 // Drags with the real mouse: press, a few steps, release.
@@ -278,7 +289,7 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
   ASSERT_EQ(r.total, 6);
   r = solveWithMouse(x, report, r);
   EXPECT_EQ(r.phase, "complete");
-  EXPECT_EQ(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.0);
+  EXPECT_EQ(settledDifferenceFromPicture(x, dir.folder(), r), 0.0);
 
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
   EXPECT_EQ(waitForExit(program.pid, 10s), 0);

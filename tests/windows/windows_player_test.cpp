@@ -122,6 +122,18 @@ double differenceFrom(const Screenshot& shot, const Report& r, const PixelFuncti
   return static_cast<double>(differing) / (static_cast<double>(r.width) * r.height);
 }
 
+// The same once the window has caught up (`settled` says when): the report
+// is written when the event is handled, the window paints a moment later.
+double settledDifferenceFrom(const XServer& x, const std::string& folder, const Report& r, const PixelFunction& expected,
+                             const std::function<bool(double)>& settled = [](double d) { return d == 0; }) {
+  double difference = 1;
+  for (int attempt = 0; attempt < 40 && (attempt == 0 || !settled(difference)); ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    difference = differenceFrom(takeScreenshot(x, folder), r, expected);
+  }
+  return difference;
+}
+
 TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLeavesNothingBehind) {
   writeFile(dir.file("pics/Cat.bmp"), bmp24(300, 200, testPattern));
   const std::string cat = make(dir.file("pics/Cat.bmp"), "Cat Puzzle", "3");
@@ -136,11 +148,12 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
   ASSERT_EQ(r.width, 300);
   ASSERT_EQ(r.height, 200);
   ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Cat Puzzle$"}), 0) << "the window's title";
-  EXPECT_EQ(differenceFrom(takeScreenshot(x, dir.folder()), r, testPattern), 0.0) << "the picture, pixel for pixel";
+  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
 
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
   r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
-  EXPECT_GT(differenceFrom(takeScreenshot(x, dir.folder()), r, testPattern), 0.4) << "the pieces are scattered";
+  EXPECT_GT(settledDifferenceFrom(x, dir.folder(), r, testPattern, [](double d) { return d > 0.4; }), 0.4)
+      << "the pieces are scattered";
   ASSERT_EQ(r.total, 6);
   for (int placed = r.placed + 1; placed <= r.total; ++placed) {
     const Report::Piece& top = r.pieces.front();
@@ -152,7 +165,7 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
     r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
   }
   EXPECT_EQ(r.phase, "complete");
-  EXPECT_EQ(differenceFrom(takeScreenshot(x, dir.folder()), r, testPattern), 0.0);
+  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0);
   closeAndCheckTheFolderIsGone(r, program);
 }
 

@@ -113,8 +113,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (title.empty()) title = kCaption;
   TestHooks hooks;
   const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
-  PlayerWindow window(session, title, hooks, started, icon);
+  // Made before the window, so it outlives every message the window handles.
   PuzzleSound sound(std::move(puzzle.sound), puzzle.settings.loopSound);
+  PlayerWindow window(session, title, hooks, started, icon);
   window.onOtherMessage = [&sound](UINT message, WPARAM wParam, LPARAM) { sound.onNotify(message, wParam); };
   sound.start(window.handle());
   return window.run(work);
