@@ -28,7 +28,7 @@ done
 # per input (a quadratic reader shows up here).
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10)
 
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_FUZZ=ON >/dev/null
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTX_FUZZ=ON -DTX_BUILD_WINDOWS=OFF >/dev/null
 cmake --build "$build" --target tx_fuzzers -j "$(nproc)" >/dev/null
 rm -rf "$build/inputs"
 python3 "$root/tests/fuzz/make_seeds.py" "$build/inputs"

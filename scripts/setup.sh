@@ -10,6 +10,8 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick
   unzip python3 xdg-utils
   clang-14 libclang-rt-14-dev
+  # The Windows companions: cross compiler, its zlib, and Wine to test them.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64
 )
 
 missing=()

@@ -11,7 +11,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 (cd "$root/build" && ctest --output-on-failure -j 2 --timeout 300 -LE gui)
 (cd "$root/build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 -L gui)
 
-"$root/scripts/build.sh" "$root/build-asan" -DTX_SANITIZE=ON -DTX_BUILD_BENCH=OFF
+# The Windows companions are cross-built and tested once, in the first tree.
+"$root/scripts/build.sh" "$root/build-asan" -DTX_SANITIZE=ON -DTX_BUILD_BENCH=OFF -DTX_BUILD_WINDOWS=OFF
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j 2 --timeout 600 -L unit)
 

@@ -1,7 +1,8 @@
 #include "container.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -51,57 +52,83 @@ std::vector<Member> parseMemberTable(std::span<const std::uint8_t> table, std::i
   return members;
 }
 
-Container::Container(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0)
+namespace {
+
+std::FILE* openForReading(const std::string& path) {
+#ifdef _WIN32
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  return _wfopen(wide.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rbe");
+#endif
+}
+
+bool seekTo(std::FILE* file, std::int64_t offset, int whence) {
+#ifdef _WIN32
+  return _fseeki64(file, offset, whence) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+std::int64_t position(std::FILE* file) {
+#ifdef _WIN32
+  return _ftelli64(file);
+#else
+  return ftello(file);
+#endif
+}
+
+}  // namespace
+
+Container::Container(const std::string& path) : path_(path), file_(openForReading(path)) {
+  if (!file_)
     throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot open " + path.string() + ": " + std::strerror(errno));
-  off_t size = ::lseek(fd_, 0, SEEK_END);
-  if (size < 0) {
-    int error = errno;
-    ::close(fd_);
-    throw ContainerError(ContainerError::Kind::Unreadable,
-                         "cannot read " + path.string() + ": " + std::strerror(error));
-  }
-  fileSize_ = size;
+                         "cannot open " + path + ": " + std::strerror(errno));
   try {
-    const std::int64_t tailSize = kTrailerSize + 4;
-    if (fileSize_ < tailSize)
-      throw ContainerError(ContainerError::Kind::NoTrailer, "the file is too short to hold a puzzle");
-    std::uint8_t tail[8];
-    readAt(fileSize_ - tailSize, tail);
-    for (size_t i = 4; i < 8; ++i)
-      if (tail[i] != kTrailerByte)
-        throw ContainerError(ContainerError::Kind::NoTrailer, "the file does not end with the puzzle trailer");
-    std::int64_t tableStart = int32At(tail, 0);
-    std::int64_t tableEnd = fileSize_ - static_cast<std::int64_t>(kTrailerSize);
-    if (tableStart < 0 || tableStart >= tableEnd)
-      throw damaged("its start " + std::to_string(tableStart) + " lies outside the file");
-    if (tableEnd - tableStart > kMaxTableSize) throw damaged("it is too large");
-    std::vector<std::uint8_t> table(static_cast<size_t>(tableEnd - tableStart));
-    readAt(tableStart, table);
-    members_ = parseMemberTable(table, tableStart);
+    readTable();
   } catch (...) {
-    ::close(fd_);
+    std::fclose(file_);
     throw;
   }
 }
 
-Container::~Container() {
-  if (fd_ >= 0) ::close(fd_);
+void Container::readTable() {
+  const std::int64_t size = seekTo(file_, 0, SEEK_END) ? position(file_) : -1;
+  if (size < 0)
+    throw ContainerError(ContainerError::Kind::Unreadable, "cannot read " + path_ + ": it has no size");
+  fileSize_ = size;
+  const std::int64_t tailSize = kTrailerSize + 4;
+  if (fileSize_ < tailSize)
+    throw ContainerError(ContainerError::Kind::NoTrailer, "the file is too short to hold a puzzle");
+  std::uint8_t tail[8];
+  readAt(fileSize_ - tailSize, tail);
+  for (size_t i = 4; i < 8; ++i)
+    if (tail[i] != kTrailerByte)
+      throw ContainerError(ContainerError::Kind::NoTrailer, "the file does not end with the puzzle trailer");
+  std::int64_t tableStart = int32At(tail, 0);
+  std::int64_t tableEnd = fileSize_ - static_cast<std::int64_t>(kTrailerSize);
+  if (tableStart < 0 || tableStart >= tableEnd)
+    throw damaged("its start " + std::to_string(tableStart) + " lies outside the file");
+  if (tableEnd - tableStart > kMaxTableSize) throw damaged("it is too large");
+  std::vector<std::uint8_t> table(static_cast<size_t>(tableEnd - tableStart));
+  readAt(tableStart, table);
+  members_ = parseMemberTable(table, tableStart);
 }
 
+Container::~Container() { std::fclose(file_); }
+
 void Container::readAt(std::int64_t offset, std::span<std::uint8_t> into) const {
-  size_t done = 0;
-  while (done < into.size()) {
-    ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0)
-      throw ContainerError(ContainerError::Kind::Unreadable,
-                           "cannot read " + path_.string() + " at offset " + std::to_string(offset + done) +
-                               (got < 0 ? std::string(": ") + std::strerror(errno) : ": the file is shorter"));
-    done += static_cast<size_t>(got);
-  }
+  if (offset < 0 || offset > fileSize_ || static_cast<std::int64_t>(into.size()) > fileSize_ - offset)
+    throw ContainerError(ContainerError::Kind::Unreadable,
+                         "cannot read " + path_ + " at offset " + std::to_string(offset) + ": the file is shorter");
+  const std::size_t got = seekTo(file_, offset, SEEK_SET) ? std::fread(into.data(), 1, into.size(), file_) : 0;
+  if (got != into.size())
+    throw ContainerError(ContainerError::Kind::Unreadable,
+                         "cannot read " + path_ + " at offset " + std::to_string(offset + got) +
+                             (std::ferror(file_) ? std::string(": ") + std::strerror(errno) : ": the file is shorter"));
 }
 
 std::vector<std::uint8_t> Container::read(const Member& member) const {

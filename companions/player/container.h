@@ -5,7 +5,7 @@
 // the end of the last member. Each table entry is: a name length byte n,
 // n name bytes, a signed 32-bit start and a signed 32-bit end (little-endian).
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -44,8 +44,10 @@ std::vector<Member> parseMemberTable(std::span<const std::uint8_t> table, std::i
 // A puzzle program file opened for reading its members.
 class Container {
  public:
-  // Reads the trailer and the member table; throws ContainerError.
-  explicit Container(const std::filesystem::path& path);
+  // Reads the trailer and the member table; throws ContainerError. The path
+  // is UTF-8 (std::filesystem would bring the C++ library's whole locale
+  // machinery into the Windows player).
+  explicit Container(const std::string& path);
   ~Container();
   Container(const Container&) = delete;
   Container& operator=(const Container&) = delete;
@@ -55,10 +57,13 @@ class Container {
   std::vector<std::uint8_t> read(const Member& member) const;
 
  private:
+  void readTable();
   void readAt(std::int64_t offset, std::span<std::uint8_t> into) const;
 
-  std::filesystem::path path_;
-  int fd_ = -1;
+  std::string path_;
+  // C's streams serve both players (a wide path on Windows) without pulling
+  // iostreams and their locales into every puzzle.
+  std::FILE* file_ = nullptr;
   std::int64_t fileSize_ = 0;
   std::vector<Member> members_;
 };

@@ -13,6 +13,10 @@ void checkPictureSize(std::int64_t width, std::int64_t height) {
 }
 
 Image decodePicture(std::span<const std::uint8_t> bytes) {
+#ifdef _WIN32
+  // Windows decodes every kind the maker accepts itself, metafiles too.
+  return decodeSystemPicture(bytes);
+#else
   auto startsWith = [&](std::string_view magic) {
     return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
   };
@@ -21,6 +25,7 @@ Image decodePicture(std::span<const std::uint8_t> bytes) {
   if (startsWith("BM")) return decodeBmp(bytes);
   if (startsWith(std::string_view("\0\0\1\0", 4))) return decodeIcon(bytes);
   throw DecodeError("the picture is not a JPEG, GIF or BMP file");
+#endif
 }
 
 namespace {

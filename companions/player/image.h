@@ -36,6 +36,9 @@ inline constexpr std::int64_t kMaxPixels = formats::kMaxPicturePixels;
 // Decodes a picture, recognised by its first bytes; throws DecodeError.
 Image decodePicture(std::span<const std::uint8_t> bytes);
 
+// The Windows player's decoder for every kind, through GDI+ (win32/).
+Image decodeSystemPicture(std::span<const std::uint8_t> bytes);
+
 Image decodeJpeg(std::span<const std::uint8_t> bytes);
 Image decodeGif(std::span<const std::uint8_t> bytes);
 Image decodeBmp(std::span<const std::uint8_t> bytes);

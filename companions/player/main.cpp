@@ -1,7 +1,9 @@
 // The puzzle player. A puzzle program is this program with the puzzle
 // appended: it reads its own file, shows the picture, and lets the user put
-// the pieces together. It takes no arguments and runs from any folder under
-// any name.
+// the pieces together. It runs from any folder under any name. Given a path,
+// it plays the puzzle program file there instead (Test Puzzle plays a
+// Windows puzzle's container this way), reading the members from that
+// file's trailer.
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
@@ -60,11 +62,11 @@ std::unique_ptr<SoundOutput> startPuzzleSound(const LoadedPuzzle& puzzle) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   LoadedPuzzle puzzle;
   try {
-    puzzle = loadPuzzle("/proc/self/exe");
+    puzzle = loadPuzzle(argc > 1 ? argv[1] : "/proc/self/exe");
   } catch (const PuzzleError& e) {
     return fail(e.what(), e.exitStatus());
   } catch (const std::exception& e) {

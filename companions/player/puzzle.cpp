@@ -37,7 +37,7 @@ std::string browserAddress(const std::string& address) {
   return "http://" + address;
 }
 
-LoadedPuzzle loadPuzzle(const std::filesystem::path& containerPath) {
+LoadedPuzzle loadPuzzle(const std::string& containerPath) {
   using Kind = PuzzleError::Kind;
   LoadedPuzzle puzzle;
   try {

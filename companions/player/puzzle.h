@@ -3,7 +3,6 @@
 // from the page (the first member), the picture, and the optional opening
 // picture, completion picture and sound, each found by its file name.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,7 +37,8 @@ struct LoadedPuzzle {
 };
 
 // Reads the puzzle from a puzzle program file; throws PuzzleError.
-LoadedPuzzle loadPuzzle(const std::filesystem::path& containerPath);
+// `containerPath` is UTF-8.
+LoadedPuzzle loadPuzzle(const std::string& containerPath);
 
 // A web address as the browser should get it: one without a scheme
 // ("www.example.com") is given "http://".

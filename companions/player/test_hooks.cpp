@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace tx::player {
 
@@ -30,28 +28,38 @@ void TestHooks::report(const Session& session, int windowX, int windowY, const s
   if (reportPath_.empty()) return;
   const Game& game = session.game();
   const std::string temporary = reportPath_ + ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << "sequence " << ++sequence_ << "\n";
-    out << "phase " << phaseName(session.phase()) << "\n";
-    out << "window " << windowX << " " << windowY << " " << session.width() << " " << session.height() << "\n";
-    out << "grid " << session.cut().columns() << " " << session.cut().rows() << "\n";
-    out << "tolerance " << game.snapTolerance() << "\n";
-    out << "placed " << game.placedCount() << " " << game.pieceCount() << "\n";
-    out << "thumbnail " << (session.thumbnailShown() ? 1 : 0) << "\n";
-    Rect button = session.thumbnailButton();
-    out << "button " << button.x << " " << button.y << " " << button.w << " " << button.h << "\n";
-    if (!note.empty()) out << "note " << note << "\n";
-    // Top of the stack first: each piece's index, where its cell lies, its home, placed.
-    for (auto it = game.stack().rbegin(); it != game.stack().rend(); ++it) {
-      Rect home = session.cut().home(*it);
-      out << "piece " << *it << " " << game.position(*it).x << " " << game.position(*it).y << " " << home.x << " "
-          << home.y << " " << home.w << " " << home.h << " " << (game.placed(*it) ? 1 : 0) << "\n";
-    }
-    out << "end\n";
+  const auto number = [](auto value) { return std::to_string(value); };
+  std::string out;
+  out += "sequence " + number(++sequence_) + "\n";
+  out += std::string("phase ") + phaseName(session.phase()) + "\n";
+  out += "window " + number(windowX) + " " + number(windowY) + " " + number(session.width()) + " " +
+         number(session.height()) + "\n";
+  out += "grid " + number(session.cut().columns()) + " " + number(session.cut().rows()) + "\n";
+  char tolerance[32];
+  std::snprintf(tolerance, sizeof tolerance, "%g", game.snapTolerance());  // as a stream would write it
+  out += std::string("tolerance ") + tolerance + "\n";
+  out += "placed " + number(game.placedCount()) + " " + number(game.pieceCount()) + "\n";
+  out += "thumbnail " + number(session.thumbnailShown() ? 1 : 0) + "\n";
+  Rect button = session.thumbnailButton();
+  out += "button " + number(button.x) + " " + number(button.y) + " " + number(button.w) + " " + number(button.h) + "\n";
+  if (!note.empty()) out += "note " + note + "\n";
+  // Top of the stack first: each piece's index, where its cell lies, its home, placed.
+  for (auto it = game.stack().rbegin(); it != game.stack().rend(); ++it) {
+    Rect home = session.cut().home(*it);
+    out += "piece " + number(*it) + " " + number(game.position(*it).x) + " " + number(game.position(*it).y) + " " +
+           number(home.x) + " " + number(home.y) + " " + number(home.w) + " " + number(home.h) + " " +
+           number(game.placed(*it) ? 1 : 0) + "\n";
   }
-  std::error_code ignored;
-  std::filesystem::rename(temporary, reportPath_, ignored);
+  out += "end\n";
+  // Plain C files, so the report costs the programs no iostreams.
+  if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
+    std::fwrite(out.data(), 1, out.size(), file);
+    std::fclose(file);
+#ifdef _WIN32
+    std::remove(reportPath_.c_str());  // Windows renames only onto a free name
+#endif
+    std::rename(temporary.c_str(), reportPath_.c_str());
+  }
 }
 
 }  // namespace tx::player

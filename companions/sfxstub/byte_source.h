@@ -29,6 +29,7 @@ class BufferSource final : public ByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// A file opened for reading; each system's face implements it.
 class FileSource final : public ByteSource {
  public:
   // Throws SfxError when the file cannot be opened.
@@ -41,7 +42,7 @@ class FileSource final : public ByteSource {
   bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_;  // a descriptor or a HANDLE, as the system's face has it
   std::uint64_t size_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // The command that runs once the archive is unpacked. It is split into an
-// argument vector here and started directly, never through a shell.
+// argument vector here and started directly, never through a shell, and
+// only ever the program that was unpacked: a name that the archive did not
+// hold is refused rather than looked up elsewhere.
 #include <string>
 #include <vector>
 
@@ -10,10 +12,14 @@ namespace tx::sfxstub {
 // ("" inside quotes stands for one quote).
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
-// Runs argv[0] with `folder` as its working folder and waits for it. A
-// program that is a file in `folder` is made executable and run from there;
-// any other name is looked up on PATH. Returns its exit status, or 128 + the
-// signal that ended it. Throws SfxError when it cannot be started.
+// The full path of the unpacked file in `folder` that `program` names.
+// Throws SfxError when `program` leaves the folder or is no file there.
+std::string unpackedProgram(const std::string& folder, const std::string& program);
+
+// Runs the unpacked program argv[0] from `folder`, with `folder` as its
+// working folder, and waits for it. Returns its exit status (on Linux,
+// 128 + the signal that ended it). Throws SfxError when it cannot be started.
+// Each system's face implements it.
 int runCommand(const std::string& folder, const std::vector<std::string>& argv);
 
 }  // namespace tx::sfxstub

@@ -1,16 +1,13 @@
 #include "extract.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <array>
+#include <cctype>
 
 #include "sfx_error.h"
+#include "stub_files.h"
 
 namespace tx::sfxstub {
 
@@ -21,7 +18,12 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kChunk = 64 * 1024;
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-std::string systemError() { return std::strerror(errno); }
+
+#ifdef _WIN32
+constexpr bool kWindowsNames = true;
+#else
+constexpr bool kWindowsNames = false;
+#endif
 
 std::vector<std::string> splitParts(const std::string& name) {
   std::vector<std::string> parts;
@@ -42,61 +44,10 @@ std::vector<std::string> splitParts(const std::string& name) {
 void makeMemberFolders(const std::string& root, const std::vector<std::string>& parts) {
   std::string path = root;
   for (const auto& part : parts) {
-    path += "/" + part;
-    if (::mkdir(path.c_str(), 0777) == 0) continue;
-    struct stat st {};
-    if (errno != EEXIST || ::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      throw SfxError("cannot create the folder " + path + ": " +
-                     (errno == EEXIST ? std::string("a file or link of that name is in the way") : systemError()));
+    path = joinPath(path, part);
+    makeFolder(path);
   }
 }
-
-mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-// A hidden scratch file beside the target, removed unless it was put in place.
-class ScratchFile {
- public:
-  explicit ScratchFile(const std::string& folder) : path_(folder + "/.rozuri32-XXXXXX") {
-    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0) throw SfxError("cannot write in " + folder + ": " + systemError());
-  }
-  ~ScratchFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  void write(const std::uint8_t* data, std::size_t count) {
-    while (count > 0) {
-      const ssize_t n = ::write(fd_, data, count);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw SfxError("cannot write " + path_ + ": " + systemError());
-      data += n;
-      count -= static_cast<std::size_t>(n);
-    }
-  }
-
-  void putInPlace(const std::string& target) {
-    if (::fchmod(fd_, 0666 & ~currentUmask()) != 0 || ::close(fd_) != 0) {
-      fd_ = -1;
-      throw SfxError("cannot write " + target + ": " + systemError());
-    }
-    fd_ = -1;
-    if (::rename(path_.c_str(), target.c_str()) != 0)
-      throw SfxError("cannot write " + target + ": " + systemError());
-    committed_ = true;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
 
 // Where the member's data starts, after its local header.
 std::uint64_t dataStart(const ByteSource& source, const ZipMember& member, std::uint32_t archiveEnd) {
@@ -148,7 +99,7 @@ std::uint32_t unpackData(const ByteSource& source, const ZipMember& member, std:
     while (!reader.done()) {
       const auto piece = reader.next();
       crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
-      out.write(piece.data(), piece.size());
+      out.write(piece);
     }
     return static_cast<std::uint32_t>(crc);
   }
@@ -180,7 +131,7 @@ std::uint32_t unpackData(const ByteSource& source, const ZipMember& member, std:
     if (produced > member.uncompressedSize)
       throw SfxError("member " + quoted(member.name) + " is damaged (it unpacks to more than its stated size)");
     crc = crc32(crc, output.data(), static_cast<uInt>(got));
-    out.write(output.data(), got);
+    out.write({output.data(), got});
   }
   if (produced != member.uncompressedSize)
     throw SfxError("member " + quoted(member.name) + " is damaged (it unpacks to less than its stated size)");
@@ -190,10 +141,11 @@ std::uint32_t unpackData(const ByteSource& source, const ZipMember& member, std:
 enum class Existing { None, File };
 
 Existing lookUp(const std::string& target) {
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) return Existing::None;
-  if (S_ISDIR(st.st_mode)) throw SfxError("cannot write " + target + ": a folder of that name is in the way");
-  return Existing::File;
+  switch (entryKind(target)) {
+    case EntryKind::Missing: return Existing::None;
+    case EntryKind::Folder: throw SfxError("cannot write " + target + ": a folder of that name is in the way");
+    default: return Existing::File;
+  }
 }
 
 bool mayReplace(const std::string& target, OverwriteMode mode, Prompter& prompter) {
@@ -205,18 +157,34 @@ bool mayReplace(const std::string& target, OverwriteMode mode, Prompter& prompte
   return false;
 }
 
+// Names that Windows takes for devices, whatever extension follows them.
+bool isDeviceName(const std::string& part) {
+  static constexpr std::array<const char*, 22> kDevices{
+      "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  std::string stem = part.substr(0, part.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end();
+}
+
 }  // namespace
 
 std::string safeRelativePath(const std::string& memberName) {
-  if (memberName.find('\0') != std::string::npos)
-    throw SfxError("refused member " + quoted(memberName) + ": its name holds a zero byte");
+  const auto refuse = [&](const std::string& why) { return SfxError("refused member " + quoted(memberName) + ": " + why); };
+  if (memberName.find('\0') != std::string::npos) throw refuse("its name holds a zero byte");
   if (!memberName.empty() && (memberName.front() == '/' || memberName.front() == '\\'))
-    throw SfxError("refused member " + quoted(memberName) + ": its name is an absolute path");
+    throw refuse("its name is an absolute path");
+  // "C:x" and "C:\x" name a drive; "a:b" is a stream of "a" on Windows.
+  if (memberName.find(':') != std::string::npos) throw refuse("its name holds a drive or stream colon");
   const auto parts = splitParts(memberName);
-  if (parts.empty()) throw SfxError("refused member " + quoted(memberName) + ": it has no name");
+  if (parts.empty()) throw refuse("it has no name");
   std::string path;
   for (const auto& part : parts) {
-    if (part == "..") throw SfxError("refused member " + quoted(memberName) + ": its name leads out of the folder");
+    if (part == "..") throw refuse("its name leads out of the folder");
+    // Windows drops trailing dots and blanks, which would make ".. " lead out too.
+    if (kWindowsNames && (part.back() == '.' || part.back() == ' ')) throw refuse("a part of its name ends in a dot or blank");
+    if (kWindowsNames && isDeviceName(part)) throw refuse("its name is a device");
     path += (path.empty() ? "" : "/") + part;
   }
   return path;
@@ -238,47 +206,19 @@ ExtractResult extractAll(const ByteSource& source, const SfxLayout& layout, cons
     }
     parts.pop_back();
     makeMemberFolders(folder, parts);
-    const std::string target = folder + "/" + paths[i];
+    const std::string target = joinPath(folder, paths[i]);
     if (lookUp(target) == Existing::File && !mayReplace(target, mode, prompter)) {
       result.kept.push_back(paths[i]);
       continue;
     }
     const std::uint64_t start = dataStart(source, member, layout.centralDirOffset);
-    ScratchFile scratch(target.substr(0, target.rfind('/')));
+    ScratchFile scratch(target.substr(0, target.rfind(kSeparator)));
     if (unpackData(source, member, start, scratch) != member.crc32)
       throw SfxError("member " + quoted(member.name) + " is damaged (CRC mismatch)");
     scratch.putInPlace(target);
     result.written.push_back(paths[i]);
   }
   return result;
-}
-
-void makeFolders(const std::string& path) {
-  if (path.empty()) return;
-  std::string sofar;
-  std::size_t at = 0;
-  while (at != std::string::npos) {
-    const std::size_t slash = path.find('/', at + 1);
-    sofar = path.substr(0, slash);
-    at = slash;
-    if (sofar.empty() || sofar == "/") continue;
-    if (::mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST)
-      throw SfxError("cannot create the folder " + sofar + ": " + systemError());
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw SfxError("cannot create the folder " + path + ": a file of that name is in the way");
-}
-
-std::string temporaryFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
-std::string makePrivateFolder(const std::string& parent) {
-  std::string pattern = parent + "/puzzle-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw SfxError("cannot create a folder in " + parent + ": " + systemError());
-  return pattern;
 }
 
 }  // namespace tx::sfxstub

@@ -9,6 +9,7 @@
 
 #include "byte_source.h"
 #include "sfx_layout.h"
+#include "stub_files.h"
 
 namespace tx::sfxstub {
 
@@ -21,8 +22,9 @@ class Prompter {
 
 // The member's path below the extraction folder with "/" between its parts
 // (a backslash counts as a separator too), without "." parts or a trailing
-// "/". Throws SfxError for a name that is empty, absolute, holds a ".." part
-// or a zero byte.
+// "/". Throws SfxError for a name that is empty, absolute, holds a ".." part,
+// a drive or stream colon or a zero byte; on Windows also for a part that
+// ends in a dot or blank or names a device ("NUL", "COM1.txt").
 std::string safeRelativePath(const std::string& memberName);
 
 struct ExtractResult {
@@ -35,12 +37,5 @@ struct ExtractResult {
 // in place stay, the damaged one is never left behind.
 ExtractResult extractAll(const ByteSource& source, const SfxLayout& layout, const std::string& folder,
                          OverwriteMode mode, Prompter& prompter);
-
-// Creates `path` and its missing parents.
-void makeFolders(const std::string& path);
-// The user's temporary folder: $TMPDIR when it is set, else /tmp.
-std::string temporaryFolder();
-// A new folder only the user can enter, under `parent`.
-std::string makePrivateFolder(const std::string& parent);
 
 }  // namespace tx::sfxstub

@@ -11,6 +11,7 @@
 #include "app/forms/form_host.h"
 #include "app/picture/picture.h"
 #include "make/make_puzzle.h"
+#include "package/companions.h"
 #include "platform/platform.h"
 
 namespace tx::options {
@@ -66,6 +67,9 @@ class Tpfmain : public forms::Form {
   bool exebuilt = false;
   // What the last Make Puzzle that got past its checks made.
   std::optional<make::BuildResult> lastBuild;
+  // The system the puzzle program is made for (the console's --for); the
+  // window always makes Windows puzzles.
+  package::PuzzleSystem puzzleSystem = package::PuzzleSystem::Windows;
 
   // The picture last loaded by Make Puzzle (never shown).
   picture::PictureHolder image;

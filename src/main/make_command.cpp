@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "usage: tessellix-cli make --picture PATH [--build web|windows|both] [--columns N] [--rows N]\n"
     "                          [--save-to PATH] [--completion PATH-OR-ADDRESS] [--opening PATH]\n"
     "                          [--sound PATH] [--repeat-sound] [--title TEXT] [--no-thumbnail]\n"
-    "                          [--prescrambled] [--overwrite yes|no]\n";
+    "                          [--prescrambled] [--overwrite yes|no] [--for windows|linux]\n";
 
 constexpr const char* kHelp =
     "Makes a puzzle as the Make Puzzle button does.\n\n"
@@ -31,7 +31,8 @@ constexpr const char* kHelp =
     "  --title TEXT          the puzzle window's caption\n"
     "  --no-thumbnail        the player may not show a thumbnail\n"
     "  --prescrambled        the pieces start scrambled\n"
-    "  --overwrite yes|no    the answer to \"File Exists\" (default no)\n\n"
+    "  --overwrite yes|no    the answer to \"File Exists\" (default no)\n"
+    "  --for SYSTEM          windows or linux: whose puzzle program to make (default windows)\n\n"
     "Message boxes go to standard error as \"Caption: text\", the summary to standard output.\n"
     "Exit status: 0 when the puzzle was made, 1 after a failure, 2 for bad usage.\n";
 
@@ -43,6 +44,7 @@ struct MakeRequest {
   std::vector<std::function<void(options::Toptmenu&)>> optionEdits;
   std::optional<std::string> saveTo;
   std::string overwrite = "no";
+  std::string system = "windows";
 };
 
 int usageError(std::ostream& err, const std::string& problem) {
@@ -72,6 +74,7 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       {"--sound", edit([](options::Toptmenu& o, const std::string& v) { o.soundbox.setText(v); })},
       {"--title", edit([](options::Toptmenu& o, const std::string& v) { o.titlebox.setText(v); })},
       {"--overwrite", [](MakeRequest& r, const std::string& v) { r.overwrite = v; }},
+      {"--for", [](MakeRequest& r, const std::string& v) { r.system = v; }},
   };
   // Flags that stand alone: each one edit in the options dialog.
   const std::map<std::string, std::function<void(options::Toptmenu&)>> switches = {
@@ -99,6 +102,9 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       {"web", "webbutton"}, {"windows", "windowsbutton"}, {"both", "bothbutton"}};
   if (!buildButtons.contains(request.build)) return usageError(err, "--build takes web, windows or both");
   if (request.overwrite != "yes" && request.overwrite != "no") return usageError(err, "--overwrite takes yes or no");
+  const std::map<std::string, package::PuzzleSystem> systems = {{"windows", package::PuzzleSystem::Windows},
+                                                                {"linux", package::PuzzleSystem::Linux}};
+  if (!systems.contains(request.system)) return usageError(err, "--for takes windows or linux");
   if (args.empty()) return usageError(err, "nothing to make");
 
   platform::LinuxFiles files;
@@ -109,6 +115,7 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
   app::Application application(platform);
   auto& main = application.pfmain;
 
+  main.puzzleSystem = systems.at(request.system);
   // The controls, set as a user would set them.
   main.mainpicturebox.setText(request.picture);
   main.click(buildButtons.at(request.build));

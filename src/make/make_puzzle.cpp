@@ -1,5 +1,7 @@
 #include "make/make_puzzle.h"
 
+#include <vector>
+
 #include "formats/picture_limits.h"
 #include "make/makehtml.h"
 #include "make/picture_placement.h"
@@ -12,16 +14,17 @@ namespace tx::make {
 namespace {
 
 struct Companion {
-  const char* fileName;
+  std::string path;
   const char* caption;
 };
 
 // Tested in this order for Windows and Both builds; only the first missing one is reported.
-constexpr Companion kRequiredCompanions[] = {
-    {"runtime.dll", "Runtime.dll Not Found"},
-    {"puzzle.class", "Puzzle.class Not Found"},
-    {"rozuri32.bin", "Rozuri32.bin Not Found"},
-};
+std::vector<Companion> requiredCompanions(const std::string& programFolder, package::PuzzleSystem system) {
+  const auto paths = package::companionPaths(programFolder, system);
+  return {{paths.player, "Runtime.dll Not Found"},
+          {programFolder + "puzzle.class", "Puzzle.class Not Found"},
+          {paths.stubTested, "Rozuri32.bin Not Found"}};
+}
 
 std::string withFirstLetterUpper(std::string text) {
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
@@ -30,10 +33,11 @@ std::string withFirstLetterUpper(std::string text) {
 
 }  // namespace
 
-std::optional<Refusal> missingCompanion(platform::Files& files, const std::string& programFolder) {
-  for (const auto& companion : kRequiredCompanions) {
-    if (files.fileExists(programFolder + companion.fileName)) continue;
-    return Refusal{withFirstLetterUpper(programFolder + companion.fileName) +
+std::optional<Refusal> missingCompanion(platform::Files& files, const std::string& programFolder,
+                                       package::PuzzleSystem system) {
+  for (const auto& companion : requiredCompanions(programFolder, system)) {
+    if (files.fileExists(companion.path)) continue;
+    return Refusal{withFirstLetterUpper(companion.path) +
                        " a necessary file, cannot be found.  Please correct and try again.",
                    companion.caption};
   }

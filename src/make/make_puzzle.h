@@ -7,6 +7,7 @@
 #include <string>
 
 #include "make/puzzle_page.h"
+#include "package/companions.h"
 #include "platform/platform.h"
 
 namespace tx::zip {
@@ -25,7 +26,8 @@ struct Refusal {
 
 // The first of the companion files that a Windows or Both build needs and
 // the program folder (ending in "/") lacks, as its failure box.
-std::optional<Refusal> missingCompanion(platform::Files& files, const std::string& programFolder);
+std::optional<Refusal> missingCompanion(platform::Files& files, const std::string& programFolder,
+                                       package::PuzzleSystem system);
 
 // A picture larger than the player shows, as its failure box: the maker
 // makes nothing that cannot be played.
@@ -46,6 +48,7 @@ struct BuildRequest {
   std::string opening;        // the options' texts the container packs
   std::string completion;
   std::string sound;
+  package::PuzzleSystem system = package::PuzzleSystem::Windows;  // whose player and stub to pack
 };
 
 struct BuildResult {

@@ -26,12 +26,13 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
 
   WindowsBuildOutcome outcome;
   const package::ContainerInputs inputs{request.tempexefile, request.picture, request.opening,
-                                        request.completion,  request.sound,   request.programFolder};
+                                        request.completion,  request.sound,   request.programFolder,
+                                        request.system};
   outcome.exebuilt = package::buildcontainer(platform, inputs, htmlfile);
   platform.ui.setCursor(platform::Cursor::Hourglass);
   if (outcome.exebuilt) {
     try {
-      package::makesfx(files, zip, request.programFolder, exefile, request.tempexefile);
+      package::makesfx(files, zip, request.programFolder, exefile, request.tempexefile, request.system);
     } catch (const std::exception& error) {
       // The window must not stay stuck: report and restore the cursor.
       if (!both && page != PageOutcome::KeptExisting) files.deleteFile(htmlfile);

@@ -48,7 +48,7 @@ class ContainerBuild {
     if (!inputs_.sound.empty()) paths.push_back(inputs_.sound);
     paths.push_back(folder + "puzzle.class");
     paths.push_back(folder + "tx.exe");
-    paths.push_back(folder + "rozuri32.bin");
+    paths.push_back(companionPaths(folder, inputs_.system).stubTested);
     for (const char* optional : {"puzinstruct.html", "example.jpg"})
       if (platform_.files.fileExists(folder + optional)) paths.push_back(folder + optional);
     return paths;
@@ -62,7 +62,7 @@ class ContainerBuild {
 
   bool startcontainer() {
     auto& files = platform_.files;
-    const std::string runtime = inputs_.programFolder + "runtime.dll";
+    const std::string runtime = companionPaths(inputs_.programFolder, inputs_.system).player;
     if (!files.copyFile(runtime, inputs_.tempexefile, true)) {
       // A template that is there but cannot be copied means the container's
       // folder refused it (full, or not writable): that must not pass unseen.

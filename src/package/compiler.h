@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/container_format.h"
+#include "package/companions.h"
 #include "platform/platform.h"
 
 namespace tx::package {
@@ -29,6 +30,7 @@ struct ContainerInputs {
   std::string completion;
   std::string sound;
   std::string programFolder;  // ends in "/"
+  PuzzleSystem system = PuzzleSystem::Windows;  // whose player and stub to pack
 };
 
 // Builds the container at `inputs.tempexefile` with the page as its first

@@ -7,7 +7,7 @@
 namespace tx::package {
 
 void makesfx(platform::Files& files, zip::TZADEva& zip, const std::string& programFolder, const std::string& exefile,
-             const std::string& tempexefile) {
+             const std::string& tempexefile, PuzzleSystem system) {
   const std::string output = exefile;
   // Only held for a moment: the self-extractor writes under the output path itself.
   zip.SetZipName(paths::changeExtension(output, ".zip"));
@@ -27,7 +27,7 @@ void makesfx(platform::Files& files, zip::TZADEva& zip, const std::string& progr
   config.InfoTitle = "";
   config.BuildConfigBlock();
 
-  const std::string stub = programFolder + "RozURI32.bin";
+  const std::string stub = companionPaths(programFolder, system).stub;
   // The new program is built in a private folder beside the old one and
   // renamed over it only when complete: a failed rebuild keeps the old
   // program, and the rename stays on one file system.

@@ -1,4 +1,11 @@
+// Test Puzzle: tries the puzzle of the last build. A web page puzzle is
+// opened with the desktop's handler of its file; a Windows or Both build
+// plays the intermediate puzzle program, which is what its self-extracting
+// program would unpack and run (on Linux in the Linux player, whichever
+// system the program was made for).
 #include "share/test_puzzle.h"
+
+#include "package/companions.h"
 
 namespace tx::share {
 
@@ -19,7 +26,9 @@ void testpuzzle(platform::Platform& platform, bool webonlybuild, const std::stri
   }
   // The puzzle runs on its own; a program that cannot start (a later build
   // may have deleted it) shows nothing.
-  platform.shell.startProgram(tempexefile);
+  if (!platform.files.fileExists(tempexefile)) return;
+  const auto start = package::testPuzzleStart(platform.files.programFolder(), tempexefile);
+  platform.shell.startProgram(start.program, start.args);
 }
 
 }  // namespace tx::share

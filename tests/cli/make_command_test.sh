@@ -45,6 +45,7 @@ grep -qx "File Does Not Exist: File: $sandbox/pics/none.jpg does not exist." "$s
 [ "$rc" -eq 2 ] && grep -q "^usage: tessellix-cli make" "$sandbox/err" || fail "bad --build exited $rc"
 "$cli" make --frobnicate >/dev/null 2>&1; [ $? -eq 2 ] || fail "an unknown flag is bad usage"
 "$cli" make --picture x --overwrite maybe >/dev/null 2>&1; [ $? -eq 2 ] || fail "--overwrite maybe is bad usage"
+"$cli" make --picture x --for macos >/dev/null 2>&1; [ $? -eq 2 ] || fail "--for macos is bad usage"
 "$cli" make --build web >/dev/null 2>&1; [ $? -eq 2 ] || fail "no picture is bad usage"
 "$cli" make --help | grep -q -- "--prescrambled" || fail "--help does not list the flags"
 # A failed Windows build exits 1 with its message on stderr and no summary.

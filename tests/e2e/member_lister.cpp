@@ -1,7 +1,8 @@
 // A test-only stand-in for the puzzle player: it finds its members the way
 // the player does (trailer, table start before it, entries up to the
 // trailer) and writes their names, one a line, to the file named by
-// TX_MEMBERS_OUT, then its first member (the page) to TX_PAGE_OUT.
+// TX_MEMBERS_OUT, then its first member (the page) to TX_PAGE_OUT, and its
+// own bytes to TX_SELF_OUT (its folder is gone once the stub ends).
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,7 @@ int main() {
   const char* out = std::getenv("TX_MEMBERS_OUT");
   const char* pageOut = std::getenv("TX_PAGE_OUT");
   if (!out) return 4;
+  if (const char* selfOut = std::getenv("TX_SELF_OUT")) std::ofstream(selfOut, std::ios::binary) << bytes;
   std::ofstream names(out);
   std::size_t at = u32At(bytes, bytes.size() - 8);
   bool first = true;

@@ -42,6 +42,17 @@ double differenceFromPicture(const Screenshot& shot, const Report& r) {
   return static_cast<double>(differing) / (static_cast<double>(r.width) * r.height);
 }
 
+// The same, once the window has caught up: the report is written when the
+// event is handled, the window draws a moment later.
+double settledDifferenceFromPicture(const XServer& x, const std::string& folder, const Report& r) {
+  double difference = 1;
+  for (int attempt = 0; attempt < 40 && difference > 0; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    difference = differenceFromPicture(takeScreenshot(x, folder), r);
+  }
+  return difference;
+}
+
 std::string at(int v) { return std::to_string(v); }
 
 // Drags with the real mouse: press, a few steps, release.
@@ -246,8 +257,9 @@ TEST_F(PlayerWindowTest, APictureLargerThanTheScreenIsScaledDownToFit) {
   EXPECT_EQ(waitForExit(player.pid, 10s), 0);
 }
 
-// The whole road: the console front end makes a Windows puzzle with the
-// built player; the made program unpacks its puzzle program and runs it.
+// The whole road: the console front end makes a Linux puzzle with the
+// built player; the made program unpacks its puzzle program, runs it, and
+// removes what it unpacked once the puzzle closes.
 TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
   namespace fs = std::filesystem;
   fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -258,7 +270,8 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
   const std::map<std::string, std::string> sandbox = {{"XDG_CACHE_HOME", dir.file("cache")},
                                                       {"TMPDIR", dir.file("tmp")}};
   Spawned make = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", dir.file("pics/Pattern.bmp"),
-                               "--build", "windows", "--columns", "3", "--rows", "2", "--title", "Made By The Tool"},
+                               "--build", "windows", "--for", "linux", "--columns", "3", "--rows", "2", "--title",
+                               "Made By The Tool"},
                               sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
   ASSERT_EQ(waitForExit(make.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
   ASSERT_TRUE(fs::exists(dir.file("pics/Pattern.exe"))) << readText(dir.file("make.txt"));
@@ -276,10 +289,11 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
   ASSERT_EQ(r.total, 6);
   r = solveWithMouse(x, report, r);
   EXPECT_EQ(r.phase, "complete");
-  EXPECT_EQ(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.0);
+  EXPECT_EQ(settledDifferenceFromPicture(x, dir.folder(), r), 0.0);
 
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
   EXPECT_EQ(waitForExit(program.pid, 10s), 0);
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "the unpacked puzzle was left in the temporary folder";
 }
 
 // ALSA's file output stands in for a sound card: what the player plays is

@@ -47,9 +47,10 @@ TEST(SfxCommand, StatusesAndFailures) {
   TempDir dir;
   writeFile(dir.file("killed.sh"), std::string("#!/bin/sh\nkill -TERM $$\n"));
   writeFile(dir.file("noscript"), std::string("no interpreter line\n"));
-  EXPECT_EQ(runCommand(dir.path().string(), {"sh", "-c", "exit 5"}), 5);  // not unpacked: looked up on PATH
   EXPECT_EQ(runCommand(dir.path().string(), {"killed.sh"}), 128 + 15);
-  for (const Args& argv : {Args{}, Args{"missing.exe"}, Args{"noscript"}, Args{"../puzzle.exe"}})
+  // A name that is no unpacked file is refused, never looked up on PATH.
+  for (const Args& argv : {Args{}, Args{"missing.exe"}, Args{"noscript"}, Args{"../puzzle.exe"}, Args{"sh", "-c", "exit 5"},
+                           Args{"/bin/sh", "-c", "exit 5"}})
     EXPECT_THROW(runCommand(dir.path().string(), argv), SfxError) << (argv.empty() ? "(empty)" : argv[0]);
 }
 

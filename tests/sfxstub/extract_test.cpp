@@ -51,7 +51,7 @@ ExtractResult extractFile(const std::string& file, const std::string& folder,
 std::vector<std::string> entriesOf(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    names.push_back(fs::relative(entry.path(), folder).string());
+    names.push_back(fs::relative(entry.path(), folder).generic_string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -89,12 +89,18 @@ TEST(SfxExtract, UnpacksStoredDeflatedEmptyAndNestedMembers) {
 TEST(SfxExtract, MemberNamesStayInsideTheFolder) {
   const std::pair<const char*, const char*> accepted[] = {
       {"puzzle.exe", "puzzle.exe"}, {"a/b/c.txt", "a/b/c.txt"}, {"a\\b\\c.txt", "a/b/c.txt"},
-      {"./a//b/", "a/b"},           {"a..b/..c", "a..b/..c"},  {"C:x", "C:x"},
+      {"./a//b/", "a/b"},           {"a..b/..c", "a..b/..c"},  {"console.txt", "console.txt"},
   };
   for (const auto& [name, path] : accepted) EXPECT_EQ(safeRelativePath(name), path) << name;
 
-  const std::string refused[] = {"", "/", "./", "../evil", "a/../../evil", "a/..", "/etc/passwd",
-                                 "\\evil", "a\\..\\..\\evil", std::string("a\0b", 3)};
+  std::vector<std::string> refused = {"", "/", "./", "../evil", "a/../../evil", "a/..", "/etc/passwd",
+                                      "\\evil", "a\\..\\..\\evil", std::string("a\0b", 3),
+                                      // a drive, a drive-relative name and a stream on Windows
+                                      "C:\\x", "C:x", "a:b.txt"};
+#ifdef _WIN32
+  // Windows trims trailing dots and blanks and opens devices by name.
+  for (const char* name : {".. /evil", "a/... /x", "x./y", "NUL", "a/com1.txt", "Con .log"}) refused.push_back(name);
+#endif
   for (const auto& name : refused) EXPECT_THROW(safeRelativePath(name), SfxError) << name;
 }
 
@@ -115,6 +121,9 @@ TEST(SfxExtract, AnEscapingNameStopsTheWholeArchiveBeforeAnythingIsWritten) {
 }
 
 TEST(SfxExtract, ALinkOnTheWayIsNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine makes no links";
+#endif
   TempDir dir;
   fs::create_directory(dir.file("root"));
   fs::create_directory(dir.file("elsewhere"));
@@ -211,6 +220,10 @@ TEST(SfxExtract, NoFlippedByteMakesItMisbehave) {
     try {
       const auto result = extractFile(file, dir.path().string());
       for (const auto& path : result.written) {
+#ifdef _WIN32
+        // A flipped byte in a name may leave UTF-8; the test cannot spell that name.
+        if (std::any_of(path.begin(), path.end(), [](char c) { return c & 0x80; })) continue;
+#endif
         const std::string contents = readFile(dir.file(path));
         EXPECT_TRUE(contents == program || contents == "e") << path;
       }

@@ -27,9 +27,11 @@ using tx::testing::readFile;
 using tx::testing::TempDir;
 using tx::testing::writeFile;
 
-// Writes a marker with its folder and arguments in its working folder, then
-// ends with status 3.
-const std::string kPuzzleScript = "#!/bin/sh\n{ pwd; printf '%s|' \"$@\"; } > marker\nexit 3\n";
+// Writes its folder, its arguments and what lies beside it to the file that
+// $TX_MARKER names (outside the folder, which is gone once the stub ends),
+// then ends with status 3.
+const std::string kPuzzleScript =
+    "#!/bin/sh\n{ pwd; printf '%s|' \"$@\"; echo; ls -A; } > \"$TX_MARKER\"\nexit 3\n";
 
 const std::string& stubBytes() {
   static const std::string bytes = readFile(TX_SFXSTUB_PATH);
@@ -46,10 +48,16 @@ class SfxStubRun : public ::testing::Test {
   void SetUp() override {
     ASSERT_GT(stubBytes().size(), 1000u) << "the stub was not built at " << TX_SFXSTUB_PATH;
     fs::create_directory(tmp());
+    tmpdir_ = tmp();
   }
   std::string tmp() const { return dir_.file("tmp"); }
   std::string program() const { return dir_.file("Cat.exe"); }
-  std::vector<std::string> environment() const { return {"TMPDIR=" + tmp(), "PATH=/usr/bin:/bin"}; }
+  std::string marker() const { return dir_.file("marker"); }
+  std::vector<std::string> environment() const {
+    return {"TMPDIR=" + tmpdir_, "PATH=" + path_, "TX_MARKER=" + marker()};
+  }
+  // What the stub is started from (its working folder).
+  std::string startFolder() const { return dir_.folder(); }
 
   void make(const std::string& bytes) const {
     writeFile(program(), bytes);
@@ -65,6 +73,7 @@ class SfxStubRun : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, startFolder().c_str());
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> argv{program()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -136,21 +145,49 @@ class SfxStubRun : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::string tmpdir_;
+  std::string path_ = "/usr/bin:/bin";
 };
 
-TEST_F(SfxStubRun, UnpacksIntoAPrivateFolderRunsPuzzleExeAndPassesOnItsStatus) {
-  make(BlockFields{}, {{"puzzle.exe", kPuzzleScript}, {"example.jpg", std::string(5000, 'j')}});
+TEST_F(SfxStubRun, UnpacksIntoAPrivateFolderRunsPuzzleExeAndRemovesTheFolderAfterwards) {
+  // The puzzle also records its folder's rights and a copy of its members.
+  const std::string script = "#!/bin/sh\nstat -c %a . > \"$TX_MARKER.mode\"\n"
+                             "mkdir -p \"$TX_MARKER.copy\" && cp example.jpg puzzle.exe \"$TX_MARKER.copy/\"\n" + kPuzzleScript.substr(10);
+  make(BlockFields{}, {{"puzzle.exe", script}, {"example.jpg", std::string(5000, 'j')}});
   const Outcome outcome = run({"extra", "two words"});
   EXPECT_EQ(outcome.status, 3);
   EXPECT_EQ(outcome.err, "");
-  const auto folders = madeFolders();
-  ASSERT_EQ(folders.size(), 1u);
-  const fs::path folder = folders[0];
-  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
-  EXPECT_EQ(readFile(folder / "marker"), folder.string() + "\nextra|two words|");
-  EXPECT_EQ(readFile(folder / "example.jpg"), std::string(5000, 'j'));
-  EXPECT_EQ(readFile(folder / "puzzle.exe"), kPuzzleScript);
-  EXPECT_NE(fs::status(folder / "puzzle.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+  const std::string report = readFile(marker());
+  const std::string folder = report.substr(0, report.find('\n'));
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(tmp()));
+  EXPECT_EQ(report, folder + "\nextra|two words|\nexample.jpg\npuzzle.exe\n");
+  EXPECT_EQ(readFile(marker() + ".mode"), "700\n");
+  EXPECT_EQ(readFile(marker() + ".copy/example.jpg"), std::string(5000, 'j'));
+  EXPECT_EQ(readFile(marker() + ".copy/puzzle.exe"), script);
+  EXPECT_TRUE(madeFolders().empty()) << "the private folder was left behind";
+}
+
+TEST_F(SfxStubRun, ARelativeTmpdirIsTakenFromTheStartingFolder) {
+  tmpdir_ = "tmp";
+  make(BlockFields{}, {{"puzzle.exe", kPuzzleScript}});
+  EXPECT_EQ(run().status, 3);
+  const std::string report = readFile(marker());
+  EXPECT_EQ(fs::path(report.substr(0, report.find('\n'))).parent_path(), fs::path(tmp()));
+  EXPECT_TRUE(madeFolders().empty());
+}
+
+TEST_F(SfxStubRun, OnlyTheUnpackedProgramIsEverRun) {
+  // A program named as the command line's lies on PATH; the archive lacks it.
+  fs::create_directory(dir_.file("bin"));
+  writeFile(dir_.file("bin/puzzle.exe"), "#!/bin/sh\ntouch \"$TX_MARKER\"\n");
+  ::chmod(dir_.file("bin/puzzle.exe").c_str(), 0755);
+  path_ = dir_.file("bin") + ":/usr/bin:/bin";
+  make(BlockFields{}, {{"Puzzle.exe.old", kPuzzleScript}});
+  const Outcome outcome = run();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("cannot run \"puzzle.exe\""), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(marker()));
+  EXPECT_TRUE(madeFolders().empty());
 }
 
 TEST_F(SfxStubRun, ReadsAnArchiveAppendedByAnotherZipWriter) {
@@ -164,8 +201,8 @@ TEST_F(SfxStubRun, ReadsAnArchiveAppendedByAnotherZipWriter) {
   const std::string command = "python3 " + dir_.file("append.py") + " " + program() + " " + dir_.file("puzzle.exe");
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(run().status, 3);
-  ASSERT_EQ(madeFolders().size(), 1u);
-  EXPECT_TRUE(fs::exists(madeFolders()[0] / "marker"));
+  EXPECT_TRUE(fs::exists(marker()));
+  EXPECT_TRUE(madeFolders().empty());
 }
 
 TEST_F(SfxStubRun, DefaultPathAndTheOverwriteModes) {
@@ -190,7 +227,8 @@ TEST_F(SfxStubRun, DefaultPathAndTheOverwriteModes) {
     make(block, {{"puzzle.exe", kPuzzleScript}, {"data.txt", "new"}});
     EXPECT_EQ(run().status, 3);
     EXPECT_EQ(readFile(out + "/data.txt"), c.expected);
-    EXPECT_EQ(readFile(out + "/marker"), out + "\n|");
+    EXPECT_EQ(readFile(marker()).substr(0, out.size() + 3), out + "\n|\n");
+    EXPECT_TRUE(fs::exists(out + "/puzzle.exe")) << "a folder the block names is no private folder: it stays";
     EXPECT_TRUE(madeFolders().empty());
   }
 }
@@ -200,7 +238,7 @@ TEST_F(SfxStubRun, AMissingDefaultPathIsCreated) {
   block.defaultPath = dir_.file("new/deeper");
   make(block, {{"puzzle.exe", kPuzzleScript}});
   EXPECT_EQ(run().status, 3);
-  EXPECT_TRUE(fs::exists(dir_.file("new/deeper/marker")));
+  EXPECT_TRUE(fs::exists(dir_.file("new/deeper/puzzle.exe")));
 }
 
 TEST_F(SfxStubRun, WithoutAutoExtractItAsksOnTheTerminal) {
@@ -221,8 +259,8 @@ TEST_F(SfxStubRun, WithoutAutoExtractItAsksOnTheTerminal) {
 
   const Outcome yes = runOnTerminal("y\n");
   EXPECT_EQ(yes.status, 3) << yes.err;
-  ASSERT_EQ(madeFolders().size(), 1u);
-  EXPECT_TRUE(fs::exists(madeFolders()[0] / "marker"));
+  EXPECT_TRUE(fs::exists(marker()));
+  EXPECT_TRUE(madeFolders().empty());
 }
 
 TEST_F(SfxStubRun, APromptedReplacementIsAskedOnTheTerminal) {
@@ -265,11 +303,8 @@ TEST_F(SfxStubRun, ADamagedProgramSaysSoInOneLineAndRunsNothing) {
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     EXPECT_FALSE(fs::exists(dir_.file("escape.txt")));
-    for (const auto& folder : madeFolders()) {
-      EXPECT_FALSE(fs::exists(folder / "marker"));
-      EXPECT_FALSE(fs::exists(folder / "puzzle.exe")) << "a damaged member was left in place";
-      fs::remove_all(folder);
-    }
+    EXPECT_FALSE(fs::exists(marker()));
+    EXPECT_TRUE(madeFolders().empty()) << "the private folder was left behind";
   }
 }
 

@@ -63,15 +63,15 @@ TEST(TestPuzzle, WebBuildWithoutABrowserSaysSoOnce) {
   EXPECT_TRUE(f.main().testbutton.enabled);
 }
 
-TEST(TestPuzzle, WindowsAndBothBuildsStartTheIntermediateProgramNotThePage) {
+TEST(TestPuzzle, WindowsAndBothBuildsPlayTheIntermediateProgramInTheLinuxPlayerNotThePage) {
   for (const char* buildFor : {"windowsbutton", "bothbutton"}) {
     SCOPED_TRACE(buildFor);
     AppFixture f;
     finishBuild(f, buildFor, false);
     f.main().click("testbutton");
     ASSERT_EQ(f.shell.started.size(), 1u);
-    EXPECT_EQ(f.shell.started[0].path, f.tempexe());
-    EXPECT_TRUE(f.shell.started[0].args.empty());
+    EXPECT_EQ(f.shell.started[0].path, f.programFolder + "linux/runtime.dll");
+    EXPECT_EQ(f.shell.started[0].args, std::vector<std::string>{f.tempexe()});
     EXPECT_TRUE(f.shell.opened.empty());
     EXPECT_TRUE(f.ui.boxes().empty());
   }
@@ -86,9 +86,10 @@ TEST(TestPuzzle, AProgramThatCannotStartShowsNothing) {
   EXPECT_TRUE(f.ui.boxes().empty());
 }
 
-// The test runs in the built program's stead: a real program at
-// tempexefile is started by the desktop shell face, without waiting for it.
-TEST(TestPuzzle, RealShellStartsTheIntermediateProgram) {
+// The test runs in the Linux player's stead: a real program at
+// linux/runtime.dll is started on tempexefile by the desktop shell face,
+// without waiting for it.
+TEST(TestPuzzle, RealShellStartsTheLinuxPlayerOnTheIntermediateProgram) {
   tx::testing::AppFixtureOf<platform::LinuxShell> f;
   auto& m = f.main();
 
@@ -96,8 +97,11 @@ TEST(TestPuzzle, RealShellStartsTheIntermediateProgram) {
   m.tempexefile = f.tempexe();
   m.webonlybuild = false;
   m.testbutton.enabled = true;
-  writeFile(m.tempexefile, "#!/bin/sh\necho \"$0\" > '" + marker + "'\n");
-  std::filesystem::permissions(m.tempexefile, std::filesystem::perms::owner_all);
+  writeFile(m.tempexefile, "a container");
+  const std::string player = f.programFolder + "linux/runtime.dll";
+  std::filesystem::create_directories(f.programFolder + "linux");
+  writeFile(player, "#!/bin/sh\necho \"$1\" > '" + marker + "'\n");
+  std::filesystem::permissions(player, std::filesystem::perms::owner_all);
   m.click("testbutton");
   for (int i = 0; i < 200 && tx::testing::readFile(marker).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

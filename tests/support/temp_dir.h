@@ -1,12 +1,16 @@
 #pragma once
 // A fresh folder under the temporary folder, removed with everything in it
 // when the test ends.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,9 +19,18 @@ namespace tx::testing {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a new name is tried until creating it succeeds.
+    for (unsigned attempt = 0;; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() /
+              ("tx-test-" + std::to_string(std::random_device{}()) + "-" + std::to_string(attempt));
+      if (std::filesystem::create_directory(path_)) break;
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "tx-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ec;

@@ -1,0 +1,127 @@
+// Draws the jigsaw-piece icon of the Windows programs at build time:
+// draw_icon OUT.ico writes one icon file with 16, 32 and 48 pixel images.
+//
+// The piece is a square with a knob on its top and right sides and a
+// socket in its left and bottom sides, each a disc:
+//
+//          ( )                 knob:   disc added
+//      +----+----+
+//      |         ( )           socket: disc taken away
+//     ( )        |
+//      +----( )--+
+//
+// Every pixel is sampled 4 x 4 times, so the edges are smooth; a sample
+// near the outline (within a twelfth of the side) is the darker rim colour.
+// The images are 32-bit with alpha, stored bottom-up, each with an all-clear
+// AND mask.
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Disc {
+  double x, y, r;
+  bool holds(double px, double py) const { return (px - x) * (px - x) + (py - y) * (py - y) <= r * r; }
+};
+
+constexpr double kLow = 0.16, kHigh = 0.80, kRadius = 0.11;
+const Disc kKnobs[] = {{0.48, kLow - 0.06, kRadius}, {kHigh + 0.06, 0.50, kRadius}};
+const Disc kSockets[] = {{kLow + 0.05, 0.50, kRadius}, {0.48, kHigh - 0.05, kRadius}};
+
+// Inside the piece, in units of the icon's side (y downwards).
+bool inside(double x, double y) {
+  for (const Disc& d : kSockets)
+    if (d.holds(x, y)) return false;
+  if (x >= kLow && x <= kHigh && y >= kLow && y <= kHigh) return true;
+  for (const Disc& d : kKnobs)
+    if (d.holds(x, y)) return true;
+  return false;
+}
+
+bool nearOutline(double x, double y) {
+  constexpr double kRim = 1.0 / 12;
+  for (int a = 0; a < 8; ++a) {
+    const double turn = a * 3.14159265358979 / 4;
+    if (!inside(x + kRim * std::cos(turn), y + kRim * std::sin(turn))) return true;
+  }
+  return false;
+}
+
+void put16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+// One image: the bitmap header, BGRA rows bottom-up, the AND mask.
+std::string drawImage(int size) {
+  std::string image;
+  for (std::uint32_t v : {40u, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size * 2)}) put32(image, v);
+  put16(image, 1);
+  put16(image, 32);
+  for (int i = 0; i < 6; ++i) put32(image, 0);
+  constexpr int kSamples = 4;
+  for (int y = size - 1; y >= 0; --y)
+    for (int x = 0; x < size; ++x) {
+      double fill = 0, rim = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const double px = (x + (sx + 0.5) / kSamples) / size, py = (y + (sy + 0.5) / kSamples) / size;
+          if (!inside(px, py)) continue;
+          (nearOutline(px, py) ? rim : fill) += 1.0 / (kSamples * kSamples);
+        }
+      const double coverage = fill + rim;
+      // Orange body, lighter towards the top; brown rim.
+      const double light = 1.0 - 0.35 * y / size;
+      const double r = coverage ? (fill * 250 * light + rim * 120) / coverage : 0;
+      const double g = coverage ? (fill * 150 * light + rim * 60) / coverage : 0;
+      const double b = coverage ? (fill * 40 * light + rim * 20) / coverage : 0;
+      for (double c : {b, g, r, coverage * 255}) image += static_cast<char>(static_cast<int>(std::lround(c)));
+    }
+  const int maskStride = (size + 31) / 32 * 4;
+  image += std::string(static_cast<std::size_t>(maskStride) * size, '\0');
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: draw_icon OUT.ico\n";
+    return 2;
+  }
+  const int sizes[] = {16, 32, 48};
+  std::vector<std::string> images;
+  for (int size : sizes) images.push_back(drawImage(size));
+  std::string icon;
+  put16(icon, 0);
+  put16(icon, 1);
+  put16(icon, static_cast<unsigned>(images.size()));
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    icon += static_cast<char>(sizes[i]);
+    icon += static_cast<char>(sizes[i]);
+    icon += std::string(2, '\0');  // no palette, reserved
+    put16(icon, 1);
+    put16(icon, 32);
+    put32(icon, static_cast<std::uint32_t>(images[i].size()));
+    put32(icon, offset);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) icon += image;
+  const std::string temporary = std::string(argv[1]) + ".new";
+  std::ofstream(temporary, std::ios::binary) << icon;
+  if (std::rename(temporary.c_str(), argv[1]) != 0) {
+    std::cerr << "draw_icon: cannot write " << argv[1] << "\n";
+    return 1;
+  }
+  return 0;
+}

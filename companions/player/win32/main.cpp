@@ -1,0 +1,122 @@
+// The Windows puzzle player, shipped as "runtime.dll": the head of every
+// Windows puzzle program. Like the Linux player it reads the puzzle from its
+// own file (or from the puzzle program file given as its argument), shows
+// the picture scaled to fit the work area, and lets the user put the pieces
+// together; only the window, pictures and sound are Windows' own.
+//
+// For its tests only: when TX_PLAYER_MESSAGES names a file, an error is
+// written to it as one line instead of shown in a box, so no box waits for
+// a click under Wine. TX_PLAYER_REPORT works as in the Linux player.
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "puzzle.h"
+#include "session.h"
+#include "test_hooks.h"
+#include "text.h"
+#include "win32/player_window.h"
+#include "win32/sound.h"
+#include "win32/wide.h"
+
+using namespace tx::player;
+using namespace tx::player::win32;
+
+namespace {
+
+constexpr const wchar_t* kCaption = L"Puzzle";
+// Room left around the window for its frame.
+constexpr int kScreenMargin = 48;
+constexpr int kIconResource = 1;
+
+// One message box (or, for the tests, one line in their file).
+int fail(const std::string& message, int status) {
+  const std::wstring messageFile = environmentValue(L"TX_PLAYER_MESSAGES");
+  if (!messageFile.empty()) {
+    if (FILE* out = _wfopen(messageFile.c_str(), L"ab")) {
+      std::fprintf(out, "error: %s\n", message.c_str());
+      std::fclose(out);
+    }
+    return status;
+  }
+  const std::wstring text = L"This puzzle cannot be played:\n" + widen(displayText(message)) + L".";
+  MessageBoxW(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+  return status;
+}
+
+// The puzzle program file (UTF-8): the argument when there is one, else our own file.
+std::string puzzleFile() {
+  int count = 0;
+  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::wstring path;
+  if (args && count > 1) path = args[1];
+  LocalFree(args);
+  if (!path.empty()) return narrow(path);
+  std::wstring own(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
+    if (length < own.size()) return narrow(own.substr(0, length));
+    own.resize(own.size() * 2);
+  }
+}
+
+class GdiplusSession {
+ public:
+  GdiplusSession() {
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+  }
+  ~GdiplusSession() { Gdiplus::GdiplusShutdown(token_); }
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  const auto started = std::chrono::steady_clock::now();
+  GdiplusSession gdiplus;
+  LoadedPuzzle puzzle;
+  try {
+    puzzle = loadPuzzle(puzzleFile());
+  } catch (const PuzzleError& e) {
+    return fail(e.what(), e.exitStatus());
+  } catch (const std::exception& e) {
+    return fail(e.what(), static_cast<int>(PuzzleError::Kind::Container));
+  }
+  for (const std::string& warning : puzzle.warnings) std::fprintf(stderr, "puzzle: %s\n", warning.c_str());
+
+  RECT work{0, 0, 1024, 768};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  SessionSetup setup;
+  const Size view = fitInto(puzzle.picture.width, puzzle.picture.height,
+                            std::max(64, static_cast<int>(work.right - work.left) - kScreenMargin),
+                            std::max(64, static_cast<int>(work.bottom - work.top) - kScreenMargin), false);
+  setup.picture = resized(puzzle.picture, view.width, view.height);
+  puzzle.picture = Image();
+  setup.columns = puzzle.settings.columns;
+  setup.rows = puzzle.settings.rows;
+  setup.seed = puzzle.seed;
+  setup.thumbnails = puzzle.settings.thumbnails;
+  setup.prescramble = puzzle.settings.prescramble;
+  setup.opening = std::move(puzzle.opening);
+  setup.completion = std::move(puzzle.completion);
+  setup.webAddress = puzzle.webAddress;
+  Session session(std::move(setup));
+
+  std::wstring title = widen(displayText(puzzle.settings.title));
+  if (title.empty()) title = kCaption;
+  TestHooks hooks;
+  const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+  // Made before the window, so it outlives every message the window handles.
+  PuzzleSound sound(std::move(puzzle.sound), puzzle.settings.loopSound);
+  PlayerWindow window(session, title, hooks, started, icon);
+  window.onOtherMessage = [&sound](UINT message, WPARAM wParam, LPARAM) { sound.onNotify(message, wParam); };
+  sound.start(window.handle());
+  return window.run(work);
+}

@@ -1,0 +1,188 @@
+#include "win32/player_window.h"
+
+#include <windowsx.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "puzzle.h"
+#include "win32/wide.h"
+
+namespace tx::player::win32 {
+
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"TessellixPuzzle";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr UINT_PTR kFirstShownTimer = 1;
+
+bool isThumbnailKey(WPARAM key) { return key == 'T' || key == VK_SPACE; }
+
+Point pointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+}  // namespace
+
+PlayerWindow::PlayerWindow(Session& session, const std::wstring& title, TestHooks& hooks,
+                           std::chrono::steady_clock::time_point started, HICON icon)
+    : session_(session), hooks_(hooks), started_(started),
+      pixels_(static_cast<std::size_t>(session.width()) * session.height()) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon;
+  windowClass.hIconSm = icon;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassExW(&windowClass);
+
+  bitmapInfo_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bitmapInfo_.bmiHeader.biWidth = session.width();
+  bitmapInfo_.bmiHeader.biPlanes = 1;
+  bitmapInfo_.bmiHeader.biBitCount = 32;
+  bitmapInfo_.bmiHeader.biCompression = BI_RGB;
+
+  RECT outer{0, 0, session.width(), session.height()};
+  AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+  window_ = CreateWindowExW(0, kWindowClass, title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, this);
+  repaint({0, 0, session.width(), session.height()});
+}
+
+PlayerWindow::~PlayerWindow() {
+  if (window_) DestroyWindow(window_);
+}
+
+int PlayerWindow::run(const RECT& workArea) {
+  if (!window_) return 1;
+  RECT outer;
+  GetWindowRect(window_, &outer);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  SetWindowPos(window_, nullptr, workArea.left + std::max(0L, (workArea.right - workArea.left - width) / 2),
+               workArea.top + std::max(0L, (workArea.bottom - workArea.top - height) / 2), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+LRESULT CALLBACK PlayerWindow::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<PlayerWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<PlayerWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return self ? self->handle(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      SetFocus(window_);
+      SetCapture(window_);
+      repaint(session_.press(pointOf(lParam)));
+      afterEvent();
+      return 0;
+    case WM_MOUSEMOVE:
+      if (GetCapture() == window_) repaint(session_.drag(pointOf(lParam)));
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == window_) ReleaseCapture();
+      repaint(session_.release(pointOf(lParam)));
+      afterEvent();
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (wParam == VK_ESCAPE && message == WM_KEYDOWN) {
+        DestroyWindow(window_);
+        return 0;
+      }
+      if (!isThumbnailKey(wParam)) break;
+      repaint(session_.thumbnailKey(message == WM_KEYDOWN));
+      afterEvent();
+      return 0;
+    case WM_KILLFOCUS:
+      repaint(session_.thumbnailKey(false));
+      return 0;
+    case WM_PAINT:
+      paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the frame covers the whole window
+    case WM_TIMER:
+      if (wParam != kFirstShownTimer) break;
+      KillTimer(window_, kFirstShownTimer);
+      afterEvent("shown after " +
+                 std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count()) +
+                 " ms");
+      return 0;
+    case WM_DESTROY:
+      window_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      if (onOtherMessage) onOtherMessage(message, wParam, lParam);
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// Copies the changed part of the frame into the bitmap and asks for it to
+// be painted.
+void PlayerWindow::repaint(Rect area) {
+  area = intersection(area, {0, 0, session_.width(), session_.height()});
+  if (area.empty()) return;
+  const Image& frame = session_.frame();
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const std::uint8_t* from = frame.pixel(area.x, y);
+    std::uint32_t* to = pixels_.data() + static_cast<std::size_t>(y) * frame.width + area.x;
+    for (int x = 0; x < area.w; ++x, from += 3) *to++ = std::uint32_t{from[0]} << 16 | std::uint32_t{from[1]} << 8 | from[2];
+  }
+  if (!window_) return;
+  const RECT changed{area.x, area.y, area.x + area.w, area.y + area.h};
+  InvalidateRect(window_, &changed, FALSE);
+}
+
+void PlayerWindow::paint() {
+  PAINTSTRUCT ps;
+  const HDC dc = BeginPaint(window_, &ps);
+  const int top = std::clamp<int>(ps.rcPaint.top, 0, session_.height());
+  const int bottom = std::clamp<int>(ps.rcPaint.bottom, 0, session_.height());
+  const int left = std::clamp<int>(ps.rcPaint.left, 0, session_.width());
+  const int right = std::clamp<int>(ps.rcPaint.right, 0, session_.width());
+  if (bottom > top && right > left) {
+    // Only the band of rows that changed, as a top-down bitmap of its own.
+    BITMAPINFO band = bitmapInfo_;
+    band.bmiHeader.biHeight = -(bottom - top);
+    SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(right - left), static_cast<DWORD>(bottom - top), left, 0, 0,
+                      static_cast<UINT>(bottom - top), pixels_.data() + static_cast<std::size_t>(top) * session_.width(),
+                      &band, DIB_RGB_COLORS);
+  }
+  EndPaint(window_, &ps);
+  if (!shown_) {
+    shown_ = true;
+    SetTimer(window_, kFirstShownTimer, 0, nullptr);  // once this paint has reached the screen
+  }
+}
+
+void PlayerWindow::afterEvent(const std::string& note) {
+  if (auto address = session_.takeAddressToOpen()) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(window_, L"open", widen(*address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) std::fprintf(stderr, "puzzle: no browser took %s\n", address->c_str());
+  }
+  if (!hooks_.reporting() || !window_) return;
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  hooks_.report(session_, origin.x, origin.y, note);
+}
+
+}  // namespace tx::player::win32

@@ -1,0 +1,53 @@
+#pragma once
+// The Windows player's window: a thin Win32 host around the session. It
+// turns mouse, key and size events into the same session calls that the
+// FLTK host makes, and copies the parts of the session's frame that changed
+// to the screen with SetDIBitsToDevice.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "session.h"
+#include "test_hooks.h"
+
+namespace tx::player::win32 {
+
+class PlayerWindow {
+ public:
+  PlayerWindow(Session& session, const std::wstring& title, TestHooks& hooks,
+               std::chrono::steady_clock::time_point started, HICON icon);
+  ~PlayerWindow();
+  PlayerWindow(const PlayerWindow&) = delete;
+  PlayerWindow& operator=(const PlayerWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  // Called for window messages the host does not handle itself (the sound's
+  // end-of-play notice).
+  std::function<void(UINT, WPARAM, LPARAM)> onOtherMessage;
+
+  // Shows the window centred in `workArea` and runs the message loop until
+  // the window closes; returns the loop's exit code.
+  int run(const RECT& workArea);
+
+ private:
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void repaint(Rect area);
+  void paint();
+  void afterEvent(const std::string& note = {});
+
+  Session& session_;
+  TestHooks& hooks_;
+  std::chrono::steady_clock::time_point started_;
+  HWND window_ = nullptr;
+  BITMAPINFO bitmapInfo_{};
+  std::vector<std::uint32_t> pixels_;  // the frame as top-down 32-bit BGRX
+  bool shown_ = false;
+};
+
+}  // namespace tx::player::win32

@@ -1,0 +1,110 @@
+// RozURI32.bin for Windows: the front of every Windows self-extracting
+// puzzle program. A GUI program: questions and errors appear in message
+// boxes, never in a console window.
+//
+// For its tests only: when TX_SFX_MESSAGES names a file, every message is
+// appended to it as one UTF-8 line and each question is answered no, so that
+// no box waits for a click.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "self_extract.h"
+#include "sfx_error.h"
+#include "wide_text.h"
+
+namespace {
+
+using namespace tx::sfxstub;
+
+constexpr const wchar_t* kCaption = L"RozURI32";
+
+std::wstring environmentValue(const wchar_t* name) {
+  wchar_t value[1024];
+  const DWORD length = GetEnvironmentVariableW(name, value, 1024);
+  return length > 0 && length < 1024 ? std::wstring(value, length) : std::wstring();
+}
+
+class WindowsUser final : public StubUser {
+ public:
+  WindowsUser() : messageFile_(environmentValue(L"TX_SFX_MESSAGES")) {}
+
+  bool confirm(const std::string& question) override {
+    if (!messageFile_.empty()) {
+      record("question: " + question);
+      return false;
+    }
+    std::string text = question;
+    if (const auto mark = text.rfind(" [y/N]"); mark != std::string::npos) text.erase(mark);
+    return MessageBoxW(nullptr, widen(text).c_str(), caption().c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+
+  void inform(const SfxConfig& config) override {
+    caption_ = widen(config.caption);
+    std::string text = config.infoTitle;
+    if (!config.infoText.empty()) text += (text.empty() ? "" : "\n\n") + config.infoText;
+    if (text.empty()) return;
+    if (!messageFile_.empty()) return record("information: " + text);
+    MessageBoxW(nullptr, widen(text).c_str(), caption().c_str(), MB_OK | MB_ICONINFORMATION);
+  }
+
+  void fail(const std::string& why) {
+    if (!messageFile_.empty()) return record("error: " + why);
+    const std::wstring text = L"This puzzle cannot be unpacked:\n" + widen(why) + L".";
+    MessageBoxW(nullptr, text.c_str(), caption().c_str(), MB_OK | MB_ICONERROR);
+  }
+
+ private:
+  std::wstring caption() const { return caption_.empty() ? kCaption : caption_; }
+
+  void record(const std::string& line) {
+    const HANDLE file = CreateFileW(messageFile_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+
+  std::wstring messageFile_;
+  std::wstring caption_;
+};
+
+std::string ownPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) throw SfxError("cannot find the program's own file");
+    if (length < path.size()) return narrow(path.substr(0, length));
+    path.resize(path.size() * 2);
+  }
+}
+
+// The arguments the self-extractor was given, passed on to the puzzle.
+std::vector<std::string> extraArguments() {
+  int count = 0;
+  wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> extra;
+  for (int i = 1; args && i < count; ++i) extra.push_back(narrow(args[i]));
+  LocalFree(args);
+  return extra;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  WindowsUser user;
+  try {
+    if (const auto status = selfExtract(ownPath(), extraArguments(), user)) return *status;
+    return kStubFailed;  // the user said no: nothing was extracted
+  } catch (const std::exception& error) {
+    user.fail(error.what());
+  } catch (...) {
+    user.fail("unexpected failure");
+  }
+  return kStubFailed;
+}

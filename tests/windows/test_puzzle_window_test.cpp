@@ -1,0 +1,71 @@
+// Test Puzzle after a Windows build, in a real window: the main window's
+// command starts the Linux player on the built container puzzle.exe (whose
+// head is the Windows player), and the player reads the members from that
+// file's trailer and shows the picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/application.h"
+#include "platform/scripted_ui.h"
+#include "platform/shell.h"
+#include "platform/test_faces.h"
+#include "player/puzzle_files.h"
+#include "player/x_session.h"
+#include "support/temp_dir.h"
+
+namespace tx::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace tx::player::testing;
+using tx::testing::TempDir;
+using tx::testing::writeFile;
+
+TEST(TestPuzzleWindow, AfterAWindowsBuildTheLinuxPlayerPlaysTheBuiltContainer) {
+  TempDir dir;
+  XServer x;
+  fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::create_directories(dir.file("windows"));
+  writeFile(dir.file("Cat.bmp"), bmp24(240, 160, testPattern));
+
+  platform::SandboxFiles files(dir.folder() + "program/", dir.file("windows"));
+  platform::LinuxShell shell;
+  platform::ScriptedUi ui;
+  platform::Platform platform{files, shell, ui};
+  Application application(platform);
+  Tpfmain& main = application.pfmain;
+  main.mainpicturebox.setText(dir.file("Cat.bmp"));
+  main.click("windowsbutton");
+  main.click("compilebutton");
+  ASSERT_TRUE(main.testbutton.enabled) << (ui.boxes().empty() ? "" : ui.boxes().back().text);
+  const std::string container = readText(main.tempexefile);
+  const std::string windowsPlayer = readText(dir.file("program/runtime.dll"));
+  ASSERT_EQ(container.substr(0, windowsPlayer.size()), windowsPlayer) << "the container is a Windows puzzle program";
+
+  const std::string report = dir.file("report.txt");
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("TX_PLAYER_REPORT", report.c_str(), 1);
+  main.click("testbutton");
+  ::unsetenv("TX_PLAYER_REPORT");
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  EXPECT_EQ(r.width, 240);
+  EXPECT_EQ(r.height, 160);
+  const Screenshot shot = takeScreenshot(x, dir.folder());
+  long differing = 0;
+  for (int y = 0; y < r.height; ++y)
+    for (int px = 0; px < r.width; ++px) {
+      const Color c = testPattern(px, y);
+      const std::uint8_t* p = shot.pixel(r.windowX + px, r.windowY + y);
+      differing += p[0] != c.r || p[1] != c.g || p[2] != c.b;
+    }
+  EXPECT_EQ(differing, 0) << "the picture, pixel for pixel";
+  EXPECT_EQ(x.run({"xdotool", "mousemove", std::to_string(r.windowX + 5), std::to_string(r.windowY + 5), "click", "1",
+                   "key", "Escape"}),
+            0);
+}
+
+}  // namespace
+}  // namespace tx::app

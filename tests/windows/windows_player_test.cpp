@@ -1,0 +1,218 @@
+// Windows puzzles made by the console front end, run under Wine in a real
+// window of the test's own X server: Cat.exe unpacks and starts the Windows
+// player, whose window carries the title and shows the picture pixel for
+// pixel; real drags solve it; after it closes, the extraction folder is
+// gone. Pictures of other kinds (a metafile, an icon) show through GDI+.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "player/puzzle_files.h"
+#include "player/x_session.h"
+#include "support/temp_dir.h"
+#include "windows/wine.h"
+
+namespace tx::player {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace testing;
+using tx::testing::TempDir;
+using tx::testing::winePath;
+using tx::testing::writeFile;
+
+std::string at(int v) { return std::to_string(v); }
+
+std::vector<std::string> tempEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tx::testing::wineTempFolder()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An enhanced metafile of 100 x 50 device pixels: a red rectangle with the
+// default black pen around it.
+std::string redRectangleEmf() {
+  std::string records;
+  const auto u32 = [&](std::uint32_t v) { appendInt32(records, static_cast<std::int32_t>(v)); };
+  u32(39), u32(24), u32(1), u32(0), u32(0x000000FF), u32(0);  // a solid red brush as object 1
+  u32(37), u32(12), u32(1);                                   // selected
+  u32(43), u32(24), u32(0), u32(0), u32(99), u32(49);         // the rectangle
+  u32(14), u32(20), u32(0), u32(16), u32(20);                 // end of file
+  std::string header;
+  const std::uint32_t total = 88 + static_cast<std::uint32_t>(records.size());
+  for (std::uint32_t v : {1u, 88u, 0u, 0u, 99u, 49u, 0u, 0u, 2645u, 1322u, 0x464D4520u, 0x10000u, total, 5u})
+    appendInt32(header, static_cast<std::int32_t>(v));
+  header += std::string("\x02\x00\x00\x00", 4);  // two handles, reserved
+  for (std::uint32_t v : {0u, 0u, 0u, 1920u, 1080u, 508u, 286u}) appendInt32(header, static_cast<std::int32_t>(v));
+  return header + records;
+}
+
+// A 64 x 64 icon of 32-bit pixels: blue on the left, yellow on the right.
+std::string twoColourIcon() {
+  const int size = 64;
+  std::string image;
+  for (std::uint32_t v : {40u, 64u, 128u}) appendInt32(image, static_cast<std::int32_t>(v));  // height doubled
+  image += std::string("\x01\x00\x20\x00", 4);
+  for (int i = 0; i < 6; ++i) appendInt32(image, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) image += x < size / 2 ? std::string("\xFF\x00\x00\xFF", 4) : std::string("\x00\xFF\xFF\xFF", 4);
+  image += std::string(size * size / 8, '\0');  // the AND mask: all shown
+  std::string icon = std::string("\x00\x00\x01\x00\x01\x00", 6);
+  icon += static_cast<char>(size);
+  icon += static_cast<char>(size);
+  icon += std::string("\x00\x00\x01\x00\x20\x00", 6);
+  appendInt32(icon, static_cast<std::int32_t>(image.size()));
+  appendInt32(icon, 22);
+  return icon + image;
+}
+
+class WindowsPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const char* folder : {"pics", "cache", "tmp"}) fs::create_directories(dir.file(folder));
+    tempBefore_ = tempEntries();
+  }
+
+  // Makes a Windows puzzle from `picture` with the console front end.
+  std::string make(const std::string& picture, const std::string& title, const std::string& grid = "2") {
+    const std::map<std::string, std::string> sandbox = {{"XDG_CACHE_HOME", dir.file("cache")}, {"TMPDIR", dir.file("tmp")}};
+    Spawned maker = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", picture, "--build", "windows",
+                                  "--columns", grid, "--rows", "2", "--title", title},
+                                 sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
+    EXPECT_EQ(waitForExit(maker.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
+    return fs::path(picture).replace_extension(".exe").string();
+  }
+
+  // Runs the made program under Wine on the test's display.
+  Spawned run(const std::string& program) {
+    return spawnProgram({"wine", program},
+                        {{"DISPLAY", x.display()},
+                         {"WINEPREFIX", TX_WINEPREFIX},
+                         {"WINEDEBUG", "-all"},
+                         {"TX_PLAYER_REPORT", winePath(report)},
+                         {"TX_PLAYER_MESSAGES", winePath(dir.file("messages.txt"))}},
+                        dir.file("stdout.txt"), dir.file("stderr.txt"));
+  }
+
+  void closeAndCheckTheFolderIsGone(const Report& r, const Spawned& program) {
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 5), at(r.windowY + 5), "click", "1", "key", "Escape"}), 0);
+    EXPECT_EQ(waitForExit(program.pid, 30s), 0);
+    EXPECT_EQ(tempEntries(), tempBefore_) << "the extraction folder was left behind";
+  }
+
+  TempDir dir;
+  XServer x{"1024x768x24"};
+  std::string report = dir.file("report.txt");
+  std::vector<std::string> tempBefore_;
+};
+
+// The share of the window's pixels that differ from `expected`.
+double differenceFrom(const Screenshot& shot, const Report& r, const PixelFunction& expected) {
+  long differing = 0;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const Color c = expected(x, y);
+      const std::uint8_t* p = shot.pixel(r.windowX + x, r.windowY + y);
+      differing += p[0] != c.r || p[1] != c.g || p[2] != c.b;
+    }
+  return static_cast<double>(differing) / (static_cast<double>(r.width) * r.height);
+}
+
+// The same once the window has caught up (`settled` says when): the report
+// is written when the event is handled, the window paints a moment later.
+double settledDifferenceFrom(const XServer& x, const std::string& folder, const Report& r, const PixelFunction& expected,
+                             const std::function<bool(double)>& settled = [](double d) { return d == 0; }) {
+  double difference = 1;
+  for (int attempt = 0; attempt < 40 && (attempt == 0 || !settled(difference)); ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    difference = differenceFrom(takeScreenshot(x, folder), r, expected);
+  }
+  return difference;
+}
+
+TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLeavesNothingBehind) {
+  writeFile(dir.file("pics/Cat.bmp"), bmp24(300, 200, testPattern));
+  const std::string cat = make(dir.file("pics/Cat.bmp"), "Cat Puzzle", "3");
+  ASSERT_TRUE(fs::exists(cat));
+  ASSERT_EQ(readText(cat).substr(0, 2), "MZ") << "Cat.exe is a Windows program";
+
+  const auto started = Clock::now();
+  Spawned program = run(cat);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+  std::printf("Cat.exe under Wine: window shown %.0f ms after the start\n",
+              std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+  ASSERT_EQ(r.width, 300);
+  ASSERT_EQ(r.height, 200);
+  ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Cat Puzzle$"}), 0) << "the window's title";
+  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
+
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  EXPECT_GT(settledDifferenceFrom(x, dir.folder(), r, testPattern, [](double d) { return d > 0.4; }), 0.4)
+      << "the pieces are scattered";
+  ASSERT_EQ(r.total, 6);
+  for (int placed = r.placed + 1; placed <= r.total; ++placed) {
+    const Report::Piece& top = r.pieces.front();
+    const int fromX = r.windowX + top.x + top.w / 2, fromY = r.windowY + top.y + top.h / 2;
+    const int toX = r.windowX + top.homeX + top.w / 2 + 1, toY = r.windowY + top.homeY + top.h / 2 - 1;
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "mousemove", at((fromX + toX) / 2),
+                     at((fromY + toY) / 2), "mousemove", at(toX), at(toY), "mouseup", "1"}),
+              0);
+    r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
+  }
+  EXPECT_EQ(r.phase, "complete");
+  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0);
+  closeAndCheckTheFolderIsGone(r, program);
+}
+
+TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    PixelFunction expected;  // at points well inside the picture
+  };
+  const Case cases[] = {
+      {"Red.emf", redRectangleEmf(), [](int, int) { return Color{255, 0, 0}; }},
+      {"Halves.ico", twoColourIcon(), [](int x, int) { return x < 32 ? Color{0, 0, 255} : Color{255, 255, 0}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeFile(dir.file(std::string("pics/") + c.file), c.bytes);
+    const std::string program = make(dir.file(std::string("pics/") + c.file), c.file);
+    fs::remove(report);
+    Spawned player = run(program);
+    const Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+    ASSERT_GT(r.width, 8);
+    const Screenshot shot = takeScreenshot(x, dir.folder());
+    for (const auto& [fx, fy] : {std::pair{0.25, 0.5}, std::pair{0.75, 0.5}, std::pair{0.5, 0.25}, std::pair{0.3, 0.7}}) {
+      const int px = static_cast<int>(r.width * fx), py = static_cast<int>(r.height * fy);
+      const Color want = c.expected(px * 64 / r.width, py);
+      const std::uint8_t* got = shot.pixel(r.windowX + px, r.windowY + py);
+      EXPECT_EQ((std::vector<int>{got[0], got[1], got[2]}), (std::vector<int>{want.r, want.g, want.b})) << px << "," << py;
+    }
+    closeAndCheckTheFolderIsGone(r, player);
+  }
+}
+
+TEST_F(WindowsPlayerTest, APictureWindowsCannotDecodeGivesThePlayersErrorNotACrash) {
+  PageFields page;
+  page.picture = "Broken.bmp";
+  std::string broken = bmp24(40, 30, testPattern);
+  broken.resize(60);  // the header promises rows that are not there
+  const std::string program = dir.file("puzzle.exe");
+  writeFile(program, puzzleProgram(readText(dir.file("program/runtime.dll")),
+                                   {{"C:\\out\\broken.html", puzzlePage(page)}, {"C:\\pics\\Broken.bmp", broken}}));
+  Spawned player = run(program);
+  EXPECT_EQ(waitForExit(player.pid, 60s), 5);
+  const std::string messages = readText(dir.file("messages.txt"));
+  EXPECT_EQ(messages.rfind("error: ", 0), 0u) << messages;
+  EXPECT_NE(messages.find("Broken.bmp"), std::string::npos) << messages;
+  EXPECT_FALSE(fs::exists(report)) << "no window was shown";
+}
+
+}  // namespace
+}  // namespace tx::player
