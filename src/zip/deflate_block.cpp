@@ -82,7 +82,7 @@ void BlockCoder::startBlock() {
 
 bool BlockCoder::shouldEndBlock(std::uint64_t inputBytes) const {
   if (lastLit_ == kLitBufferSize - 1 || lastDist_ == kDistBufferSize) return true;
-  if (level_ > 2 && (lastLit_ & 0xFFF) == 0) {
+  if (level_ > 2 && lastLit_ % kEarlyEndCheckEvery == 0) {
     // Estimate: 8 bits a symbol plus the distance codes' extra bits.
     std::uint64_t outLength = std::uint64_t{lastLit_} * 8;
     for (int d = 0; d < kDCodes; ++d) outLength += std::uint64_t{distanceFreq_[d]} * (5 + kExtraDistanceBits[d]);
@@ -92,17 +92,17 @@ bool BlockCoder::shouldEndBlock(std::uint64_t inputBytes) const {
   return false;
 }
 
-int BlockCoder::decideTextKind() const {
+std::uint16_t BlockCoder::decideTextKind() const {
   std::uint64_t binary = 0, text = 0;
   for (int c = 0; c < 7; ++c) binary += literalFreq_[c];
   for (int c = 7; c < 128; ++c) text += literalFreq_[c];
   for (int c = 128; c < 256; ++c) binary += literalFreq_[c];
-  return binary > text / 4 ? 0 : 1;
+  return binary > text / 4 ? kAttributesBinary : kAttributesText;
 }
 
 void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t storedLength, bool last, MemberOutcome& outcome) {
   buffers_->flags[lastFlags_] = flags_;  // the flags of the last, partial group
-  if (outcome.textKind == 2) outcome.textKind = decideTextKind();
+  if (outcome.textKind == kAttributesUndecided) outcome.textKind = decideTextKind();
 
   const int lMax = buildCodeLengths(std::span(literalFreq_.data(), kLCodes), kMaxBits, literalLengths_);
   const int dMax = buildCodeLengths(distanceFreq_, kMaxBits, distanceLengths_);
@@ -129,20 +129,20 @@ void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t storedLength,
   }
   for (int b = 0; b < kBlCodes; ++b) dynamicBits += std::uint64_t{blFreq[b]} * (blLengths_[b] + kExtraBlBits[b]);
 
-  const std::uint64_t fixedBytes = (fixedBits + 3 + 7) >> 3;
-  const std::uint64_t bestBytes = std::min((dynamicBits + 3 + 7) >> 3, fixedBytes);
-  const bool rawAvailable = raw != nullptr && storedLength <= 0xFFFF;
+  const std::uint64_t fixedBytes = (fixedBits + kBlockHeaderBits + 7) >> 3;
+  const std::uint64_t bestBytes = std::min((dynamicBits + kBlockHeaderBits + 7) >> 3, fixedBytes);
+  const bool rawAvailable = raw != nullptr && storedLength <= kMaxStoredLength;
 
   if (last && !anyBlockSent_ && rawAvailable && storedLength <= bestBytes && out_->nothingOutput()) {
     out_->writeRaw(std::span(raw, storedLength));
     outcome.storedWhole = true;
-  } else if (rawAvailable && storedLength + 4 <= bestBytes) {
+  } else if (rawAvailable && storedLength + kStoredLengthFields <= bestBytes) {
     sendStored(raw, storedLength, last);
   } else if (fixedBytes == bestBytes) {
-    out_->put((1u << 1) | last, 3);
+    putBlockHeader(kFixedBlock, last);
     sendBlockSymbols(fixed.literal.data(), fixed.distance.data());
   } else {
-    out_->put((2u << 1) | last, 3);
+    putBlockHeader(kDynamicBlock, last);
     assignCodes(literalLengths_, lMax, literalCodes_);
     assignCodes(distanceLengths_, dMax, distanceCodes_);
     assignCodes(blLengths_, kBlCodes - 1, blCodes_);
@@ -158,10 +158,10 @@ void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t storedLength,
 }
 
 void BlockCoder::sendStored(const std::uint8_t* raw, std::uint64_t length, bool last) {
-  out_->put((0u << 1) | last, 3);
+  putBlockHeader(kStoredBlock, last);
   out_->alignToByte();
-  out_->put(length & 0xFFFF, 16);
-  out_->put(~length & 0xFFFF, 16);
+  out_->put(length, 16);
+  out_->put(~length & kMaxStoredLength, 16);
   out_->writeRaw(std::span(raw, length));
 }
 

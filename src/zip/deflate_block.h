@@ -16,6 +16,7 @@
 #include "zip/bit_writer.h"
 #include "zip/deflate_tables.h"
 #include "zip/huffman.h"
+#include "zip/zip_records.h"
 
 namespace tx::zip::deflate {
 
@@ -32,7 +33,7 @@ struct SymbolBuffers {
 // What the block coder tells its caller about the member as a whole.
 struct MemberOutcome {
   bool storedWhole = false;  // the member went out as its raw bytes
-  int textKind = 2;          // 2 = undecided, 1 = text, 0 = binary
+  std::uint16_t textKind = kAttributesUndecided;  // or kAttributesText, kAttributesBinary
 };
 
 class BlockCoder {
@@ -84,7 +85,8 @@ class BlockCoder {
   static constexpr unsigned kEarlyEndCheckEvery = 0x1000;
   unsigned firstCheck() const { return level_ > 2 ? kEarlyEndCheckEvery : kLitBufferSize - 1; }
   void startBlock();
-  int decideTextKind() const;
+  std::uint16_t decideTextKind() const;
+  void putBlockHeader(BlockType type, bool last) { out_->put((type << 1) | unsigned{last}, kBlockHeaderBits); }
   void sendStored(const std::uint8_t* raw, std::uint64_t length, bool last);
   void sendBlockSymbols(const HuffmanCode* literalCodes, const HuffmanCode* distanceCodes);
   void sendDynamicTrees(int lMaxCode, int dMaxCode, int blMaxIndex);

@@ -144,14 +144,13 @@ std::size_t DeflateEngine::bufferBytes() { return sizeof(State); }
 std::uint64_t DeflateEngine::compress(int level, TZipHeaderInfo& header, DeflateSource& source, DeflateSink& sink) {
   level = std::clamp(level, 1, 9);
   const DeflateLevel& params = kDeflateLevels[level];
-  if (level <= 2) header.GeneralPurposeFlags |= 0x0004;
-  if (level >= 8) header.GeneralPurposeFlags |= 0x0002;
+  header.GeneralPurposeFlags |= params.headerFlags;
 
   State& s = *state_;
   s.source = &source;
   s.maxLazy = params.maxLazy;
   s.outcome = MemberOutcome{};
-  s.outcome.textKind = header.InternalAttributes == 2 ? 2 : header.InternalAttributes;
+  s.outcome.textKind = header.InternalAttributes;
   s.finder.start(s.matchBuffers);
   s.finder.maxChain = params.maxChain;
   s.finder.goodMatch = params.goodLength;
@@ -159,10 +158,10 @@ std::uint64_t DeflateEngine::compress(int level, TZipHeaderInfo& header, Deflate
   s.out.start(sink);
   s.coder.startMember(s.symbolBuffers, s.out, level);
 
-  if (params.lazy) s.deflateLazy();
+  if (params.matching == Matching::lazy) s.deflateLazy();
   else s.deflateGreedy();
 
-  if (header.InternalAttributes == 2) header.InternalAttributes = static_cast<std::uint16_t>(s.outcome.textKind);
+  if (header.InternalAttributes == kAttributesUndecided) header.InternalAttributes = s.outcome.textKind;
   if (s.outcome.storedWhole) header.CompressionMethod = kMethodStored;
   return s.out.bytesOut();
 }

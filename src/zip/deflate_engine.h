@@ -26,17 +26,46 @@ class DeflateSource {
   virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
 };
 
-struct DeflateLevel {
-  unsigned goodLength, maxLazy, niceLength, maxChain;
-  bool lazy;
+enum class Matching {
+  none,    // not compressed: the writer stores the member
+  greedy,  // each position takes the longest match found at once
+  lazy,    // a match is taken only when the next position offers no longer one
 };
 
-// Indexed by level 0..9; level 0 is not compressed (the writer stores).
+// The parameters of one compression level.
+struct DeflateLevel {
+  int level;                  // the PackLevel of this row
+  Matching matching;          // how matches are chosen
+  unsigned goodLength;        // a previous match this long cuts the chain walk to a quarter
+  unsigned maxLazy;           // lazy: no search while the previous match is this long;
+                              // greedy: longer matches are not entered into the hash chains
+  unsigned niceLength;        // a match this long ends the search at once
+  unsigned maxChain;          // most hash-chain steps per search
+  std::uint16_t headerFlags;  // general purpose flag bits the member gets
+};
+
+// Indexed by PackLevel 0..9.
 inline constexpr DeflateLevel kDeflateLevels[10] = {
-    {0, 0, 0, 0, false},        {4, 4, 8, 4, false},       {4, 5, 16, 8, false},
-    {4, 6, 32, 32, false},      {4, 4, 16, 16, true},      {8, 16, 32, 32, true},
-    {8, 16, 128, 128, true},    {8, 32, 128, 256, true},   {32, 128, 258, 1024, true},
-    {32, 258, 258, 4096, true},
+    {.level = 0, .matching = Matching::none, .goodLength = 0, .maxLazy = 0, .niceLength = 0, .maxChain = 0,
+     .headerFlags = 0},
+    {.level = 1, .matching = Matching::greedy, .goodLength = 4, .maxLazy = 4, .niceLength = 8, .maxChain = 4,
+     .headerFlags = kFlagFastCompression},
+    {.level = 2, .matching = Matching::greedy, .goodLength = 4, .maxLazy = 5, .niceLength = 16, .maxChain = 8,
+     .headerFlags = kFlagFastCompression},
+    {.level = 3, .matching = Matching::greedy, .goodLength = 4, .maxLazy = 6, .niceLength = 32, .maxChain = 32,
+     .headerFlags = 0},
+    {.level = 4, .matching = Matching::lazy, .goodLength = 4, .maxLazy = 4, .niceLength = 16, .maxChain = 16,
+     .headerFlags = 0},
+    {.level = 5, .matching = Matching::lazy, .goodLength = 8, .maxLazy = 16, .niceLength = 32, .maxChain = 32,
+     .headerFlags = 0},
+    {.level = 6, .matching = Matching::lazy, .goodLength = 8, .maxLazy = 16, .niceLength = 128, .maxChain = 128,
+     .headerFlags = 0},
+    {.level = 7, .matching = Matching::lazy, .goodLength = 8, .maxLazy = 32, .niceLength = 128, .maxChain = 256,
+     .headerFlags = 0},
+    {.level = 8, .matching = Matching::lazy, .goodLength = 32, .maxLazy = 128, .niceLength = 258, .maxChain = 1024,
+     .headerFlags = kFlagMaximumCompression},
+    {.level = 9, .matching = Matching::lazy, .goodLength = 32, .maxLazy = 258, .niceLength = 258, .maxChain = 4096,
+     .headerFlags = kFlagMaximumCompression},
 };
 
 class DeflateEngine {
