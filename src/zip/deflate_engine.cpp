@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zip/deflate_block.h"
+#include "zip/deflate_pieces.h"
 #include "zip/match_finder.h"
 
 namespace tx::zip {
@@ -236,7 +237,7 @@ struct DeflateEngine::Compressor {
   }
 };
 
-DeflateEngine::DeflateEngine(unsigned threads) : threads_(std::max(1u, threads)) { (void)threads_; }
+DeflateEngine::DeflateEngine(unsigned threads) : threads_(std::max(1u, threads)) {}
 DeflateEngine::~DeflateEngine() = default;
 
 unsigned DeflateEngine::defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 2u); }
@@ -254,10 +255,25 @@ std::uint64_t DeflateEngine::compress(int level, TZipHeaderInfo& header, Deflate
   const DeflateLevel& params = kDeflateLevels[level];
   header.GeneralPurposeFlags |= params.headerFlags;
 
-  (void)sizeHint;
-  Compressor& c = compressor(0);
-  const MemberOutcome outcome = c.run(params, header.InternalAttributes, source, sink, 0, PieceEnd::member);
-  const std::uint64_t bytesOut = c.out.bytesOut();
+  MemberOutcome outcome;
+  std::uint64_t bytesOut = 0;
+  if (threads_ > 1 && sizeHint && *sizeHint >= kPiecesFrom) {
+    const auto work = [&](std::size_t worker, const Piece& piece, DeflateSink& pieceSink) {
+      SpanSource pieceSource(piece.bytes);
+      return compressor(worker).run(params, header.InternalAttributes, pieceSource, pieceSink, piece.historyBytes,
+                                    piece.end);
+    };
+    if (!pool_) pool_ = std::make_unique<PiecePool>(threads_);
+    // Every worker's compressor exists before the pieces start.
+    for (unsigned k = 0; k < threads_; ++k) compressor(k);
+    const PieceResult result = pool_->compress(source, sink, work);
+    outcome = result.outcome;
+    bytesOut = result.bytesOut;
+  } else {
+    Compressor& c = compressor(0);
+    outcome = c.run(params, header.InternalAttributes, source, sink, 0, PieceEnd::member);
+    bytesOut = c.out.bytesOut();
+  }
   if (header.InternalAttributes == kAttributesUndecided) header.InternalAttributes = outcome.textKind;
   if (outcome.storedWhole) header.CompressionMethod = kMethodStored;
   return bytesOut;

@@ -7,7 +7,8 @@
 //
 // The engine's buffers (window, hash tables and chain, symbol buffers,
 // about 400 KB per thread) are allocated on first use, once per Zip
-// operation, and reused for every member.
+// operation, and reused for every member. Members of a megabyte or more
+// are compressed on up to two cores (deflate_pieces.h).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +76,8 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
      .maxChain = 4096, .headerFlags = kFlagMaximumCompression},
 };
 
+class PiecePool;
+
 class DeflateEngine {
  public:
   // `threads`: how many cores one large member may use.
@@ -92,7 +95,8 @@ class DeflateEngine {
   // (undecided) by the first block's literals, and sets CompressionMethod
   // to stored when the member went out as its raw bytes (it is then
   // finished, nothing was sent before, and coding would not make it
-  // smaller). `sizeHint` is the member's expected size.
+  // smaller). `sizeHint`, the member's expected size, lets a large member
+  // use several cores; the output is one deflate stream either way.
   std::uint64_t compress(int level, TZipHeaderInfo& header, DeflateSource& source, DeflateSink& sink,
                          std::optional<std::uint64_t> sizeHint = std::nullopt);
 
@@ -105,6 +109,7 @@ class DeflateEngine {
 
   unsigned threads_;
   std::vector<std::unique_ptr<Compressor>> compressors_;  // one per thread, made on first use
+  std::unique_ptr<PiecePool> pool_;                       // started with the first large member
 };
 
 }  // namespace tx::zip

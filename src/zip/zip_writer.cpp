@@ -471,7 +471,8 @@ bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo&
     h.InternalAttributes = kAttributesBinary;
   } else {
     DataWriter sink(*this, op);
-    compressed = op.engine->compress(PackLevel, h, reader, sink);
+    // The file's size lets a large member be compressed on both cores.
+    compressed = op.engine->compress(PackLevel, h, reader, sink, size);
   }
   // The header tells what was really read, should the file have changed
   // size meanwhile.

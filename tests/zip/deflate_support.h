@@ -93,6 +93,37 @@ inline int countBlocks(std::span<const std::uint8_t> compressed, std::size_t exp
   return blocks;
 }
 
+// A source that throws after delivering `failAfter` bytes.
+class FailingSource : public tx::zip::DeflateSource {
+ public:
+  FailingSource(const Bytes& data, std::size_t failAfter) : data_(data), failAfter_(failAfter) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    if (pos_ >= failAfter_) throw std::runtime_error("read failed");
+    const std::size_t n = std::min({buffer.size(), data_.size() - pos_, failAfter_ - pos_, std::size_t{8192}});
+    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  const Bytes& data_;
+  std::size_t failAfter_;
+  std::size_t pos_ = 0;
+};
+
+// A sink that throws at its `failAt`-th write.
+class FailingSink : public tx::zip::DeflateSink {
+ public:
+  explicit FailingSink(int failAt) : failAt_(failAt) {}
+  void write(std::span<const std::uint8_t>) override {
+    if (++writes_ == failAt_) throw std::runtime_error("write failed");
+  }
+
+ private:
+  int failAt_;
+  int writes_ = 0;
+};
+
 inline std::uint32_t zlibCrc(std::span<const std::uint8_t> data) {
   return static_cast<std::uint32_t>(::crc32(0L, data.data(), static_cast<uInt>(data.size())));
 }
