@@ -9,6 +9,8 @@ packages=(
   libgtest-dev googletest
   xvfb xauth xdotool x11-apps imagemagick
   unzip python3 xdg-utils
+  # for the deflate benchmark only: the references it measures against
+  zip libdeflate-dev
 )
 
 missing=()
