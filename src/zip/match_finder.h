@@ -33,6 +33,8 @@
 //   chains found nothing of four bytes.
 // Both tables hold window positions as 16-bit numbers; 0 means "none", so
 // position 0 is never a candidate (a byte lost once per input at most).
+// Level 1 keeps head4 alone, without chains or the three-byte table: one
+// candidate per position, looked at once (enterFast).
 //
 // The walk
 // --------
