@@ -1,28 +1,40 @@
-// tx_bench_deflate: compresses a corpus of files that every Debian machine
-// has (licence texts, man pages, program binaries) plus a JPEG, random
-// bytes and zeros made here, with our deflate and with zlib's raw deflate
-// (windowBits -15, memLevel 8) at levels 1, 6 and 9, in the same run; then
-// compares the CRC-32 throughput, and measures the peak resident memory of
-// "tessellix-cli zip" on a 200 MB file.
+// tx_bench_deflate: our deflate beside zlib's (and libdeflate's, when it is
+// installed) over three corpora that bench/make_corpora.sh builds from
+// files every Debian machine has: a mix of programs, libraries and texts,
+// plain text, and JPEGs. Every figure is taken in this run, with the
+// compressors taking turns (ours, zlib, libdeflate, ours, ...), best of
+// several rounds, so a busy machine slows all of them alike.
 //
-// usage: tx_bench_deflate [path-to-tessellix-cli]
+// It prints, in order:
+//  - the peak resident memory of "tessellix-cli zip" on a 200 MB file
+//    (measured first, while this process is still small);
+//  - levels 1, 6 and 9 on one thread: size and speed of each compressor;
+//  - one member on both cores: our engine in this process, then the wall
+//    time of "tessellix-cli zip --level 6" against Info-ZIP's "zip -6";
+//  - CRC-32 throughput, ours against zlib's.
+//
+// usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg]
+//                         [--rounds N] [--skip-memory] [--skip-cli]
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <zlib.h>
+#ifdef TX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
 #include "zip/crc32.h"
 #include "zip/deflate_engine.h"
 
@@ -34,72 +46,78 @@ extern char** environ;
 
 namespace {
 
-struct CorpusFile {
+struct Options {
+  std::vector<int> levels = {1, 6, 9};
+  std::string corpus;  // empty: all three
+  int rounds = 3;
+  bool memory = true;
+  bool cli = true;
+};
+
+struct Corpus {
   std::string name;
+  fs::path path;
   Bytes data;
 };
 
-Bytes readFile(const fs::path& path, std::size_t limit = SIZE_MAX) {
+Bytes readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  Bytes data(std::istreambuf_iterator<char>(in), {});
-  if (data.size() > limit) data.resize(limit);
-  return data;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// The text of gzip-compressed man pages, read through zlib.
-Bytes manPages(std::size_t wanted) {
-  Bytes text;
-  std::vector<fs::path> pages;
-  for (const char* section : {"/usr/share/man/man1", "/usr/share/man/man3", "/usr/share/man/man8"}) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(section, ec))
-      if (e.path().extension() == ".gz") pages.push_back(e.path());
-  }
-  std::sort(pages.begin(), pages.end());
-  for (const auto& page : pages) {
-    if (text.size() >= wanted) break;
-    gzFile gz = gzopen(page.c_str(), "rb");
-    if (!gz) continue;
-    char buffer[65536];
-    int n;
-    while ((n = gzread(gz, buffer, sizeof buffer)) > 0) text.insert(text.end(), buffer, buffer + n);
-    gzclose(gz);
-  }
-  text.resize(std::min(text.size(), wanted));
-  return text;
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The processor time of the calling thread: on a machine shared with other
+// work it counts only the time this thread ran, not the time it waited.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-Bytes makeJpeg(const fs::path& folder) {
-  const fs::path jpeg = folder / "bench.jpg";
-  const auto result = tx::platform::runAndCapture(
-      {"convert", "-size", "1600x1200", "-seed", "7", "plasma:fractal", "-quality", "90", jpeg.string()});
-  if (result.exitCode != 0) return {};
-  return readFile(jpeg);
+// What one compression run is timed by: processor time for one thread,
+// wall time when several threads share the work.
+struct Timer {
+  bool wall;
+  Clock::time_point wallStart = Clock::now();
+  double cpuStart = threadSeconds();
+  double seconds() const { return wall ? secondsSince(wallStart) : threadSeconds() - cpuStart; }
+};
+
+// Runs a program with its output thrown away; returns its wall time in
+// seconds (negative when it did not exit with 0) and its rusage.
+double runProgram(std::vector<std::string> words, rusage* usage = nullptr) {
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const auto start = Clock::now();
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage local{};
+  wait4(pid, &status, 0, usage ? usage : &local);
+  const double seconds = secondsSince(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-std::vector<CorpusFile> corpus(const fs::path& scratch) {
-  std::vector<CorpusFile> files;
-  Bytes licences;
-  std::vector<fs::path> names;
-  for (const auto& e : fs::directory_iterator("/usr/share/common-licenses"))
-    if (e.is_regular_file()) names.push_back(e.path());
-  std::sort(names.begin(), names.end());
-  for (const auto& n : names) {
-    const Bytes b = readFile(n);
-    licences.insert(licences.end(), b.begin(), b.end());
+std::vector<Corpus> loadCorpora(const Options& o) {
+  const fs::path folder = TX_CORPORA_DIR;
+  if (runProgram({"bash", TX_CORPORA_SCRIPT, folder.string()}) < 0) {
+    std::printf("could not build the corpora with %s\n", TX_CORPORA_SCRIPT);
+    return {};
   }
-  files.push_back({"licences (text)", licences});
-  files.push_back({"man pages (text)", manPages(4 << 20)});
-  for (const char* program : {"/usr/bin/bash", "/usr/bin/perl", "/usr/bin/cmake"})
-    if (fs::exists(program)) files.push_back({std::string(program) + " (binary)", readFile(program, 4 << 20)});
-  if (Bytes jpeg = makeJpeg(scratch); !jpeg.empty()) files.push_back({"JPEG made by convert", jpeg});
-  else std::cout << "(no JPEG: ImageMagick's convert is missing)\n";
-  Bytes noise(2 << 20);
-  std::mt19937_64 gen(42);
-  for (auto& c : noise) c = static_cast<std::uint8_t>(gen());
-  files.push_back({"random bytes", noise});
-  files.push_back({"zeros", Bytes(4 << 20, 0)});
-  return files;
+  std::vector<Corpus> corpora;
+  for (const char* name : {"mix", "text", "jpeg"}) {
+    if (!o.corpus.empty() && o.corpus != name) continue;
+    const fs::path path = folder / (std::string(name) + ".bin");
+    corpora.push_back({name, path, readFile(path)});
+  }
+  return corpora;
 }
 
 class VectorSource : public tx::zip::DeflateSource {
@@ -129,45 +147,12 @@ class VectorSink : public tx::zip::DeflateSink {
 struct Measure {
   std::size_t size = 0;
   double seconds = 1e30;
+  bool ok = true;
+  void take(std::size_t s, double t) {
+    size = s;
+    seconds = std::min(seconds, t);
+  }
 };
-
-// Our engine; the member is "stored whole" when coding does not help, so
-// the size is the raw size then.
-Measure ours(tx::zip::DeflateEngine& engine, const Bytes& data, int level, Bytes& out) {
-  Measure m;
-  for (int rep = 0; rep < 3; ++rep) {
-    out.clear();
-    out.reserve(data.size() + data.size() / 8 + 1024);
-    tx::zip::TZipHeaderInfo header;
-    header.InternalAttributes = 2;
-    VectorSource source(data);
-    VectorSink sink(out);
-    const auto start = Clock::now();
-    engine.compress(level, header, source, sink);
-    m.seconds = std::min(m.seconds, std::chrono::duration<double>(Clock::now() - start).count());
-    m.size = out.size();
-  }
-  return m;
-}
-
-Measure zlibDeflate(const Bytes& data, int level) {
-  Measure m;
-  Bytes out(compressBound(static_cast<uLong>(data.size())) + 1024);
-  for (int rep = 0; rep < 3; ++rep) {
-    z_stream zs{};
-    const auto start = Clock::now();
-    deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = const_cast<Bytef*>(data.data());
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    m.size = zs.total_out;
-    deflateEnd(&zs);
-    m.seconds = std::min(m.seconds, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return m;
-}
 
 bool inflatesBack(const Bytes& compressed, const Bytes& original) {
   if (compressed == original) return true;  // stored whole
@@ -184,32 +169,137 @@ bool inflatesBack(const Bytes& compressed, const Bytes& original) {
   return rc == Z_STREAM_END && back == original;
 }
 
+// Our engine (a member stored whole counts with its raw size).
+void runOurs(tx::zip::DeflateEngine& engine, const Bytes& data, int level, Bytes& out, Measure& m, bool wall = false) {
+  out.clear();
+  tx::zip::TZipHeaderInfo header;
+  header.InternalAttributes = tx::zip::kAttributesUndecided;
+  VectorSource source(data);
+  VectorSink sink(out);
+  const Timer timer{wall};
+  engine.compress(level, header, source, sink, data.size());
+  m.take(out.size(), timer.seconds());
+}
+
+void runZlib(const Bytes& data, int level, Bytes& out, Measure& m, bool wall = false) {
+  out.resize(compressBound(static_cast<uLong>(data.size())) + 1024);
+  z_stream zs{};
+  const Timer timer{wall};
+  deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  const std::size_t size = zs.total_out;
+  deflateEnd(&zs);
+  m.take(size, timer.seconds());
+}
+
+#ifdef TX_HAVE_LIBDEFLATE
+void runLibdeflate(const Bytes& data, int level, Bytes& out, Measure& m) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+  out.resize(libdeflate_deflate_compress_bound(c, data.size()));
+  const Timer timer{false};
+  const std::size_t size = libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
+  m.take(size, timer.seconds());
+  libdeflate_free_compressor(c);
+}
+#endif
+
 double mbps(std::size_t bytes, double seconds) { return bytes / 1e6 / seconds; }
 
-void compareLevels(const std::vector<CorpusFile>& files) {
-  tx::zip::DeflateEngine engine;
+void compareLevels(const std::vector<Corpus>& corpora, const Options& o) {
+  tx::zip::DeflateEngine engine(1);
   Bytes out;
-  for (int level : {1, 6, 9}) {
-    std::printf("\nlevel %d%*s %12s %12s %7s   %9s %9s %6s\n", level, 22, "", "our size", "zlib size", "ratio",
-                "our MB/s", "zlib MB/s", "speed");
-    std::size_t inTotal = 0, ourTotal = 0, zlibTotal = 0;
-    double ourTime = 0, zlibTime = 0;
-    for (const auto& f : files) {
-      const Measure a = ours(engine, f.data, level, out);
-      const bool ok = inflatesBack(out, f.data);
-      const Measure z = zlibDeflate(f.data, level);
-      inTotal += f.data.size();
-      ourTotal += a.size;
-      zlibTotal += z.size;
-      ourTime += a.seconds;
-      zlibTime += z.seconds;
-      std::printf("  %-28s %12zu %12zu %7.4f   %9.1f %9.1f %5.2fx%s\n", f.name.c_str(), a.size, z.size,
-                  double(a.size) / z.size, mbps(f.data.size(), a.seconds), mbps(f.data.size(), z.seconds),
-                  z.seconds / a.seconds, ok ? "" : "  (DOES NOT INFLATE BACK)");
+  std::printf("\nOne thread, best of %d rounds taken in turn, timed by the thread's processor time; size ratio and\n"
+              "speed are against zlib's\n",
+              o.rounds);
+  for (int level : o.levels) {
+    std::printf("\nlevel %d %-6s %11s %11s %7s %8s %8s %6s", level, "", "ours", "zlib", "size", "ours", "zlib",
+                "speed");
+#ifdef TX_HAVE_LIBDEFLATE
+    std::printf(" %11s %7s %8s %6s", "libdeflate", "size", "MB/s", "speed");
+#endif
+    std::printf("\n");
+    for (const Corpus& c : corpora) {
+      Measure ours, zlib, lib;
+      for (int round = 0; round < o.rounds; ++round) {
+        runOurs(engine, c.data, level, out, ours);
+        if (round == 0) ours.ok = inflatesBack(out, c.data);
+        runZlib(c.data, level, out, zlib);
+#ifdef TX_HAVE_LIBDEFLATE
+        runLibdeflate(c.data, level, out, lib);
+#endif
+      }
+      std::printf("  %-12s %11zu %11zu %7.4f %8.1f %8.1f %5.2fx", c.name.c_str(), ours.size, zlib.size,
+                  double(ours.size) / zlib.size, mbps(c.data.size(), ours.seconds), mbps(c.data.size(), zlib.seconds),
+                  zlib.seconds / ours.seconds);
+#ifdef TX_HAVE_LIBDEFLATE
+      std::printf(" %11zu %7.4f %8.1f %5.2fx", lib.size, double(lib.size) / zlib.size, mbps(c.data.size(), lib.seconds),
+                  zlib.seconds / lib.seconds);
+#endif
+      std::printf("%s\n", ours.ok ? "" : "  OUR OUTPUT DOES NOT INFLATE BACK");
     }
-    std::printf("  %-28s %12zu %12zu %7.4f   %9.1f %9.1f %5.2fx\n", "total", ourTotal, zlibTotal,
-                double(ourTotal) / zlibTotal, mbps(inTotal, ourTime), mbps(inTotal, zlibTime), zlibTime / ourTime);
   }
+}
+
+// One member on both cores, in this process and through the console
+// program against Info-ZIP's zip.
+void compareBothCores(const std::vector<Corpus>& corpora, const Options& o, const std::string& cli) {
+  tx::zip::DeflateEngine one(1), two(2);
+  Bytes out;
+  std::printf("\nLevel 6, one member on both cores (engine in this process), wall time, best of %d rounds in turn\n",
+              o.rounds);
+  std::printf("  %-12s %11s %11s %8s %8s %8s %7s\n", "", "2 threads", "1 thread", "2 thr MB/s", "1 thr", "zlib",
+              "vs zlib");
+  for (const Corpus& c : corpora) {
+    Measure a, b, z;
+    for (int round = 0; round < o.rounds; ++round) {
+      runOurs(two, c.data, 6, out, a, true);
+      if (round == 0) a.ok = inflatesBack(out, c.data);
+      runOurs(one, c.data, 6, out, b, true);
+      runZlib(c.data, 6, out, z, true);
+    }
+    std::printf("  %-12s %11zu %11zu %10.1f %8.1f %8.1f %6.2fx%s\n", c.name.c_str(), a.size, b.size,
+                mbps(c.data.size(), a.seconds), mbps(c.data.size(), b.seconds), mbps(c.data.size(), z.seconds),
+                z.seconds / a.seconds, a.ok ? "" : "  OUR OUTPUT DOES NOT INFLATE BACK");
+  }
+  if (!o.cli) return;
+  if (!fs::exists(cli)) {
+    std::printf("  %s not found: no console comparison\n", cli.c_str());
+    return;
+  }
+  char pattern[] = "/tmp/tx-bench-zip-XXXXXX";
+  const fs::path scratch = mkdtemp(pattern);
+  std::printf("\nWall time of one archive, best of %d rounds in turn: tessellix-cli zip --level 6 (both cores) "
+              "against Info-ZIP zip -6\n",
+              o.rounds);
+  std::printf("  %-12s %9s %9s %7s %11s %11s\n", "", "ours s", "zip s", "ratio", "ours bytes", "zip bytes");
+  for (const Corpus& c : corpora) {
+    double ours = 1e30, info = 1e30;
+    std::uintmax_t oursSize = 0, infoSize = 0;
+    const fs::path a = scratch / "ours.zip", b = scratch / "infozip.zip";
+    for (int round = 0; round < o.rounds; ++round) {
+      fs::remove(a);
+      fs::remove(b);
+      const double t1 = runProgram({cli, "zip", a.string(), c.path.string(), "--level", "6"});
+      const double t2 = runProgram({"zip", "-6", "-q", "-j", b.string(), c.path.string()});
+      if (t1 < 0 || t2 < 0) {
+        std::printf("  %-12s %s failed\n", c.name.c_str(), t1 < 0 ? "tessellix-cli zip" : "zip -6");
+        break;
+      }
+      ours = std::min(ours, t1);
+      info = std::min(info, t2);
+      oursSize = fs::file_size(a);
+      infoSize = fs::file_size(b);
+    }
+    if (ours < 1e30)
+      std::printf("  %-12s %9.3f %9.3f %7.3f %11ju %11ju\n", c.name.c_str(), ours, info, ours / info, oursSize,
+                  infoSize);
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
 }
 
 void compareCrc() {
@@ -221,10 +311,10 @@ void compareCrc() {
   for (int rep = 0; rep < 5; ++rep) {
     auto start = Clock::now();
     a = tx::zip::crc32(data);
-    ourBest = std::min(ourBest, std::chrono::duration<double>(Clock::now() - start).count());
+    ourBest = std::min(ourBest, secondsSince(start));
     start = Clock::now();
     b = static_cast<std::uint32_t>(::crc32(0L, data.data(), static_cast<uInt>(data.size())));
-    zlibBest = std::min(zlibBest, std::chrono::duration<double>(Clock::now() - start).count());
+    zlibBest = std::min(zlibBest, secondsSince(start));
   }
   std::printf("\nCRC-32 over 64 MiB: ours %.0f MB/s, zlib %.0f MB/s (%.2fx)%s\n", mbps(data.size(), ourBest),
               mbps(data.size(), zlibBest), zlibBest / ourBest, a == b ? "" : "  (VALUES DIFFER)");
@@ -233,11 +323,13 @@ void compareCrc() {
 // Zips a 200 MB file with the console program and reports its peak
 // resident memory as the kernel counted it. It runs first, while this
 // process is still small: a spawned child's count starts from its parent's.
-void measureZipMemory(const std::string& cli, const fs::path& scratch) {
+void measureZipMemory(const std::string& cli) {
   if (!fs::exists(cli)) {
     std::printf("peak memory: %s not found\n", cli.c_str());
     return;
   }
+  char pattern[] = "/tmp/tx-bench-XXXXXX";
+  const fs::path scratch = mkdtemp(pattern);
   // Licence text and random bytes in turn, a megabyte each, 200 MB in all.
   const fs::path big = scratch / "big.bin";
   {
@@ -256,50 +348,58 @@ void measureZipMemory(const std::string& cli, const fs::path& scratch) {
       written += n;
     }
   }
-  const std::string archive = (scratch / "big.zip").string();
-  std::vector<std::string> words = {cli, "zip", archive, big.string()};
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const auto start = Clock::now();
-  const int spawned = posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    std::printf("peak memory: could not start %s\n", cli.c_str());
-    return;
-  }
-  int status = 0;
+  const fs::path archive = scratch / "big.zip";
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = runProgram({cli, "zip", archive.string(), big.string()}, &usage);
   rusage self{};
   getrusage(RUSAGE_SELF, &self);
-  std::printf("tessellix-cli zip on a 200 MB file: peak resident %.1f MB (this benchmark then %.1f MB), %.1f s, "
-              "archive %.1f MB, exit %d\n",
+  std::printf("tessellix-cli zip (level 6, both cores) on a 200 MB file: peak resident %.1f MB (this benchmark then "
+              "%.1f MB), %.1f s, archive %.1f MB%s\n",
               usage.ru_maxrss / 1024.0, self.ru_maxrss / 1024.0, seconds, fs::file_size(archive) / 1e6,
-              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  std::printf("deflate engine buffers: %zu bytes\n", tx::zip::DeflateEngine::bufferBytes());
-  fs::remove(big);
-  fs::remove(archive);
+              seconds < 0 ? ", FAILED" : "");
+  std::printf("deflate engine buffers per thread: %zu bytes\n", tx::zip::DeflateEngine::bufferBytes());
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (word == "--levels" && hasValue) {
+      o.levels.clear();
+      for (const char* p = argv[++i]; *p; ++p)
+        if (*p >= '1' && *p <= '9') o.levels.push_back(*p - '0');
+    } else if (word == "--corpus" && hasValue) {
+      o.corpus = argv[++i];
+    } else if (word == "--rounds" && hasValue) {
+      o.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (word == "--skip-memory") {
+      o.memory = false;
+    } else if (word == "--skip-cli") {
+      o.cli = false;
+    } else {
+      std::fprintf(stderr, "usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg] [--rounds N] "
+                           "[--skip-memory] [--skip-cli]\n");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string cli = argc > 1 ? argv[1] : TX_CLI_PATH;
-  char pattern[] = "/tmp/tx-bench-XXXXXX";
-  const fs::path scratch = mkdtemp(pattern);
-  measureZipMemory(cli, scratch);
-  const auto files = corpus(scratch);
-  std::printf("\ncorpus:\n");
-  for (const auto& f : files) std::printf("  %-28s %10zu bytes\n", f.name.c_str(), f.data.size());
-  compareLevels(files);
+  Options o;
+  if (!parse(argc, argv, o)) return 2;
+  const std::string cli = TX_CLI_PATH;
+  if (o.memory) measureZipMemory(cli);
+  const auto corpora = loadCorpora(o);
+  if (corpora.empty()) return 1;
+  std::printf("\ncorpora:\n");
+  for (const auto& c : corpora) std::printf("  %-12s %10zu bytes  %s\n", c.name.c_str(), c.data.size(), c.path.c_str());
+  compareLevels(corpora, o);
+  compareBothCores(corpora, o, cli);
   compareCrc();
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "zip/deflate_block.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace tx::zip::deflate {
 namespace {
@@ -60,12 +62,49 @@ void forEachLengthRun(const std::uint8_t* lengths, int maxCode, Emit emit) {
   }
 }
 
+// n * log2(n), from a table for the small counts that most symbols have.
+float nLog2n(std::uint32_t n) {
+  constexpr std::uint32_t kTableSize = 4096;
+  static const auto table = [] {
+    std::array<float, kTableSize> t{};
+    for (std::uint32_t k = 1; k < kTableSize; ++k) t[k] = static_cast<float>(k * std::log2(double(k)));
+    return t;
+  }();
+  return n < kTableSize ? table[n] : static_cast<float>(n * std::log2(double(n)));
+}
+
+// The bits that ideal codes fitted to `counts` would spend on them (their
+// entropy times their number), and the number of symbols that occur.
+template <std::size_t N>
+float entropyBits(const std::array<std::uint32_t, N>& counts, unsigned& used) {
+  std::uint32_t total = 0;
+  float sum = 0;
+  for (const std::uint32_t c : counts) {
+    total += c;
+    sum += nLog2n(c);
+    used += c != 0;
+  }
+  return nLog2n(total) - sum;
+}
+
+template <std::size_t N>
+std::array<std::uint32_t, N> difference(const std::array<std::uint32_t, N>& a, const std::array<std::uint32_t, N>& b) {
+  std::array<std::uint32_t, N> d;
+  for (std::size_t k = 0; k < N; ++k) d[k] = a[k] - b[k];
+  return d;
+}
+
+// What the code tables of a dynamic block cost, roughly: the fixed fields
+// and the code-length code, then a few bits for each symbol that occurs.
+constexpr float kBlockTablesBits = 80;
+constexpr float kTableBitsPerSymbol = 4;
+
 }  // namespace
 
-void BlockCoder::startMember(SymbolBuffers& buffers, BitWriter& out, int level) {
+void BlockCoder::startMember(SymbolBuffers& buffers, BitWriter& out, bool mayStoreWhole) {
   buffers_ = &buffers;
   out_ = &out;
-  level_ = level;
+  mayStoreWhole_ = mayStoreWhole;
   anyBlockSent_ = false;
   startBlock();
 }
@@ -75,37 +114,98 @@ void BlockCoder::startBlock() {
   distanceFreq_.fill(0);
   literalFreq_[kEndBlock] = 1;
   lastLit_ = lastDist_ = lastFlags_ = 0;
-  nextCheck_ = firstCheck();
   flags_ = 0;
   flagBit_ = 1;
+  markCheckPoint(0);
 }
 
-bool BlockCoder::shouldEndBlock(std::uint64_t inputBytes) const {
-  if (lastLit_ == kLitBufferSize - 1 || lastDist_ == kDistBufferSize) return true;
-  if (level_ > 2 && (lastLit_ & 0xFFF) == 0) {
-    // Estimate: 8 bits a symbol plus the distance codes' extra bits.
-    std::uint64_t outLength = std::uint64_t{lastLit_} * 8;
-    for (int d = 0; d < kDCodes; ++d) outLength += std::uint64_t{distanceFreq_[d]} * (5 + kExtraDistanceBits[d]);
-    outLength >>= 3;
-    if (lastDist_ < lastLit_ / 2 && outLength < inputBytes / 2) return true;
+void BlockCoder::markCheckPoint(std::uint64_t inputBytes) {
+  checkLit_ = lastLit_;
+  checkDist_ = lastDist_;
+  checkInput_ = inputBytes;
+  checkLiteralFreq_ = literalFreq_;
+  checkDistanceFreq_ = distanceFreq_;
+  nextCheck_ = std::min(lastLit_ + kCheckEvery, kLitBufferSize - 1);
+}
+
+bool BlockCoder::newestPartDiffers() const {
+  if (checkLit_ == 0) return false;
+  const LiteralCounts newestLiterals = difference(literalFreq_, checkLiteralFreq_);
+  const DistanceCounts newestDistances = difference(distanceFreq_, checkDistanceFreq_);
+  unsigned usedTogether = 0, usedEarlier = 0, usedNewest = 0;
+  const float together = entropyBits(literalFreq_, usedTogether) + entropyBits(distanceFreq_, usedTogether);
+  const float apart = entropyBits(checkLiteralFreq_, usedEarlier) + entropyBits(checkDistanceFreq_, usedEarlier) +
+                      entropyBits(newestLiterals, usedNewest) + entropyBits(newestDistances, usedNewest);
+  return apart + kBlockTablesBits + kTableBitsPerSymbol * usedNewest < together;
+}
+
+std::uint64_t BlockCoder::endBlockIfDue(const std::uint8_t* raw, std::uint64_t inputBytes, MemberOutcome& outcome) {
+  // A full block goes whole; so check points stay on multiples of
+  // kCheckEvery, and the part kept after a split on whole flag bytes.
+  if (lastLit_ == kLitBufferSize - 1 || lastDist_ == kDistBufferSize) {
+    flushBlock(raw, inputBytes, false, outcome);
+    return inputBytes;
   }
-  return false;
+  if (newestPartDiffers()) {
+    const std::uint64_t sent = checkInput_;
+    sendBlock(checkLiteralFreq_, checkDistanceFreq_, checkLit_, raw, sent, false, outcome);
+    dropSentPart();
+    markCheckPoint(inputBytes - sent);
+    return sent;
+  }
+  markCheckPoint(inputBytes);
+  return 0;
 }
 
-int BlockCoder::decideTextKind() const {
+// Moves the symbols after the previous check point to the front: they
+// start the next block.
+void BlockCoder::dropSentPart() {
+  std::uint8_t* literals = buffers_->literals;
+  std::memmove(literals, literals + checkLit_, lastLit_ - checkLit_);
+  std::uint16_t* distances = buffers_->distances;
+  std::memmove(distances, distances + checkDist_, (lastDist_ - checkDist_) * sizeof *distances);
+  std::uint8_t* flags = buffers_->flags;
+  std::memmove(flags, flags + checkLit_ / 8, lastFlags_ - checkLit_ / 8);
+  lastLit_ -= checkLit_;
+  lastDist_ -= checkDist_;
+  lastFlags_ -= checkLit_ / 8;
+  literalFreq_ = difference(literalFreq_, checkLiteralFreq_);
+  distanceFreq_ = difference(distanceFreq_, checkDistanceFreq_);
+  literalFreq_[kEndBlock] = 1;
+}
+
+std::uint16_t BlockCoder::decideTextKind(const LiteralCounts& literalFreq) {
   std::uint64_t binary = 0, text = 0;
-  for (int c = 0; c < 7; ++c) binary += literalFreq_[c];
-  for (int c = 7; c < 128; ++c) text += literalFreq_[c];
-  for (int c = 128; c < 256; ++c) binary += literalFreq_[c];
-  return binary > text / 4 ? 0 : 1;
+  for (int c = 0; c < 7; ++c) binary += literalFreq[c];
+  for (int c = 7; c < 128; ++c) text += literalFreq[c];
+  for (int c = 128; c < 256; ++c) binary += literalFreq[c];
+  return binary > text / 4 ? kAttributesBinary : kAttributesText;
 }
 
-void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t storedLength, bool last, MemberOutcome& outcome) {
+void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t inputBytes, bool last, MemberOutcome& outcome) {
   buffers_->flags[lastFlags_] = flags_;  // the flags of the last, partial group
-  if (outcome.textKind == 2) outcome.textKind = decideTextKind();
+  sendBlock(literalFreq_, distanceFreq_, lastLit_, raw, inputBytes, last, outcome);
+  startBlock();
+  if (last) {
+    out_->alignToByte();
+    out_->flush();
+  }
+}
 
-  const int lMax = buildCodeLengths(std::span(literalFreq_.data(), kLCodes), kMaxBits, literalLengths_);
-  const int dMax = buildCodeLengths(distanceFreq_, kMaxBits, distanceLengths_);
+void BlockCoder::alignPiece() {
+  putBlockHeader(kStoredBlock, false);
+  out_->alignToByte();
+  out_->put(0, 16);
+  out_->put(kMaxStoredLength, 16);
+  out_->flush();
+}
+
+void BlockCoder::sendBlock(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq, unsigned symbols,
+                           const std::uint8_t* raw, std::uint64_t storedLength, bool last, MemberOutcome& outcome) {
+  if (outcome.textKind == kAttributesUndecided) outcome.textKind = decideTextKind(literalFreq);
+
+  const int lMax = buildCodeLengths(std::span(literalFreq.data(), kLCodes), kMaxBits, literalLengths_);
+  const int dMax = buildCodeLengths(distanceFreq, kMaxBits, distanceLengths_);
   std::array<std::uint32_t, kBlCodes> blFreq{};
   const auto countRun = [&](int symbol, int, int) { ++blFreq[symbol]; };
   forEachLengthRun(literalLengths_.data(), lMax, countRun);
@@ -120,48 +220,43 @@ void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t storedLength,
   std::uint64_t fixedBits = 0;
   for (int n = 0; n < kLCodes; ++n) {
     const unsigned extra = n > kLiterals ? kExtraLengthBits[n - kLiterals - 1] : 0;
-    dynamicBits += std::uint64_t{literalFreq_[n]} * (literalLengths_[n] + extra);
-    fixedBits += std::uint64_t{literalFreq_[n]} * (fixed.literalLengths[n] + extra);
+    dynamicBits += std::uint64_t{literalFreq[n]} * (literalLengths_[n] + extra);
+    fixedBits += std::uint64_t{literalFreq[n]} * (fixed.literalLengths[n] + extra);
   }
   for (int d = 0; d < kDCodes; ++d) {
-    dynamicBits += std::uint64_t{distanceFreq_[d]} * (distanceLengths_[d] + kExtraDistanceBits[d]);
-    fixedBits += std::uint64_t{distanceFreq_[d]} * (5 + kExtraDistanceBits[d]);
+    dynamicBits += std::uint64_t{distanceFreq[d]} * (distanceLengths_[d] + kExtraDistanceBits[d]);
+    fixedBits += std::uint64_t{distanceFreq[d]} * (5 + kExtraDistanceBits[d]);
   }
   for (int b = 0; b < kBlCodes; ++b) dynamicBits += std::uint64_t{blFreq[b]} * (blLengths_[b] + kExtraBlBits[b]);
 
-  const std::uint64_t fixedBytes = (fixedBits + 3 + 7) >> 3;
-  const std::uint64_t bestBytes = std::min((dynamicBits + 3 + 7) >> 3, fixedBytes);
-  const bool rawAvailable = raw != nullptr && storedLength <= 0xFFFF;
+  const std::uint64_t fixedBytes = (fixedBits + kBlockHeaderBits + 7) >> 3;
+  const std::uint64_t bestBytes = std::min((dynamicBits + kBlockHeaderBits + 7) >> 3, fixedBytes);
+  const bool rawAvailable = raw != nullptr && storedLength <= kMaxStoredLength;
 
-  if (last && !anyBlockSent_ && rawAvailable && storedLength <= bestBytes && out_->nothingOutput()) {
+  if (last && mayStoreWhole_ && !anyBlockSent_ && rawAvailable && storedLength <= bestBytes && out_->nothingOutput()) {
     out_->writeRaw(std::span(raw, storedLength));
     outcome.storedWhole = true;
-  } else if (rawAvailable && storedLength + 4 <= bestBytes) {
+  } else if (rawAvailable && storedLength + kStoredLengthFields <= bestBytes) {
     sendStored(raw, storedLength, last);
   } else if (fixedBytes == bestBytes) {
-    out_->put((1u << 1) | last, 3);
-    sendBlockSymbols(fixed.literal.data(), fixed.distance.data());
+    putBlockHeader(kFixedBlock, last);
+    sendBlockSymbols(fixed.literal.data(), fixed.distance.data(), symbols);
   } else {
-    out_->put((2u << 1) | last, 3);
+    putBlockHeader(kDynamicBlock, last);
     assignCodes(literalLengths_, lMax, literalCodes_);
     assignCodes(distanceLengths_, dMax, distanceCodes_);
     assignCodes(blLengths_, kBlCodes - 1, blCodes_);
     sendDynamicTrees(lMax, dMax, blMaxIndex);
-    sendBlockSymbols(literalCodes_.data(), distanceCodes_.data());
+    sendBlockSymbols(literalCodes_.data(), distanceCodes_.data(), symbols);
   }
   anyBlockSent_ = true;
-  startBlock();
-  if (last) {
-    out_->alignToByte();
-    out_->flush();
-  }
 }
 
 void BlockCoder::sendStored(const std::uint8_t* raw, std::uint64_t length, bool last) {
-  out_->put((0u << 1) | last, 3);
+  putBlockHeader(kStoredBlock, last);
   out_->alignToByte();
-  out_->put(length & 0xFFFF, 16);
-  out_->put(~length & 0xFFFF, 16);
+  out_->put(length, 16);
+  out_->put(~length & kMaxStoredLength, 16);
   out_->writeRaw(std::span(raw, length));
 }
 
@@ -178,13 +273,13 @@ void BlockCoder::sendDynamicTrees(int lMax, int dMax, int blMaxIndex) {
   forEachLengthRun(distanceLengths_.data(), dMax, sendRun);
 }
 
-void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* dcodes) {
+void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* dcodes, unsigned symbols) {
   const std::uint8_t* literals = buffers_->literals;
   const std::uint16_t* distances = buffers_->distances;
   const std::uint8_t* flagBytes = buffers_->flags;
   unsigned dx = 0;
   std::uint8_t flag = 0;
-  for (unsigned lx = 0; lx < lastLit_; ++lx) {
+  for (unsigned lx = 0; lx < symbols; ++lx) {
     if ((lx & 7) == 0) flag = *flagBytes++;
     const unsigned lc = literals[lx];
     if ((flag & 1) == 0) {

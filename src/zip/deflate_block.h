@@ -7,8 +7,26 @@
 // Symbol buffers (allocated by the engine once per Zip operation): 32768
 // literal-or-length bytes, 32768 distances and 4096 flag bytes, one flag
 // bit per symbol telling a match from a literal. A block ends when 32767
-// literals-or-lengths or 32768 distances are buffered, or earlier when the
-// engine finds that it compresses well enough to be sent now.
+// literals-or-lengths are buffered, or earlier where the data changes.
+//
+// Where to end a block
+// --------------------
+// Every block carries its own Huffman codes, fitted to its symbols. When
+// the data changes character (code, then text, then a table of numbers),
+// one code for all of it fits none of it well, and a new block pays off
+// although its code tables cost bytes of their own. So every
+// kCheckEvery symbols the coder compares two ways of sending the block so
+// far: as one block, or as the part up to the previous check point plus
+// the newest part in a block of its own. Each way is costed by the
+// entropy of its symbol counts, which is what Huffman codes come within a
+// fraction of a bit per symbol of:
+//
+//   symbols:  |------ earlier part ------|--- newest ---|
+//   one:      H(all counts)
+//   two:      H(earlier counts) + H(newest counts) + tables of a new block
+//
+// When two blocks are cheaper, the earlier part is sent now and the newest
+// part stays as the start of the next block.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,6 +34,7 @@
 #include "zip/bit_writer.h"
 #include "zip/deflate_tables.h"
 #include "zip/huffman.h"
+#include "zip/zip_records.h"
 
 namespace tx::zip::deflate {
 
@@ -32,15 +51,24 @@ struct SymbolBuffers {
 // What the block coder tells its caller about the member as a whole.
 struct MemberOutcome {
   bool storedWhole = false;  // the member went out as its raw bytes
-  int textKind = 2;          // 2 = undecided, 1 = text, 0 = binary
+  std::uint16_t textKind = kAttributesUndecided;  // or kAttributesText, kAttributesBinary
+};
+
+// How a compressed stream ends.
+enum class PieceEnd {
+  member,     // the whole member: final block; may be stored whole
+  piece,      // a piece of a member that others follow: byte-aligned by an empty stored block
+  lastPiece,  // the last piece of a member: final block
 };
 
 class BlockCoder {
  public:
-  void startMember(SymbolBuffers& buffers, BitWriter& out, int level);
+  // `mayStoreWhole`: a member that ends in its first block may go out as
+  // its raw bytes (false for a piece of a member compressed on its own).
+  void startMember(SymbolBuffers& buffers, BitWriter& out, bool mayStoreWhole);
 
-  // Record one symbol. Both return true when the caller must look at the
-  // block: it is full, or a check point for an early end was reached.
+  // Record one symbol. Both return true when the caller must call
+  // endBlockIfDue: a check point was reached.
   bool tallyLiteral(std::uint8_t c) {
     buffers_->literals[lastLit_++] = c;
     ++literalFreq_[c];
@@ -57,13 +85,22 @@ class BlockCoder {
     return nextFlag();
   }
 
-  // After tally returned true: whether the block should end now, given the
-  // number of input bytes it covers.
-  bool shouldEndBlock(std::uint64_t inputBytes) const;
+  // After tally returned true: sends a block when one is due, either the
+  // whole block (the buffers are full) or its part up to the previous check
+  // point (the data changed there). `raw` points at the block's input bytes
+  // when they are still in the window (nullptr otherwise) and `inputBytes`
+  // is their count. Returns the input bytes of the block sent, 0 when none
+  // was.
+  std::uint64_t endBlockIfDue(const std::uint8_t* raw, std::uint64_t inputBytes, MemberOutcome& outcome);
 
-  // Codes the block. `raw` points at the block's input bytes when they are
-  // still in the window (nullptr otherwise); `storedLength` is their count.
-  void flushBlock(const std::uint8_t* raw, std::uint64_t storedLength, bool last, MemberOutcome& outcome);
+  // Codes all buffered symbols as one block (`raw` and `inputBytes` as
+  // above).
+  void flushBlock(const std::uint8_t* raw, std::uint64_t inputBytes, bool last, MemberOutcome& outcome);
+
+  // Ends a piece of a member that more pieces follow: an empty stored block
+  // brings the stream to a byte boundary, so that the next piece's bytes can
+  // simply follow.
+  void alignPiece();
 
  private:
   bool nextFlag() {
@@ -75,30 +112,39 @@ class BlockCoder {
     }
     // One comparison per symbol: the distance buffer cannot fill before the
     // literal buffer, as every distance comes with a length.
-    if (lastLit_ != nextCheck_) return false;
-    nextCheck_ = std::min(nextCheck_ + kEarlyEndCheckEvery, kLitBufferSize - 1);
-    return true;
+    return lastLit_ == nextCheck_;
   }
-  // Levels that may end a block early check every 4096 symbols; every
-  // level ends it when the literal buffer is full.
-  static constexpr unsigned kEarlyEndCheckEvery = 0x1000;
-  unsigned firstCheck() const { return level_ > 2 ? kEarlyEndCheckEvery : kLitBufferSize - 1; }
+  static constexpr unsigned kCheckEvery = 0x1000;  // a multiple of 8: check points fall on whole flag bytes
+  using LiteralCounts = std::array<std::uint32_t, kLCodes + 2>;
+  using DistanceCounts = std::array<std::uint32_t, kDCodes>;
   void startBlock();
-  int decideTextKind() const;
+  void markCheckPoint(std::uint64_t inputBytes);
+  bool newestPartDiffers() const;
+  void sendBlock(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq, unsigned symbols,
+                 const std::uint8_t* raw, std::uint64_t inputBytes, bool last, MemberOutcome& outcome);
+  void dropSentPart();
+  static std::uint16_t decideTextKind(const LiteralCounts& literalFreq);
+  void putBlockHeader(BlockType type, bool last) { out_->put((type << 1) | unsigned{last}, kBlockHeaderBits); }
   void sendStored(const std::uint8_t* raw, std::uint64_t length, bool last);
-  void sendBlockSymbols(const HuffmanCode* literalCodes, const HuffmanCode* distanceCodes);
+  void sendBlockSymbols(const HuffmanCode* literalCodes, const HuffmanCode* distanceCodes, unsigned symbols);
   void sendDynamicTrees(int lMaxCode, int dMaxCode, int blMaxIndex);
 
   SymbolBuffers* buffers_ = nullptr;
   BitWriter* out_ = nullptr;
-  int level_ = 6;
+  bool mayStoreWhole_ = true;
   bool anyBlockSent_ = false;
 
   unsigned lastLit_ = 0, lastDist_ = 0, lastFlags_ = 0;
   unsigned nextCheck_ = 0;  // the symbol count at which the caller next looks at the block
   std::uint8_t flags_ = 0, flagBit_ = 1;
-  std::array<std::uint32_t, kLCodes + 2> literalFreq_{};
-  std::array<std::uint32_t, kDCodes> distanceFreq_{};
+  LiteralCounts literalFreq_{};
+  DistanceCounts distanceFreq_{};
+
+  // The block as it was at the previous check point.
+  unsigned checkLit_ = 0, checkDist_ = 0;
+  std::uint64_t checkInput_ = 0;
+  LiteralCounts checkLiteralFreq_{};
+  DistanceCounts checkDistanceFreq_{};
 
   // Per-block trees.
   std::array<std::uint8_t, kLCodes + 2> literalLengths_{};

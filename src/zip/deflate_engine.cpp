@@ -4,13 +4,17 @@
 #include <cstring>
 
 #include "zip/deflate_block.h"
+#include "zip/deflate_pieces.h"
 #include "zip/match_finder.h"
 
 namespace tx::zip {
 
 using namespace deflate;
 
-struct DeflateEngine::State {
+// Everything one stream of compression needs: the window and hash tables,
+// the symbol buffers, the block coder and the bit writer. One compresses a
+// whole member, or one piece of a member that is compressed on both cores.
+struct DeflateEngine::Compressor {
   MatchBuffers matchBuffers;
   SymbolBuffers symbolBuffers;
   MatchFinder finder;
@@ -19,10 +23,36 @@ struct DeflateEngine::State {
   MemberOutcome outcome;
   DeflateSource* source = nullptr;
   unsigned maxLazy = 0;
+  PieceEnd end = PieceEnd::member;
 
-  // Tops the lookahead up to kMinLookahead while input lasts, sliding the
+  // Compresses what `source` delivers into `sink`. The first
+  // `historyBytes` are history only: later matches may refer to them, but
+  // they are not coded (the piece before codes them).
+  MemberOutcome run(const DeflateLevel& params, std::uint16_t textKind, DeflateSource& input, DeflateSink& sink,
+                    std::size_t historyBytes, PieceEnd pieceEnd) {
+    source = &input;
+    end = pieceEnd;
+    maxLazy = params.maxLazy;
+    outcome = MemberOutcome{};
+    outcome.textKind = textKind;
+    finder.start(matchBuffers, params.hashBits, params.matching != Matching::fast);
+    finder.maxChain = params.maxChain;
+    finder.goodMatch = params.goodLength;
+    finder.niceMatch = params.niceLength;
+    out.start(sink);
+    coder.startMember(symbolBuffers, out, pieceEnd == PieceEnd::member);
+    takeHistory(historyBytes);
+    switch (params.matching) {
+      case Matching::fast: deflateFast(); break;
+      case Matching::greedy: deflateGreedy(); break;
+      default: deflateLazy(); break;
+    }
+    return outcome;
+  }
+
+  // Tops the lookahead up to `wanted` bytes while input lasts, sliding the
   // window first when strstart has reached its upper half's limit.
-  void fillWindow() {
+  void fillWindow(unsigned wanted) {
     MatchFinder& f = finder;
     do {
       if (f.strstart >= kWindowSize + kMaxDistance) f.slide();
@@ -37,48 +67,112 @@ struct DeflateEngine::State {
         std::memset(end, 0, std::min<std::size_t>(room + kWindowSlack, kMaxMatch + kWindowSlack));
       }
       f.lookahead += static_cast<unsigned>(n);
-    } while (f.lookahead < kMinLookahead && !f.endOfInput);
+    } while (f.lookahead < wanted && !f.endOfInput);
   }
 
   void refill() {
-    if (finder.lookahead < kMinLookahead) fillWindow();
+    if (finder.lookahead < kMinLookahead) fillWindow(kMinLookahead);
   }
 
-  void flushBlock(bool last) {
+  // Reads the history and enters its positions into the hash tables.
+  void takeHistory(std::size_t historyBytes) {
     MatchFinder& f = finder;
-    const std::uint8_t* raw = f.blockStart >= 0 ? f.b->window + f.blockStart : nullptr;
-    coder.flushBlock(raw, static_cast<std::uint64_t>(static_cast<std::int64_t>(f.strstart) - f.blockStart), last, outcome);
-    f.blockStart = f.strstart;
+    const auto history = static_cast<unsigned>(std::min<std::size_t>(historyBytes, kWindowSize));
+    fillWindow(history + kMinLookahead);
+    const unsigned entered = std::min(history, f.lookahead);
+    if (f.chains) {
+      for (unsigned pos = 0; pos < entered; ++pos) f.insert(pos);
+    } else {
+      for (unsigned pos = 0; pos < entered; ++pos) f.enterFast(pos);
+    }
+    f.strstart = entered;
+    f.lookahead -= entered;
+    f.blockStart = entered;
   }
 
-  // After a tally that asked for it: end the block when the coder says so.
+  const std::uint8_t* blockBytes() const {
+    return finder.blockStart >= 0 ? finder.b->window + finder.blockStart : nullptr;
+  }
+  std::uint64_t blockLength() const {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(finder.strstart) - finder.blockStart);
+  }
+
+  // After a tally that asked for it: the coder may send a block.
   void maybeEndBlock(bool asked) {
-    if (asked && coder.shouldEndBlock(static_cast<std::uint64_t>(static_cast<std::int64_t>(finder.strstart) - finder.blockStart)))
-      flushBlock(false);
+    if (asked) finder.blockStart += static_cast<std::int64_t>(coder.endBlockIfDue(blockBytes(), blockLength(), outcome));
   }
 
-  // Levels 1-3: every position takes the longest match found at once.
+  // The last block of the stream or piece.
+  void finish() {
+    coder.flushBlock(blockBytes(), blockLength(), end != PieceEnd::piece, outcome);
+    if (end == PieceEnd::piece) coder.alignPiece();
+  }
+
+  // Level 1: one slot per hash and no chains; each position takes the
+  // match at its slot, if any. A stretch where nothing matches is probed
+  // ever more sparsely (the bytes in between go as literals), so
+  // incompressible data passes quickly; the block coder then sends it as a
+  // stored block.
+  void deflateFast() {
+    MatchFinder& f = finder;
+    const std::uint8_t* const window = f.b->window;
+    unsigned misses = 0;
+    refill();
+    while (f.lookahead != 0) {
+      unsigned length = 0;
+      if (f.lookahead >= 4) {
+        const unsigned candidate = f.enterFast(f.strstart);
+        if (candidate > f.reachLimit() &&
+            MatchFinder::load32(window + candidate) == MatchFinder::load32(window + f.strstart)) {
+          length = std::min(MatchFinder::matchLength(window + f.strstart, window + candidate, 4), f.lookahead);
+          f.matchStart = candidate;
+        }
+      }
+      if (length >= kMinMatch) {
+        const bool asked = coder.tallyMatch(f.strstart - f.matchStart, length - kMinMatch);
+        // Every position the match covers goes into the table: a cheap
+        // store each, and what makes the next matches long.
+        for (unsigned k = 1; k < length; ++k) f.enterFast(f.strstart + k);
+        f.strstart += length;
+        f.lookahead -= length;
+        misses = 0;
+        maybeEndBlock(asked);
+      } else {
+        const unsigned step = std::min({1 + (misses++ >> kFastSkipShift), kFastMaxStep, f.lookahead});
+        for (unsigned k = 0; k < step; ++k) {
+          const bool asked = coder.tallyLiteral(window[f.strstart]);
+          ++f.strstart;
+          --f.lookahead;
+          maybeEndBlock(asked);
+        }
+      }
+      refill();
+    }
+    finish();
+  }
+  static constexpr unsigned kFastSkipShift = 5;  // every 32 misses in a row, one more byte per probe
+  static constexpr unsigned kFastMaxStep = 8;
+
+  // Levels 2-3: every position takes the longest match found at once.
   void deflateGreedy() {
     MatchFinder& f = finder;
     refill();
-    f.restartHash(f.strstart);
     while (f.lookahead != 0) {
-      const unsigned hashHead = f.insert(f.strstart);
+      const Candidates candidates = f.insert(f.strstart);
       unsigned matchLength = 0;
-      if (hashHead != 0 && f.strstart - hashHead <= kMaxDistance) matchLength = f.longestMatch(hashHead, kMinMatch - 1);
+      if (candidates.chain != 0 || candidates.near != 0) matchLength = f.longestMatch(candidates, kMinMatch - 1);
       bool asked;
       if (matchLength >= kMinMatch) {
         asked = coder.tallyMatch(f.strstart - f.matchStart, matchLength - kMinMatch);
         f.lookahead -= matchLength;
+        // A short match has every position it covers entered; a long one
+        // only its last, to keep the pace.
         if (matchLength <= maxLazy) {
-          // Short match: enter every position it covers.
           for (unsigned k = 1; k < matchLength; ++k) f.insert(f.strstart + k);
-          f.strstart += matchLength;
         } else {
-          // Long match: skipped over, the hash starts again behind it.
-          f.strstart += matchLength;
-          f.restartHash(f.strstart);
+          f.insert(f.strstart + matchLength - 1);
         }
+        f.strstart += matchLength;
       } else {
         asked = coder.tallyLiteral(f.b->window[f.strstart]);
         --f.lookahead;
@@ -87,8 +181,11 @@ struct DeflateEngine::State {
       maybeEndBlock(asked);
       refill();
     }
-    flushBlock(true);
+    finish();
   }
+
+  static constexpr unsigned kSparseAfter = 256;
+  static constexpr unsigned kSparseStride = 4;
 
   // Levels 4-9: a match is taken only when the next position does not
   // offer a longer one.
@@ -97,18 +194,22 @@ struct DeflateEngine::State {
     unsigned matchLength = kMinMatch - 1;
     unsigned prevLength;
     unsigned prevMatch = 0;
+    unsigned literalRun = 0;  // positions in a row where no match was found
     bool matchAvailable = false;
     refill();
-    f.restartHash(f.strstart);
     while (f.lookahead != 0) {
-      const unsigned hashHead = f.insert(f.strstart);
+      const Candidates candidates = f.insert(f.strstart);
       prevLength = matchLength;
       prevMatch = f.matchStart;
       matchLength = kMinMatch - 1;
-      if (hashHead != 0 && prevLength < maxLazy && f.strstart - hashHead <= kMaxDistance) {
-        matchLength = f.longestMatch(hashHead, prevLength);
+      // Deep inside a stretch where nothing matched, only every
+      // kSparseStride-th position is searched (all are still entered).
+      const bool searchHere = literalRun < kSparseAfter || f.strstart % kSparseStride == 0;
+      if ((candidates.chain != 0 || candidates.near != 0) && prevLength < maxLazy && searchHere) {
+        matchLength = f.longestMatch(candidates, prevLength);
         if (matchLength == kMinMatch && f.strstart - f.matchStart > kTooFar) --matchLength;
       }
+      literalRun = matchLength >= kMinMatch ? 0 : literalRun + 1;
       if (prevLength >= kMinMatch && matchLength <= prevLength) {
         // The previous position's match wins.
         const bool asked = coder.tallyMatch(f.strstart - 1 - prevMatch, prevLength - kMinMatch);
@@ -132,39 +233,50 @@ struct DeflateEngine::State {
       refill();
     }
     if (matchAvailable) coder.tallyLiteral(f.b->window[f.strstart - 1]);
-    flushBlock(true);
+    finish();
   }
 };
 
-DeflateEngine::DeflateEngine() : state_(std::make_unique<State>()) {}
+DeflateEngine::DeflateEngine(unsigned threads) : threads_(std::max(1u, threads)) {}
 DeflateEngine::~DeflateEngine() = default;
 
-std::size_t DeflateEngine::bufferBytes() { return sizeof(State); }
+unsigned DeflateEngine::defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 2u); }
 
-std::uint64_t DeflateEngine::compress(int level, TZipHeaderInfo& header, DeflateSource& source, DeflateSink& sink) {
+std::size_t DeflateEngine::bufferBytes() { return sizeof(Compressor); }
+
+DeflateEngine::Compressor& DeflateEngine::compressor(std::size_t index) {
+  while (compressors_.size() <= index) compressors_.push_back(std::make_unique<Compressor>());
+  return *compressors_[index];
+}
+
+std::uint64_t DeflateEngine::compress(int level, TZipHeaderInfo& header, DeflateSource& source, DeflateSink& sink,
+                                      std::optional<std::uint64_t> sizeHint) {
   level = std::clamp(level, 1, 9);
   const DeflateLevel& params = kDeflateLevels[level];
-  if (level <= 2) header.GeneralPurposeFlags |= 0x0004;
-  if (level >= 8) header.GeneralPurposeFlags |= 0x0002;
+  header.GeneralPurposeFlags |= params.headerFlags;
 
-  State& s = *state_;
-  s.source = &source;
-  s.maxLazy = params.maxLazy;
-  s.outcome = MemberOutcome{};
-  s.outcome.textKind = header.InternalAttributes == 2 ? 2 : header.InternalAttributes;
-  s.finder.start(s.matchBuffers);
-  s.finder.maxChain = params.maxChain;
-  s.finder.goodMatch = params.goodLength;
-  s.finder.niceMatch = params.niceLength;
-  s.out.start(sink);
-  s.coder.startMember(s.symbolBuffers, s.out, level);
-
-  if (params.lazy) s.deflateLazy();
-  else s.deflateGreedy();
-
-  if (header.InternalAttributes == 2) header.InternalAttributes = static_cast<std::uint16_t>(s.outcome.textKind);
-  if (s.outcome.storedWhole) header.CompressionMethod = kMethodStored;
-  return s.out.bytesOut();
+  MemberOutcome outcome;
+  std::uint64_t bytesOut = 0;
+  if (threads_ > 1 && sizeHint && *sizeHint >= kPiecesFrom) {
+    const auto work = [&](std::size_t worker, const Piece& piece, DeflateSink& pieceSink) {
+      SpanSource pieceSource(piece.bytes);
+      return compressor(worker).run(params, header.InternalAttributes, pieceSource, pieceSink, piece.historyBytes,
+                                    piece.end);
+    };
+    if (!pool_) pool_ = std::make_unique<PiecePool>(threads_);
+    // Every worker's compressor exists before the pieces start.
+    for (unsigned k = 0; k < threads_; ++k) compressor(k);
+    const PieceResult result = pool_->compress(source, sink, work);
+    outcome = result.outcome;
+    bytesOut = result.bytesOut;
+  } else {
+    Compressor& c = compressor(0);
+    outcome = c.run(params, header.InternalAttributes, source, sink, 0, PieceEnd::member);
+    bytesOut = c.out.bytesOut();
+  }
+  if (header.InternalAttributes == kAttributesUndecided) header.InternalAttributes = outcome.textKind;
+  if (outcome.storedWhole) header.CompressionMethod = kMethodStored;
+  return bytesOut;
 }
 
 }  // namespace tx::zip

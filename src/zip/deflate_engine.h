@@ -1,14 +1,20 @@
 #pragma once
 // The deflate engine: compresses one member's data into a raw RFC 1951
-// stream, single pass, 32 KiB window, greedy matching at levels 1-3 and
-// lazy matching at 4-9 with the classic level parameters.
+// stream, single pass, 32 KiB window: a fast single-slot matcher at
+// level 1, greedy matching on hash chains at levels 2-3 and lazy matching
+// at 4-9 (match_finder.h), blocks ended where the data changes
+// (deflate_block.h).
 //
-// The engine's buffers (window, hash heads and chain, symbol buffers, about
-// 300 KB) are allocated when the engine is made, once per Zip operation,
-// and reused for every member.
+// The engine's buffers (window, hash tables and chain, symbol buffers,
+// about 400 KB per thread) are allocated on first use, once per Zip
+// operation, and reused for every member. Members of a megabyte or more
+// are compressed on up to two cores (deflate_pieces.h).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "zip/bit_writer.h"
 #include "zip/zip_records.h"
@@ -26,25 +32,62 @@ class DeflateSource {
   virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
 };
 
-struct DeflateLevel {
-  unsigned goodLength, maxLazy, niceLength, maxChain;
-  bool lazy;
+enum class Matching {
+  none,    // not compressed: the writer stores the member
+  fast,    // one slot per hash, no chains; the longest match at that slot is taken at once
+  greedy,  // each position takes the longest match found at once
+  lazy,    // a match is taken only when the next position offers no longer one
 };
 
-// Indexed by level 0..9; level 0 is not compressed (the writer stores).
-inline constexpr DeflateLevel kDeflateLevels[10] = {
-    {0, 0, 0, 0, false},        {4, 4, 8, 4, false},       {4, 5, 16, 8, false},
-    {4, 6, 32, 32, false},      {4, 4, 16, 16, true},      {8, 16, 32, 32, true},
-    {8, 16, 128, 128, true},    {8, 32, 128, 256, true},   {32, 128, 258, 1024, true},
-    {32, 258, 258, 4096, true},
+// The parameters of one compression level.
+struct DeflateLevel {
+  int level;                  // the PackLevel of this row
+  Matching matching;          // how matches are chosen
+  unsigned hashBits;          // size of the four-byte hash table: 2^hashBits heads
+  unsigned goodLength;        // a previous match this long cuts the chain walk to a quarter
+  unsigned maxLazy;           // lazy: no search while the previous match is this long;
+                              // greedy: longer matches have only their last position entered
+  unsigned niceLength;        // a match this long ends the search at once
+  unsigned maxChain;          // most hash-chain steps per search
+  std::uint16_t headerFlags;  // general purpose flag bits the member gets
 };
+
+// Indexed by PackLevel 0..9.
+inline constexpr DeflateLevel kDeflateLevels[10] = {
+    {.level = 0, .matching = Matching::none, .hashBits = 0, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
+     .maxChain = 0, .headerFlags = 0},
+    {.level = 1, .matching = Matching::fast, .hashBits = 15, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
+     .maxChain = 0, .headerFlags = kFlagFastCompression},
+    {.level = 2, .matching = Matching::greedy, .hashBits = 15, .goodLength = 4, .maxLazy = 5, .niceLength = 16,
+     .maxChain = 8, .headerFlags = kFlagFastCompression},
+    {.level = 3, .matching = Matching::greedy, .hashBits = 15, .goodLength = 4, .maxLazy = 6, .niceLength = 32,
+     .maxChain = 32, .headerFlags = 0},
+    {.level = 4, .matching = Matching::lazy, .hashBits = 15, .goodLength = 4, .maxLazy = 4, .niceLength = 16,
+     .maxChain = 16, .headerFlags = 0},
+    {.level = 5, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 16, .niceLength = 32,
+     .maxChain = 32, .headerFlags = 0},
+    {.level = 6, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 16, .niceLength = 128,
+     .maxChain = 128, .headerFlags = 0},
+    {.level = 7, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
+     .maxChain = 256, .headerFlags = 0},
+    {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 32, .maxLazy = 128, .niceLength = 258,
+     .maxChain = 1024, .headerFlags = kFlagMaximumCompression},
+    {.level = 9, .matching = Matching::lazy, .hashBits = 16, .goodLength = 32, .maxLazy = 258, .niceLength = 258,
+     .maxChain = 4096, .headerFlags = kFlagMaximumCompression},
+};
+
+class PiecePool;
 
 class DeflateEngine {
  public:
-  DeflateEngine();
+  // `threads`: how many cores one large member may use.
+  explicit DeflateEngine(unsigned threads = defaultThreads());
   ~DeflateEngine();
   DeflateEngine(const DeflateEngine&) = delete;
   DeflateEngine& operator=(const DeflateEngine&) = delete;
+
+  // Two when the machine has two cores or more, else one.
+  static unsigned defaultThreads();
 
   // Compresses one member at `level` (1..9) and returns the bytes it sent
   // to the sink. On the header it sets the flag bits of the level (bit 2
@@ -52,15 +95,21 @@ class DeflateEngine {
   // (undecided) by the first block's literals, and sets CompressionMethod
   // to stored when the member went out as its raw bytes (it is then
   // finished, nothing was sent before, and coding would not make it
-  // smaller).
-  std::uint64_t compress(int level, TZipHeaderInfo& header, DeflateSource& source, DeflateSink& sink);
+  // smaller). `sizeHint`, the member's expected size, lets a large member
+  // use several cores; the output is one deflate stream either way.
+  std::uint64_t compress(int level, TZipHeaderInfo& header, DeflateSource& source, DeflateSink& sink,
+                         std::optional<std::uint64_t> sizeHint = std::nullopt);
 
-  // The bytes the engine holds for a Zip operation.
+  // The bytes the engine holds per thread for a Zip operation.
   static std::size_t bufferBytes();
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  struct Compressor;
+  Compressor& compressor(std::size_t index);
+
+  unsigned threads_;
+  std::vector<std::unique_ptr<Compressor>> compressors_;  // one per thread, made on first use
+  std::unique_ptr<PiecePool> pool_;                       // started with the first large member
 };
 
 }  // namespace tx::zip

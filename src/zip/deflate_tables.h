@@ -20,6 +20,14 @@ inline constexpr int kRep3To6 = 16;
 inline constexpr int kRepZero3To10 = 17;
 inline constexpr int kRepZero11To138 = 18;
 
+// A block starts with 3 header bits: the final-block bit, then the type.
+inline constexpr unsigned kBlockHeaderBits = 3;
+enum BlockType : unsigned { kStoredBlock = 0, kFixedBlock = 1, kDynamicBlock = 2 };
+// A stored block holds at most 65535 bytes behind LEN and its ones'
+// complement NLEN (2 bytes each).
+inline constexpr unsigned kMaxStoredLength = 0xFFFF;
+inline constexpr unsigned kStoredLengthFields = 4;
+
 inline constexpr std::array<std::uint8_t, kLengthCodes> kExtraLengthBits = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 inline constexpr std::array<std::uint8_t, kDCodes> kExtraDistanceBits = {

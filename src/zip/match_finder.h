@@ -1,19 +1,83 @@
 #pragma once
 // The match finder of the deflate engine: the sliding window, the hash
-// chains and the longest-match search.
+// tables and the longest-match search.
+//
+// What it looks for
+// -----------------
+// Deflate codes the input as literals and back-references: "the next L
+// bytes (3..258) equal those D bytes back (1..32768)". The finder answers,
+// for the cursor position, "which earlier position starts the longest
+// run of bytes equal to the bytes here?", as well as it can in the time a
+// level allows.
+//
+// Two tables lead to candidates
+// -----------------------------
+//
+//   window  ... a b c d x ... a b c d y ...... a b c e ..... [a b c d z]
+//               ^ p1          ^ p2             ^ p3           ^ cursor
+//
+//   head4[hash(abcd)] = p2 --prev--> p1 --prev--> 0 (end of chain)
+//   head3[hash(abc)]  = p3     (one slot: only the latest position)
+//
+// - Hash chains keyed on 4 bytes. `head4` maps a hash of the four bytes at
+//   a position to the latest position with that hash; `prev[p]` links p to
+//   the position before it with the same hash. Walking head4 -> prev -> ...
+//   visits earlier occurrences, nearest first. Keying on four bytes rather
+//   than deflate's minimum of three keeps the chains short and makes nearly
+//   every candidate a real match of four bytes or more: on three-byte keys
+//   most candidates turn out to differ within their first four bytes, and
+//   the walk spends its steps rejecting them.
+// - A single-slot table keyed on 3 bytes. Three-byte matches are worth
+//   little and only when near (below), so one slot per hash, holding the
+//   latest position, is enough to find them; it is asked only when the
+//   chains found nothing of four bytes.
+// Both tables hold window positions as 16-bit numbers; 0 means "none", so
+// position 0 is never a candidate (a byte lost once per input at most).
+// Level 1 keeps head4 alone, without chains or the three-byte table: one
+// candidate per position, looked at once (enterFast).
+//
+// The walk
+// --------
+// A candidate is first tested on the two bytes that would end a match one
+// byte longer than the best so far and on its first four bytes; only a
+// candidate that passes both is compared word by word. The walk stops after
+// `maxChain` steps (a quarter of them when the match to beat is already
+// `goodMatch` long), at the first match of `niceMatch` bytes, or at the
+// first position further back than a match may reach.
+//
+// Greedy and lazy
+// ---------------
+// Greedy levels take the longest match at the cursor at once. Lazy levels
+// look one position ahead first: for "abcdefgh" where "abc" matches at the
+// cursor but "bcdefgh" matches one byte later, sending "a" as a literal and
+// then the long match beats sending the short one. The engine (not the
+// finder) runs this choice; the finder is asked for a match longer than
+// `prevLength`, the match it has to beat.
+//
+// Why kTooFar is 4096
+// -------------------
+// A three-byte match costs a length code (about 7 bits) plus a distance
+// code and its extra bits: 5 + 11 bits or more once the distance passes
+// 4096. That is about as much as three literals (6 to 9 bits each in a
+// typical block), so a far three-byte match saves nothing and spends a
+// distance code that dilutes the statistics of the codes that matter. The
+// three-byte table is therefore asked only for positions at most kTooFar
+// back, and the lazy matcher drops a three-byte match that lies further.
+//
+// The window
+// ----------
+// The window buffer holds 64 KiB: 32 KiB of history below the cursor and
+// the lookahead above it. When the cursor reaches kWindowSize + kMaxDistance
+// the upper half moves down by 32 KiB and every table entry with it; those
+// that fall below the start become empty. A match may reach back at most
+// kMaxDistance bytes, so a candidate is never in the half that moved away.
 //
 // Invariants between steps:
-//  - window[strstart, strstart + lookahead) is input not yet coded; the
-//    32768 bytes before strstart are the history that matches may reach
-//    (at most kMaxDistance = 32506 bytes back).
-//  - head[h] is the latest position whose 3 bytes hash to h, prev[p & mask]
-//    the position before p with the same hash; 0 means none, so position 0
-//    is never a match candidate.
-//  - strstart < kWindowSize + kMaxDistance whenever a match is searched:
-//    the window slides down by 32768 bytes once strstart reaches that
-//    point, and hash entries that fall below the start become empty.
+//  - window[strstart, strstart + lookahead) is input not yet coded.
+//  - strstart <= kWindowSize + kMaxDistance whenever a match is searched.
 //  - At least kMinLookahead bytes are ahead while input lasts; at the end
-//    of the input the bytes behind the data are zero.
+//    of the input the bytes behind the data are zero, and a match never
+//    runs past the lookahead.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -27,19 +91,25 @@ inline constexpr unsigned kMinMatch = 3;
 inline constexpr unsigned kMaxMatch = 258;
 inline constexpr unsigned kMinLookahead = kMaxMatch + kMinMatch + 1;  // 262
 inline constexpr unsigned kMaxDistance = kWindowSize - kMinLookahead;  // 32506
-inline constexpr unsigned kHashBits = 15;
-inline constexpr unsigned kHashSize = 1u << kHashBits;
-inline constexpr unsigned kHashMask = kHashSize - 1;
-inline constexpr unsigned kHashShift = 5;  // each new byte shifts the hash by 5 bits
-inline constexpr unsigned kTooFar = 4096;  // lazy matching drops 3-byte matches further back
+inline constexpr unsigned kMaxHash4Bits = 16;  // the largest four-byte table a level may ask for
+inline constexpr unsigned kHash3Bits = 14;     // the three-byte table
+inline constexpr unsigned kTooFar = 4096;      // three-byte matches further back are not worth it
 // Room behind the window for the word-wise comparison to read past a
 // match's end.
 inline constexpr unsigned kWindowSlack = 16;
 
 struct MatchBuffers {
   std::uint8_t window[kWindowBuffer + kWindowSlack];
-  std::uint16_t head[kHashSize];
+  std::uint16_t head4[1u << kMaxHash4Bits];
+  std::uint16_t head3[1u << kHash3Bits];
   std::uint16_t prev[kWindowSize];
+};
+
+// The candidates for one position, taken from the tables as it was
+// entered into them.
+struct Candidates {
+  unsigned chain;  // latest earlier position with the same four-byte hash (0: none)
+  unsigned near;   // latest earlier position with the same three-byte hash (0: none)
 };
 
 struct MatchFinder {
@@ -47,17 +117,22 @@ struct MatchFinder {
   unsigned strstart = 0;
   unsigned lookahead = 0;
   unsigned matchStart = 0;
-  unsigned hash = 0;  // rolling hash of the 3 bytes at the last position entered
   std::int64_t blockStart = 0;  // start of the current block; negative once it slid out
   bool endOfInput = false;
 
   // Parameters of the level.
-  unsigned maxChain = 0, goodMatch = 0, niceMatch = 0;
+  unsigned hash4Bits = 15, maxChain = 0, goodMatch = 0, niceMatch = 0;
+  bool chains = true;  // false: head4 alone, one slot per hash (enterFast)
 
-  void start(MatchBuffers& buffers) {
+  void start(MatchBuffers& buffers, unsigned hashBits, bool withChains) {
     b = &buffers;
-    std::memset(b->head, 0, sizeof b->head);
-    std::memset(b->prev, 0, sizeof b->prev);
+    hash4Bits = std::min(hashBits, kMaxHash4Bits);
+    chains = withChains;
+    std::memset(b->head4, 0, sizeof b->head4[0] << hash4Bits);
+    if (chains) {
+      std::memset(b->head3, 0, sizeof b->head3);
+      std::memset(b->prev, 0, sizeof b->prev);
+    }
     strstart = lookahead = matchStart = 0;
     blockStart = 0;
     endOfInput = false;
@@ -68,32 +143,43 @@ struct MatchFinder {
     std::memcpy(&v, p, 2);
     return v;
   }
+  static std::uint32_t load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
   static std::uint64_t load64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
   }
 
-  // Starts the rolling hash over again at pos: it takes in the bytes at pos
-  // and pos + 1, so that the next insert may be at pos.
-  void restartHash(unsigned pos) {
-    const std::uint8_t* w = b->window + pos;
-    hash = ((unsigned{w[0]} << kHashShift) ^ w[1]) & kHashMask;
+  // Multiplicative hashes: the top bits of the product mix every input bit.
+  static constexpr std::uint32_t kHashMultiplier = 0x1E35A7BD;
+  unsigned hash4(std::uint32_t fourBytes) const { return (fourBytes * kHashMultiplier) >> (32 - hash4Bits); }
+  static unsigned hash3(std::uint32_t fourBytes) { return ((fourBytes << 8) * kHashMultiplier) >> (32 - kHash3Bits); }
+
+  // Enters pos into both tables and returns what they held before.
+  [[gnu::always_inline]] Candidates insert(unsigned pos) {
+    const std::uint32_t bytes = load32(b->window + pos);
+    const unsigned h4 = hash4(bytes), h3 = hash3(bytes);
+    const Candidates c{b->head4[h4], b->head3[h3]};
+    b->prev[pos & kWindowMask] = static_cast<std::uint16_t>(c.chain);
+    b->head4[h4] = static_cast<std::uint16_t>(pos);
+    b->head3[h3] = static_cast<std::uint16_t>(pos);
+    return c;
   }
 
-  // Enters pos into its hash chain and returns the previous head. pos is
-  // the position after the last one entered (or the one given to
-  // restartHash): its hash is the previous one shifted by 5 bits with the
-  // byte at pos + 2 coming in, and the byte before pos leaves the 15 bits.
-  unsigned insert(unsigned pos) {
-    hash = ((hash << kHashShift) ^ b->window[pos + 2]) & kHashMask;
-    const unsigned previousHead = b->head[hash];
-    b->prev[pos & kWindowMask] = static_cast<std::uint16_t>(previousHead);
-    b->head[hash] = static_cast<std::uint16_t>(pos);
-    return previousHead;
+  // Without chains: enters pos into head4 alone and returns the position
+  // its slot held (0: none).
+  unsigned enterFast(unsigned pos) {
+    std::uint16_t& slot = b->head4[hash4(load32(b->window + pos))];
+    const unsigned previous = slot;
+    slot = static_cast<std::uint16_t>(pos);
+    return previous;
   }
 
-  // Number of equal bytes at a and b, from `from` up to kMaxMatch.
+  // Number of equal bytes at a and c, from `from` up to kMaxMatch.
   static unsigned matchLength(const std::uint8_t* a, const std::uint8_t* c, unsigned from) {
     unsigned len = from;
     while (len < kMaxMatch) {
@@ -104,54 +190,80 @@ struct MatchFinder {
     return kMaxMatch;
   }
 
-  // Follows the chain from curMatch for the longest match at strstart
-  // longer than prevLength; sets matchStart and returns its length
-  // (prevLength when none is longer), never more than the lookahead.
+  // The oldest position a match at strstart may reach, less one (0 also
+  // stands for "no position").
+  unsigned reachLimit() const { return strstart > kMaxDistance ? strstart - kMaxDistance : 0; }
+
+  // Looks for the longest match at strstart longer than prevLength; sets
+  // matchStart and returns its length (prevLength when none is longer),
+  // never more than the lookahead.
   //
-  // Most candidates fail at once, so the walk is kept tight: a candidate
-  // is first tested on the two bytes that end a match one byte longer than
-  // the best so far (a pointer that already includes that offset), then on
-  // its first two bytes, and only then compared word by word. The
-  // position is a full-width index so that it addresses the window without
-  // widening.
-  unsigned longestMatch(std::size_t curMatch, unsigned prevLength) {
-    unsigned chain = maxChain;
-    if (prevLength >= goodMatch) chain >>= 2;
-    const unsigned nice = std::min(niceMatch, lookahead);
+  // Inlined into the matching loops: most calls find nothing, and a call's
+  // entry and exit would cost as much as the search. The position is a
+  // full-width index so that it addresses the window without widening.
+  [[gnu::always_inline]] unsigned longestMatch(Candidates candidates, unsigned prevLength) {
+    const unsigned limit = reachLimit();
     const std::uint8_t* const window = b->window;
-    const std::uint16_t* const prev = b->prev;
     const std::uint8_t* const scan = window + strstart;
-    const unsigned limit = strstart > kMaxDistance ? strstart - kMaxDistance : 0;
-    const std::uint16_t scanStart = load16(scan);
     unsigned best = prevLength;
-    const std::uint8_t* endOfBest = window + best - 1;  // + a candidate: its bytes best-1 and best
-    std::uint16_t scanEnd = load16(scan + best - 1);
-    do {
-      // Equal first two bytes and equal hash mean an equal third byte.
-      if (load16(endOfBest + curMatch) == scanEnd && load16(window + curMatch) == scanStart) {
-        const unsigned len = matchLength(scan, window + curMatch, 3);
-        if (len > best) {
-          matchStart = static_cast<unsigned>(curMatch);
-          best = len;
-          if (len >= nice) break;
-          endOfBest = window + best - 1;
-          scanEnd = load16(scan + best - 1);
+    std::size_t curMatch = candidates.chain;
+    if (curMatch > limit) {
+      unsigned chain = maxChain;
+      if (prevLength >= goodMatch) chain >>= 2;
+      const unsigned nice = std::min(niceMatch, lookahead);
+      const std::uint16_t* const prev = b->prev;
+      const std::uint32_t scanStart = load32(scan);
+      const std::uint8_t* endOfBest = window + best - 1;  // + a candidate: its bytes best-1 and best
+      std::uint16_t scanEnd = load16(scan + best - 1);
+      do {
+        if (load16(endOfBest + curMatch) == scanEnd && load32(window + curMatch) == scanStart) {
+          const unsigned len = matchLength(scan, window + curMatch, 4);
+          if (len > best) {
+            matchStart = static_cast<unsigned>(curMatch);
+            best = len;
+            if (len >= nice) break;
+            endOfBest = window + best - 1;
+            scanEnd = load16(scan + best - 1);
+          }
         }
+        curMatch = prev[curMatch & kWindowMask];
+      } while (curMatch > limit && --chain != 0);
+    }
+    if (best < kMinMatch) {
+      const unsigned near = candidates.near;
+      if (near > limit && strstart - near <= kTooFar && ((load32(window + near) ^ load32(scan)) & 0xFFFFFF) == 0) {
+        matchStart = near;
+        best = kMinMatch;
       }
-      curMatch = prev[curMatch & kWindowMask];
-    } while (curMatch > limit && --chain != 0);
+    }
     return std::min(best, lookahead);
   }
 
-  // Moves the upper half of the window down and the hash entries with it.
+  // Moves the upper half of the window down and the table entries with it.
   void slide() {
     std::memcpy(b->window, b->window + kWindowSize, kWindowSize);
     matchStart -= kWindowSize;
     strstart -= kWindowSize;
     blockStart -= kWindowSize;
-    const auto down = [](std::uint16_t& p) { p = static_cast<std::uint16_t>(p >= kWindowSize ? p - kWindowSize : 0); };
-    std::for_each(std::begin(b->head), std::end(b->head), down);
-    std::for_each(std::begin(b->prev), std::end(b->prev), down);
+    slideTable(b->head4, 1u << hash4Bits);
+    if (!chains) return;
+    slideTable(b->head3, std::size(b->head3));
+    slideTable(b->prev, std::size(b->prev));
+  }
+
+  // p >= kWindowSize ? p - kWindowSize : 0 for every entry, without a
+  // branch and in runs of a fixed length, so that the compiler does many
+  // entries at a time. Every table's size is a multiple of the run.
+  static void slideTable(std::uint16_t* table, std::size_t n) {
+    static_assert(kWindowSize == 1u << 15);
+    constexpr std::size_t kRun = 64;
+    for (std::size_t run = 0; run < n; run += kRun) {
+      std::uint16_t* t = table + run;
+      for (std::size_t i = 0; i < kRun; ++i) {
+        const unsigned p = t[i];
+        t[i] = static_cast<std::uint16_t>((p - kWindowSize) & (0u - (p >> 15)));
+      }
+    }
   }
 };
 

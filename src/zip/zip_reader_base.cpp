@@ -168,7 +168,7 @@ void TZERIzAru::rebuildDirectory() {
       ++pos;
       continue;
     }
-    pos += member->LocalHeaderSize() + std::uint64_t{member->CompressedSize} + (member->HasDataDescriptor() ? 16 : 0);
+    pos += member->LocalHeaderSize() + std::uint64_t{member->CompressedSize} + (member->HasDataDescriptor() ? kDataDescriptorSize : 0);
     directory_->Add(std::move(member));
   }
   if (directory_->Count() == 0) {

@@ -28,6 +28,18 @@ inline constexpr std::size_t kMaxZipCommentLength = 65535;
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;
 
+// General purpose flag bits.
+inline constexpr std::uint16_t kFlagMaximumCompression = 0x0002;  // deflated at levels 8-9
+inline constexpr std::uint16_t kFlagFastCompression = 0x0004;     // deflated at levels 1-2
+inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;      // sizes and CRC follow the data
+// A data descriptor: signature, CRC-32, compressed and uncompressed size.
+inline constexpr std::size_t kDataDescriptorSize = 16;
+
+// Values of InternalAttributes.
+inline constexpr std::uint16_t kAttributesBinary = 0;
+inline constexpr std::uint16_t kAttributesText = 1;
+inline constexpr std::uint16_t kAttributesUndecided = 2;  // the compressor decides by the first block
+
 // Moves a spanned archive's reading to its next disk; true when it did.
 using NextDiskCallback = std::function<bool(BufferedStream&)>;
 
@@ -72,7 +84,7 @@ class TZipHeaderInfo {
   void SetFileComment(std::optional<std::string> comment);
 
   bool HasComment() const { return FileCommentLength != 0; }
-  bool HasDataDescriptor() const { return (GeneralPurposeFlags & 0x0008) != 0; }
+  bool HasDataDescriptor() const { return (GeneralPurposeFlags & kFlagDataDescriptor) != 0; }
 
   // Sets RelativeOffset to the stream position, then writes the 30-byte
   // header and the name (no extra field bytes).

@@ -410,7 +410,7 @@ bool TZADEva::zipDirectoryEntry(Operation& op, const std::string& path, TZipHead
   h.CompressedSize = h.UncompressedSize = 0;
   h.CompressionMethod = kMethodStored;
   h.CRC32 = 0;
-  h.InternalAttributes = 0;
+  h.InternalAttributes = kAttributesBinary;
   setStoredName(h, path);
   int index = 0;
   if (h.FileNameLength == 0 || op.byName.Find(h, index)) return false;
@@ -445,7 +445,7 @@ bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo&
   BufferedStream& out = *op.output;
   if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
   h.RelativeOffset = static_cast<std::uint32_t>(out.position());
-  h.InternalAttributes = 2;
+  h.InternalAttributes = kAttributesUndecided;
   h.DiskNumberStart = 0;
   int index = 0;
   if (op.byName.Find(h, index)) {
@@ -478,10 +478,11 @@ bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo&
       compressed += n;
     }
     h.CompressionMethod = kMethodStored;
-    h.InternalAttributes = 0;
+    h.InternalAttributes = kAttributesBinary;
   } else {
     DataWriter sink(*this, op);
-    compressed = op.engine->compress(PackLevel, h, reader, sink);
+    // The file's size lets a large member be compressed on both cores.
+    compressed = op.engine->compress(PackLevel, h, reader, sink, size);
   }
   // The header tells what was really read, should the file have changed
   // size meanwhile.

@@ -44,25 +44,85 @@ class MemorySink : public tx::zip::DeflateSink {
   int writes = 0;
 };
 
-// zlib's raw inflate (no header); throws when the stream is not valid
-// deflate data or does not end where the data ends.
-inline Bytes inflateRaw(std::span<const std::uint8_t> compressed, std::size_t expectedSize) {
+// zlib's raw inflate (no header) over one compressed stream, into a
+// buffer one byte larger than the size expected.
+class RawInflater {
+ public:
+  RawInflater(std::span<const std::uint8_t> compressed, std::size_t expectedSize) : out(expectedSize + 1) {
+    if (inflateInit2(&zs, -15) != Z_OK) throw std::runtime_error("inflateInit2");
+    zs.next_in = const_cast<Bytes::value_type*>(compressed.data());
+    zs.avail_in = static_cast<uInt>(compressed.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+  }
+  ~RawInflater() { inflateEnd(&zs); }
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+
   z_stream zs{};
-  if (inflateInit2(&zs, -15) != Z_OK) throw std::runtime_error("inflateInit2");
-  Bytes out(expectedSize + 1);
-  zs.next_in = const_cast<Bytes::value_type*>(compressed.data());
-  zs.avail_in = static_cast<uInt>(compressed.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&zs, Z_FINISH);
-  const std::size_t produced = out.size() - zs.avail_out;
-  const std::size_t unused = zs.avail_in;
-  inflateEnd(&zs);
+  Bytes out;
+};
+
+// Decodes a raw stream; throws when it is not valid deflate data or does
+// not end where the data ends.
+inline Bytes inflateRaw(std::span<const std::uint8_t> compressed, std::size_t expectedSize) {
+  RawInflater in(compressed, expectedSize);
+  const int rc = inflate(&in.zs, Z_FINISH);
   if (rc != Z_STREAM_END) throw std::runtime_error("inflate failed: " + std::to_string(rc));
-  if (unused != 0) throw std::runtime_error("bytes after the end of the deflate stream");
-  out.resize(produced);
-  return out;
+  if (in.zs.avail_in != 0) throw std::runtime_error("bytes after the end of the deflate stream");
+  in.out.resize(in.out.size() - in.zs.avail_out);
+  return std::move(in.out);
 }
+
+// The number of non-empty deflate blocks in a raw stream, counted by
+// zlib's inflate stopping after each block (Z_BLOCK); throws when the
+// stream is invalid.
+inline int countBlocks(std::span<const std::uint8_t> compressed, std::size_t expectedSize) {
+  RawInflater in(compressed, expectedSize);
+  int blocks = 0, rc = Z_OK;
+  uLong before = 0;
+  while (rc == Z_OK) {
+    rc = inflate(&in.zs, Z_BLOCK);
+    // Bit 7 of data_type: stopped right after an end-of-block code.
+    if ((rc == Z_OK || rc == Z_STREAM_END) && (in.zs.data_type & 128) && in.zs.total_out > before) {
+      ++blocks;
+      before = in.zs.total_out;
+    }
+  }
+  if (rc != Z_STREAM_END) throw std::runtime_error("inflate failed: " + std::to_string(rc));
+  return blocks;
+}
+
+// A source that throws after delivering `failAfter` bytes.
+class FailingSource : public tx::zip::DeflateSource {
+ public:
+  FailingSource(const Bytes& data, std::size_t failAfter) : data_(data), failAfter_(failAfter) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    if (pos_ >= failAfter_) throw std::runtime_error("read failed");
+    const std::size_t n = std::min({buffer.size(), data_.size() - pos_, failAfter_ - pos_, std::size_t{8192}});
+    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  const Bytes& data_;
+  std::size_t failAfter_;
+  std::size_t pos_ = 0;
+};
+
+// A sink that throws at its `failAt`-th write.
+class FailingSink : public tx::zip::DeflateSink {
+ public:
+  explicit FailingSink(int failAt) : failAt_(failAt) {}
+  void write(std::span<const std::uint8_t>) override {
+    if (++writes_ == failAt_) throw std::runtime_error("write failed");
+  }
+
+ private:
+  int failAt_;
+  int writes_ = 0;
+};
 
 inline std::uint32_t zlibCrc(std::span<const std::uint8_t> data) {
   return static_cast<std::uint32_t>(::crc32(0L, data.data(), static_cast<uInt>(data.size())));

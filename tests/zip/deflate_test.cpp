@@ -117,12 +117,69 @@ TEST(Deflate, IncompressibleDataInOneBlockIsStoredWholeWithoutFraming) {
 TEST(Deflate, IncompressibleDataBeyondOneBlockStaysDeflatedInStoredBlocks) {
   DeflateEngine engine;
   const Bytes noise = tx::testing::randomBytes(100000, 5);
-  const Compressed c = compress(engine, noise, 6);
-  EXPECT_EQ(c.header.CompressionMethod, kMethodDeflated);
-  // Stored blocks cost 5 bytes of framing each.
-  EXPECT_GT(c.bytes.size(), noise.size());
-  EXPECT_LT(c.bytes.size(), noise.size() + 100);
-  EXPECT_EQ(c.bytes[0] & 0x06, 0);  // first block type: stored
+  for (int level : {1, 6, 9}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const Compressed c = compress(engine, noise, level);
+    EXPECT_EQ(c.header.CompressionMethod, kMethodDeflated);
+    // Stored blocks cost 5 bytes of framing each.
+    EXPECT_GT(c.bytes.size(), noise.size());
+    EXPECT_LT(c.bytes.size(), noise.size() + 100);
+    EXPECT_EQ(c.bytes[0] & 0x06, 0);  // first block type: stored
+  }
+}
+
+// Text, structured binary and noise in turn, `part` bytes each.
+Bytes changingData(std::size_t part, int parts, unsigned seed) {
+  Bytes data;
+  for (int k = 0; k < parts; ++k) {
+    const unsigned s = seed + static_cast<unsigned>(k);
+    const Bytes piece = k % 3 == 0   ? tx::testing::textBytes(part, s)
+                        : k % 3 == 1 ? tx::testing::binaryBytes(part, s)
+                                     : tx::testing::randomBytes(part, s);
+    data.insert(data.end(), piece.begin(), piece.end());
+  }
+  return data;
+}
+
+// Lengths at the engine's edges: tiny inputs, the block coder's check
+// points (every 4096 symbols) and its full buffer (32767 symbols), the
+// window's first slide (at 32768 + 32506) and the 64 KiB buffer.
+TEST(Deflate, EveryLengthAtTheEdgesInflatesBack) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t edge : {4096u, 8192u, 32767u, 32768u, 65274u, 65536u, 98304u, 131072u})
+    for (std::size_t n = edge - 2; n <= edge + 2; ++n) lengths.push_back(n);
+  const Bytes source = changingData(20000, 7, 31);
+  const Bytes noise = tx::testing::randomBytes(140000, 32);
+  DeflateEngine engine;
+  for (int level = 1; level <= 9; ++level) {
+    for (const std::size_t n : lengths) {
+      for (const Bytes* from : {&source, &noise}) {
+        SCOPED_TRACE(::testing::Message() << "level " << level << ", " << n << " bytes"
+                                          << (from == &noise ? " of noise" : ""));
+        const Bytes data(from->begin(), from->begin() + static_cast<std::ptrdiff_t>(n));
+        const Compressed c = compress(engine, data, level);
+        const Bytes decoded =
+            c.header.CompressionMethod == kMethodStored ? c.bytes : tx::testing::inflateRaw(c.bytes, data.size());
+        ASSERT_TRUE(decoded == data);
+      }
+    }
+  }
+}
+
+TEST(Deflate, BlocksEndWhereTheDataChanges) {
+  DeflateEngine engine;
+  // Text, binary and noise, 24 KB each: too few symbols to fill a block,
+  // so only a change of statistics ends one.
+  const Bytes changing = changingData(24000, 3, 41);
+  const Bytes uniform = tx::testing::textBytes(72000, 41);
+  for (int level : {1, 6, 9}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const Compressed c = compress(engine, changing, level);
+    EXPECT_GE(tx::testing::countBlocks(c.bytes, changing.size()), 3);
+    const Compressed u = compress(engine, uniform, level);
+    EXPECT_EQ(tx::testing::countBlocks(u.bytes, uniform.size()), 1);
+  }
 }
 
 TEST(Deflate, FlagBitsFollowTheLevelAndStayWhenStoredWhole) {

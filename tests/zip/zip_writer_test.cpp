@@ -3,6 +3,8 @@
 // leave no partial archive, and the self-extractor mode with its prefix.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "deflate_support.h"
 #include "formats/little_endian.h"
 #include "platform/paths.h"
@@ -250,6 +252,45 @@ TEST_F(WriterTest, EventsReportProgressAndCanSkipOrStop) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("stopped.zip")));
   EXPECT_TRUE(zip.FilesList.empty());
+}
+
+// A member of a megabyte or more is compressed on both cores: the archive
+// still holds one standard member, and the events and message pumping
+// happen on this thread, in order. A failed write leaves no archive.
+TEST_F(WriterTest, ALargeMemberOnBothCoresIsOneOrdinaryMember) {
+  tx::testing::Bytes data = tx::testing::textBytes(900000, 51);
+  const tx::testing::Bytes binary = tx::testing::binaryBytes(700000, 52);
+  data.insert(data.end(), binary.begin(), binary.end());
+  const std::string big = make("big.exe", asText(data));
+  std::vector<int> filePercents;
+  std::vector<std::uint64_t> ends;
+  const auto caller = std::this_thread::get_id();
+  zip.OnFilePercentDone = [&](TZADEva&, int p) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    filePercents.push_back(p);
+  };
+  zip.OnEndZip = [&](TZADEva&, const std::string&, std::uint64_t, std::uint64_t c, std::uint64_t) { ends.push_back(c); };
+  zip.SetZipName(dir.file("big.zip"));
+  zip.FilesList = {big};
+  EXPECT_EQ(zip.Zip(), 1);
+  const auto reading = checkArchive(dir.file("big.zip"));
+  ASSERT_EQ(reading.members.size(), 1u);
+  EXPECT_EQ(reading.members[0].method, 8);
+  EXPECT_EQ(reading.members[0].size, data.size());
+  EXPECT_EQ(reading.members[0].crcOfData, tx::testing::zlibCrc(data));
+  EXPECT_EQ(reading.members[0].internalAttributes, 1);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(reading.members[0].compressedSize, ends[0]);
+  EXPECT_TRUE(std::is_sorted(filePercents.begin(), filePercents.end()));
+  EXPECT_EQ(filePercents.back(), 100);
+  EXPECT_GT(ui.messagePumps(), 10);
+
+  files.failWritesFrom(40);
+  zip.SetZipName(dir.file("failed.zip"));
+  zip.FilesList = {big};
+  EXPECT_THROW(zip.Zip(), ENotEnoughRoom);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("failed.zip")));
+  files.failWritesFrom(0);
 }
 
 // A file face that refuses to open one file for reading a number of times.

@@ -1,0 +1,81 @@
+// Pins the compressed bytes: a fixed, generated input compressed at every
+// level 0-9 must give exactly the bytes recorded here (by their hash), and
+// zlib must inflate them back. A change that claims "same output" is
+// checked by this test; a change that means to alter the output updates
+// the table in the same commit and says so.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "deflate_support.h"
+#include "zip/deflate_engine.h"
+
+namespace tx::zip {
+namespace {
+
+using tx::testing::Bytes;
+
+// Text, structured binary, noise and a run of zeros, about 420 KB: long
+// enough for the window to slide many times and for blocks of every kind.
+Bytes pinnedInput() {
+  Bytes data = tx::testing::textBytes(150000, 21);
+  const Bytes parts[] = {tx::testing::binaryBytes(120000, 22), tx::testing::randomBytes(50000, 23), Bytes(40000, 0),
+                         tx::testing::textBytes(60000, 24)};
+  for (const Bytes& p : parts) data.insert(data.end(), p.begin(), p.end());
+  return data;
+}
+
+// 64-bit FNV-1a: independent of the code under test.
+std::uint64_t fnv1a(const Bytes& bytes) {
+  std::uint64_t h = 0xCBF29CE484222325u;
+  for (const std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3u;
+  return h;
+}
+
+struct Pin {
+  int level;
+  std::size_t size;
+  std::uint64_t hash;
+};
+
+// Level 0 stores (the writer never calls the engine), so its row pins the
+// generated input itself.
+constexpr Pin kPins[] = {
+    {0, 420000, 0x804A980A3CB3E3D1u},
+    {1, 186309, 0x52780B6C5B40FC4Bu},
+    {2, 151908, 0xD86CD213BABF44CDu},
+    {3, 146921, 0x0872F4E4724BCDDDu},
+    {4, 145888, 0x0CA2E87CB4ED2D35u},
+    {5, 143650, 0x65C5EC11C6A4B37Eu},
+    {6, 141353, 0x11CF8FD8533C9940u},
+    {7, 140192, 0xF4ACB8B632BAF857u},
+    {8, 139340, 0x094D8478D435F00Bu},
+    {9, 139340, 0x094D8478D435F00Bu},
+};
+
+TEST(DeflatePin, EveryLevelGivesThePinnedBytes) {
+  const Bytes input = pinnedInput();
+  DeflateEngine engine;
+  for (const Pin& pin : kPins) {
+    Bytes out;
+    if (pin.level == 0) {
+      out = input;
+    } else {
+      TZipHeaderInfo header;
+      header.InternalAttributes = 2;
+      tx::testing::MemorySource source(input);
+      tx::testing::MemorySink sink;
+      engine.compress(pin.level, header, source, sink);
+      out = std::move(sink.bytes);
+      ASSERT_EQ(header.CompressionMethod, kMethodDeflated) << "level " << pin.level;
+      EXPECT_TRUE(tx::testing::inflateRaw(out, input.size()) == input) << "level " << pin.level;
+    }
+    char row[64];
+    std::snprintf(row, sizeof row, "{%d, %zu, 0x%016llXu}", pin.level, out.size(),
+                  static_cast<unsigned long long>(fnv1a(out)));
+    EXPECT_TRUE(out.size() == pin.size && fnv1a(out) == pin.hash) << "the output is now " << row;
+  }
+}
+
+}  // namespace
+}  // namespace tx::zip
