@@ -56,12 +56,13 @@ const forms::ControlSpec kLayout[] = {
     {"image", ControlKind::Hidden, {520, 184, 33, 33}, "", Font::Window8, "", -1},
 };
 
-// The picture dialog: four filter entries, the first listing all three
+// The picture dialog: five filter entries, the first listing all four
 // patterns; read-only check box hidden; path and file must exist.
 platform::FileDialogSpec pictureDialog() {
   platform::FileDialogSpec spec;
   spec.filter =
-      "All (*.bmp;*.jpg,*.gif)|*.bmp;*.jpg;*.gif|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|Compuserve GIF (*.gif)|*.gif";
+      "All (*.bmp;*.jpg,*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|"
+      "Compuserve GIF (*.gif)|*.gif|PNG (*.png)|*.png";
   spec.filterIndex = 1;
   spec.hideReadOnly = true;
   spec.pathMustExist = true;
