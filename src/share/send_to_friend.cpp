@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "platform/paths.h"
 #include "share/mailto.h"
 
 namespace tx::share {
@@ -53,15 +54,35 @@ void sendtofriend(app::Tpfmain& window, const std::string& path) {
   MailToShell(window.platform.shell, kFriendSubject, body + attachByHandRow(path));
 }
 
+std::string sendFailureText(const app::Tpfmain& window, const std::string& error) {
+  // Build For as it stands now, as the message that failed followed it.
+  const bool windowsPuzzle = !window.webbutton.checked;
+  const bool page = !window.windowsbutton.checked;
+  std::string text = error;
+  if (windowsPuzzle) text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + window.exefile;
+  if (page) {
+    // The page and what was copied beside it for it.
+    const std::string folder = paths::folderPart(window.htmlfile);
+    text += "\r\n\r\nPublish the files of the web page puzzle:\r\n" + window.htmlfile;
+    const std::string picture = paths::fileNamePart(window.mainpicturebox.text);
+    if (!picture.empty()) text += "\r\n" + folder + picture;
+    text += "\r\n" + folder + "puzzle.class";
+  }
+  return text;
+}
+
 }  // namespace tx::share
 
 namespace tx::app {
 
 void Tpfmain::tellbuttonClick() {
-  // A failed hand-over leaves no trace on the screen.
+  // A hand-over that failed is said so, with what to do by hand; staying
+  // silent would leave the user waiting for a mail program that never comes.
   try {
     share::sendtofriend(*this, exefile);
-  } catch (...) {
+  } catch (const std::exception& error) {
+    platform.ui.messageBox(share::sendFailureText(*this, error.what()), share::kSendFailureCaption,
+                           platform::Buttons::Ok, platform::Icon::Stop);
   }
 }
 
