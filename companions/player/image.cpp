@@ -24,7 +24,8 @@ Image decodePicture(std::span<const std::uint8_t> bytes) {
   if (startsWith("GIF87a") || startsWith("GIF89a")) return decodeGif(bytes);
   if (startsWith("BM")) return decodeBmp(bytes);
   if (startsWith(std::string_view("\0\0\1\0", 4))) return decodeIcon(bytes);
-  throw DecodeError("the picture is not a JPEG, GIF or BMP file");
+  if (startsWith("\x89PNG\r\n\x1A\n")) return decodePng(bytes);
+  throw DecodeError("the picture is not a JPEG, GIF, BMP or PNG file");
 #endif
 }
 

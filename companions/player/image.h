@@ -1,6 +1,6 @@
 #pragma once
 // Pictures decoded to 8-bit RGB, and the decoders for the kinds a puzzle
-// may carry: JPEG, GIF, BMP (and icons made of bitmaps).
+// may carry: JPEG, GIF, BMP (and icons made of bitmaps), PNG.
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -42,6 +42,7 @@ Image decodeSystemPicture(std::span<const std::uint8_t> bytes);
 Image decodeJpeg(std::span<const std::uint8_t> bytes);
 Image decodeGif(std::span<const std::uint8_t> bytes);
 Image decodeBmp(std::span<const std::uint8_t> bytes);
+Image decodePng(std::span<const std::uint8_t> bytes);
 Image decodeIcon(std::span<const std::uint8_t> bytes);
 // A device-independent bitmap without its file header (as in icons);
 // `height` overrides the header's (icons store twice the height).

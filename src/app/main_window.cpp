@@ -60,12 +60,13 @@ const forms::ControlSpec kLayout[] = {
     {"image", ControlKind::Hidden, {520, 184, 33, 33}, "", Font::Window8, "", -1},
 };
 
-// The picture dialog: four filter entries, the first listing all three
+// The picture dialog: five filter entries, the first listing all four
 // patterns; read-only check box hidden; path and file must exist.
 platform::FileDialogSpec pictureDialog() {
   platform::FileDialogSpec spec;
   spec.filter =
-      "All (*.bmp;*.jpg,*.gif)|*.bmp;*.jpg;*.gif|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|Compuserve GIF (*.gif)|*.gif";
+      "All (*.bmp;*.jpg,*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|"
+      "Compuserve GIF (*.gif)|*.gif|PNG (*.png)|*.png";
   spec.filterIndex = 1;
   spec.hideReadOnly = true;
   spec.pathMustExist = true;
@@ -92,6 +93,9 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
       optmenu(optmenu_),
       zip(*(zip_ = std::make_unique<zip::TZADEva>(platform_.files, platform_.ui))) {
   control("Label16").wordWrap = true;
+  // "Columns" in this font is wider than its design width and would run
+  // into the Rows spin box.
+  control("Label4").clipCaption = true;
   cancelButton = "cancelbutton";
   bothbutton.checked = true;
   columns.text = "4";
@@ -159,11 +163,17 @@ void Tpfmain::mainpictureboxChange() {
 void Tpfmain::testbuttonClick() { share::testpuzzle(platform, webonlybuild, htmlfile, tempexefile); }
 
 void Tpfmain::tellbuttonClick() {
-  // A failed hand-over leaves no trace on the screen. The Build For choice
-  // counts as the radio buttons stand now, not as the last build had it.
+  // The Build For choice counts as the radio buttons stand now, not as the
+  // last build had it. A hand-over that failed is said so, with what to do
+  // by hand: staying silent would leave the user waiting for a mail program
+  // that never comes.
   try {
     share::sendtofriend(platform, webbutton.checked, exefile);
-  } catch (...) {
+  } catch (const std::exception& error) {
+    const share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
+                                 paths::fileNamePart(mainpicturebox.text)};
+    platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
+                           platform::Buttons::Ok, platform::Icon::Stop);
   }
 }
 

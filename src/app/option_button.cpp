@@ -8,7 +8,8 @@ namespace tx::app {
 void Tpfmain::optionbuttonClick() {
   optmenu.rootdlg = rootdlg;
   optmenu.frameHeight = formHost->frameHeight();
-  optmenu.prepare({mainpicturebox.text, windowsbutton.checked, platform.files.programFolder(), formHost->screenHeight()},
+  optmenu.prepare({mainpicturebox.text, windowsbutton.checked, platform.files.programFolder(), formHost->screenHeight(),
+                   !webbutton.checked},
                   picturechanged);
   formHost->showModal(optmenu);
   picturechanged = false;

@@ -104,7 +104,9 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
     control(name).visible = false;
 
   Control& completionlabel = control("completionlabel");
-  if (windowsBuild) {
+  // A Both build makes a Windows puzzle too, and that puzzle uses the
+  // opening picture, the sound and the title: they must be reachable.
+  if (windowsBuild || opening.windowsPuzzle) {
     for (const char* name : {"closebox", "closebrowse", "completionlabel", "openbox", "openbrowse", "openinglabel",
                              "soundbox", "soundlabel", "titlebox", "titlelabel", "oncebutton", "loopbutton",
                              "soundbrowse"})

@@ -23,6 +23,9 @@ class Toptmenu : public forms::Form {
     bool windowsBuild = false;  // Build For "Windows"
     std::string programFolder;  // ends in "/"
     int screenHeight = 768;
+    // Build For "Windows" or "Both": the puzzle includes a Windows program,
+    // so the options that only it uses (opening picture, sound, title) are offered.
+    bool windowsPuzzle = false;
   };
   // Derives the save-to path and lays the dialog out for the Build For
   // choice (the steps before the dialog is shown); `picturechanged` is cleared.

@@ -4,14 +4,15 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/fltk_file_chooser.h"
 
 namespace tx::platform {
 
@@ -40,22 +41,22 @@ void onButton(Fl_Widget* button, void* data) {
   button->window()->hide();
 }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return parts;
+// Window tests cannot read a box's text off the screen: with TX_UI_REPORT
+// naming a file, each box shown is appended to it as its caption, a line
+// end and its text, then an empty line.
+void reportBox(const std::string& caption, const std::string& text) {
+  const char* path = std::getenv("TX_UI_REPORT");
+  if (!path || !*path) return;
+  std::ofstream report(path, std::ios::app | std::ios::binary);
+  report << caption << "\n" << text << "\n\n";
 }
 
 }  // namespace
 
 Answer FltkUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
   if (beforeMessages) beforeMessages();
+  // Over the window that was active when the box was asked for.
+  const Fl_Window* owner = activeWindow();
   // Texts break lines with CR LF; FLTK wants LF alone.
   std::string shown;
   for (char c : text)
@@ -104,53 +105,51 @@ Answer FltkUi::messageBox(const std::string& text, const std::string& caption, B
     x += kButtonWidth + kMargin;
   }
   window.end();
-  // Centred on the screen, as the summaries want.
-  window.position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
+  placeOver(window, owner);
   window.show();
+  reportBox(caption, shown);
   while (window.shown()) Fl::wait();
   return result.answer;
 }
 
-std::string toFltkFilter(const std::string& filter) {
-  const auto parts = split(filter, '|');
-  std::string out;
-  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-    auto patterns = split(parts[i + 1], ';');
-    std::string joined;
-    for (const auto& p : patterns) joined += (joined.empty() ? "" : ",") + p;
-    out += parts[i] + "\t" + (patterns.size() > 1 ? "{" + joined + "}" : joined) + "\n";
-  }
-  return out;
+WindowRect centredOver(const WindowRect& owner, int width, int height, const WindowRect& screen) {
+  int x = owner.x + (owner.width - width) / 2;
+  int y = owner.y + (owner.height - height) / 2;
+  // Kept on the screen, its top left corner first, so that the title bar
+  // stays reachable even when the window is larger than the screen.
+  x = std::max(screen.x, std::min(x, screen.x + screen.width - width));
+  y = std::max(screen.y, std::min(y, screen.y + screen.height - height));
+  return {x, y, width, height};
 }
 
-namespace {
-
-std::optional<std::string> runChooser(const FileDialogSpec& spec, bool save) {
-  Fl_Native_File_Chooser chooser;
-  chooser.type(save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
-  if (!spec.title.empty()) chooser.title(spec.title.c_str());
-  const std::string filter = toFltkFilter(spec.filter);
-  if (!filter.empty()) {
-    chooser.filter(filter.c_str());
-    chooser.filter_value(std::max(0, spec.filterIndex - 1));
-  }
-  const std::string folder = !spec.initialFolder.empty() ? spec.initialFolder : paths::folderPart(spec.fileName);
-  if (!folder.empty()) chooser.directory(folder.c_str());
-  const std::string preset = paths::fileNamePart(spec.fileName);
-  if (!preset.empty()) chooser.preset_file(preset.c_str());
-  int options = Fl_Native_File_Chooser::NO_OPTIONS;
-  if (spec.overwritePrompt) options |= Fl_Native_File_Chooser::SAVEAS_CONFIRM;
-  chooser.options(options);
-  if (chooser.show() != 0 || !chooser.filename()) return std::nullopt;
-  std::string chosen = chooser.filename();
-  if (!spec.defaultExtension.empty() && paths::extensionOf(chosen).empty()) chosen += "." + spec.defaultExtension;
-  return chosen;
+Fl_Window* activeWindow() {
+  // Fl::first_window() is the modal window when one is shown, else the
+  // window that had the last event; menus and tooltips do not count.
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (w->visible() && !w->override() && !w->menu_window() && !w->tooltip_window()) return w;
+  return nullptr;
 }
 
-}  // namespace
+void placeOver(Fl_Window& window, const Fl_Window* owner) {
+  int sx = 0, sy = 0, sw = Fl::w(), sh = Fl::h();
+  const WindowRect ownerRect = owner ? WindowRect{owner->x(), owner->y(), owner->w(), owner->h()}
+                                     : WindowRect{sx, sy, sw, sh};
+  Fl::screen_work_area(sx, sy, sw, sh, ownerRect.x + ownerRect.width / 2, ownerRect.y + ownerRect.height / 2);
+  const WindowRect placed = centredOver(ownerRect, window.w(), window.h(), {sx, sy, sw, sh});
+  window.position(placed.x, placed.y);
+}
 
-std::optional<std::string> FltkUi::openFileDialog(const FileDialogSpec& spec) { return runChooser(spec, false); }
-std::optional<std::string> FltkUi::saveFileDialog(const FileDialogSpec& spec) { return runChooser(spec, true); }
+std::optional<std::string> FltkUi::openFileDialog(const FileDialogSpec& spec) {
+  FileChooser chooser(spec, false);
+  chooser.show(activeWindow());
+  return chooser.waitForChoice();
+}
+
+std::optional<std::string> FltkUi::saveFileDialog(const FileDialogSpec& spec) {
+  FileChooser chooser(spec, true);
+  chooser.show(activeWindow());
+  return chooser.waitForChoice();
+}
 
 void FltkUi::setCursor(Cursor cursor) {
   cursor_ = cursor;

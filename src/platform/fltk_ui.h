@@ -5,6 +5,8 @@
 
 #include "platform/ui.h"
 
+class Fl_Window;
+
 namespace tx::platform {
 
 class FltkUi : public Ui {
@@ -24,7 +26,18 @@ class FltkUi : public Ui {
   Cursor cursor_ = Cursor::Default;
 };
 
-// "Description|*.a;*.b|..." as an FLTK chooser filter: "Description\t{*.a,*.b}\n...".
-std::string toFltkFilter(const std::string& filter);
+// Dialogs and boxes open centred over the window that opens them: the
+// modal window if one is shown, else the window of the last event.
+struct WindowRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const WindowRect&, const WindowRect&) = default;
+};
+// A window of the size centred over `owner`, moved inside `screen` where it
+// would stick out (its top left corner wins when it is larger).
+WindowRect centredOver(const WindowRect& owner, int width, int height, const WindowRect& screen);
+// The window that a dialog opened now belongs to; none when none is shown.
+Fl_Window* activeWindow();
+// Moves `window` centred over `owner`, or over the screen without one.
+void placeOver(Fl_Window& window, const Fl_Window* owner);
 
 }  // namespace tx::platform

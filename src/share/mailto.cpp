@@ -72,7 +72,7 @@ std::string mailtoAddress(std::string_view subject, std::string_view body) {
 }
 
 void MailToShell(platform::Shell& shell, std::string_view subject, std::string_view body) {
-  shell.openDocument(mailtoAddress(subject, body));
+  if (!shell.openDocument(mailtoAddress(subject, body))) throw MailOpenError();
 }
 
 void AddMapiRecipients(platform::RecipientClass recipientClass, std::span<const std::string> list,

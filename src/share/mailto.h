@@ -25,6 +25,14 @@ class MapiError : public std::runtime_error {
   int result_;
 };
 
+// The "mailto:" address was handed to the desktop, and nothing took it.
+class MailOpenError : public std::runtime_error {
+ public:
+  MailOpenError()
+      : std::runtime_error("The E-mail program could not be started: no program on this computer opens \"mailto:\" "
+                           "addresses.") {}
+};
+
 // The explanation of a MAPI result; for results without one of their own,
 // the operating system's text for its last error.
 std::string mapiErrorMessage(int result);
@@ -43,7 +51,7 @@ std::string percentEncode(std::string_view text);
 // "mailto:?subject=<subject>&body=<body>", both percent-encoded.
 std::string mailtoAddress(std::string_view subject, std::string_view body);
 
-// Asks the shell to open the address; whether a mail program took it is not examined.
+// Asks the shell to open the address; throws MailOpenError when no program took it.
 void MailToShell(platform::Shell& shell, std::string_view subject, std::string_view body);
 
 // Appends one recipient of the class for each text: the text as name and

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/paths.h"
 #include "share/mailto.h"
 
 namespace tx::share {
@@ -48,6 +49,19 @@ void sendtofriend(platform::Platform& platform, bool webPage, const std::string&
     return;
   }
   MailToShell(platform.shell, kFriendSubject, body + attachByHandRow(path));
+}
+
+std::string sendFailureText(const std::string& error, const LeftByHand& left) {
+  std::string text = error;
+  if (left.windowsPuzzle) text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.exefile;
+  if (left.webPage) {
+    // The page and what was copied beside it for it.
+    const std::string folder = paths::folderPart(left.htmlfile);
+    text += "\r\n\r\nPublish the files of the web page puzzle:\r\n" + left.htmlfile;
+    if (!left.pictureName.empty()) text += "\r\n" + folder + left.pictureName;
+    text += "\r\n" + folder + "puzzle.class";
+  }
+  return text;
 }
 
 }  // namespace tx::share

@@ -81,7 +81,8 @@ TEST(MainWindow, BrowsePutsTheChosenPathAndCancelChangesNothing) {
   ASSERT_EQ(f.ui.dialogs().size(), 1u);
   const auto& dialog = f.ui.dialogs()[0];
   EXPECT_EQ(dialog.filter,
-            "All (*.bmp;*.jpg,*.gif)|*.bmp;*.jpg;*.gif|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|Compuserve GIF (*.gif)|*.gif");
+            "All (*.bmp;*.jpg,*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|"
+            "Compuserve GIF (*.gif)|*.gif|PNG (*.png)|*.png");
   EXPECT_TRUE(dialog.hideReadOnly && dialog.pathMustExist && dialog.fileMustExist);
   EXPECT_TRUE(dialog.fileName.empty());  // not preset with the picture box
 

@@ -39,41 +39,55 @@ bool has(const std::vector<std::string>& names, const char* name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-TEST(OptionsDialog, WebLayoutForBothAndWebPage) {
-  for (const char* choice : {"bothbutton", "webbutton"}) {
+TEST(OptionsDialog, WebLayoutForWebPage) {
+  AppFixture f;
+  f.main().click("webbutton");
+  const Shown s = openOptions(f);
+  EXPECT_EQ(s.clientHeight, 147);
+  EXPECT_EQ(s.thumbTop, 93);
+  EXPECT_EQ(s.prescrambledTop, 125);
+  EXPECT_EQ(s.completionCaption, "Launch Web Page Upon Completion");
+  for (const char* name : {"outputbox", "outputbrowse", "closebox", "completionlabel", "okbutton", "thumbbox",
+                           "prescrambledbox", "thumblabel", "prescrambledlabel", "Panel1"})
+    EXPECT_TRUE(has(s.visible, name)) << name;
+  for (const char* name : {"closebrowse", "openbox", "openbrowse", "openinglabel", "soundbox", "soundbrowse",
+                           "soundlabel", "titlebox", "titlelabel"})
+    EXPECT_FALSE(has(s.visible, name)) << name;
+}
+
+// A Both build makes a Windows puzzle too, which uses the opening picture,
+// the sound and the title: Both shows every option, as Windows does.
+TEST(OptionsDialog, FullLayoutForWindowsAndBoth) {
+  for (const char* choice : {"windowsbutton", "bothbutton"}) {
     SCOPED_TRACE(choice);
     AppFixture f;
     f.main().click(choice);
     const Shown s = openOptions(f);
-    EXPECT_EQ(s.clientHeight, 147);
-    EXPECT_EQ(s.thumbTop, 93);
-    EXPECT_EQ(s.prescrambledTop, 125);
-    EXPECT_EQ(s.completionCaption, "Launch Web Page Upon Completion");
-    for (const char* name : {"outputbox", "outputbrowse", "closebox", "completionlabel", "okbutton", "thumbbox",
-                             "prescrambledbox", "thumblabel", "prescrambledlabel", "Panel1"})
-      EXPECT_TRUE(has(s.visible, name)) << name;
-    for (const char* name : {"closebrowse", "openbox", "openbrowse", "openinglabel", "soundbox", "soundbrowse",
-                             "soundlabel", "titlebox", "titlelabel"})
-      EXPECT_FALSE(has(s.visible, name)) << name;
+    EXPECT_EQ(s.clientHeight, 342);
+    EXPECT_EQ(s.thumbTop, 250);
+    EXPECT_EQ(s.prescrambledTop, 282);
+    EXPECT_EQ(s.completionCaption, "Show Picture Or Web Page Upon Completion");
+    for (const auto& c : f.options().controls()) EXPECT_TRUE(c.visible) << c.name;
+    // Back to the web layout: the Windows-only options hide again but keep their values.
+    f.options().soundbox.setText("/snd/tada.wav");
+    f.main().click("webbutton");
+    const Shown web = openOptions(f);
+    EXPECT_EQ(web.clientHeight, 147);
+    EXPECT_FALSE(f.options().soundbox.visible);
+    EXPECT_EQ(f.options().soundbox.text, "/snd/tada.wav");
   }
 }
 
-TEST(OptionsDialog, WindowsLayoutShowsEveryOption) {
+TEST(OptionsDialog, BothKeepsTheWebPageExtensionAndSaveFilter) {
   AppFixture f;
-  f.main().click("windowsbutton");
-  const Shown s = openOptions(f);
-  EXPECT_EQ(s.clientHeight, 342);
-  EXPECT_EQ(s.thumbTop, 250);
-  EXPECT_EQ(s.prescrambledTop, 282);
-  EXPECT_EQ(s.completionCaption, "Show Picture Or Web Page Upon Completion");
-  for (const auto& c : f.options().controls()) EXPECT_TRUE(c.visible) << c.name;
-  // Back to the web layout: the Windows-only options hide again but keep their values.
-  f.options().soundbox.setText("/snd/tada.wav");
-  f.main().click("webbutton");
-  const Shown web = openOptions(f);
-  EXPECT_EQ(web.clientHeight, 147);
-  EXPECT_FALSE(f.options().soundbox.visible);
-  EXPECT_EQ(f.options().soundbox.text, "/snd/tada.wav");
+  f.main().mainpicturebox.setText("/pics/Cat.jpg");
+  f.main().click("bothbutton");
+  openOptions(f);
+  EXPECT_EQ(f.options().outputbox.text, "/pics/Cat.html");
+  f.ui.queueFile(std::nullopt);
+  f.options().click("outputbrowse");
+  ASSERT_EQ(f.ui.dialogs().size(), 1u);
+  EXPECT_EQ(f.ui.dialogs()[0].filter, "Web Pages (*.html,*.htm)|*.html;*.htm");
 }
 
 TEST(OptionsDialog, TheDefaultsAreWhatAFirstPageSays) {
@@ -193,7 +207,7 @@ TEST(OptionsDialog, LabelsToggleTheirBoxesAndTheCloseBoxKeepsEdits) {
   EXPECT_EQ(o.closebox.text, "WWW.Example.com");
   EXPECT_EQ(o.titlebox.text, "My \"best\" puzzle");
   EXPECT_EQ(o.color, (forms::Rgb{220, 208, 192}));
-  EXPECT_EQ(o.top, (768 - (147 + 20)) / 2);
+  EXPECT_EQ(o.top, (768 - (342 + 20)) / 2);  // Both: the full layout
   EXPECT_EQ(host->shownCaptions, std::vector<std::string>{"Tessellix Options"});
 }
 

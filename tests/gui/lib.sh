@@ -37,3 +37,21 @@ press() {
   xdotool windowfocus --sync "$id"
   xdotool key "$@"
 }
+
+# type_picture WINDOW PATH: types a path into the main window's picture box.
+type_picture() {
+  click_at "$1" 120 26
+  xdotool type --delay 5 "$2"
+}
+
+# wait_box TITLE OWNER [SECONDS]: prints the id of a visible window with that
+# exact title other than OWNER (a box that has the owner's caption).
+wait_box() {
+  local title="$1" owner="$2" limit="${3:-30}" id=""
+  for _ in $(seq 1 $((limit * 10))); do
+    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -v "^${owner}\$" | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}

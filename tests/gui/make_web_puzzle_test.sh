@@ -13,17 +13,10 @@ cp "$picture_source" "$sandbox/pics/Cat.jpg"
 "$program" & pid=$!
 win=$(wait_window "Tessellix" 20) || fail "no main window"
 sleep 0.3
-click_at "$win" 120 26            # the picture box
-xdotool type --delay 5 "$sandbox/pics/Cat.jpg"
+type_picture "$win" "$sandbox/pics/Cat.jpg"
 click_at "$win" 175 93            # Build For: Web Page
 click_at "$win" 128 224           # Make Puzzle
-summary=""
-for _ in $(seq 1 100); do
-  summary=$(xdotool search --onlyvisible --name '^Tessellix$' | grep -v "^$win\$" | head -n 1 || true)
-  [ -n "$summary" ] && break
-  sleep 0.1
-done
-[ -n "$summary" ] || fail "no summary box"
+summary=$(wait_box "Tessellix" "$win" 10) || fail "no summary box"
 sleep 0.3
 mkdir -p "$shots"
 import -window root "$shots/make_web_summary.png" || true

@@ -1,5 +1,7 @@
 #include "pictures/picture_cases.h"
 
+#include "support/png_writer.h"
+
 namespace tx::testing::pictures {
 
 namespace {
@@ -27,6 +29,17 @@ Bytes withDamagedScanData(Bytes jpeg) {
   return jpeg;
 }
 
+testing::Rgba gradient(int x, int y) {
+  return {static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 60), 128, static_cast<std::uint8_t>(255 - x * y)};
+}
+
+// Four colours, so that a palette holds them all.
+testing::Rgba quarters(int x, int y) {
+  return {static_cast<std::uint8_t>(x < 3 ? 0 : 255), static_cast<std::uint8_t>(y < 2 ? 0 : 255), 64};
+}
+
+Bytes png(const testing::PngSpec& spec, const testing::RgbaFunction& pixel = gradient) { return testing::pngOf(spec, pixel); }
+
 }  // namespace
 
 std::vector<ValidPicture> validPictures() {
@@ -51,6 +64,14 @@ std::vector<ValidPicture> validPictures() {
       {"frames.gif", makeGif(40, 30, {{5, 5, 10, 8}, {0, 0, 40, 30}}, true), {PictureKind::Gif, 40, 30}},
       {"ANIM.GIF", makeGif(3, 2, {{0, 0, 1, 1}}, true), {PictureKind::Gif, 3, 2}},
       {"wide.gif", makeGif(65535, 65535, {{0, 0, 2, 2}}, false), {PictureKind::Gif, 65535, 65535}},
+      {"rgb8.png", png({.width = 6, .height = 4}), {PictureKind::Png, 6, 4}},
+      {"grey16.png", png({.width = 5, .height = 3, .colour = testing::PngColour::Grey, .bitDepth = 16}),
+       {PictureKind::Png, 5, 3}},
+      {"palette.png", png({.width = 6, .height = 4, .colour = testing::PngColour::Palette}, quarters),
+       {PictureKind::Png, 6, 4}},
+      {"interlaced.png", png({.width = 9, .height = 7, .interlaced = true}), {PictureKind::Png, 9, 7}},
+      {"ALPHA.PNG", png({.width = 4, .height = 4, .colour = testing::PngColour::Rgba, .bitDepth = 16}),
+       {PictureKind::Png, 4, 4}},
       {"baseline.jpg", baseline, {PictureKind::Jpeg, 64, 48}},
       {"progressive.jpg", makeJpeg(33, 17, true), {PictureKind::Jpeg, 33, 17}},
       {"PHOTO.JPEG", baseline, {PictureKind::Jpeg, 64, 48}},
@@ -67,6 +88,7 @@ std::vector<ValidPicture> validPictures() {
     switch (picture.expected.kind) {
       case PictureKind::Jpeg: picture.loadsFrom = picture.bytes.empty() ? 0 : jpegScanDataOffset(picture.bytes); break;
       case PictureKind::Gif: picture.loadsFrom = gifFirstImageEnd(picture.bytes); break;
+      case PictureKind::Png: picture.loadsFrom = kPngHeaderLength; break;
       default: picture.loadsFrom = picture.bytes.size();
     }
   }

@@ -14,10 +14,13 @@ struct ValidPicture {
   Bytes bytes;
   picture::PictureInfo expected;
   // The shortest prefix of the file that loads: the whole file, except for
-  // a JPEG (its header) and a GIF (up to the end of its first image).
+  // a JPEG or a PNG (its header) and a GIF (up to the end of its first image).
   std::size_t loadsFrom = 0;
 };
 
 std::vector<ValidPicture> validPictures();
+
+// A PNG's signature, IHDR chunk and CRC: all that the loader reads.
+inline constexpr std::size_t kPngHeaderLength = 8 + 8 + 13 + 4;
 
 }  // namespace tx::testing::pictures

@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 
+#include <zlib.h>
+
 #include "app/picture/picture.h"
 #include "pictures/picture_cases.h"
 #include "pictures/picture_fixtures.h"
+#include "support/png_writer.h"
 #include "support/temp_dir.h"
 
 namespace tx::picture {
@@ -63,6 +66,17 @@ Bytes garbage(std::size_t length) {
   return bytes;
 }
 
+// A PNG with IHDR bytes from `at` replaced and the chunk's CRC made anew
+// (by zlib), so that the field itself is what the loader judges. The fields
+// sit at 16 (width), 20 (height), 24 (depth), 25 (colour type) and 26..28
+// (methods); the CRC at 29.
+Bytes withIhdrField(Bytes png, std::size_t at, const std::vector<std::uint8_t>& value) {
+  std::copy(value.begin(), value.end(), png.begin() + static_cast<std::ptrdiff_t>(at));
+  const auto crc = static_cast<std::uint32_t>(::crc32(0, png.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
 struct BrokenPicture {
   std::string what;
   std::string fileName;
@@ -77,6 +91,12 @@ std::vector<BrokenPicture> brokenPictures() {
   const Bytes jpeg = makeJpeg(64, 48, false);
   const Bytes wmf = makeWmf(0, 0, 1440, 720, 1440);
   const Bytes emf = makeEmf(0, 0, 2540, 1270);
+  const Bytes png = testing::pngOf({.width = 6, .height = 4}, [](int x, int y) {
+    return testing::Rgba{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0};
+  });
+  const auto ihdrPatched = [&](std::size_t at, std::vector<std::uint8_t> value) {
+    return withIhdrField(png, at, value);
+  };
   // A GIF that ends after its screen descriptor and global colour table.
   const Bytes gifHeaderOnly = [&] {
     Bytes bytes(gif.begin(), gif.begin() + 13 + 12);
@@ -84,7 +104,32 @@ std::vector<BrokenPicture> brokenPictures() {
     return bytes;
   }();
   return {
-      {"a PNG name", "photo.png", jpeg, LoadError::NoDecoder},
+      {"a JPEG named PNG", "photo.png", jpeg},
+      {"an empty PNG", "empty.png", {}},
+      {"a PNG cut inside its IHDR chunk", "cut.png", cut(png, 20)},
+      {"a PNG cut before its IHDR CRC ends", "crc-cut.png", cut(png, kPngHeaderLength - 1)},
+      {"a PNG whose IHDR fails its CRC", "crc.png", [&] {
+         Bytes bytes = png;
+         bytes[kPngHeaderLength - 1] ^= 0x01;
+         return bytes;
+       }()},
+      {"a PNG whose width changed after its CRC was made", "stale.png", patched32(png, 16, 0x00000700)},
+      {"a PNG with a damaged signature", "signature.png", [&] {
+         Bytes bytes = png;
+         bytes[4] = '\n';  // a transfer that rewrote CR LF
+         return bytes;
+       }()},
+      {"a PNG whose first chunk is not IHDR", "first.png", [&] {
+         Bytes bytes = png;
+         bytes[12] = 'J';
+         return bytes;
+       }()},
+      {"a PNG of width 0", "narrow.png", ihdrPatched(16, {0, 0, 0, 0})},
+      {"a PNG of height 2^31", "tall.png", ihdrPatched(20, {0x80, 0, 0, 0})},
+      {"a PNG of 16-bit palette", "depth.png", ihdrPatched(24, {16, 3})},
+      {"a PNG of colour type 5", "type.png", ihdrPatched(25, {5})},
+      {"a PNG of compression method 1", "method.png", ihdrPatched(26, {1})},
+      {"a PNG of interlace method 2", "interlace.png", ihdrPatched(28, {2})},
       {"no extension", "photo", jpeg, LoadError::NoDecoder},
       {"a trailing blank after the extension", "photo.jpg ", jpeg, LoadError::NoDecoder},
       {"an empty bitmap", "empty.bmp", {}},
@@ -159,6 +204,25 @@ TEST(PictureLoading, BrokenPicturesDoNotLoad) {
   }
 }
 
+TEST(PictureLoading, PngSizeComesFromAnIhdrWithAValidCrc) {
+  // The counterpart of the field rows above: the same re-signing with sane
+  // fields loads, and reports the new size.
+  TempDir dir;
+  platform::LinuxFiles files;
+  const Bytes png = testing::pngOf({.width = 2, .height = 2}, [](int, int) { return testing::Rgba{1, 2, 3}; });
+  const std::pair<Bytes, PictureInfo> cases[] = {
+      {withIhdrField(png, 16, {0x7F, 0xFF, 0xFF, 0xFF}), {PictureKind::Png, 0x7FFFFFFF, 2}},
+      {withIhdrField(png, 20, {0, 1, 0, 0}), {PictureKind::Png, 2, 65536}},
+      {withIhdrField(png, 24, {1, 0}), {PictureKind::Png, 2, 2}},  // 1-bit grey
+  };
+  for (const auto& [bytes, expected] : cases) {
+    writeFile(dir.file("p.png"), bytes);
+    const PictureLoad result = loadPicture(files, dir.file("p.png"));
+    ASSERT_TRUE(result) << result.detail();
+    EXPECT_EQ(result.info(), expected);
+  }
+}
+
 TEST(PictureLoading, BitmapPixelDataMustBeCompleteAtEveryDepth) {
   TempDir dir;
   platform::LinuxFiles files;
@@ -189,8 +253,9 @@ TEST(PictureLoading, ExtensionPicksTheDecoderIgnoringLetterCase) {
       {"/pics/a.Bmp", PictureKind::Bitmap},    {"/pics/a.GIF", PictureKind::Gif},
       {"/pics/a.ico", PictureKind::Icon},      {"/pics/a.wmf", PictureKind::Metafile},
       {"/pics/a.EMF", PictureKind::EnhancedMetafile},
-      {"/pics/photo.png", std::nullopt},       {"/pics/photo", std::nullopt},
-      {"/pics.jpg/photo", std::nullopt},       {"/pics/photo.jpg.png", std::nullopt},
+      {"/pics/photo.png", PictureKind::Png},   {"/pics/PHOTO.PNG", PictureKind::Png},
+      {"/pics/photo", std::nullopt},           {"/pics.jpg/photo", std::nullopt},
+      {"/pics/photo.png.jpg", PictureKind::Jpeg},
       {"/pics/photo.", std::nullopt},          {"", std::nullopt},
       {"/pics/a.jpe", std::nullopt},           {"/pics/a.tif", std::nullopt},
   };
@@ -289,7 +354,7 @@ TEST(PictureHolder, StartsEmptyAndKeepsThePreviousPictureWhenALoadFails) {
   EXPECT_EQ(image.width(), 40);
   EXPECT_EQ(image.height(), 30);
 
-  for (const std::string name : {"bad.jpg", "missing.bmp", "a.png"}) {
+  for (const std::string name : {"bad.jpg", "missing.bmp", "a.tif"}) {
     EXPECT_FALSE(image.load(files, dir.file(name))) << name;
     EXPECT_EQ(image.picture(), (PictureInfo{PictureKind::Gif, 40, 30})) << name;
   }

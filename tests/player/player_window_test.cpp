@@ -7,6 +7,7 @@
 
 #include "image.h"
 #include "puzzle_files.h"
+#include "support/png_writer.h"
 #include "support/temp_dir.h"
 #include "x_session.h"
 
@@ -259,41 +260,52 @@ TEST_F(PlayerWindowTest, APictureLargerThanTheScreenIsScaledDownToFit) {
 
 // The whole road: the console front end makes a Linux puzzle with the
 // built player; the made program unpacks its puzzle program, runs it, and
-// removes what it unpacked once the puzzle closes.
+// removes what it unpacked once the puzzle closes. A PNG picture
+// (interlaced, as editors often save them) travels the same road as a
+// bitmap, decoded pixel for pixel.
 TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
   namespace fs = std::filesystem;
   fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::create_directories(dir.file("pics"));
   fs::create_directories(dir.file("cache"));
   fs::create_directories(dir.file("tmp"));
-  writeFile(dir.file("pics/Pattern.bmp"), pictureBmp(300, 200));
+  const auto png = tx::testing::pngOf({.width = 300, .height = 200, .interlaced = true}, [](int x, int y) {
+    const Color c = testPattern(x, y);
+    return tx::testing::Rgba{c.r, c.g, c.b};
+  });
+  const struct {
+    std::string name, bytes;
+  } pictures[] = {{"Pattern", pictureBmp(300, 200)}, {"Interlaced", std::string(png.begin(), png.end())}};
   const std::map<std::string, std::string> sandbox = {{"XDG_CACHE_HOME", dir.file("cache")},
                                                       {"TMPDIR", dir.file("tmp")}};
-  Spawned make = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", dir.file("pics/Pattern.bmp"),
-                               "--build", "windows", "--for", "linux", "--columns", "3", "--rows", "2", "--title",
-                               "Made By The Tool"},
-                              sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
-  ASSERT_EQ(waitForExit(make.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
-  ASSERT_TRUE(fs::exists(dir.file("pics/Pattern.exe"))) << readText(dir.file("make.txt"));
+  for (const auto& [name, bytes] : pictures) {
+    const std::string picture = dir.file("pics/" + name + (name == "Pattern" ? ".bmp" : ".png"));
+    SCOPED_TRACE(picture);
+    writeFile(picture, bytes);
+    Spawned make = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", picture, "--build", "windows",
+                                 "--for", "linux", "--columns", "3", "--rows", "2", "--title", "Made By The Tool"},
+                                sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
+    ASSERT_EQ(waitForExit(make.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
+    ASSERT_TRUE(fs::exists(dir.file("pics/" + name + ".exe"))) << readText(dir.file("make.txt"));
 
-  std::map<std::string, std::string> env = sandbox;
-  Spawned program = start(dir.file("pics/Pattern.exe"), env);
-  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
-  ASSERT_EQ(r.width, 300);
-  ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Made By The Tool$"}), 0);
-  EXPECT_EQ(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.0);
+    Spawned program = start(dir.file("pics/" + name + ".exe"), sandbox);
+    Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+    ASSERT_EQ(r.width, 300);
+    ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Made By The Tool$"}), 0);
+    EXPECT_EQ(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.0);
 
-  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
-  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
-  EXPECT_GT(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.4);
-  ASSERT_EQ(r.total, 6);
-  r = solveWithMouse(x, report, r);
-  EXPECT_EQ(r.phase, "complete");
-  EXPECT_EQ(settledDifferenceFromPicture(x, dir.folder(), r), 0.0);
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
+    r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+    EXPECT_GT(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.4);
+    ASSERT_EQ(r.total, 6);
+    r = solveWithMouse(x, report, r);
+    EXPECT_EQ(r.phase, "complete");
+    EXPECT_EQ(settledDifferenceFromPicture(x, dir.folder(), r), 0.0);
 
-  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
-  EXPECT_EQ(waitForExit(program.pid, 10s), 0);
-  EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "the unpacked puzzle was left in the temporary folder";
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
+    EXPECT_EQ(waitForExit(program.pid, 10s), 0);
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "the unpacked puzzle was left in the temporary folder";
+  }
 }
 
 // ALSA's file output stands in for a sound card: what the player plays is

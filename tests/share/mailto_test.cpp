@@ -70,9 +70,12 @@ TEST(MailtoAddress, HeaderValuesArePercentEncoded) {
 
 TEST(MailtoAddress, TheShellIsAskedToOpenIt) {
   platform::RecordingShell shell;
-  shell.openResult = false;  // nobody handles mailto: addresses; nothing is reported
   MailToShell(shell, "S", "a&b");
   EXPECT_EQ(shell.opened, std::vector<std::string>{"mailto:?subject=S&body=a%26b"});
+  // Nobody handles mailto: addresses: the caller hears of it.
+  shell.openResult = false;
+  EXPECT_THROW(MailToShell(shell, "S", "b"), MailOpenError);
+  EXPECT_EQ(shell.opened.size(), 2u);
 }
 
 TEST(MapiMessage, RecipientsInClassOrderAttachmentsInListOrder) {

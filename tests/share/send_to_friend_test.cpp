@@ -1,10 +1,11 @@
 // Send To A Friend through the main window: which route the message takes,
-// its exact "mailto:" address or MAPI message, and the silence on failure.
+// its exact "mailto:" address or MAPI message, and the box that a failure shows.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "platform/test_mail.h"
+#include "share/mailto.h"
 #include "support/app_fixture.h"
 
 namespace tx::app {
@@ -124,7 +125,9 @@ TEST(SendToAFriend, FollowsTheBuildForChoiceAsItStandsNow) {
     f.send();
     ASSERT_EQ(f.mail.sent.size(), 1u);
     EXPECT_EQ(f.mail.sent[0].files.at(0).pathName, kExe);
-    EXPECT_TRUE(f.ui.boxes().empty());
+    // The program was never made: the mail program's refusal is shown.
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_TRUE(f.ui.boxes()[0].text.starts_with("The specified attachment was not found."));
   }
   {
     // A Windows build, then a switch to Web Page: no attachment, the web text.
@@ -143,44 +146,73 @@ struct ThrowingMailClient : RecordingMailClient {
   int sendMail(const platform::MailMessage&) override { throw std::runtime_error("mail program crashed"); }
 };
 
-TEST(SendToAFriend, EveryFailureIsAbsorbedWithoutAMessage) {
+const std::string kAttachByHand = "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + kExe;
+const std::string kPublish =
+    "\r\n\r\nPublish the files of the web page puzzle:\r\n/home/ann/My Puzzles & Co/cat+dog.html\r\n"
+    "/home/ann/My Puzzles & Co/cat.png\r\n/home/ann/My Puzzles & Co/puzzle.class";
+const std::string kNoMailProgram =
+    "The E-mail program could not be started: no program on this computer opens \"mailto:\" addresses.";
+
+// A failed hand-over shows one box, captioned "Send To A Friend": the
+// error's text, then the puzzle to attach by hand and, when a page was
+// made, the page's files to publish.
+TEST(SendToAFriend, EveryFailureShowsOneBoxWithWhatToDoByHand) {
   for (int result : {1, 2, 3, 4, 5, 9, 10, 11, 12, 14, 15, 18, 21, 99}) {
     SCOPED_TRACE(result);
     FriendFixture f;
     f.mail.handler = "outlook.desktop";
     f.mail.result = result;
-    f.finishBuild("bothbutton");
+    f.finishBuild("windowsbutton");
     EXPECT_NO_THROW(f.send());
     EXPECT_EQ(f.mail.sent.size(), 1u);
-    EXPECT_TRUE(f.ui.boxes().empty());
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.ui.boxes()[0].caption, "Send To A Friend");
+    const std::string& text = f.ui.boxes()[0].text;
+    // Results without a text of their own carry the system's, which only the moment of failure knows.
+    if (result == 4 || result == 99) {
+      EXPECT_TRUE(text.ends_with(kAttachByHand) && text.size() > kAttachByHand.size()) << text;
+    } else {
+      EXPECT_EQ(text, share::mapiErrorMessage(result) + kAttachByHand);
+    }
     EXPECT_TRUE(f.main().tellbutton.enabled);
   }
-  {
-    // No mail service at all on an Outlook system: nothing is sent, nothing shown.
-    FriendFixture f;
-    f.mail.handler = "outlook.desktop";
-    f.mail.available = false;
-    f.finishBuild("windowsbutton");
-    EXPECT_NO_THROW(f.send());
-    EXPECT_TRUE(f.mail.sent.empty());
-    EXPECT_TRUE(f.shell.opened.empty());
-    EXPECT_TRUE(f.ui.boxes().empty());
-  }
-  {
+  struct Case {
+    const char* what;
+    const char* buildFor;
+    bool mapiAvailable;
+    bool shellTakesIt;
+    bool throwing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no MAPI service on an Outlook system", "windowsbutton", false, true, false,
+       share::mapiErrorMessage(1) + kAttachByHand},
+      {"a mail service failing in its own way", "bothbutton", true, true, true, "mail program crashed" + kAttachByHand + kPublish},
+      {"no mailto: handler, Windows", "windowsbutton", true, false, false, kNoMailProgram + kAttachByHand},
+      {"no mailto: handler, Both", "bothbutton", true, false, false, kNoMailProgram + kAttachByHand + kPublish},
+      {"no mailto: handler, Web Page", "webbutton", true, false, false, kNoMailProgram + kPublish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     FriendFixture f;
     ThrowingMailClient throwing;
-    throwing.handler = "outlook.desktop";
-    f.platform.mail = &throwing;
-    f.finishBuild("windowsbutton");
+    if (c.throwing) f.platform.mail = &throwing;
+    RecordingMailClient& mail = c.throwing ? throwing : f.mail;
+    mail.handler = c.shellTakesIt ? "outlook.desktop" : "";
+    mail.available = c.mapiAvailable;
+    f.shell.openResult = c.shellTakesIt;
+    f.main().mainpicturebox.setText("/home/ann/pics/cat.png");
+    f.finishBuild(c.buildFor);
     EXPECT_NO_THROW(f.send());
-    EXPECT_TRUE(f.ui.boxes().empty());
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.ui.boxes()[0].caption, "Send To A Friend");
+    EXPECT_EQ(f.ui.boxes()[0].text, c.expected);
   }
   {
-    // A mailto: address that nobody takes reports nothing either.
+    // A hand-over that went through shows nothing.
     FriendFixture f;
-    f.shell.openResult = false;
     f.finishBuild("windowsbutton");
-    EXPECT_NO_THROW(f.send());
+    f.send();
     EXPECT_EQ(f.shell.opened.size(), 1u);
     EXPECT_TRUE(f.ui.boxes().empty());
   }

@@ -42,6 +42,7 @@ struct Control {
   bool visible = true;
   bool checked = false;   // radio buttons and check boxes
   bool wordWrap = false;  // labels
+  bool clipCaption = false;  // labels: the caption is cut at the control's width
   bool handCursor = false;  // the pointer turns into a hand over the control
   std::string text;       // edits and spin edits
   int minValue = 0, maxValue = 0;  // spin edits

@@ -26,6 +26,7 @@ struct PictureSize {
 PictureSize readBmp(FileSource& file);
 PictureSize readJpegHeader(FileSource& file);
 PictureSize readGif(FileSource& file);
+PictureSize readPngHeader(FileSource& file);
 PictureSize readIco(FileSource& file);
 PictureSize readWmf(FileSource& file);
 PictureSize readEmf(FileSource& file);

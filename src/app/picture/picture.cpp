@@ -20,6 +20,7 @@ constexpr std::array kDecoders{
     Decoder{"jpg", PictureKind::Jpeg, readJpegHeader},
     Decoder{"jpeg", PictureKind::Jpeg, readJpegHeader},
     Decoder{"gif", PictureKind::Gif, readGif},
+    Decoder{"png", PictureKind::Png, readPngHeader},
     Decoder{"ico", PictureKind::Icon, readIco},
     Decoder{"wmf", PictureKind::Metafile, readWmf},
     Decoder{"emf", PictureKind::EnhancedMetafile, readEmf},

@@ -9,6 +9,9 @@
 //                                    picture
 //   gif        GIF                   giflib; the size is the logical screen size;
 //                                    the file must read through its first image
+//   png        PNG                   own reader, header only: signature and the
+//                                    IHDR chunk with its CRC; the image data is
+//                                    not read
 //   ico        Windows icon          own reader; the size of the image nearest
 //                                    to 32 x 32 (the desktop's icon size)
 //   wmf        placeable metafile    own reader; the bounding box at 96 pixels
@@ -26,7 +29,7 @@
 
 namespace tx::picture {
 
-enum class PictureKind { Bitmap, Jpeg, Gif, Icon, Metafile, EnhancedMetafile };
+enum class PictureKind { Bitmap, Jpeg, Gif, Png, Icon, Metafile, EnhancedMetafile };
 
 struct PictureInfo {
   PictureKind kind;

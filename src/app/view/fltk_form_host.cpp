@@ -1,5 +1,7 @@
 #include "app/view/fltk_form_host.h"
 
+#include "app/view/fixed_frame.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -185,7 +187,10 @@ class FormWindow {
         label->box(FL_NO_BOX);
         // Labels size themselves to their text, so a caption wider in this
         // font than its design width is drawn whole rather than cut.
-        label->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | (c.wordWrap ? FL_ALIGN_WRAP : 0));
+        // A label marked clipped keeps to its design width, where its
+        // neighbour starts right after it.
+        label->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | (c.wordWrap ? FL_ALIGN_WRAP : 0) |
+                     (c.clipCaption ? FL_ALIGN_CLIP : 0));
         if (c.kind == ControlKind::Link) label->labelcolor(FL_BLUE);
         widget = label;
         break;
@@ -319,6 +324,7 @@ void FltkFormHost::runMain(forms::Form& form) {
   form.show();
   main.refresh();
   main.window().show();
+  setFixedDialogFrame(main.window());
   while (form.shown) {
     if (Fl::wait() < 0) break;
     if (!main.window().shown() && form.shown) form.close();
@@ -333,6 +339,7 @@ void FltkFormHost::showModal(forms::Form& form) {
   window.refresh();
   window.window().set_modal();
   window.window().show();
+  setFixedDialogFrame(window.window());
   while (form.shown && window.window().shown()) Fl::wait();
   if (form.shown) form.close();
   refreshAll();

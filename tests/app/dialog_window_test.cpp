@@ -1,0 +1,142 @@
+// The FLTK dialogs in real windows (under Xvfb, no window manager): the
+// main window's picture chooser lists pictures whatever the letter case of
+// their extension and nothing else, shows its filter captions once, and
+// choosers and message boxes open centred over the window that opens them.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+
+#include <cstdlib>
+#include <set>
+
+#include "app/view/fltk_form_host.h"
+#include "platform/fltk_file_chooser.h"
+#include "platform/fltk_ui.h"
+#include "support/app_fixture.h"
+
+namespace tx::platform {
+namespace {
+
+using tx::testing::AppFixture;
+using tx::testing::TempDir;
+using tx::testing::writeFile;
+
+std::set<std::string> filesListed(const FileChooser& chooser) {
+  std::set<std::string> files;
+  for (const auto& name : chooser.listing())
+    if (!name.empty() && name.back() != '/') files.insert(name);
+  return files;
+}
+
+WindowRect rectOf(const Fl_Window& window) { return {window.x(), window.y(), window.w(), window.h()}; }
+
+WindowRect expectedOver(const Fl_Window& owner, const Fl_Window& dialog) {
+  int sx, sy, sw, sh;
+  Fl::screen_work_area(sx, sy, sw, sh, owner.x() + owner.w() / 2, owner.y() + owner.h() / 2);
+  return centredOver(rectOf(owner), dialog.w(), dialog.h(), {sx, sy, sw, sh});
+}
+
+void settle() {
+  for (int i = 0; i < 20; ++i) Fl::wait(0.01);
+}
+
+TEST(DialogWindows, PictureChooserListsPicturesInAnyLetterCase) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
+  TempDir dir;
+  for (const char* name : {"a.jpg", "B.JPG", "c.gif", "d.txt", "E.Png", "f.jpg.txt"}) writeFile(dir.file(name), "x");
+  AppFixture f;  // the main window's own picture dialog
+  FileDialogSpec spec = f.main().getfile;
+  spec.fileName = dir.file("a.jpg");  // opens on the last file chosen and its folder
+
+  Fl_Double_Window owner(150, 120, 601, 372, "Tessellix");
+  owner.show();
+  settle();
+  FileChooser chooser(spec, false);
+  chooser.show(&owner);
+  settle();
+
+  EXPECT_EQ(filesListed(chooser), (std::set<std::string>{"a.jpg", "B.JPG", "c.gif", "E.Png"}));
+  EXPECT_EQ(chooser.filterCaptions(), (std::vector<std::string>{"All (*.bmp;*.jpg,*.gif;*.png)", "Bitmaps (*.bmp)",
+                                                                "JPEG (*.jpg)", "Compuserve GIF (*.gif)",
+                                                                "PNG (*.png)"}));
+  chooser.selectFilter(2);
+  EXPECT_EQ(filesListed(chooser), (std::set<std::string>{"a.jpg", "B.JPG"}));
+  chooser.selectFilter(1);
+  EXPECT_EQ(filesListed(chooser), std::set<std::string>{});
+
+  EXPECT_EQ(rectOf(chooser.window()), expectedOver(owner, chooser.window()));
+  chooser.window().do_callback();  // the close box: a cancel
+  EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
+}
+
+TEST(DialogWindows, MessageBoxOpensOverTheActiveWindow) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
+  Fl_Double_Window main(40, 30, 601, 372, "Tessellix");
+  main.show();
+  settle();
+  // A modal dialog elsewhere on the screen, as the options dialog is.
+  Fl_Double_Window dialog(500, 400, 540, 342, "Tessellix Options");
+  dialog.set_modal();
+  dialog.show();
+  settle();
+
+  struct Seen {
+    WindowRect box, expected;
+    std::string caption;
+    Fl_Window* owner;
+  } seen{{}, {}, "", &dialog};
+  // The box is modal: look at it from a timer, then close it.
+  Fl::add_timeout(0.3, [](void* data) {
+    auto* s = static_cast<Seen*>(data);
+    Fl_Window* box = Fl::modal();
+    if (!box) return;
+    s->caption = box->label() ? box->label() : "";
+    s->box = rectOf(*box);
+    s->expected = expectedOver(*s->owner, *box);
+    box->hide();
+  }, &seen);
+  FltkUi ui;
+  ui.messageBox("File: /pics/x.png is not a valid picture file.", "Picture Not Valid", Buttons::Ok, Icon::Stop);
+  EXPECT_EQ(seen.caption, "Picture Not Valid");
+  EXPECT_EQ(seen.box, seen.expected);
+  EXPECT_NE(seen.box.x, 0);  // not the corner where the window system puts unplaced windows
+}
+
+// With Build For "Both", the start choice, the options dialog opens in the
+// full layout: its client area reaches below the Title Bar Caption label.
+TEST(DialogWindows, OptionsDialogShowsTheFullLayoutForBoth) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
+  AppFixture f;
+  FltkUi ui;
+  view::FltkFormHost host(ui);
+  f.main().formHost = &host;
+  ASSERT_TRUE(f.main().bothbutton.checked);
+
+  struct Seen {
+    std::string caption;
+    int clientHeight = 0;
+    bool titleShown = false;
+    forms::Form* options;
+  } seen{"", 0, false, &f.options()};
+  Fl::add_timeout(0.3, [](void* data) {
+    auto* s = static_cast<Seen*>(data);
+    Fl_Window* dialog = Fl::modal();
+    if (!dialog) return;
+    s->caption = dialog->label() ? dialog->label() : "";
+    s->clientHeight = dialog->h();
+    s->titleShown = s->options->control("titlebox").visible;
+    dialog->do_callback();  // the close box
+  }, &seen);
+  f.main().click("optionbutton");
+
+  EXPECT_EQ(seen.caption, "Tessellix Options");
+  // The layout's own rule: the top of the Title Bar Caption label + 30.
+  EXPECT_EQ(seen.clientHeight, f.options().control("titlelabel").rect.top + 30);
+  EXPECT_EQ(seen.clientHeight, 342);
+  EXPECT_TRUE(seen.titleShown);
+  f.main().formHost = nullptr;
+}
+
+}  // namespace
+}  // namespace tx::platform
