@@ -9,6 +9,7 @@ packages=(
   libgtest-dev googletest
   xvfb xauth xdotool x11-apps imagemagick
   unzip python3 xdg-utils
+  nodejs chromium
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "app/app_info.h"
 #include "app/main_window.h"
 #include "make/summaries.h"
+#include "make/web_companions.h"
 #include "options/optform.h"
 #include "platform/paths.h"
 
@@ -91,9 +92,10 @@ void Tpfmain::compilebuttonClick() {
     pictureinrightplace();
     if (!files.fileExists(outputFolder + "puzzle.class"))
       files.copyFile(programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
+    const auto publishToo = placeWebCompanions(*this, outputFolder);
     testbutton.enabled = true;
     tellbutton.enabled = true;
-    summary = make::webPageSummary(picture, htmlfile);
+    summary = make::webPageSummary(picture, htmlfile, publishToo);
   } else {
     auto windowsSummary = windowsBuild(outputFolder, page);
     if (!windowsSummary) return;  // the failure was shown and the window restored

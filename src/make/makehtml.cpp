@@ -29,6 +29,7 @@ Tpfmain::PageOutcome Tpfmain::makehtml(const std::string& path) {
   settings.sound = optmenu.soundbox.text;
   settings.repeatSound = optmenu.loopbutton.checked;
   settings.opening = optmenu.openbox.text;
+  settings.playsInBrowsers = optmenu.modernpagebox.checked;
 
   const std::string page = make::puzzlePageText(settings);
   const bool written = platform::writeWholeFile(

@@ -5,6 +5,7 @@
 #include "app/app_info.h"
 #include "app/main_window.h"
 #include "make/summaries.h"
+#include "make/web_companions.h"
 #include "options/optform.h"
 #include "package/compiler.h"
 
@@ -14,10 +15,12 @@ std::optional<std::string> Tpfmain::windowsBuild(const std::string& outputFolder
   auto& files = platform.files;
   const bool both = bothbutton.checked;
   const std::string programFolder = files.programFolder();
+  make::FileNames publishToo;
   if (both) {
     pictureinrightplace();
     if (!files.fileExists(outputFolder + "puzzle.class"))
       files.copyFile(programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
+    publishToo = placeWebCompanions(*this, outputFolder);
   }
 
   const package::ContainerInputs inputs{tempexefile,         mainpicturebox.text, optmenu.openbox.text,
@@ -38,8 +41,8 @@ std::optional<std::string> Tpfmain::windowsBuild(const std::string& outputFolder
   }
 
   if (both) {
-    return exebuilt ? make::bothSummary(mainpicturebox.text, htmlfile, exefile)
-                    : make::bothWindowsNotBuiltSummary(mainpicturebox.text, htmlfile);
+    return exebuilt ? make::bothSummary(mainpicturebox.text, htmlfile, exefile, publishToo)
+                    : make::bothWindowsNotBuiltSummary(mainpicturebox.text, htmlfile, publishToo);
   }
   // The page was needed only as the container's first member; a page the
   // user chose to keep is not ours to delete.

@@ -36,7 +36,13 @@ const forms::ControlSpec kLayout[] = {
     {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Plain9, "", -1, true},
     {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold9, "", 12, true},
     {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Plain9, "", -1, true},
+    // The page also loads puzzle.js, which plays the puzzle where applets no longer run.
+    {"modernpagebox", ControlKind::CheckBox, {344, 320, 13, 13}, " ", Font::Bold9, "", 13, true},
+    {"modernpagelabel", ControlKind::Label, {362, 322, 160, 13}, "Page plays in today's browsers", Font::Plain9, "", -1, true},
 };
+
+// Vertical pitch of the check box column.
+constexpr int kCheckBoxRow = 32;
 
 platform::FileDialogSpec soundDialog() {
   platform::FileDialogSpec spec;
@@ -75,6 +81,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
       loopbutton(control("loopbutton")),
       thumbbox(control("thumbbox")),
       prescrambledbox(control("prescrambledbox")),
+      modernpagebox(control("modernpagebox")),
       localgetfile(saveDialog()),
       getsound(soundDialog()),
       platform_(platform),
@@ -82,6 +89,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   titlebox.text = kDefaultTitle;
   oncebutton.checked = true;
   thumbbox.checked = true;
+  modernpagebox.checked = true;
 
   control("outputbrowse").onClick = [this] { outputbrowseClick(); };
   control("closebrowse").onClick = [this] { closebrowseClick(); };
@@ -89,6 +97,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   control("soundbrowse").onClick = [this] { soundbrowseClick(); };
   control("thumblabel").onClick = [this] { thumblabelClick(); };
   control("prescrambledlabel").onClick = [this] { prescrambledlabelClick(); };
+  control("modernpagelabel").onClick = [this] { modernpagelabelClick(); };
   control("okbutton").onClick = [this] { okbuttonClick(); };
   onShow = [this] { FormShow(); };
 }
@@ -125,12 +134,15 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
     control("closebrowse").visible = false;
     completionlabel.caption = "Launch Web Page Upon Completion";
     for (const char* name : {"openbox", "openbrowse", "openinglabel"}) control(name).visible = false;
-    clientHeight = completionlabel.rect.top + 35;
+    // One more row than the two check boxes needed, for the third.
+    clientHeight = completionlabel.rect.top + 35 + kCheckBoxRow;
     thumbbox.rect.top = control("okbutton").rect.bottom() + 20;
   }
-  prescrambledbox.rect.top = thumbbox.rect.top + 32;
+  prescrambledbox.rect.top = thumbbox.rect.top + kCheckBoxRow;
+  modernpagebox.rect.top = prescrambledbox.rect.top + kCheckBoxRow;
   control("thumblabel").rect.top = thumbbox.rect.top;
   control("prescrambledlabel").rect.top = prescrambledbox.rect.top;
+  control("modernpagelabel").rect.top = modernpagebox.rect.top;
 }
 
 void Toptmenu::outputbrowseClick() {
@@ -171,6 +183,7 @@ void Toptmenu::soundbrowseClick() {
 
 void Toptmenu::thumblabelClick() { thumbbox.checked = !thumbbox.checked; }
 void Toptmenu::prescrambledlabelClick() { prescrambledbox.checked = !prescrambledbox.checked; }
+void Toptmenu::modernpagelabelClick() { modernpagebox.checked = !modernpagebox.checked; }
 
 // There is no cancel: closing keeps every edit, by OK or by the close box.
 void Toptmenu::okbuttonClick() { close(); }

@@ -9,7 +9,7 @@ using tx::testing::AppFixture;
 
 struct Shown {
   int clientHeight;
-  int thumbTop, prescrambledTop;
+  int thumbTop, prescrambledTop, modernPageTop;
   std::string completionCaption;
   std::vector<std::string> visible;
 };
@@ -21,6 +21,14 @@ Shown openOptions(AppFixture& f) {
     seen.clientHeight = form.clientHeight;
     seen.thumbTop = form.control("thumbbox").rect.top;
     seen.prescrambledTop = form.control("prescrambledbox").rect.top;
+    seen.modernPageTop = form.control("modernpagebox").rect.top;
+    EXPECT_EQ(form.control("modernpagelabel").rect.top, seen.modernPageTop);
+    // Every control lies inside the client area.
+    for (const auto& c : form.controls()) {
+      if (c.visible && c.parent.empty() && c.name != "Panel1") {
+        EXPECT_LE(c.rect.bottom(), form.clientHeight) << c.name;
+      }
+    }
     seen.completionCaption = form.control("completionlabel").caption;
     for (const auto& c : form.controls())
       if (c.visible && c.parent.empty()) seen.visible.push_back(c.name);
@@ -43,12 +51,13 @@ TEST(OptionsDialog, WebLayoutForBothAndWebPage) {
     AppFixture f;
     f.main().click(choice);
     const Shown s = openOptions(f);
-    EXPECT_EQ(s.clientHeight, 147);
+    EXPECT_EQ(s.clientHeight, 147 + 32);  // one more check box row
     EXPECT_EQ(s.thumbTop, 93);
     EXPECT_EQ(s.prescrambledTop, 125);
+    EXPECT_EQ(s.modernPageTop, 157);
     EXPECT_EQ(s.completionCaption, "Launch Web Page Upon Completion");
     for (const char* name : {"outputbox", "outputbrowse", "closebox", "completionlabel", "okbutton", "thumbbox",
-                             "prescrambledbox", "thumblabel", "prescrambledlabel", "Panel1"})
+                             "prescrambledbox", "thumblabel", "prescrambledlabel", "modernpagebox", "modernpagelabel", "Panel1"})
       EXPECT_TRUE(has(s.visible, name)) << name;
     for (const char* name : {"closebrowse", "openbox", "openbrowse", "openinglabel", "soundbox", "soundbrowse",
                              "soundlabel", "titlebox", "titlelabel"})
@@ -60,16 +69,17 @@ TEST(OptionsDialog, WindowsLayoutShowsEveryOption) {
   AppFixture f;
   f.main().click("windowsbutton");
   const Shown s = openOptions(f);
-  EXPECT_EQ(s.clientHeight, 342);
+  EXPECT_EQ(s.clientHeight, 342);  // the third check box fits above the foot
   EXPECT_EQ(s.thumbTop, 250);
   EXPECT_EQ(s.prescrambledTop, 282);
+  EXPECT_EQ(s.modernPageTop, 314);
   EXPECT_EQ(s.completionCaption, "Show Picture Or Web Page Upon Completion");
   for (const auto& c : f.options().controls()) EXPECT_TRUE(c.visible) << c.name;
   // Back to the web layout: the Windows-only options hide again but keep their values.
   f.options().soundbox.setText("/snd/tada.wav");
   f.main().click("webbutton");
   const Shown web = openOptions(f);
-  EXPECT_EQ(web.clientHeight, 147);
+  EXPECT_EQ(web.clientHeight, 179);
   EXPECT_FALSE(f.options().soundbox.visible);
   EXPECT_EQ(f.options().soundbox.text, "/snd/tada.wav");
 }
@@ -83,6 +93,8 @@ TEST(OptionsDialog, DefaultsOfTheOptions) {
   EXPECT_FALSE(o.loopbutton.checked);
   EXPECT_TRUE(o.thumbbox.checked);
   EXPECT_FALSE(o.prescrambledbox.checked);
+  EXPECT_TRUE(o.modernpagebox.checked);
+  EXPECT_EQ(o.control("modernpagelabel").caption, "Page plays in today's browsers");
   EXPECT_TRUE(o.outputbox.text.empty() && o.closebox.text.empty() && o.openbox.text.empty() && o.soundbox.text.empty());
 }
 
@@ -173,6 +185,7 @@ TEST(OptionsDialog, LabelsToggleTheirBoxesAndTheCloseBoxKeepsEdits) {
   host->whileShown = [](forms::Form& form) {
     form.click("thumblabel");
     form.click("prescrambledlabel");
+    form.click("modernpagelabel");
     form.control("closebox").setText("WWW.Example.com");
     form.control("titlebox").setText("My \"best\" puzzle");
     form.close();  // the title bar's close box
@@ -182,10 +195,11 @@ TEST(OptionsDialog, LabelsToggleTheirBoxesAndTheCloseBoxKeepsEdits) {
   auto& o = f.options();
   EXPECT_FALSE(o.thumbbox.checked);
   EXPECT_TRUE(o.prescrambledbox.checked);
+  EXPECT_FALSE(o.modernpagebox.checked);
   EXPECT_EQ(o.closebox.text, "WWW.Example.com");
   EXPECT_EQ(o.titlebox.text, "My \"best\" puzzle");
   EXPECT_EQ(o.color, (forms::Rgb{220, 208, 192}));
-  EXPECT_EQ(o.top, (768 - (147 + 20)) / 2);
+  EXPECT_EQ(o.top, (768 - (179 + 20)) / 2);
   EXPECT_EQ(host->shownCaptions, std::vector<std::string>{"Tessellix Options"});
 }
 
