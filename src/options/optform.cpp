@@ -36,13 +36,14 @@ const forms::ControlSpec kLayout[] = {
     {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Plain9, "", -1, true},
     {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold9, "", 12, true},
     {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Plain9, "", -1, true},
-    // The page also loads puzzle.js, which plays the puzzle where applets no longer run.
-    {"modernpagebox", ControlKind::CheckBox, {344, 320, 13, 13}, " ", Font::Bold9, "", 13, true},
-    {"modernpagelabel", ControlKind::Label, {362, 322, 160, 13}, "Page plays in today's browsers", Font::Plain9, "", -1, true},
+    // The page also loads puzzle.js, which plays the puzzle where applets no
+    // longer run. A row of its own at the foot, placed when the dialog opens.
+    {"modernpagebox", ControlKind::CheckBox, {24, 357, 13, 13}, " ", Font::Bold9, "", 13, true},
+    {"modernpagelabel", ControlKind::Label, {42, 359, 200, 13}, "Page plays in today's browsers", Font::Plain9, "", -1, true},
 };
 
-// Vertical pitch of the check box column.
-constexpr int kCheckBoxRow = 32;
+// The row added at the foot of either layout for the check box above.
+constexpr int kFootRow = 32;
 
 platform::FileDialogSpec soundDialog() {
   platform::FileDialogSpec spec;
@@ -134,15 +135,15 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
     control("closebrowse").visible = false;
     completionlabel.caption = "Launch Web Page Upon Completion";
     for (const char* name : {"openbox", "openbrowse", "openinglabel"}) control(name).visible = false;
-    // One more row than the two check boxes needed, for the third.
-    clientHeight = completionlabel.rect.top + 35 + kCheckBoxRow;
+    clientHeight = completionlabel.rect.top + 35;
     thumbbox.rect.top = control("okbutton").rect.bottom() + 20;
   }
-  prescrambledbox.rect.top = thumbbox.rect.top + kCheckBoxRow;
-  modernpagebox.rect.top = prescrambledbox.rect.top + kCheckBoxRow;
+  prescrambledbox.rect.top = thumbbox.rect.top + 32;
   control("thumblabel").rect.top = thumbbox.rect.top;
   control("prescrambledlabel").rect.top = prescrambledbox.rect.top;
-  control("modernpagelabel").rect.top = modernpagebox.rect.top;
+  modernpagebox.rect.top = clientHeight + 10;
+  control("modernpagelabel").rect.top = modernpagebox.rect.top + 2;
+  clientHeight += kFootRow;
 }
 
 void Toptmenu::outputbrowseClick() {

@@ -22,7 +22,7 @@ Shown openOptions(AppFixture& f) {
     seen.thumbTop = form.control("thumbbox").rect.top;
     seen.prescrambledTop = form.control("prescrambledbox").rect.top;
     seen.modernPageTop = form.control("modernpagebox").rect.top;
-    EXPECT_EQ(form.control("modernpagelabel").rect.top, seen.modernPageTop);
+    EXPECT_EQ(form.control("modernpagelabel").rect.top, seen.modernPageTop + 2);
     // Every control lies inside the client area.
     for (const auto& c : form.controls()) {
       if (c.visible && c.parent.empty() && c.name != "Panel1") {
@@ -51,7 +51,7 @@ TEST(OptionsDialog, WebLayoutForBothAndWebPage) {
     AppFixture f;
     f.main().click(choice);
     const Shown s = openOptions(f);
-    EXPECT_EQ(s.clientHeight, 147 + 32);  // one more check box row
+    EXPECT_EQ(s.clientHeight, 147 + 32);  // one row more at the foot
     EXPECT_EQ(s.thumbTop, 93);
     EXPECT_EQ(s.prescrambledTop, 125);
     EXPECT_EQ(s.modernPageTop, 157);
@@ -69,10 +69,10 @@ TEST(OptionsDialog, WindowsLayoutShowsEveryOption) {
   AppFixture f;
   f.main().click("windowsbutton");
   const Shown s = openOptions(f);
-  EXPECT_EQ(s.clientHeight, 342);  // the third check box fits above the foot
+  EXPECT_EQ(s.clientHeight, 342 + 32);
   EXPECT_EQ(s.thumbTop, 250);
   EXPECT_EQ(s.prescrambledTop, 282);
-  EXPECT_EQ(s.modernPageTop, 314);
+  EXPECT_EQ(s.modernPageTop, 352);
   EXPECT_EQ(s.completionCaption, "Show Picture Or Web Page Upon Completion");
   for (const auto& c : f.options().controls()) EXPECT_TRUE(c.visible) << c.name;
   // Back to the web layout: the Windows-only options hide again but keep their values.
