@@ -22,6 +22,25 @@ const QUADRANTS = [[200, 40, 40], [40, 160, 60], [40, 70, 200], [230, 210, 50]];
 const quadrant = (x, y, w, h) => QUADRANTS[(x < w / 2 ? 0 : 1) + (y < h / 2 ? 0 : 2)];
 const DONE = [250, 120, 200];  // the completion picture, one colour
 
+// A mono 8-bit WAV of a quiet tone.
+function wav(rate, seconds) {
+  const n = Math.round(rate * seconds), out = Buffer.alloc(44 + n);
+  out.write('RIFF', 0, 'latin1');
+  out.writeUInt32LE(36 + n, 4);
+  out.write('WAVEfmt ', 8, 'latin1');
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate, 28);
+  out.writeUInt16LE(1, 32);
+  out.writeUInt16LE(8, 34);
+  out.write('data', 36, 'latin1');
+  out.writeUInt32LE(n, 40);
+  for (let i = 0; i < n; ++i) out[44 + i] = 128 + Math.round(20 * Math.sin(i / 5));
+  return out;
+}
+
 function makePuzzle(name, flags = [], { width = 240, height = 180 } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tx-web-${name}-`));
   const picture = path.join(dir, 'Cat.bmp');
@@ -162,10 +181,57 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     await b.key('+', 'Equal', 'keyDown', { text: '+' });
     assert.ok(Math.abs((await state(b)).view.s - fit * 1.25) < 1e-9, '+ zooms in');
     assert.equal(await b.evaluate(`getComputedStyle(${player}.help).display`), 'none');
+    await b.key('t', 'KeyT');
+    assert.equal(await b.evaluate(`${player}.thumbnail`), true, 'T held shows the picture');
+    await b.key('t', 'KeyT', 'keyUp');
+    assert.equal(await b.evaluate(`${player}.thumbnail`), false);
     await b.key('F1', 'F1');
     assert.equal(await b.evaluate(`getComputedStyle(${player}.help).display`), 'block');
     assert.match(await b.evaluate(`${player}.help.textContent`), /start over/);
     await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
+  });
+
+  await t.test('the opening picture comes first; the sound, found beside the page, starts on the first click', async () => {
+    const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-web-maker-'));
+    writeBmp(path.join(elsewhere, 'start.bmp'), 30, 20, () => DONE);
+    fs.writeFileSync(path.join(elsewhere, 'tada.wav'), wav(8000, 0.5));
+    const { dir, page } = makePuzzle('opening', ['--opening', path.join(elsewhere, 'start.bmp'),
+      '--sound', path.join(elsewhere, 'tada.wav'), '--repeat-sound']);
+    fs.rmSync(elsewhere, { recursive: true });  // the paths typed in the maker lead nowhere now
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'opening'`);
+    const box = await b.evaluate(`(() => { const r = ${player}.canvas.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    const shot = await b.screenshot();
+    assert.ok(near(shot.at(box.x, box.y), DONE), 'the opening picture is shown');
+    await b.waitFor(`${player}.audio.readyState >= 2`);
+    assert.equal(await b.evaluate(`${player}.audio.src`), pathToFileURL(path.join(dir, 'tada.wav')).href);
+    assert.equal(await b.evaluate(`${player}.audio.loop`), true);
+    assert.equal(await b.evaluate(`${player}.audio.paused`), true, 'no sound before a click');
+    await b.click(box.x, box.y);
+    assert.equal(await b.evaluate(`${player}.phase`), 'preview');
+    await b.waitFor(`!${player}.audio.paused`);
+    await b.click(box.x, box.y);
+    assert.equal(await b.evaluate(`${player}.phase`), 'playing');
+  });
+
+  await t.test('a phone-sized, high-density screen: the canvas fits the width and is drawn sharp', async () => {
+    const { page } = makePuzzle('phone', [], { width: 640, height: 480 });
+    await b.page('Emulation.setDeviceMetricsOverride', { width: 360, height: 640, deviceScaleFactor: 2, mobile: true });
+    try {
+      await b.navigate(page);
+      await b.waitFor(`${player}.phase === 'preview'`);
+      const c = await b.evaluate(`(() => { const c = ${player}.canvas, r = c.getBoundingClientRect();
+        return { width: r.width, backing: c.width, right: r.right, viewport: innerWidth }; })()`);
+      assert.equal(c.viewport, 360, 'the page is laid out for the phone');
+      assert.ok(c.right <= 360 && c.width > 300, `canvas ${c.width} px wide, right edge ${c.right}`);
+      assert.equal(c.backing, Math.round(c.width * 2), 'two device pixels per CSS pixel');
+      const s = await state(b);
+      const shot = await b.screenshot();  // in device pixels
+      const at = toPage(s, s.W * 0.75, s.H * 0.75);
+      assert.ok(near(shot.at(at.x * 2, at.y * 2), QUADRANTS[3]), `picture shown: ${shot.at(at.x * 2, at.y * 2)}`);
+    } finally {
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
   });
 
   await t.test('a page whose picture is missing says so', async () => {
