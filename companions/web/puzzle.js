@@ -433,6 +433,24 @@ class Game {
     if (at >= 0) this.order.splice(at, 1);
   }
 
+  // Moves every loose group that sticks out of the table (saved on another
+  // screen, or the window has changed) the least way back onto it.
+  keepInside(table) {
+    for (const id of this.order) {
+      let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
+      for (const p of this.groups.get(id).pieces) {
+        const cell = this.cut.home(p);
+        left = Math.min(left, this.x[p]); right = Math.max(right, this.x[p] + cell.w);
+        top = Math.min(top, this.y[p]); bottom = Math.max(bottom, this.y[p] + cell.h);
+      }
+      // The least shift that brings [low, high] into [start, end]; when it
+      // is longer than that, its start goes onto the start.
+      const shift = (low, high, start, end) =>
+        low < start || high - low > end - start ? start - low : high > end ? end - high : 0;
+      this.moveGroup(id, shift(left, right, table.x, table.x + table.w), shift(top, bottom, table.y, table.y + table.h));
+    }
+  }
+
   // -------------------------------------------------- save and restore
   // For each piece: [group id, x, y, placed 0/1]; the loose order, bottom first.
   toSave(elapsedMs) {
@@ -650,8 +668,9 @@ class Player {
     this.storageKey = 'tessellix:' + hex16(key);
     this.seed = key;
     if (s.opening) this.opening = await loadImage(assetCandidates(s.opening), base).catch(() => note(`the opening picture "${s.opening}" is left out`));
-    if (s.completion && !isWebAddress(s.completion))
-      this.completion = await loadImage(assetCandidates(s.completion), base).catch(() => note(`the completion picture "${s.completion}" is left out`));
+    if (s.completion && !isWebAddress(s.completion))  // needed only at the end: not waited for
+      loadImage(assetCandidates(s.completion), base).then((img) => { this.completion = img; },
+        () => note(`the completion picture "${s.completion}" is left out`));
     if (s.sound) this.makeSound(assetCandidates(s.sound), base);
 
     const W = this.picture.naturalWidth, H = this.picture.naturalHeight;
@@ -666,6 +685,7 @@ class Player {
     this.layout();
 
     if (this.restoreSaved()) {
+      this.game.keepInside(this.table);  // saved with another window's table
       this.phase = 'playing';
       this.checkComplete();
     } else if (this.opening) {
@@ -709,6 +729,8 @@ class Player {
     const natural = tableRect(W, H, W / H, this.cell.w, this.cell.h);
     const scale = Math.min(1, room / natural.w, roomHigh / natural.h);
     const cssW = Math.max(1, Math.round(natural.w * scale)), cssH = Math.max(1, Math.round(natural.h * scale));
+    // Phones resize the window as their address bar comes and goes: keep the view then.
+    if (cssW === this.cssW && cssH === this.cssH && this.dpr === (window.devicePixelRatio || 1)) return;
     this.dpr = window.devicePixelRatio || 1;
     this.cssW = cssW;
     this.cssH = cssH;
@@ -719,6 +741,7 @@ class Player {
     this.table = tableRect(W, H, cssW / cssH, this.cell.w, this.cell.h);
     this.limits = scaleLimits(this.table, cssW, cssH, this.cell.w);
     this.view = fitView(this.table, cssW, cssH);
+    this.game.keepInside(this.table);
     this.render();
   }
 
@@ -868,7 +891,9 @@ class Player {
   pointerMove(e) {
     const d = this.drag;
     if (!d || e.pointerId !== d.pointer) return;
-    const at = this.screenPoint(e);
+    // A piece dragged out of the canvas stays at its edge, within reach.
+    const raw = this.screenPoint(e);
+    const at = { x: Math.min(Math.max(raw.x, 0), this.cssW), y: Math.min(Math.max(raw.y, 0), this.cssH) };
     const dx = at.x - d.last.x, dy = at.y - d.last.y;
     d.last = at;
     if (d.pan) {
@@ -882,7 +907,7 @@ class Player {
   pointerUp(e) {
     const d = this.drag;
     if (!d || e.pointerId !== d.pointer) return;
-    this.pointerMove(e);
+    if (e.type === 'pointerup') this.pointerMove(e);  // a cancelled pointer has no place to go
     this.drag = null;
     if (!d.pan) {
       this.game.drop(d.group);

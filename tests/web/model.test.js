@@ -215,6 +215,19 @@ test('a scatter puts every piece on the table and off the board when there is ro
   }
 });
 
+test('groups off the table (another window, another screen) come back onto it, the least way', () => {
+  const game = looseGame(3, 1);  // cells of 100 x 100
+  const table = { x: -200, y: -100, w: 700, h: 300 };
+  putNear(game, 1, 0, 0, 0);
+  game.drop(game.grab(1));  // pieces 0 and 1: one group, 200 wide
+  game.moveGroup(game.groupOf[0], -5000 - game.x[0] - 250, -game.y[0] + 150);  // left of the table, low
+  game.x[2] = 120;  // inside: stays
+  game.y[2] = -50;
+  game.keepInside(table);
+  assert.deepEqual([game.x[0], game.y[0], game.x[1], game.y[1]], [-200, 100, -100, 100]);
+  assert.deepEqual([game.x[2], game.y[2]], [120, -50]);
+});
+
 test('save and restore round trip', () => {
   const game = looseGame(3, 2);
   putNear(game, 1, 0, 1, 1);
