@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
+const http = require('node:http');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -45,7 +46,8 @@ function makePuzzle(name, flags = [], { width = 240, height = 180 } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tx-web-${name}-`));
   const picture = path.join(dir, 'Cat.bmp');
   writeBmp(picture, width, height, (x, y) => quadrant(x, y, width, height));
-  execFileSync(cli, ['make', '--picture', picture, '--build', 'web', ...flags], { stdio: 'pipe' });
+  execFileSync(cli, ['make', '--picture', picture, '--build', 'web', ...flags],
+    { stdio: 'pipe', env: { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') } });
   return { dir, page: pathToFileURL(path.join(dir, 'Cat.html')).href };
 }
 
@@ -231,6 +233,33 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.ok(near(shot.at(at.x * 2, at.y * 2), QUADRANTS[3]), `picture shown: ${shot.at(at.x * 2, at.y * 2)}`);
     } finally {
       await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
+  });
+
+  await t.test('from a web server: a path of the maker\'s disk is looked up beside the page', async () => {
+    const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-web-maker-'));
+    writeBmp(path.join(elsewhere, 'start.bmp'), 30, 20, () => DONE);
+    const { dir } = makePuzzle('served', ['--opening', path.join(elsewhere, 'start.bmp')]);
+    fs.rmSync(elsewhere, { recursive: true });
+    const asked = [];
+    const server = http.createServer((request, response) => {
+      asked.push(request.url);
+      const file = path.join(dir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+      if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return response.writeHead(404).end();
+      response.writeHead(200).end(fs.readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    try {
+      await b.navigate(`http://127.0.0.1:${server.address().port}/Cat.html`);
+      await b.waitFor(`${player}.phase === 'opening'`);
+      assert.ok(asked.includes(pathToFileURL(path.join(elsewhere, 'start.bmp')).pathname), 'the typed path was tried first');
+      assert.ok(asked.includes('/start.bmp'), `then the file beside the page: ${asked}`);
+      const box = await b.evaluate(`(() => { const r = ${player}.canvas.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+      assert.ok(near((await b.screenshot()).at(box.x, box.y), DONE), 'the opening picture is shown');
+      await b.click(box.x, box.y);
+      assert.equal(await b.evaluate(`${player}.phase`), 'preview');
+    } finally {
+      server.close();
     }
   });
 
