@@ -15,6 +15,20 @@
  * Coordinates of the model are picture pixels ("model pixels"): the board,
  * where the picture goes, is (0,0)-(W,H); a piece's position is where the
  * top-left corner of its cell lies now.
+ *
+ *    table: 2.5 x the board's area, the view's aspect
+ *   +---------------------------------------------+
+ *   |   scattered pieces lie in the ring          |
+ *   |        (0,0)+-------------------+           |
+ *   |             | board, outlined   |           |
+ *   |             | faintly; groups   |           |
+ *   |             | snap home here    |           |
+ *   |             +-------------------+(W,H)      |
+ *   +---------------------------------------------+
+ *
+ * A dropped group joins each true neighbour that lies within a fifth of a
+ * cell of where it belongs relative to it, wherever on the table, and a
+ * group that lies that close to home is placed: it moves no more.
  */
 (function (root) {
 'use strict';
