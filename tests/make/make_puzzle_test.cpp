@@ -255,6 +255,16 @@ TEST(MakePuzzle, APageThatPlaysInBrowsersGetsItsFilesBesideIt) {
   }
 }
 
+TEST(MakePuzzle, AWindowsBuildCopiesNoWebFiles) {
+  MakeFixture f;
+  f.options().modernpagebox.checked = true;
+  writeFile(f.programFolder + "puzzle.js", "the web player");
+  f.choose(f.picture);
+  f.make("windowsbutton");
+  EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
+  EXPECT_EQ(f.lastBox().text, make::windowsSummary(f.pics + "Cat.exe"));
+}
+
 TEST(MakePuzzle, AWebAddressOrAMissingFileIsNotCopiedNorNamed) {
   MakeFixture f;
   f.options().modernpagebox.checked = true;

@@ -263,6 +263,16 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     }
   });
 
+  await t.test('a damaged save is ignored with a note on the console', async () => {
+    const { page } = makePuzzle('damaged');
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'preview'`);
+    await b.evaluate(`localStorage.setItem(${player}.storageKey, '{"version":1,"pieces":[[0,')`);
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'preview'`);
+    assert.ok(b.console.some((line) => line.startsWith('Tessellix: the saved progress is ignored')), b.console.join('\n'));
+  });
+
   await t.test('a page whose picture is missing says so', async () => {
     const { dir, page } = makePuzzle('missing');
     fs.rmSync(path.join(dir, 'Cat.bmp'));
