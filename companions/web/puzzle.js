@@ -869,25 +869,19 @@ class Player {
     this.canvas.focus({ preventScroll: true });
     if (this.drag || !e.isPrimary) return;
     e.preventDefault();
-    switch (this.phase) {
-      case 'opening':
-        this.startSound();
-        if (this.settings.prescramble) {
-          this.scatter(this.seed ^ SCATTER_STREAM);
-          this.begin();
-          this.phase = 'playing';
-        } else {
-          this.phase = 'preview';
-        }
-        return this.render();
-      case 'preview':
-        this.scatter(this.seed ^ SCATTER_STREAM);
-        this.begin();
-        this.phase = 'playing';
-        return this.render();
-      case 'playing': break;
-      default: return;
+    // A click ends the opening picture, then the whole picture scatters.
+    if (this.phase === 'opening' && !this.settings.prescramble) {
+      this.startSound();
+      this.phase = 'preview';
+      return this.render();
     }
+    if (this.phase === 'opening' || this.phase === 'preview') {
+      this.scatter(this.seed ^ SCATTER_STREAM);
+      this.begin();
+      this.phase = 'playing';
+      return this.render();
+    }
+    if (this.phase !== 'playing') return;
     this.begin();
     const at = this.screenPoint(e);
     const piece = this.game.pieceAt(this.toModel(at.x, at.y), (p) => this.visible(p));
