@@ -14,6 +14,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64
   # for the deflate benchmark only: the references it measures against
   zip libdeflate-dev
+  # The web player's tests: node's test runner and a headless browser.
+  nodejs chromium
 )
 
 missing=()

@@ -20,6 +20,7 @@ make::PageSettings pageSettingsOf(const Tpfmain& window) {
   settings.sound = optmenu.soundbox.text;
   settings.repeatSound = optmenu.loopbutton.checked;
   settings.opening = optmenu.openbox.text;
+  settings.playsInBrowsers = optmenu.modernpagebox.checked;
   return settings;
 }
 

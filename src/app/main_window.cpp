@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app_info.h"
+#include "options/optform.h"
 #include "platform/paths.h"
 #include "share/help.h"
 #include "share/send_to_friend.h"
@@ -170,8 +171,9 @@ void Tpfmain::tellbuttonClick() {
   try {
     share::sendtofriend(platform, webbutton.checked, exefile);
   } catch (const std::exception& error) {
-    const share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
-                                 paths::fileNamePart(mainpicturebox.text)};
+    share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
+                           paths::fileNamePart(mainpicturebox.text), {}};
+    if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
     platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
                            platform::Buttons::Ok, platform::Icon::Stop);
   }

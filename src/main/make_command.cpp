@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "usage: tessellix-cli make --picture PATH [--build web|windows|both] [--columns N] [--rows N]\n"
     "                          [--save-to PATH] [--completion PATH-OR-ADDRESS] [--opening PATH]\n"
     "                          [--sound PATH] [--repeat-sound] [--title TEXT] [--no-thumbnail]\n"
-    "                          [--prescrambled] [--overwrite yes|no] [--for windows|linux]\n";
+    "                          [--prescrambled] [--applet-only] [--overwrite yes|no] [--for windows|linux]\n";
 
 constexpr const char* kHelp =
     "Makes a puzzle as the Make Puzzle button does.\n\n"
@@ -31,6 +31,7 @@ constexpr const char* kHelp =
     "  --title TEXT          the puzzle window's caption\n"
     "  --no-thumbnail        the player may not show a thumbnail\n"
     "  --prescrambled        the pieces start scrambled\n"
+    "  --applet-only         the page does not load puzzle.js (the page as before it)\n"
     "  --overwrite yes|no    the answer to \"File Exists\" (default no)\n"
     "  --for SYSTEM          windows or linux: whose puzzle program to make (default windows)\n\n"
     "Message boxes go to standard error as \"Caption: text\", the summary to standard output.\n"
@@ -81,6 +82,7 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       {"--repeat-sound", [](options::Toptmenu& o) { o.checkRadio(o.loopbutton); }},
       {"--no-thumbnail", [](options::Toptmenu& o) { o.thumbbox.checked = false; }},
       {"--prescrambled", [](options::Toptmenu& o) { o.prescrambledbox.checked = true; }},
+      {"--applet-only", [](options::Toptmenu& o) { o.modernpagebox.checked = false; }},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "make/picture_placement.h"
 #include "make/summaries.h"
 #include "make/windows_build.h"
+#include "make/web_companions.h"
 #include "platform/paths.h"
 
 namespace tx::make {
@@ -87,7 +88,8 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
     pictureinrightplace(files, request.picture, request.saveTo);
     if (!files.fileExists(outputFolder + "puzzle.class"))
       files.copyFile(request.programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
-    result.summary = webPageSummary(request.picture, result.htmlfile);
+    const auto publishToo = placeWebCompanions(files, request, outputFolder);
+    result.summary = webPageSummary(request.picture, result.htmlfile, publishToo);
     return result;
   }
 

@@ -58,6 +58,7 @@ std::string puzzlePageText(const PageSettings& s) {
   }
   if (!s.opening.empty()) line(param("opening", s.opening));
   line("</applet>");
+  if (s.playsInBrowsers) line("<script src=\"puzzle.js\"></script>");
   line("</p>");
   line("");
   line("</body>");

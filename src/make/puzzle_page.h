@@ -19,6 +19,7 @@ struct PageSettings {
   std::string sound;
   bool repeatSound = false;
   std::string opening;
+  bool playsInBrowsers = false;  // the page also loads puzzle.js
 };
 
 // The page's bytes: every line ends in CR LF; optional lines appear only

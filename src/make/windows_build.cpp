@@ -8,6 +8,7 @@
 #include "make/picture_placement.h"
 #include "make/summaries.h"
 #include "platform/paths.h"
+#include "make/web_companions.h"
 #include "package/compiler.h"
 #include "package/makesfx.h"
 
@@ -18,10 +19,12 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
   auto& files = platform.files;
   const bool both = request.buildFor == BuildFor::Both;
   const std::string outputFolder = paths::folderPart(request.saveTo);
+  FileNames publishToo;
   if (both) {
     pictureinrightplace(files, request.picture, request.saveTo);
     if (!files.fileExists(outputFolder + "puzzle.class"))
       files.copyFile(request.programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
+    publishToo = placeWebCompanions(files, request, outputFolder);
   }
 
   WindowsBuildOutcome outcome;
@@ -44,8 +47,8 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
   }
 
   if (both) {
-    outcome.summary = outcome.exebuilt ? bothSummary(request.picture, htmlfile, exefile)
-                                       : bothWindowsNotBuiltSummary(request.picture, htmlfile);
+    outcome.summary = outcome.exebuilt ? bothSummary(request.picture, htmlfile, exefile, publishToo)
+                                       : bothWindowsNotBuiltSummary(request.picture, htmlfile, publishToo);
     return outcome;
   }
   // The page was needed only as the container's first member; a page the

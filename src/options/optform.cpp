@@ -36,7 +36,14 @@ const forms::ControlSpec kLayout[] = {
     {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Plain9, "", -1, true},
     {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold9, "", 12, true},
     {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Plain9, "", -1, true},
+    // The page also loads puzzle.js, which plays the puzzle where applets no
+    // longer run. A row of its own at the foot, placed when the dialog opens.
+    {"modernpagebox", ControlKind::CheckBox, {24, 357, 13, 13}, " ", Font::Bold9, "", 13, true},
+    {"modernpagelabel", ControlKind::Label, {42, 359, 200, 13}, "Page plays in today's browsers", Font::Plain9, "", -1, true},
 };
+
+// The row added at the foot of either layout for the check box above.
+constexpr int kFootRow = 32;
 
 platform::FileDialogSpec soundDialog() {
   platform::FileDialogSpec spec;
@@ -68,6 +75,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
       loopbutton(control("loopbutton")),
       thumbbox(control("thumbbox")),
       prescrambledbox(control("prescrambledbox")),
+      modernpagebox(control("modernpagebox")),
       localgetfile(saveDialog()),
       getsound(soundDialog()),
       platform_(platform),
@@ -75,6 +83,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   titlebox.text = kDefaultTitle;
   oncebutton.checked = true;
   thumbbox.checked = true;
+  modernpagebox.checked = true;
 
   control("outputbrowse").onClick = [this] { outputbrowseClick(); };
   control("closebrowse").onClick = [this] { closebrowseClick(); };
@@ -82,6 +91,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   control("soundbrowse").onClick = [this] { soundbrowseClick(); };
   control("thumblabel").onClick = [this] { thumblabelClick(); };
   control("prescrambledlabel").onClick = [this] { prescrambledlabelClick(); };
+  control("modernpagelabel").onClick = [this] { modernpagelabelClick(); };
   control("okbutton").onClick = [this] { okbuttonClick(); };
   onShow = [this] { FormShow(); };
 }
@@ -126,6 +136,9 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
   prescrambledbox.rect.top = thumbbox.rect.top + 32;
   control("thumblabel").rect.top = thumbbox.rect.top;
   control("prescrambledlabel").rect.top = prescrambledbox.rect.top;
+  modernpagebox.rect.top = clientHeight + 10;
+  control("modernpagelabel").rect.top = modernpagebox.rect.top + 2;
+  clientHeight += kFootRow;
 }
 
 void Toptmenu::outputbrowseClick() {
@@ -166,6 +179,7 @@ void Toptmenu::soundbrowseClick() {
 
 void Toptmenu::thumblabelClick() { thumbbox.checked = !thumbbox.checked; }
 void Toptmenu::prescrambledlabelClick() { prescrambledbox.checked = !prescrambledbox.checked; }
+void Toptmenu::modernpagelabelClick() { modernpagebox.checked = !modernpagebox.checked; }
 
 // There is no cancel: closing keeps every edit, by OK or by the close box.
 void Toptmenu::okbuttonClick() { close(); }

@@ -38,6 +38,7 @@ class Toptmenu : public forms::Form {
   void soundbrowseClick();
   void thumblabelClick();
   void prescrambledlabelClick();
+  void modernpagelabelClick();
   void okbuttonClick();
   void FormShow();
 
@@ -57,6 +58,9 @@ class Toptmenu : public forms::Form {
   forms::Control& loopbutton;
   forms::Control& thumbbox;
   forms::Control& prescrambledbox;
+  // "Page plays in today's browsers": the page loads puzzle.js, which is
+  // copied beside it with the files the page names.
+  forms::Control& modernpagebox;
 
   platform::FileDialogSpec localgetfile;
   platform::FileDialogSpec getsound;

@@ -60,6 +60,7 @@ std::string sendFailureText(const std::string& error, const LeftByHand& left) {
     text += "\r\n\r\nPublish the files of the web page puzzle:\r\n" + left.htmlfile;
     if (!left.pictureName.empty()) text += "\r\n" + folder + left.pictureName;
     text += "\r\n" + folder + "puzzle.class";
+    for (const std::string& name : left.besidePage) text += "\r\n" + folder + name;
   }
   return text;
 }

@@ -3,6 +3,7 @@
 // message about the puzzle of the last build. The user picks the recipients
 // and sends it there; this program never sends mail itself.
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -28,6 +29,7 @@ struct LeftByHand {
   std::string exefile;
   std::string htmlfile;
   std::string pictureName;     // the picture's file name, copied beside the page
+  std::vector<std::string> besidePage;  // more files published with the page, e.g. "puzzle.js"
 };
 std::string sendFailureText(const std::string& error, const LeftByHand& left);
 

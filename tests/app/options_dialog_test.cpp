@@ -12,7 +12,7 @@ using tx::testing::AppFixture;
 
 struct Shown {
   int clientHeight;
-  int thumbTop, prescrambledTop;
+  int thumbTop, prescrambledTop, modernPageTop;
   std::string completionCaption;
   std::vector<std::string> visible;
 };
@@ -24,6 +24,14 @@ Shown openOptions(AppFixture& f) {
     seen.clientHeight = form.clientHeight;
     seen.thumbTop = form.control("thumbbox").rect.top;
     seen.prescrambledTop = form.control("prescrambledbox").rect.top;
+    seen.modernPageTop = form.control("modernpagebox").rect.top;
+    EXPECT_EQ(form.control("modernpagelabel").rect.top, seen.modernPageTop + 2);
+    // Every control lies inside the client area.
+    for (const auto& c : form.controls()) {
+      if (c.visible && c.parent.empty() && c.name != "Panel1") {
+        EXPECT_LE(c.rect.bottom(), form.clientHeight) << c.name;
+      }
+    }
     seen.completionCaption = form.control("completionlabel").caption;
     for (const auto& c : form.controls())
       if (c.visible && c.parent.empty()) seen.visible.push_back(c.name);
@@ -43,12 +51,14 @@ TEST(OptionsDialog, WebLayoutForWebPage) {
   AppFixture f;
   f.main().click("webbutton");
   const Shown s = openOptions(f);
-  EXPECT_EQ(s.clientHeight, 147);
+  EXPECT_EQ(s.clientHeight, 147 + 32);  // one row more at the foot
   EXPECT_EQ(s.thumbTop, 93);
   EXPECT_EQ(s.prescrambledTop, 125);
+  EXPECT_EQ(s.modernPageTop, 157);
   EXPECT_EQ(s.completionCaption, "Launch Web Page Upon Completion");
   for (const char* name : {"outputbox", "outputbrowse", "closebox", "completionlabel", "okbutton", "thumbbox",
-                           "prescrambledbox", "thumblabel", "prescrambledlabel", "Panel1"})
+                           "prescrambledbox", "thumblabel", "prescrambledlabel", "modernpagebox", "modernpagelabel",
+                           "Panel1"})
     EXPECT_TRUE(has(s.visible, name)) << name;
   for (const char* name : {"closebrowse", "openbox", "openbrowse", "openinglabel", "soundbox", "soundbrowse",
                            "soundlabel", "titlebox", "titlelabel"})
@@ -63,16 +73,17 @@ TEST(OptionsDialog, FullLayoutForWindowsAndBoth) {
     AppFixture f;
     f.main().click(choice);
     const Shown s = openOptions(f);
-    EXPECT_EQ(s.clientHeight, 342);
+    EXPECT_EQ(s.clientHeight, 342 + 32);  // one row more at the foot
     EXPECT_EQ(s.thumbTop, 250);
     EXPECT_EQ(s.prescrambledTop, 282);
+    EXPECT_EQ(s.modernPageTop, 352);
     EXPECT_EQ(s.completionCaption, "Show Picture Or Web Page Upon Completion");
     for (const auto& c : f.options().controls()) EXPECT_TRUE(c.visible) << c.name;
     // Back to the web layout: the Windows-only options hide again but keep their values.
     f.options().soundbox.setText("/snd/tada.wav");
     f.main().click("webbutton");
     const Shown web = openOptions(f);
-    EXPECT_EQ(web.clientHeight, 147);
+    EXPECT_EQ(web.clientHeight, 147 + 32);
     EXPECT_FALSE(f.options().soundbox.visible);
     EXPECT_EQ(f.options().soundbox.text, "/snd/tada.wav");
   }
@@ -106,6 +117,8 @@ TEST(OptionsDialog, TheDefaultsAreWhatAFirstPageSays) {
     EXPECT_NE(text.find(param), std::string::npos) << param;
   for (const char* name : {"\"thumb\"", "\"prescramble\"", "\"opening\""})
     EXPECT_EQ(text.find(name), std::string::npos) << name;
+  EXPECT_TRUE(f.options().modernpagebox.checked);
+  EXPECT_EQ(f.options().control("modernpagelabel").caption, "Page plays in today's browsers");
 }
 
 TEST(OptionsDialog, SaveToPathDerivation) {
@@ -195,6 +208,7 @@ TEST(OptionsDialog, LabelsToggleTheirBoxesAndTheCloseBoxKeepsEdits) {
   host->whileShown = [](forms::Form& form) {
     form.click("thumblabel");
     form.click("prescrambledlabel");
+    form.click("modernpagelabel");
     form.control("closebox").setText("WWW.Example.com");
     form.control("titlebox").setText("My \"best\" puzzle");
     form.close();  // the title bar's close box
@@ -204,10 +218,11 @@ TEST(OptionsDialog, LabelsToggleTheirBoxesAndTheCloseBoxKeepsEdits) {
   auto& o = f.options();
   EXPECT_FALSE(o.thumbbox.checked);
   EXPECT_TRUE(o.prescrambledbox.checked);
+  EXPECT_FALSE(o.modernpagebox.checked);
   EXPECT_EQ(o.closebox.text, "WWW.Example.com");
   EXPECT_EQ(o.titlebox.text, "My \"best\" puzzle");
   EXPECT_EQ(o.color, (forms::Rgb{220, 208, 192}));
-  EXPECT_EQ(o.top, (768 - (342 + 20)) / 2);  // Both: the full layout
+  EXPECT_EQ(o.top, (768 - (342 + 32 + 20)) / 2);  // Both: the full layout
   EXPECT_EQ(host->shownCaptions, std::vector<std::string>{"Tessellix Options"});
 }
 

@@ -14,6 +14,16 @@ out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web 2>"$sandbox/err"
 [ -f "$sandbox/pics/Cat.html" ] && [ -f "$sandbox/pics/puzzle.class" ] || fail "page or applet missing"
 grep -q "^HTML page to display puzzle created." <<<"$out" || fail "no summary on stdout: $out"
 [ ! -s "$sandbox/err" ] || fail "unexpected boxes: $(cat "$sandbox/err")"
+# The page plays in today's browsers unless --applet-only: puzzle.js beside it and named.
+grep -q '^<script src="puzzle.js"></script>'$'\r''$' "$sandbox/pics/Cat.html" || fail "the page does not load puzzle.js"
+[ -s "$sandbox/pics/puzzle.js" ] || fail "puzzle.js was not copied beside the page"
+grep -q "copy puzzle.class, puzzle.js, $sandbox/pics/Cat.jpg, and" <<<"$out" || fail "the summary does not name puzzle.js: $out"
+mkdir -p "$sandbox/plain"
+out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/plain/" --applet-only) \
+  || fail "--applet-only build failed"
+grep -q "<script" "$sandbox/plain/Cat.html" && fail "--applet-only page loads a script"
+[ ! -e "$sandbox/plain/puzzle.js" ] || fail "--applet-only copied puzzle.js"
+grep -q "copy puzzle.class, $sandbox/pics/Cat.jpg, and $sandbox/plain/Cat.html" <<<"$out" || fail "--applet-only summary: $out"
 
 # Options as flags, with the picture copied into another save-to folder.
 "$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.htm" --columns 007 \
@@ -48,6 +58,7 @@ grep -qx "File Does Not Exist: File: $sandbox/pics/none.jpg does not exist." "$s
 "$cli" make --picture x --for macos >/dev/null 2>&1; [ $? -eq 2 ] || fail "--for macos is bad usage"
 "$cli" make --build web >/dev/null 2>&1; [ $? -eq 2 ] || fail "no picture is bad usage"
 "$cli" make --help | grep -q -- "--prescrambled" || fail "--help does not list the flags"
+"$cli" make --help | grep -q -- "--applet-only" || fail "--help does not list --applet-only"
 # A failed Windows build exits 1 with its message on stderr and no summary.
 mkdir -p "$sandbox/win/Cat.exe"  # the save-to path names a folder
 out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --save-to "$sandbox/win/Cat.exe" 2>"$sandbox/err"); rc=$?

@@ -45,10 +45,10 @@ head -c "$(stat -c %s "$sandbox/program/linux/RozURI32.bin")" "$sandbox/pics/Cat
 # The console program closes like the window: the intermediate program is gone.
 [ -z "$(ls -A "$XDG_CACHE_HOME/tessellix")" ] || fail "the intermediate puzzle.exe was left behind"
 
-# Both: page, picture copy, puzzle.class and the program; two blank lines.
+# Both: page, picture copy, puzzle.class, the web player puzzle.js and the program; two blank lines.
 out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build both --for linux --save-to "$sandbox/both/Cat.html" 2>"$sandbox/err") \
   || fail "both build: $(cat "$sandbox/err")"
-[ "$(ls "$sandbox/both" | tr '\n' ' ')" = "Cat.exe Cat.html Cat.jpg puzzle.class " ] || fail "both folder: $(ls "$sandbox/both")"
+[ "$(ls "$sandbox/both" | tr '\n' ' ')" = "Cat.exe Cat.html Cat.jpg puzzle.class puzzle.js " ] || fail "both folder: $(ls "$sandbox/both")"
 [ "$(tr -d '\r' <<<"$out" | grep -c '^$')" -eq 2 ] || fail "the Both summary does not have two blank lines"
 
 # A missing completion picture: no program, exit 1.

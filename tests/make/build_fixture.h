@@ -27,6 +27,9 @@ struct BuildFixture : AppFixture {
       std::filesystem::create_symlink("RozURI32.bin", programFolder + "rozuri32.bin");
     }
     main().zip.TempPath = scratch;
+    // The page and summaries of the applet alone; tests of the web player's
+    // page tick "Page plays in today's browsers" themselves.
+    options().modernpagebox.checked = false;
   }
   void choose(const std::string& path) { main().mainpicturebox.setText(path); }
   void build(const char* button) { main().click(button); }

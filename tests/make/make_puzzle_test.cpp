@@ -229,6 +229,61 @@ TEST(MakePuzzle, APageThatCannotBeWrittenStopsTheBuild) {
   EXPECT_FALSE(f.main().webonlybuild);
 }
 
+// "Page plays in today's browsers": puzzle.js and the files the page names
+// by a path off the page are copied beside it, and the summary names them.
+TEST(MakePuzzle, APageThatPlaysInBrowsersGetsItsFilesBesideIt) {
+  for (const char* build : {"webbutton", "bothbutton"}) {
+    SCOPED_TRACE(build);
+    MakeFixture f;
+    f.options().modernpagebox.checked = true;
+    writeFile(f.programFolder + "puzzle.js", "the web player");
+    const std::string elsewhere = f.root.folder() + "elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    for (const char* name : {"start.bmp", "done.bmp", "tada.wav"}) writeBmp(elsewhere + name, 2, 2);
+    writeFile(f.pics + "tada.wav", "the sound already published");
+    f.options().openbox.setText(elsewhere + "start.bmp");
+    f.options().closebox.setText(elsewhere + "done.bmp");
+    f.options().soundbox.setText(elsewhere + "tada.wav");
+    f.choose(f.picture);
+    f.make(build);
+
+    EXPECT_EQ(readFile(f.pics + "puzzle.js"), "the web player");
+    EXPECT_EQ(readFile(f.pics + "start.bmp"), readFile(elsewhere + "start.bmp"));
+    EXPECT_EQ(readFile(f.pics + "done.bmp"), readFile(elsewhere + "done.bmp"));
+    EXPECT_EQ(readFile(f.pics + "tada.wav"), "the sound already published");  // a file of that name stays
+    EXPECT_NE(readFile(f.pics + "Cat.html").find("</applet>\r\n<script src=\"puzzle.js\"></script>\r\n"),
+              std::string::npos);
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    const make::FileNames published{"puzzle.js", "start.bmp", "done.bmp", "tada.wav"};
+    const std::string html = f.pics + "Cat.html";
+    EXPECT_EQ(f.lastBox().text, std::string(build) == "webbutton"
+                                    ? make::webPageSummary(f.picture, html, published)
+                                    : make::bothSummary(f.picture, html, f.pics + "Cat.exe", published));
+  }
+}
+
+TEST(MakePuzzle, AWindowsBuildCopiesNoWebFiles) {
+  MakeFixture f;
+  f.options().modernpagebox.checked = true;
+  writeFile(f.programFolder + "puzzle.js", "the web player");
+  f.choose(f.picture);
+  f.make("windowsbutton");
+  EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
+  EXPECT_EQ(f.lastBox().text, make::windowsSummary(f.pics + "Cat.exe"));
+}
+
+TEST(MakePuzzle, AWebAddressOrAMissingFileIsNotCopiedNorNamed) {
+  MakeFixture f;
+  f.options().modernpagebox.checked = true;
+  f.options().closebox.setText("WWW.Example.com/done.html");
+  f.options().openbox.setText(f.root.folder() + "gone/start.bmp");
+  f.choose(f.picture);
+  f.make("webbutton");
+  // No puzzle.js in the program folder either: the copy fails quietly, as for puzzle.class.
+  EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{"Cat.BMP", "Cat.html", "puzzle.class"}));
+  EXPECT_EQ(f.lastBox().text, make::webPageSummary(f.picture, f.pics + "Cat.html", {"puzzle.js"}));
+}
+
 TEST(MakePuzzle, SummariesHaveTheirBlankLines) {
   const auto blankLines = [](const std::string& text) {
     std::size_t count = 0;
@@ -241,6 +296,16 @@ TEST(MakePuzzle, SummariesHaveTheirBlankLines) {
   EXPECT_EQ(make::windowsSummary("/p/Cat.exe"),
             "Puzzle has been created.  /p/Cat.exe is a stand-alone program file that can be copied or e-mailed to any "
             "computer running Windows 95, 98, NT, 2000, ME, or later.");
+  EXPECT_EQ(make::webPageSummary("/p/Cat.JPG", "/p/Cat.html", {"puzzle.js", "done.jpg"}),
+            "HTML page to display puzzle created.  To put the puzzle on your web site, copy puzzle.class, puzzle.js, "
+            "done.jpg, /p/Cat.JPG, and /p/Cat.html to your web server.  Make sure capitalization matches.\r\n\r\n"
+            "You can also copy and paste the contents of /p/Cat.html into any other html page.");
+  EXPECT_NE(make::bothSummary("/p/Cat.JPG", "/p/Cat.html", "/p/Cat.exe", {"puzzle.js"})
+                .find("along with puzzle.class, puzzle.js and /p/Cat.JPG.  You "),
+            std::string::npos);
+  EXPECT_NE(make::bothWindowsNotBuiltSummary("/p/Cat.JPG", "/p/Cat.html", {"puzzle.js"})
+                .find("along with puzzle.class, puzzle.js and /p/Cat.JPG.  You "),
+            std::string::npos);
   EXPECT_EQ(make::bothSummary("/p/Cat.JPG", "/p/Cat.html", "/p/Cat.exe"),
             "A Windows puzzle program, and a puzzle web page have been created. \r\n\r\n"
             "Copy or e-mail /p/Cat.exe to any other computer running Windows 95 or greater.\r\n\r\n"

@@ -74,6 +74,28 @@ TEST(PuzzlePage, EveryOptionalLineGivesTwentyFourLines) {
   EXPECT_EQ(puzzlePageText(s), expected);
 }
 
+TEST(PuzzlePage, APageThatPlaysInBrowsersLoadsPuzzleJsAfterTheApplet) {
+  AppFixture f;
+  const std::string picture = f.root.file("Cat.bmp");
+  tx::testing::writeBmp(picture, 3, 2);
+  f.main().mainpicturebox.setText(picture);
+  ASSERT_TRUE(f.main().image.load(f.files, picture));
+  ASSERT_TRUE(f.options().modernpagebox.checked);  // ticked unless the user unticks it
+  const std::string page = f.root.file("p.html");
+  ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  const std::string ticked = readFile(page);
+  const std::string script = "</applet>\r\n<script src=\"puzzle.js\"></script>\r\n</p>\r\n";
+  EXPECT_NE(ticked.find(script), std::string::npos) << ticked;
+
+  f.options().modernpagebox.checked = false;
+  const std::string plain = f.root.file("plain.html");
+  ASSERT_EQ(makehtml(f.platform, plain, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  // Unticked, the page is the ticked one without that single line.
+  std::string expected = ticked;
+  expected.erase(expected.find("<script"), std::string("<script src=\"puzzle.js\"></script>\r\n").size());
+  EXPECT_EQ(readFile(plain), expected);
+}
+
 // The page written by the main window from its controls, over a table of option settings.
 TEST(PuzzlePage, OptionalLinesFollowTheControls) {
   struct Case {

@@ -149,7 +149,8 @@ struct ThrowingMailClient : RecordingMailClient {
 const std::string kAttachByHand = "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + kExe;
 const std::string kPublish =
     "\r\n\r\nPublish the files of the web page puzzle:\r\n/home/ann/My Puzzles & Co/cat+dog.html\r\n"
-    "/home/ann/My Puzzles & Co/cat.png\r\n/home/ann/My Puzzles & Co/puzzle.class";
+    "/home/ann/My Puzzles & Co/cat.png\r\n/home/ann/My Puzzles & Co/puzzle.class\r\n"
+    "/home/ann/My Puzzles & Co/puzzle.js";  // the page plays in today's browsers by default
 const std::string kNoMailProgram =
     "The E-mail program could not be started: no program on this computer opens \"mailto:\" addresses.";
 
