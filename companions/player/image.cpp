@@ -8,17 +8,17 @@ namespace tx::player {
 
 void checkPictureSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) throw DecodeError("the picture has no pixels");
-  if (width > 65535 || height > 65535 || width * height > kMaxPixels)
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
     throw DecodeError("the picture is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
 }
 
-Image decodePicture(std::span<const std::uint8_t> bytes) {
+Image decodePicture(std::span<const std::uint8_t> bytes, Size box) {
   auto startsWith = [&](std::string_view magic) {
     return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
   };
-  if (startsWith("\xFF\xD8")) return decodeJpeg(bytes);
-  if (startsWith("GIF87a") || startsWith("GIF89a")) return decodeGif(bytes);
-  if (startsWith("BM")) return decodeBmp(bytes);
+  if (startsWith("\xFF\xD8")) return decodeJpeg(bytes, box);
+  if (startsWith("GIF87a") || startsWith("GIF89a")) return decodeGif(bytes, box);
+  if (startsWith("BM")) return decodeBmp(bytes, box);
   if (startsWith(std::string_view("\0\0\1\0", 4))) return decodeIcon(bytes);
   throw DecodeError("the picture is not a JPEG, GIF or BMP file");
 }
