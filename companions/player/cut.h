@@ -41,7 +41,7 @@
 //
 // The constants, all fractions of S unless said otherwise:
 //   T = 0.09 +- 0.01   the tab's size: the neck is 2T wide, the head about
-//                      2.6T wide and 2.5T high;
+//                      2.3T wide and 2.5T high;
 //   0.2 L and 0.8 L    where the shoulders' outer controls lie along the edge,
 //                      so that the edge leaves each corner nearly straight;
 //   a, e  +- 0.03      lift the left and right shoulder (across);
