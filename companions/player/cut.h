@@ -19,7 +19,7 @@
 //   3T   |                   .                     .       head
 //        |                  .          __           .
 //  2.5T  |                 .        /      \         .
-//        |                       /            \
+//        |                      /              \        .
 //    T   |                    p3                p6            neck
 //        |                     |                |
 //    0   p0 ....... p1 ______  |                |  _______ p8 ....... p9
@@ -104,6 +104,9 @@ class PuzzleCut {
   std::vector<std::vector<PointF>> outlines_;
   std::vector<Rect> bounds_;
 };
+
+// Where grid line `index` of `count` cells over `size` pixels lies.
+int gridLine(int index, int size, int count);
 
 // Counts that leave every cell at least `minimum` pixels wide and high
 // (but never fewer than one column and one row), so that every piece can be

@@ -14,6 +14,7 @@ const char* phaseName(Phase phase) {
     case Phase::Opening: return "opening";
     case Phase::Preview: return "preview";
     case Phase::Playing: return "playing";
+    case Phase::Solved: return "solved";
     case Phase::Complete: return "complete";
   }
   return "?";
@@ -32,6 +33,7 @@ void TestHooks::report(const Session& session, int windowX, int windowY, const s
   const std::string temporary = reportPath_ + ".new";
   {
     std::ofstream out(temporary, std::ios::trunc);
+    out.precision(17);
     out << "sequence " << ++sequence_ << "\n";
     out << "phase " << phaseName(session.phase()) << "\n";
     out << "window " << windowX << " " << windowY << " " << session.width() << " " << session.height() << "\n";
@@ -41,12 +43,23 @@ void TestHooks::report(const Session& session, int windowX, int windowY, const s
     out << "thumbnail " << (session.thumbnailShown() ? 1 : 0) << "\n";
     Rect button = session.thumbnailButton();
     out << "button " << button.x << " " << button.y << " " << button.w << " " << button.h << "\n";
+    out << "help " << (session.helpShown() ? 1 : 0) << "\n";
+    out << "edges " << (session.edgesOnly() ? 1 : 0) << "\n";
+    out << "restored " << (session.restored() ? 1 : 0) << "\n";
+    // screen = board * scale + offset
+    const View& view = session.view();
+    out << "view " << view.scale() << " " << view.offset().x << " " << view.offset().y << "\n";
+    const Rect table = game.table();
+    out << "table " << table.x << " " << table.y << " " << table.w << " " << table.h << "\n";
+    out << "board " << session.cut().width() << " " << session.cut().height() << "\n";
     if (!note.empty()) out << "note " << note << "\n";
-    // Top of the stack first: each piece's index, where its cell lies, its home, placed.
+    // Top of the stack first: each piece's index, where its cell lies (board
+    // pixels), its home, placed, its group.
     for (auto it = game.stack().rbegin(); it != game.stack().rend(); ++it) {
       Rect home = session.cut().home(*it);
       out << "piece " << *it << " " << game.position(*it).x << " " << game.position(*it).y << " " << home.x << " "
-          << home.y << " " << home.w << " " << home.h << " " << (game.placed(*it) ? 1 : 0) << "\n";
+          << home.y << " " << home.w << " " << home.h << " " << (game.placed(*it) ? 1 : 0) << " " << game.groupOf(*it)
+          << "\n";
     }
     out << "end\n";
   }
