@@ -141,10 +141,11 @@ void rescaleProgress(Progress& p, int boardWidth, int boardHeight) {
 }
 
 std::filesystem::path progressFolder(const ProgressEnvironment& e) {
-  if (e.windows) return e.localAppData.empty() ? std::filesystem::path() : std::filesystem::path(e.localAppData) / "Tessellix";
-  if (!e.xdgDataHome.empty() && e.xdgDataHome[0] == '/') return std::filesystem::path(e.xdgDataHome) / "tessellix";
+  if (e.windows) return e.localAppData.empty() ? std::filesystem::path() : e.localAppData / "Tessellix";
+  // A relative $XDG_DATA_HOME is invalid and is ignored.
+  if (e.xdgDataHome.is_absolute()) return e.xdgDataHome / "tessellix";
   if (e.home.empty()) return {};
-  return std::filesystem::path(e.home) / ".local" / "share" / "tessellix";
+  return e.home / ".local" / "share" / "tessellix";
 }
 
 std::string progressFileName(std::uint64_t key) {

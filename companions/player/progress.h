@@ -44,12 +44,13 @@ std::optional<Progress> parseProgress(std::string_view text, std::string& why);
 // from the last run): each group keeps its place relative to the board.
 void rescaleProgress(Progress& progress, int boardWidth, int boardHeight);
 
-// The environment values that choose the folder.
+// The environment values that choose the folder (paths, so that a Windows
+// host can hand them over as wide text).
 struct ProgressEnvironment {
   bool windows = false;
-  std::string xdgDataHome;   // $XDG_DATA_HOME
-  std::string home;          // $HOME
-  std::string localAppData;  // %LOCALAPPDATA%
+  std::filesystem::path xdgDataHome;   // $XDG_DATA_HOME
+  std::filesystem::path home;          // $HOME
+  std::filesystem::path localAppData;  // %LOCALAPPDATA%
 };
 // $XDG_DATA_HOME/tessellix (~/.local/share/tessellix when unset or not an
 // absolute path), on Windows %LOCALAPPDATA%\Tessellix; empty when none of
