@@ -242,9 +242,27 @@ TEST_F(PlayerWindowTest, TheWheelZoomsAboutThePointerAndThePiecesGrowOnScreen) {
   const int after = pieceRun(r, top);
   EXPECT_NEAR(static_cast<double>(after) / before, 1.5625, 0.12) << before << " then " << after << " pixels";
 
-  // "0" fits the whole table again.
+  // "0" fits the whole table again; "+" zooms in about the middle.
   ASSERT_EQ(x.run({"xdotool", "key", "0"}), 0);
   r = waitForReport(report, [scale](const Report& r) { return std::abs(r.scale - scale) < 1e-9; });
+  ASSERT_EQ(x.run({"xdotool", "key", "plus"}), 0);
+  r = waitForReport(report, [scale](const Report& r) { return std::abs(r.scale - scale * 1.25) < 1e-9; });
+
+  // F1 and "?" toggle the help; E the edge pieces only.
+  const Screenshot withoutHelp = takeScreenshot(x, dir.folder());
+  ASSERT_EQ(x.run({"xdotool", "key", "F1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.help; });
+  const Screenshot withHelp = takeScreenshot(x, dir.folder());
+  long changed = 0;
+  for (int y = 0; y < r.height; ++y)
+    for (int column = 0; column < r.width; ++column)
+      changed += std::memcmp(withHelp.pixel(r.windowX + column, r.windowY + y),
+                             withoutHelp.pixel(r.windowX + column, r.windowY + y), 3) != 0;
+  EXPECT_GT(changed, r.width * r.height / 10) << "the help's box over the table";
+  ASSERT_EQ(x.run({"xdotool", "key", "question"}), 0);
+  r = waitForReport(report, [](const Report& r) { return !r.help; });
+  ASSERT_EQ(x.run({"xdotool", "key", "e"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.edges; });
   close(player, r);
 }
 
