@@ -15,19 +15,18 @@
 // tab's size, 0.09 S give or take 0.01 S.
 //
 //      across
-//        ^                    p4 . . . . . . . . p5
-//   3T   |                   .                     .       head
-//        |                  .          __           .
-//  2.5T  |                 .        /      \         .
-//        |                      /              \        .
-//    T   |                    p3                p6            neck
-//        |                     |                |
-//    0   p0 ....... p1 ______  |                |  _______ p8 ....... p9
-//        |                    \_/              \_/
-//   -T   |                        p2  =  p7                    shoulders dip
-//        +----------+----------+---+-----+-----+---+----------+--------> along
-//        0         0.2L      M-2T M-T    M    M+T M+2T       0.8L       L
-//                                        (M = L / 2)
+//        ^
+//   3T   |                  p4 . . . . . . . . . . p5       the head's controls
+//        |                       .-""""""""""-.
+//  2.5T  |                     /                \           the head's top
+//        |                    |                  |
+//    T   |                    p3 .            . p6          the neck
+//        |                       |            |
+//    0   p0 . . . . p1 ._______./            \.________. p8 . . . . p9
+//   -T   |                          p2 = p7                 the shoulders' pull
+//        +---------+---------+---+-----+-----+---+---------+---------+--> along
+//        0       0.2L      M-2T M-T    M    M+T M+2T      0.8L       L
+//                                   (M = L / 2)
 //
 //   first curve  p0 p1 p2 p3   the shoulder: leaves the corner flat, dips
 //                              to -T below the middle, and rises into the
