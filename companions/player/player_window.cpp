@@ -155,9 +155,10 @@ int PlayerWindow::handle(int event) {
 
 void PlayerWindow::benchCallback(void* window) { static_cast<PlayerWindow*>(window)->runBench(); }
 
-// Joins a block of up to 10 x 10 pieces into one group away from home,
-// then drags that group along a loop over the window, one frame per step:
-// the session's update, the copy to the screen and the X server's round trip.
+// The benchmark: first the topmost piece alone, then a block of up to
+// 10 x 10 pieces joined into one group away from home, each dragged along
+// the same loop over the window, one frame per step (the session's update,
+// the copy to the screen and the X server's round trip).
 void PlayerWindow::runBench() {
   using Clock = std::chrono::steady_clock;
   const Point middle{session_.width() / 2, session_.height() / 2};
@@ -171,26 +172,36 @@ void PlayerWindow::runBench() {
                 session_.phase() == Phase::Playing ? "scatter" : "leave the opening picture",
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
+  dragAlongLoop(session_.game().stack().back());
+
   const PuzzleCut& cut = session_.cut();
-  const int columns = std::min(10, cut.columns()), rows = std::min(10, cut.rows());
   const Rect first = cut.home(0);
   const Point away{first.w * 3 + 1, first.h * 3 + 1};
-  for (int row = 0; row < rows; ++row)
-    for (int column = 0; column < columns; ++column) {
+  for (int row = 0; row < std::min(10, cut.rows()); ++row)
+    for (int column = 0; column < std::min(10, cut.columns()); ++column) {
       const Rect home = cut.home(cut.pieceAt(column, row));
       session_.arrange(cut.pieceAt(column, row), {home.x + away.x, home.y + away.y});
     }
-  const Game& game = session_.game();
-  const int groupSize = static_cast<int>(game.members(game.groupOf(0)).size());
-  const PointF centre = session_.view().toScreen(
-      {game.position(0).x + first.w / 2.0, game.position(0).y + first.h / 2.0});
-  Point grip{static_cast<int>(centre.x), static_cast<int>(centre.y)};
-  grip.x = std::clamp(grip.x, 0, session_.width() - 1);
-  grip.y = std::clamp(grip.y, 0, session_.height() - 1);
   repaint({0, 0, session_.width(), session_.height()});
+  dragAlongLoop(0);
+  std::printf("peak memory after dragging: %.1f MB\n", peakMegabytes());
+  std::fflush(stdout);
+  hide();
+}
+
+void PlayerWindow::dragAlongLoop(int piece) {
+  using Clock = std::chrono::steady_clock;
+  const Game& game = session_.game();
+  const Rect cell = session_.cut().home(piece);
+  const PointF centre =
+      session_.view().toScreen({game.position(piece).x + cell.w / 2.0, game.position(piece).y + cell.h / 2.0});
+  const Point grip{std::clamp(static_cast<int>(centre.x), 0, session_.width() - 1),
+                   std::clamp(static_cast<int>(centre.y), 0, session_.height() - 1)};
   repaint(session_.press(grip));
   Fl::flush();
+  const int held = game.held() ? static_cast<int>(game.members(*game.held()).size()) : 0;
 
+  const Point middle{session_.width() / 2, session_.height() / 2};
   const int frames = hooks_.benchFrames();
   const long drawsBefore = draws_;
   std::vector<double> times;
@@ -217,11 +228,9 @@ void PlayerWindow::runBench() {
   for (double t : times) sum += t;
   std::printf("dragging a group of %d pieces at %d x %d pieces, window %d x %d, %d frames: mean %.3f ms, "
               "median %.3f ms, 95th percentile %.3f ms, max %.3f ms, mean area redrawn %lld pixels, %ld frames drawn\n",
-              groupSize, cut.columns(), cut.rows(), session_.width(), session_.height(), frames, sum / frames,
-              sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100], sorted.back(), area / frames, drawsDuring);
-  std::printf("peak memory after dragging: %.1f MB\n", peakMegabytes());
-  std::fflush(stdout);
-  hide();
+              held, session_.cut().columns(), session_.cut().rows(), session_.width(), session_.height(), frames,
+              sum / frames, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100], sorted.back(), area / frames,
+              drawsDuring);
 }
 
 }  // namespace tx::player

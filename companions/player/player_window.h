@@ -26,6 +26,8 @@ class PlayerWindow : public Fl_Window {
   void afterEvent(const std::string& note = {});
   void firstShown();
   void runBench();
+  // Takes hold of the piece (with its group) and drags it one frame per step.
+  void dragAlongLoop(int piece);
   static void benchCallback(void* window);
   static void tickCallback(void* window);
 

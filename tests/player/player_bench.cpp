@@ -85,6 +85,7 @@ TEST(PlayerBench, FiftyByFortyPiecesAndAGroupOfAHundredDragged) {
   EXPECT_EQ(run.shown.boardWidth, 1000);
   EXPECT_NE(run.printed.find("click to scatter"), std::string::npos) << "a fresh game, not one kept from elsewhere";
   EXPECT_NE(run.printed.find("dragging a group of 100 pieces at 50 x 40 pieces"), std::string::npos);
+  EXPECT_NE(run.printed.find("dragging a group of 1 pieces at 50 x 40 pieces"), std::string::npos) << "the reference";
   EXPECT_NE(run.printed.find("400 frames drawn"), std::string::npos) << "every frame reached the screen";
 }
 
