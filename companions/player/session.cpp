@@ -396,8 +396,10 @@ void Session::saveNow() {
   progress.stack = game_->stack();
   progress.pieces = game_->arrangement();
   std::string why;
-  if (!writeProgressFile(setup_.progressPath, formatProgress(progress), why))
-    notes_.push_back("the game cannot be kept: " + why);
+  const bool written = writeProgressFile(setup_.progressPath, formatProgress(progress), why);
+  // Said once: the next saves would fail the same way.
+  if (!written && !saveFailed_) notes_.push_back("the game cannot be kept: " + why);
+  saveFailed_ = !written;
 }
 
 std::vector<std::string> Session::takeNotes() { return std::exchange(notes_, {}); }

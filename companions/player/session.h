@@ -139,6 +139,7 @@ class Session {
   bool edgesOnly_ = false;
   bool addressPending_ = false;
   bool restored_ = false;
+  bool saveFailed_ = false;
   std::optional<Point> panFrom_;
   int restarts_ = 0;
   double playedBefore_ = 0;  // seconds played in earlier runs (or before a restart)

@@ -461,6 +461,23 @@ TEST(Session, TheGameIsSavedASecondAfterAChangeAndRestoredByTheNextRun) {
   EXPECT_FALSE(std::filesystem::exists(k.path));
 }
 
+TEST(Session, AGameThatCannotBeKeptIsSaidOnceAndPlayGoesOn) {
+  Kept k;
+  std::filesystem::create_directories(k.path);  // a folder where the file should go
+  Session s(k.setup());
+  s.press({0, 0});
+  s.release({0, 0});
+  for (int i = 0; i < 3; ++i) {
+    s.arrange(topLoose(s), {-80 + i, 180});
+    k.now += kSaveDelaySeconds;
+    s.tick();
+  }
+  auto notes = s.takeNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("cannot be kept"), std::string::npos) << notes[0];
+  EXPECT_EQ(s.phase(), Phase::Playing);
+}
+
 TEST(Session, ADamagedOrForeignSaveIsIgnoredWithANote) {
   Kept k;
   {
