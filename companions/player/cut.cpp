@@ -19,8 +19,8 @@ PointF cubic(PointF p0, PointF p1, PointF p2, PointF p3, double t) {
 
 PuzzleCut::PuzzleCut(int width, int height, int columns, int rows, std::uint64_t seed)
     : width_(width), height_(height), columns_(std::max(1, columns)), rows_(std::max(1, rows)) {
-  for (int c = 0; c <= columns_; ++c) xs_.push_back(static_cast<int>(std::lround(double(c) * width_ / columns_)));
-  for (int r = 0; r <= rows_; ++r) ys_.push_back(static_cast<int>(std::lround(double(r) * height_ / rows_)));
+  for (int c = 0; c <= columns_; ++c) xs_.push_back(gridLine(c, width_, columns_));
+  for (int r = 0; r <= rows_; ++r) ys_.push_back(gridLine(r, height_, rows_));
 
   Random random(seed);
   auto cellWidth = [&](int c) { return xs_[c + 1] - xs_[c]; };
@@ -134,6 +134,8 @@ Edge PuzzleCut::edge(int piece, Side side) const {
   bool outward = (side == Side::Bottom || side == Side::Right) ? bulge > 0 : bulge < 0;
   return outward ? Edge::Tab : Edge::Blank;
 }
+
+int gridLine(int index, int size, int count) { return static_cast<int>(std::lround(double(index) * size / count)); }
 
 GridSize usableGrid(int width, int height, int columns, int rows, int minimum) {
   return {std::clamp(std::min(columns, width / std::max(1, minimum)), 1, std::max(1, columns)),

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "image.h"
+#include "reduce.h"
 
 namespace tx::player {
 
@@ -121,16 +122,12 @@ Layout readLayout(const Reader& dib, int heightOverride) {
   return l;
 }
 
-void put(Image& img, const Layout& l, std::int64_t x, std::int64_t row, Rgb c) {
-  if (x < 0 || x >= l.width || row < 0 || row >= l.height) return;
-  int y = static_cast<int>(l.topDown ? row : l.height - 1 - row);
-  std::uint8_t* p = img.pixel(static_cast<int>(x), y);
-  p[0] = c.r;
-  p[1] = c.g;
-  p[2] = c.b;
+void put(ReducedCanvas& img, const Layout& l, std::int64_t x, std::int64_t row, Rgb c) {
+  if (row < 0 || row >= l.height) return;
+  img.add(x, l.topDown ? row : l.height - 1 - row, c.r, c.g, c.b);
 }
 
-void decodeRows(Image& img, const Layout& l, std::span<const std::uint8_t> data) {
+void decodeRows(ReducedCanvas& img, const Layout& l, std::span<const std::uint8_t> data) {
   const size_t stride = static_cast<size_t>((l.width * l.bits + 31) / 32) * 4;
   if (data.size() / stride < static_cast<size_t>(l.height)) throw DecodeError("the bitmap's pixels are cut short");
   for (std::int64_t row = 0; row < l.height; ++row) {
@@ -161,7 +158,7 @@ void decodeRows(Image& img, const Layout& l, std::span<const std::uint8_t> data)
 
 // Run-length coded rows: (count, value) runs, or an escape 0 followed by
 // 0 (end of row), 1 (end of picture), 2 dx dy (skip) or n (n literal values).
-void decodeRunLength(Image& img, const Layout& l, std::span<const std::uint8_t> data) {
+void decodeRunLength(ReducedCanvas& img, const Layout& l, std::span<const std::uint8_t> data) {
   const bool four = l.bits == 4;
   std::int64_t x = 0, row = 0;
   size_t at = 0;
@@ -202,7 +199,8 @@ void decodeRunLength(Image& img, const Layout& l, std::span<const std::uint8_t> 
 
 }  // namespace
 
-Image decodeDib(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> file, int heightOverride) {
+Image decodeDib(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> file, int heightOverride,
+                Size box) {
   Layout l = readLayout(Reader{dib}, heightOverride);
   // In a bitmap file the pixels lie where the file header says; in an icon
   // they follow the colour table directly.
@@ -215,17 +213,18 @@ Image decodeDib(std::span<const std::uint8_t> dib, std::span<const std::uint8_t>
     if (l.pixelsAt > dib.size()) throw DecodeError("the bitmap's pixels lie past its end");
     pixels = dib.subspan(l.pixelsAt);
   }
-  Image img(static_cast<int>(l.width), static_cast<int>(l.height));
+  // Pixels that run-length coding skips stay black.
+  ReducedCanvas img(static_cast<int>(l.width), static_cast<int>(l.height), reductionFactor(l.width, l.height, box), 0);
   if (l.compression == kRle8 || l.compression == kRle4)
     decodeRunLength(img, l, pixels);
   else
     decodeRows(img, l, pixels);
-  return img;
+  return img.finish();
 }
 
-Image decodeBmp(std::span<const std::uint8_t> bytes) {
+Image decodeBmp(std::span<const std::uint8_t> bytes, Size box) {
   if (bytes.size() < 14 + 12) throw DecodeError("the bitmap is cut short");
-  return decodeDib(bytes.subspan(14), bytes);
+  return decodeDib(bytes.subspan(14), bytes, 0, box);
 }
 
 // An icon file: a directory of images; the largest one made of a bitmap is

@@ -3,10 +3,12 @@
 // transparent or does not reach.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gif_lib.h>
 
 #include "image.h"
+#include "reduce.h"
 
 namespace tx::player {
 
@@ -40,48 +42,64 @@ std::string errorText(int code) {
 
 }  // namespace
 
-Image decodeGif(std::span<const std::uint8_t> bytes) {
+// Reads the records up to the first image, then that image row by row: the
+// sizes are checked before any row is read, and the rows go straight into
+// the (possibly reduced) picture.
+Image decodeGif(std::span<const std::uint8_t> bytes, Size box) {
   Source source{bytes};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, readFromSpan, &error));
   if (!gif) throw DecodeError(std::string("the GIF picture does not open: ") + errorText(error));
-  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1)
-    throw DecodeError(std::string("the GIF picture does not decode: ") + errorText(gif->Error));
-
-  const SavedImage& frame = gif->SavedImages[0];
-  const GifImageDesc& desc = frame.ImageDesc;
-  int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
-  int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
-  checkPictureSize(width, height);
-  const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (!colors || !frame.RasterBits) throw DecodeError("the GIF picture has no colours or no image data");
+  auto failed = [&] { return DecodeError(std::string("the GIF picture does not decode: ") + errorText(gif->Error)); };
 
   GraphicsControlBlock control{};
   control.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(gif.get(), 0, &control);
+  for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != IMAGE_DESC_RECORD_TYPE;) {
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) throw failed();
+    if (type == TERMINATE_RECORD_TYPE) throw DecodeError("the GIF picture holds no image");
+    if (type != EXTENSION_RECORD_TYPE) continue;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) throw failed();
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) DGifExtensionToGCB(block[0], block + 1, &control);
+    while (block)
+      if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) throw failed();
+  }
+  if (DGifGetImageDesc(gif.get()) != GIF_OK) throw failed();
 
-  Image image(width, height);
-  std::memset(image.rgb.data(), 0xFF, image.rgb.size());
-  for (int y = 0; y < desc.Height; ++y) {
-    int py = desc.Top + y;
-    if (py < 0 || py >= height) continue;
+  const GifImageDesc desc = gif->Image;
+  const int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
+  const int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
+  checkPictureSize(width, height);
+  checkPictureSize(desc.Width, desc.Height);
+  const ColorMapObject* colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+  if (!colors) throw DecodeError("the GIF picture has no colours");
+
+  // Where the image does not reach, or is transparent, the picture is white.
+  ReducedCanvas picture(width, height, reductionFactor(width, height, box), 0xFF);
+  std::vector<GifByteType> line(static_cast<size_t>(desc.Width));
+  auto readRow = [&](int y) {
+    if (DGifGetLine(gif.get(), line.data(), desc.Width) != GIF_OK) throw failed();
     for (int x = 0; x < desc.Width; ++x) {
-      int px = desc.Left + x;
-      if (px < 0 || px >= width) continue;
-      int index = frame.RasterBits[static_cast<size_t>(y) * desc.Width + x];
+      const int index = line[x];
       if (index == control.TransparentColor) continue;
-      std::uint8_t* p = image.pixel(px, py);
       if (index >= colors->ColorCount) {
-        p[0] = p[1] = p[2] = 0;
+        picture.add(desc.Left + x, desc.Top + y, 0, 0, 0);
         continue;
       }
       const GifColorType& c = colors->Colors[index];
-      p[0] = c.Red;
-      p[1] = c.Green;
-      p[2] = c.Blue;
+      picture.add(desc.Left + x, desc.Top + y, c.Red, c.Green, c.Blue);
     }
+  };
+  if (desc.Interlace) {
+    // Four passes: every eighth row from 0, every eighth from 4, every fourth from 2, every second from 1.
+    constexpr int kFirst[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kFirst[pass]; y < desc.Height; y += kStep[pass]) readRow(y);
+  } else {
+    for (int y = 0; y < desc.Height; ++y) readRow(y);
   }
-  return image;
+  return picture.finish();
 }
 
 }  // namespace tx::player

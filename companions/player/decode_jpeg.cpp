@@ -52,8 +52,18 @@ void convertRow(const std::uint8_t* src, std::uint8_t* dst, int width, int compo
   }
 }
 
+// libjpeg can decode at m/8 of the stored size (m from 1 to 8) at a fraction
+// of the cost: the smallest m that still gives at least the size shown.
+unsigned scaleEighths(std::int64_t width, std::int64_t height, Size box) {
+  if (box.empty()) return 8;
+  const Size shown = fitInto(static_cast<int>(width), static_cast<int>(height), box.width, box.height, false);
+  for (unsigned m = 1; m < 8; ++m)
+    if ((width * m + 7) / 8 >= shown.width && (height * m + 7) / 8 >= shown.height) return m;
+  return 8;
+}
+
 // Runs with plain C state only between setjmp and the last libjpeg call.
-bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes) {
+bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
   d.info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = onFatalError;
   d.errors.base.emit_message = onMessage;
@@ -64,6 +74,19 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes) {
   jpeg_create_decompress(&d.info);
   jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&d.info, TRUE);
+  // The size is checked from the header alone: a progressive picture gets
+  // buffers for all its coefficients as decoding starts, so a small file
+  // that claims a huge size must be refused before that.
+  const std::int64_t storedWidth = d.info.image_width, storedHeight = d.info.image_height;
+  if (storedWidth <= 0 || storedHeight <= 0 || storedWidth > kMaxSide || storedHeight > kMaxSide ||
+      storedWidth * storedHeight > kMaxPixels) {
+    std::snprintf(d.errors.message, sizeof d.errors.message, "the picture is too large (%lld x %lld)",
+                  static_cast<long long>(storedWidth), static_cast<long long>(storedHeight));
+    jpeg_destroy_decompress(&d.info);
+    return false;
+  }
+  d.info.scale_num = scaleEighths(storedWidth, storedHeight, box);
+  d.info.scale_denom = 8;
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   const bool gray = d.info.jpeg_color_space == JCS_GRAYSCALE;
   d.info.out_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
@@ -90,11 +113,11 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Image decodeJpeg(std::span<const std::uint8_t> bytes) {
+Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box) {
   auto d = std::make_unique<Decoding>();
   std::memset(&d->info, 0, sizeof d->info);
   d->errors.message[0] = 0;
-  if (!decodeInto(*d, bytes)) throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
+  if (!decodeInto(*d, bytes, box)) throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
   return std::move(d->image);
 }
 

@@ -2,10 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "random.h"
 
 namespace tx::player {
+
+namespace {
+
+constexpr double kTableToBoardArea = 2.5;
+constexpr double kLeastRingInCells = 1.5;
+constexpr int kScatterDraws = 50;
+
+}  // namespace
 
 bool insideOutline(const std::vector<PointF>& outline, PointF p) {
   bool inside = false;
@@ -17,72 +26,79 @@ bool insideOutline(const std::vector<PointF>& outline, PointF p) {
   return inside;
 }
 
-Game::Game(const PuzzleCut& cut, double snapTolerance) : cut_(cut), tolerance_(snapTolerance) {
-  for (int piece = 0; piece < cut.pieceCount(); ++piece) {
-    Rect home = cut.home(piece);
-    position_.push_back({home.x, home.y});
-    placed_.push_back(true);
+Rect tableAround(Rect board, double cellWidth, double cellHeight, int viewWidth, int viewHeight) {
+  const double aspect = viewWidth > 0 && viewHeight > 0 ? double(viewWidth) / viewHeight : double(board.w) / board.h;
+  double height = std::sqrt(kTableToBoardArea * board.w * board.h / aspect);
+  double width = aspect * height;
+  width = std::max(width, board.w + 2 * kLeastRingInCells * cellWidth);
+  height = std::max(height, board.h + 2 * kLeastRingInCells * cellHeight);
+  const int w = static_cast<int>(std::ceil(width)), h = static_cast<int>(std::ceil(height));
+  return {board.x + (board.w - w) / 2, board.y + (board.h - h) / 2, w, h};
+}
+
+double snapToleranceFor(double cellWidth, double cellHeight) {
+  return std::max(4.0, 0.2 * std::min(cellWidth, cellHeight));
+}
+
+Game::Game(const PuzzleCut& cut, Rect table)
+    : cut_(cut), table_(table),
+      tolerance_(snapToleranceFor(double(cut.width()) / cut.columns(), double(cut.height()) / cut.rows())) {
+  const int n = cut.pieceCount();
+  for (int piece = 0; piece < n; ++piece) {
+    group_.push_back(piece);
+    members_.push_back({piece});
     stack_.push_back(piece);
   }
-  placedCount_ = cut.pieceCount();
+  offset_.assign(n, {});
+  placed_.assign(n, true);
+  placedCount_ = n;
+}
+
+Point Game::position(int piece) const {
+  Rect home = cut_.home(piece);
+  Point offset = offset_[group_[piece]];
+  return {home.x + offset.x, home.y + offset.y};
 }
 
 Rect Game::area(int piece) const {
-  Rect home = cut_.home(piece);
-  return cut_.bounds(piece).moved(position_[piece].x - home.x, position_[piece].y - home.y);
+  Point offset = offset_[group_[piece]];
+  return cut_.bounds(piece).moved(offset.x, offset.y);
+}
+
+bool Game::isEdgePiece(int piece) const {
+  for (Side side : {Side::Top, Side::Right, Side::Bottom, Side::Left})
+    if (cut_.edge(piece, side) == Edge::Flat) return true;
+  return false;
 }
 
 void Game::scatter(std::uint64_t seed) {
   Random random(seed);
-  const int boardWidth = cut_.width(), boardHeight = cut_.height();
+  const Rect board = this->board();
   for (int piece = 0; piece < pieceCount(); ++piece) {
-    Rect home = cut_.home(piece), bounds = cut_.bounds(piece);
-    // The whole piece on the board where it fits; otherwise at least half of it.
-    int left = home.x - bounds.x, right = boardWidth - (bounds.right() - home.x);
-    int top = home.y - bounds.y, bottom = boardHeight - (bounds.bottom() - home.y);
-    if (right - left < 4 * tolerance_) {
-      left = -home.w / 2;
-      right = boardWidth - home.w / 2;
-    }
-    if (bottom - top < 4 * tolerance_) {
-      top = -home.h / 2;
-      bottom = boardHeight - home.h / 2;
-    }
-    // A piece that lands at home would look solved without being placed:
-    // draw again, and as a last resort take the corner farthest from home.
-    Point spot{std::abs(left - home.x) > std::abs(right - home.x) ? left : right,
-               std::abs(top - home.y) > std::abs(bottom - home.y) ? top : bottom};
-    for (int attempt = 0; attempt < 32; ++attempt) {
-      Point drawn{random.between(left, right), random.between(top, bottom)};
-      if (std::hypot(drawn.x - home.x, drawn.y - home.y) > 2 * tolerance_) {
-        spot = drawn;
-        break;
-      }
-    }
-    position_[piece] = spot;
+    group_[piece] = piece;
+    members_[piece] = {piece};
     placed_[piece] = false;
+    const Rect home = cut_.home(piece);
+    Point spot;
+    for (int draw = 0; draw < kScatterDraws; ++draw) {
+      spot = {random.between(table_.x, table_.right() - home.w), random.between(table_.y, table_.bottom() - home.h)};
+      if (intersection(Rect{spot.x, spot.y, home.w, home.h}, board).empty()) break;
+    }
+    offset_[piece] = {spot.x - home.x, spot.y - home.y};
   }
   placedCount_ = 0;
   held_.reset();
   for (int i = pieceCount() - 1; i > 0; --i) std::swap(stack_[i], stack_[random.between(0, i)]);
 }
 
-void Game::moveTo(int piece, Point position) {
-  if (placed_[piece]) {
-    placed_[piece] = false;
-    --placedCount_;
-  }
-  position_[piece] = position;
-  bringToFront(piece);
-}
-
-std::optional<int> Game::pieceAt(PointF point) const {
+std::optional<int> Game::pieceAt(PointF point, bool edgesOnly) const {
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
-    int piece = *it;
-    if (placed_[piece]) break;  // placed pieces all lie below the loose ones
-    Rect home = cut_.home(piece);
-    PointF atHome{point.x - (position_[piece].x - home.x), point.y - (position_[piece].y - home.y)};
-    Rect bounds = cut_.bounds(piece);
+    const int piece = *it;
+    if (placed(piece)) break;  // placed pieces all lie below the loose ones
+    if (edgesOnly && !isEdgePiece(piece)) continue;
+    const Point offset = offset_[group_[piece]];
+    const PointF atHome{point.x - offset.x, point.y - offset.y};
+    const Rect bounds = cut_.bounds(piece);
     if (atHome.x < bounds.x || atHome.y < bounds.y || atHome.x > bounds.right() || atHome.y > bounds.bottom())
       continue;
     if (insideOutline(cut_.outline(piece), atHome)) return piece;
@@ -90,41 +106,162 @@ std::optional<int> Game::pieceAt(PointF point) const {
   return std::nullopt;
 }
 
-bool Game::grab(Point point) {
-  held_ = pieceAt({point.x + 0.5, point.y + 0.5});
-  if (!held_) return false;
-  grabOffset_ = {point.x - position_[*held_].x, point.y - position_[*held_].y};
+bool Game::grab(PointF point, bool edgesOnly) {
+  held_.reset();
+  auto piece = pieceAt(point, edgesOnly);
+  if (!piece) return false;
+  held_ = group_[*piece];
+  grabPoint_ = point;
+  grabOffset_ = offset_[*held_];
   bringToFront(*held_);
   return true;
 }
 
-void Game::dragTo(Point point) {
-  if (held_) position_[*held_] = {point.x - grabOffset_.x, point.y - grabOffset_.y};
+void Game::dragTo(PointF point) {
+  if (!held_) return;
+  offset_[*held_] = {grabOffset_.x + static_cast<int>(std::lround(point.x - grabPoint_.x)),
+                     grabOffset_.y + static_cast<int>(std::lround(point.y - grabPoint_.y))};
 }
 
-bool Game::drop() {
-  if (!held_) return false;
-  int piece = *held_;
+DropResult Game::drop() {
+  if (!held_) return {};
+  const int group = *held_;
   held_.reset();
-  Rect home = cut_.home(piece);
-  double distance = std::hypot(position_[piece].x - home.x, position_[piece].y - home.y);
-  if (distance > tolerance_) return false;
-  position_[piece] = {home.x, home.y};
-  placed_[piece] = true;
-  ++placedCount_;
-  sendToPlacedLayer(piece);
+  return settle(group);
+}
+
+DropResult Game::moveAndDrop(int piece, Point position) {
+  const int group = group_[piece];
+  if (placed_[group]) return {.joined = 0, .placed = true};
+  const Rect home = cut_.home(piece);
+  offset_[group] = {position.x - home.x, position.y - home.y};
+  held_.reset();
+  bringToFront(group);
+  return settle(group);
+}
+
+DropResult Game::settle(int group) {
+  DropResult result;
+  const std::vector<int> dropped = members_[group];
+  for (int piece : dropped) {
+    const int column = piece % cut_.columns(), row = piece / cut_.columns();
+    const int neighbours[4][2] = {{column, row - 1}, {column + 1, row}, {column, row + 1}, {column - 1, row}};
+    for (const auto& [c, r] : neighbours) {
+      if (c < 0 || r < 0 || c >= cut_.columns() || r >= cut_.rows()) continue;
+      const int other = group_[cut_.pieceAt(c, r)];
+      if (other == group) continue;
+      // Both groups are laid out as at home, so the error between the two
+      // pieces is the difference of the groups' offsets.
+      const Point error{offset_[group].x - offset_[other].x, offset_[group].y - offset_[other].y};
+      if (std::hypot(error.x, error.y) > tolerance_) continue;
+      // Once joined to a placed group the group stays put: it joins further
+      // neighbours only where they already fit exactly.
+      if (placed_[group] && error != Point{}) continue;
+      offset_[group] = offset_[other];
+      group = join(group, other);
+      ++result.joined;
+    }
+  }
+  if (!placed_[group] && std::hypot(offset_[group].x, offset_[group].y) <= tolerance_) {
+    offset_[group] = {};
+    placed_[group] = true;
+    placedCount_ += static_cast<int>(members_[group].size());
+  }
+  if (placed_[group])
+    sendToPlacedLayer(group);
+  else
+    bringToFront(group);
+  result.placed = placed_[group];
+  return result;
+}
+
+// The smaller group's pieces move into the larger one; the joined group is
+// placed when either was.
+int Game::join(int a, int b) {
+  if (members_[a].size() < members_[b].size()) std::swap(a, b);
+  if (placed_[a] != placed_[b]) {
+    const int loose = placed_[a] ? b : a;
+    placedCount_ += static_cast<int>(members_[loose].size());
+    placed_[a] = true;
+  }
+  for (int piece : members_[b]) group_[piece] = a;
+  members_[a].insert(members_[a].end(), members_[b].begin(), members_[b].end());
+  members_[b].clear();
+  placed_[b] = false;
+  return a;
+}
+
+void Game::bringToFront(int group) {
+  std::stable_partition(stack_.begin(), stack_.end(), [&](int piece) { return group_[piece] != group; });
+}
+
+void Game::sendToPlacedLayer(int group) {
+  // The stack is placed pieces, then loose ones: the group goes to the end
+  // of the placed part.
+  auto loose = std::stable_partition(stack_.begin(), stack_.end(),
+                                     [&](int piece) { return placed_[group_[piece]] && group_[piece] != group; });
+  std::stable_partition(loose, stack_.end(), [&](int piece) { return group_[piece] == group; });
+}
+
+std::vector<PieceState> Game::arrangement() const {
+  std::vector<PieceState> pieces;
+  for (int piece = 0; piece < pieceCount(); ++piece) pieces.push_back({group_[piece], position(piece), placed(piece)});
+  return pieces;
+}
+
+bool Game::restore(const std::vector<PieceState>& pieces, const std::vector<int>& stack) {
+  const int n = pieceCount();
+  if (static_cast<int>(pieces.size()) != n || static_cast<int>(stack.size()) != n) return false;
+  std::vector<bool> seen(n, false);
+  for (int piece : stack) {
+    if (piece < 0 || piece >= n || seen[piece]) return false;
+    seen[piece] = true;
+  }
+  // Every group must be laid out as at home, all placed or all loose, and
+  // a placed group must lie at home.
+  std::map<int, int> firstOfGroup;
+  for (int piece = 0; piece < n; ++piece) {
+    const PieceState& p = pieces[piece];
+    const Rect home = cut_.home(piece);
+    const Point offset{p.position.x - home.x, p.position.y - home.y};
+    auto [first, added] = firstOfGroup.try_emplace(p.group, piece);
+    if (!added) {
+      const PieceState& q = pieces[first->second];
+      const Rect qHome = cut_.home(first->second);
+      if (q.placed != p.placed || Point{q.position.x - qHome.x, q.position.y - qHome.y} != offset) return false;
+    }
+    if (p.placed && offset != Point{}) return false;
+  }
+
+  placedCount_ = 0;
+  held_.reset();
+  for (int piece = 0; piece < n; ++piece) members_[piece].clear();
+  // A group keeps its number where that is one of its pieces (as this game
+  // numbers them), so that a restored game is the same game.
+  auto groupId = [&](int label) {
+    return label >= 0 && label < n && pieces[label].group == label ? label : firstOfGroup[label];
+  };
+  for (int piece = 0; piece < n; ++piece) {
+    const int group = groupId(pieces[piece].group);
+    const Rect home = cut_.home(piece);
+    group_[piece] = group;
+    members_[group].push_back(piece);
+    offset_[group] = {pieces[piece].position.x - home.x, pieces[piece].position.y - home.y};
+    placed_[group] = pieces[piece].placed;
+    placedCount_ += pieces[piece].placed;
+  }
+  // A loose group is kept within reach: its first piece's cell on the table.
+  for (int group = 0; group < n; ++group) {
+    if (members_[group].empty() || placed_[group]) continue;
+    const Rect cell = cut_.home(group);
+    Point& offset = offset_[group];
+    offset.x = std::clamp(offset.x, table_.x - cell.x, std::max(table_.x - cell.x, table_.right() - cell.right()));
+    offset.y = std::clamp(offset.y, table_.y - cell.y, std::max(table_.y - cell.y, table_.bottom() - cell.bottom()));
+  }
+  // The saved order, with placed pieces kept below the loose ones.
+  stack_ = stack;
+  std::stable_partition(stack_.begin(), stack_.end(), [&](int piece) { return placed(piece); });
   return true;
-}
-
-void Game::bringToFront(int piece) {
-  stack_.erase(std::find(stack_.begin(), stack_.end(), piece));
-  stack_.push_back(piece);
-}
-
-void Game::sendToPlacedLayer(int piece) {
-  stack_.erase(std::find(stack_.begin(), stack_.end(), piece));
-  auto firstLoose = std::find_if(stack_.begin(), stack_.end(), [&](int p) { return !placed_[p]; });
-  stack_.insert(firstLoose, piece);
 }
 
 }  // namespace tx::player

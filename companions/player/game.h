@@ -1,7 +1,19 @@
 #pragma once
-// The game itself, free of any toolkit: where every piece lies, which lies on
-// top, taking hold of a piece, moving it, dropping it (a piece dropped close
-// enough to its home snaps in and stays), and completion.
+// The game itself, free of any toolkit, in board pixels: the board (where the
+// picture goes, (0,0) to (W,H)) lies in the middle of a larger table; pieces
+// lie anywhere on the table, joined into groups that move as one.
+//
+//  - Every piece starts as a group of its own. A group's pieces share one
+//    offset from home, so a group is always laid out exactly as at home.
+//  - When a dragged group is dropped, each of its pieces looks at its true
+//    neighbours (up, down, left, right in the grid) in other groups: one
+//    whose offset differs by no more than the snap tolerance pulls the
+//    dragged group exactly against it, and the two groups become one.
+//  - Then, if the group lies within the tolerance of home, it moves home
+//    and is placed: it can no longer be taken. A group joined to a placed
+//    group is placed too.
+//  - Draw order: placed pieces lie below every loose one; among loose
+//    groups, the one taken last lies on top.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,54 +23,99 @@
 
 namespace tx::player {
 
+// The table around a board of `board` for a view of `viewWidth` x `viewHeight`:
+// centred on the board, of the view's shape and 2.5 times the board's area,
+// grown on an axis where the free ring would be narrower than 1.5 cells.
+Rect tableAround(Rect board, double cellWidth, double cellHeight, int viewWidth, int viewHeight);
+
+// How close a dropped group must come to its neighbour or home to snap:
+// a fifth of a cell's shorter side, at least 4 pixels.
+double snapToleranceFor(double cellWidth, double cellHeight);
+
+// One piece as a saved game holds it.
+struct PieceState {
+  int group = 0;  // any number; pieces with the same number form one group
+  Point position;
+  bool placed = false;
+  bool operator==(const PieceState&) const = default;
+};
+
+// What a drop did.
+struct DropResult {
+  int joined = 0;       // groups the dropped group joined
+  bool placed = false;  // the group is placed now
+};
+
 class Game {
  public:
-  // `snapTolerance`: how far from home, in pixels, a dropped piece still snaps in.
-  Game(const PuzzleCut& cut, double snapTolerance);
+  Game(const PuzzleCut& cut, Rect table);
 
   const PuzzleCut& cut() const { return cut_; }
   int pieceCount() const { return cut_.pieceCount(); }
   double snapTolerance() const { return tolerance_; }
+  Rect board() const { return {0, 0, cut_.width(), cut_.height()}; }
+  Rect table() const { return table_; }
 
   // Where the piece's cell lies now (its home when placed).
-  Point position(int piece) const { return position_[piece]; }
-  bool placed(int piece) const { return placed_[piece]; }
+  Point position(int piece) const;
+  bool placed(int piece) const { return placed_[group_[piece]]; }
   int placedCount() const { return placedCount_; }
   bool complete() const { return placedCount_ == pieceCount(); }
-  // Bottom first; placed pieces lie below every loose one.
+  // The group a piece belongs to, and the pieces of a group.
+  int groupOf(int piece) const { return group_[piece]; }
+  const std::vector<int>& members(int group) const { return members_[group]; }
+  // Bottom first.
   const std::vector<int>& stack() const { return stack_; }
   // The pixels the piece covers where it lies now.
   Rect area(int piece) const;
+  // A piece with a flat side: the frame of the picture.
+  bool isEdgePiece(int piece) const;
 
-  // Scatters every piece over the board, in a random order, away from
-  // home (as far as the board allows). Nothing is placed afterwards.
+  // Scatters every piece as a group of its own over the table around the
+  // board: its cell wholly on the table and off the board where room is
+  // found in 50 draws, anywhere on the table otherwise; in a random order.
   void scatter(std::uint64_t seed);
-  // Puts a piece at a position, loose (for tests and restoring a game).
-  void moveTo(int piece, Point position);
 
-  // The topmost loose piece whose outline holds the point.
-  std::optional<int> pieceAt(PointF point) const;
+  // The topmost loose piece whose outline holds the point; with
+  // `edgesOnly`, inner pieces are passed over (they are hidden).
+  std::optional<int> pieceAt(PointF point, bool edgesOnly = false) const;
 
-  // Takes hold of the topmost loose piece under the point and brings it to
-  // the front. False when there is none.
-  bool grab(Point point);
+  // Takes hold of the group of the topmost loose piece under the point and
+  // brings it to the front. False when there is none.
+  bool grab(PointF point, bool edgesOnly = false);
+  // The group held, if any.
   std::optional<int> held() const { return held_; }
-  // Moves the held piece with the pointer.
-  void dragTo(Point point);
-  // Lets go of the held piece; true when it snapped in at home.
-  bool drop();
+  // Moves the held group with the pointer.
+  void dragTo(PointF point);
+  // Lets go of the held group: it joins its neighbours and snaps home.
+  DropResult drop();
+
+  // Moves a loose piece's group so that the piece lies at `position`, and
+  // drops it there as if it had been dragged (for tests and benchmarks).
+  DropResult moveAndDrop(int piece, Point position);
+
+  // The arrangement, piece by piece, and the stack; restoring checks that it
+  // could have come from a game of this cut and refuses it otherwise.
+  std::vector<PieceState> arrangement() const;
+  bool restore(const std::vector<PieceState>& pieces, const std::vector<int>& stack);
 
  private:
-  void bringToFront(int piece);
-  void sendToPlacedLayer(int piece);
+  int join(int a, int b);
+  void bringToFront(int group);
+  void sendToPlacedLayer(int group);
+  DropResult settle(int group);
 
   const PuzzleCut& cut_;
+  Rect table_;
   double tolerance_;
-  std::vector<Point> position_;
-  std::vector<bool> placed_;
+  std::vector<int> group_;                 // per piece
+  std::vector<std::vector<int>> members_;  // per group id; empty once joined into another
+  std::vector<Point> offset_;              // per group: where its pieces lie, less their homes
+  std::vector<bool> placed_;               // per group
   std::vector<int> stack_;
   int placedCount_ = 0;
   std::optional<int> held_;
+  PointF grabPoint_;
   Point grabOffset_;
 };
 

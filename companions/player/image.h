@@ -29,24 +29,38 @@ class DecodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A width and a height; an empty box (0 x 0) asks for the full size.
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const Size&) const = default;
+};
+
 // Largest picture accepted, in pixels; a larger header is taken as damage.
 // The maker refuses the same pictures.
 inline constexpr std::int64_t kMaxPixels = formats::kMaxPicturePixels;
+inline constexpr std::int64_t kMaxSide = formats::kMaxPictureSide;
 
 // Decodes a picture, recognised by its first bytes; throws DecodeError.
-Image decodePicture(std::span<const std::uint8_t> bytes);
+// A picture that will be shown fitted into `box` may come out reduced while
+// it is read (never below the size it will be shown at): the caller resizes
+// it to its final size. The size limits apply to the picture as stored, and
+// are checked before anything of its size is allocated.
+Image decodePicture(std::span<const std::uint8_t> bytes, Size box = {});
 
 // The Windows player's decoder for every kind, through GDI+ (win32/).
 Image decodeSystemPicture(std::span<const std::uint8_t> bytes);
 
-Image decodeJpeg(std::span<const std::uint8_t> bytes);
-Image decodeGif(std::span<const std::uint8_t> bytes);
-Image decodeBmp(std::span<const std::uint8_t> bytes);
+Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box = {});
+Image decodeGif(std::span<const std::uint8_t> bytes, Size box = {});
+Image decodeBmp(std::span<const std::uint8_t> bytes, Size box = {});
 Image decodePng(std::span<const std::uint8_t> bytes);
 Image decodeIcon(std::span<const std::uint8_t> bytes);
 // A device-independent bitmap without its file header (as in icons);
 // `height` overrides the header's (icons store twice the height).
-Image decodeDib(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> file, int heightOverride = 0);
+Image decodeDib(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> file, int heightOverride = 0,
+                Size box = {});
 
 // Throws DecodeError unless the size is positive and not too big.
 void checkPictureSize(std::int64_t width, std::int64_t height);
@@ -57,10 +71,6 @@ Image resized(const Image& source, int width, int height);
 
 // The largest size of the source's shape that fits into the box, never
 // larger than the source itself unless `grow`.
-struct Size {
-  int width = 0;
-  int height = 0;
-};
 Size fitInto(int width, int height, int boxWidth, int boxHeight, bool grow);
 
 }  // namespace tx::player

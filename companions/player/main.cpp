@@ -9,12 +9,14 @@
 #include <FL/x.H>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "alsa_sound.h"
 #include "player_window.h"
+#include "progress.h"
 #include "puzzle.h"
 #include "session.h"
 #include "test_hooks.h"
@@ -31,6 +33,7 @@ constexpr const char* kCaption = "Puzzle";
 constexpr int kScreenMargin = 48;
 
 bool openDisplay() {
+  if (fl_display) return true;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   fl_open_display(display);
@@ -60,13 +63,39 @@ std::unique_ptr<SoundOutput> startPuzzleSound(const LoadedPuzzle& puzzle) {
   }
 }
 
+// Where this puzzle's game is kept between runs; empty when there is no
+// data folder.
+std::filesystem::path progressPath(std::uint64_t key) {
+  auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  std::filesystem::path folder = progressFolder({false, value("XDG_DATA_HOME"), value("HOME"), ""});
+  return folder.empty() ? folder : folder / progressFileName(key);
+}
+
+void printNotes(Session& session) {
+  for (const std::string& note : session.takeNotes()) std::fprintf(stderr, "puzzle: %s\n", note.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  // The window takes the screen's work area, less room for its frame; the
+  // pictures are decoded no larger than that needs.
+  const bool display = openDisplay();
+  int screenX = 0, screenY = 0, screenWidth = 0, screenHeight = 0;
+  Size windowSize;
+  if (display) {
+    Fl::visual(FL_RGB);
+    Fl::screen_work_area(screenX, screenY, screenWidth, screenHeight);
+    windowSize = {std::max(64, screenWidth - kScreenMargin), std::max(64, screenHeight - kScreenMargin)};
+  }
+
   LoadedPuzzle puzzle;
   try {
-    puzzle = loadPuzzle(argc > 1 ? argv[1] : "/proc/self/exe");
+    puzzle = loadPuzzle(argc > 1 ? argv[1] : "/proc/self/exe", windowSize);
   } catch (const PuzzleError& e) {
     return fail(e.what(), e.exitStatus());
   } catch (const std::exception& e) {
@@ -74,19 +103,17 @@ int main(int argc, char** argv) {
   }
   for (const std::string& warning : puzzle.warnings) std::fprintf(stderr, "puzzle: %s\n", warning.c_str());
 
-  if (!openDisplay()) {
+  if (!display) {
     std::fprintf(stderr, "puzzle: there is no display to show the puzzle on\n");
     return kNoDisplay;
   }
-  Fl::visual(FL_RGB);
-  int screenX, screenY, screenWidth, screenHeight;
-  Fl::screen_work_area(screenX, screenY, screenWidth, screenHeight);
 
   SessionSetup setup;
-  Size view = fitInto(puzzle.picture.width, puzzle.picture.height, std::max(64, screenWidth - kScreenMargin),
-                      std::max(64, screenHeight - kScreenMargin), false);
-  setup.picture = resized(puzzle.picture, view.width, view.height);
+  Size board = fitInto(puzzle.picture.width, puzzle.picture.height, windowSize.width, windowSize.height, false);
+  setup.picture = resized(puzzle.picture, board.width, board.height);
   puzzle.picture = Image();
+  setup.viewWidth = windowSize.width;
+  setup.viewHeight = windowSize.height;
   setup.columns = puzzle.settings.columns;
   setup.rows = puzzle.settings.rows;
   setup.seed = puzzle.seed;
@@ -95,7 +122,10 @@ int main(int argc, char** argv) {
   setup.opening = std::move(puzzle.opening);
   setup.completion = std::move(puzzle.completion);
   setup.webAddress = puzzle.webAddress;
+  setup.progressPath = progressPath(puzzle.progressKey);
+  setup.progressKey = puzzle.progressKey;
   Session session(std::move(setup));
+  printNotes(session);
 
   std::string title = displayText(puzzle.settings.title);
   if (title.empty()) title = kCaption;
@@ -105,5 +135,8 @@ int main(int argc, char** argv) {
   window.show();
 
   auto sound = startPuzzleSound(puzzle);
-  return Fl::run();
+  const int status = Fl::run();
+  session.saveNow();
+  printNotes(session);
+  return status;
 }

@@ -19,8 +19,11 @@ constexpr NamedReference kNamedReferences[] = {
 // Decodes the reference that starts with "&" at `text[0]`; returns the number
 // of bytes it used, or 0 when it is not a reference.
 size_t decodeOne(std::string_view text, std::string& out) {
-  size_t semicolon = text.find(';');
-  if (semicolon == std::string_view::npos || semicolon < 2 || semicolon > 10) return 0;
+  // A reference is short: looking no further than its longest form keeps a
+  // value full of bare "&" linear.
+  constexpr size_t kLongestReference = 10;
+  size_t semicolon = text.substr(0, kLongestReference + 1).find(';');
+  if (semicolon == std::string_view::npos || semicolon < 2) return 0;
   std::string_view body = text.substr(1, semicolon - 1);
   if (body[0] == '#') {
     bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
@@ -104,14 +107,21 @@ std::string decodeCharacterReferences(std::string_view text) {
   return out;
 }
 
+// Every step looks only forward from where the last one stopped: the line's
+// end is found once per line and the next tag once per tag, so a page of
+// one long line with many tags is read in one pass.
 std::map<std::string, std::string> readParams(std::string_view page) {
   std::map<std::string, std::string> params;
-  for (size_t at = findIgnoringCase(page, "<param"); at != std::string_view::npos;
-       at = findIgnoringCase(page, "<param", at + 1)) {
-    size_t lineEnd = page.find_first_of("\r\n", at);
-    if (lineEnd == std::string_view::npos) lineEnd = page.size();
-    size_t nextTag = findIgnoringCase(page.substr(0, lineEnd), "<param", at + 1);
-    std::string_view tag = page.substr(at, std::min(lineEnd, nextTag) - at);
+  size_t lineEnd = 0;
+  size_t at = findIgnoringCase(page, "<param");
+  while (at != std::string_view::npos) {
+    if (at >= lineEnd) {
+      lineEnd = page.find_first_of("\r\n", at);
+      if (lineEnd == std::string_view::npos) lineEnd = page.size();
+    }
+    const size_t next = findIgnoringCase(page, "<param", at + 1);
+    std::string_view tag = page.substr(at, std::min(lineEnd, next) - at);
+    at = next;
 
     size_t nameAt = valueStart(tag, "name");
     size_t valueAt = valueStart(tag, "value");

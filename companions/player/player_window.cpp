@@ -3,10 +3,14 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "browser.h"
@@ -15,7 +19,32 @@ namespace tx::player {
 
 namespace {
 
-bool isThumbnailKey(int key) { return key == 't' || key == 'T' || key == ' '; }
+// This process's own figures for the benchmark: CPU time so far, and the
+// peak of its resident memory (VmHWM, which unlike the rusage figure does not
+// take over the peak of the process that started it).
+double cpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double peakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// The session's name for the key of an FLTK key event: the character typed
+// (so that "+" and "?" come as themselves), or kKeyF1. A key's release
+// types nothing, so it is named by the key itself.
+int sessionKey(int event) {
+  if (Fl::event_key() == FL_F + 1) return kKeyF1;
+  if (event != FL_KEYUP && Fl::event_length() == 1) return static_cast<unsigned char>(Fl::event_text()[0]);
+  const int key = Fl::event_key();
+  return key > 0 && key < 128 ? key : 0;
+}
 
 }  // namespace
 
@@ -27,6 +56,14 @@ PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks
   box(FL_NO_BOX);
   size_range(session.width(), session.height(), session.width(), session.height());
   end();
+}
+
+PlayerWindow::~PlayerWindow() { Fl::remove_timeout(tickCallback, this); }
+
+void PlayerWindow::tickCallback(void* window) {
+  auto* self = static_cast<PlayerWindow*>(window);
+  self->repaint(self->session_.tick());
+  self->afterEvent();
 }
 
 void PlayerWindow::repaint(Rect area) {
@@ -52,12 +89,18 @@ void PlayerWindow::firstShown() {
   auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_);
   afterEvent("shown after " + std::to_string(elapsed.count()) + " ms");
   if (hooks_.benchFrames() > 0) {
-    std::printf("start-up to window shown: %.1f ms (from the player's start)\n", elapsed.count());
+    std::printf("start-up to window shown: %.1f ms (from the player's start), %.1f ms of CPU time; peak memory "
+                "%.1f MB\n",
+                elapsed.count(), cpuMilliseconds(), peakMegabytes());
     Fl::add_timeout(0.05, benchCallback, this);
   }
 }
 
+// After every event: the address to open, the next tick, the test report.
 void PlayerWindow::afterEvent(const std::string& note) {
+  Fl::remove_timeout(tickCallback, this);
+  if (auto wait = session_.secondsUntilTick()) Fl::add_timeout(*wait, tickCallback, this);
+  for (const std::string& message : session_.takeNotes()) std::fprintf(stderr, "puzzle: %s\n", message.c_str());
   if (auto address = session_.takeAddressToOpen()) {
     std::string why;
     if (!openInBrowser(*address, why)) std::fprintf(stderr, "puzzle: %s\n", why.c_str());
@@ -82,18 +125,27 @@ int PlayerWindow::handle(int event) {
       repaint(session_.release(at));
       afterEvent();
       return 1;
-    case FL_KEYDOWN:
-    case FL_SHORTCUT:  // a key pressed while FLTK has not yet given the window its focus
-    case FL_KEYUP:
-      if (!isThumbnailKey(Fl::event_key())) break;
-      Fl::focus(this);  // so that the key's release comes here too
-      repaint(session_.thumbnailKey(event != FL_KEYUP));
+    case FL_MOUSEWHEEL:
+      // FLTK counts a notch towards the user (zooming out) as positive.
+      repaint(session_.wheel(at, -Fl::event_dy()));
       afterEvent();
       return 1;
+    case FL_KEYDOWN:
+    case FL_SHORTCUT:  // a key pressed while FLTK has not yet given the window its focus
+    case FL_KEYUP: {
+      const int key = sessionKey(event);
+      if (!actionForKey(key)) break;
+      Fl::focus(this);  // so that the key's release comes here too
+      repaint(session_.key(key, event != FL_KEYUP));
+      afterEvent();
+      return 1;
+    }
     case FL_UNFOCUS:
-      repaint(session_.thumbnailKey(false));
+      repaint(session_.focusLost());
       return 1;
     case FL_FOCUS:
+    case FL_ENTER:
+    case FL_MOVE:
       return 1;
     default:
       break;
@@ -103,8 +155,10 @@ int PlayerWindow::handle(int event) {
 
 void PlayerWindow::benchCallback(void* window) { static_cast<PlayerWindow*>(window)->runBench(); }
 
-// Drags the topmost piece along a loop over the board, one frame per step:
-// the session's update, the copy to the screen and the X server's round trip.
+// The benchmark: first the topmost piece alone, then a block of up to
+// 10 x 10 pieces joined into one group away from home, each dragged along
+// the same loop over the window, one frame per step (the session's update,
+// the copy to the screen and the X server's round trip).
 void PlayerWindow::runBench() {
   using Clock = std::chrono::steady_clock;
   const Point middle{session_.width() / 2, session_.height() / 2};
@@ -118,23 +172,44 @@ void PlayerWindow::runBench() {
                 session_.phase() == Phase::Playing ? "scatter" : "leave the opening picture",
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
+  dragAlongLoop(session_.game().stack().back());
+
+  const PuzzleCut& cut = session_.cut();
+  const Rect first = cut.home(0);
+  const Point away{first.w * 3 + 1, first.h * 3 + 1};
+  for (int row = 0; row < std::min(10, cut.rows()); ++row)
+    for (int column = 0; column < std::min(10, cut.columns()); ++column) {
+      const Rect home = cut.home(cut.pieceAt(column, row));
+      session_.arrange(cut.pieceAt(column, row), {home.x + away.x, home.y + away.y});
+    }
+  repaint({0, 0, session_.width(), session_.height()});
+  dragAlongLoop(0);
+  std::printf("peak memory after dragging: %.1f MB\n", peakMegabytes());
+  std::fflush(stdout);
+  hide();
+}
+
+void PlayerWindow::dragAlongLoop(int piece) {
+  using Clock = std::chrono::steady_clock;
   const Game& game = session_.game();
-  int top = game.stack().back();
-  Rect cell = session_.cut().home(top);
-  Point grip{game.position(top).x + cell.w / 2, game.position(top).y + cell.h / 2};
-  grip.x = std::clamp(grip.x, 0, session_.width() - 1);
-  grip.y = std::clamp(grip.y, 0, session_.height() - 1);
+  const Rect cell = session_.cut().home(piece);
+  const PointF centre =
+      session_.view().toScreen({game.position(piece).x + cell.w / 2.0, game.position(piece).y + cell.h / 2.0});
+  const Point grip{std::clamp(static_cast<int>(centre.x), 0, session_.width() - 1),
+                   std::clamp(static_cast<int>(centre.y), 0, session_.height() - 1)};
   repaint(session_.press(grip));
   Fl::flush();
+  const int held = game.held() ? static_cast<int>(game.members(*game.held()).size()) : 0;
 
+  const Point middle{session_.width() / 2, session_.height() / 2};
   const int frames = hooks_.benchFrames();
   const long drawsBefore = draws_;
   std::vector<double> times;
   long long area = 0;
   for (int i = 0; i < frames; ++i) {
     double turn = 6.283185307179586 * i / 120.0;
-    Point p{middle.x + static_cast<int>(session_.width() * 0.35 * std::cos(turn)),
-            middle.y + static_cast<int>(session_.height() * 0.35 * std::sin(turn * 2))};
+    Point p{middle.x + static_cast<int>(session_.width() * 0.3 * std::cos(turn)),
+            middle.y + static_cast<int>(session_.height() * 0.3 * std::sin(turn * 2))};
     auto start = Clock::now();
     Rect changed = session_.drag(p);
     repaint(changed);
@@ -151,13 +226,11 @@ void PlayerWindow::runBench() {
   std::sort(sorted.begin(), sorted.end());
   double sum = 0;
   for (double t : times) sum += t;
-  std::printf("dragging at %d x %d pieces, window %d x %d, %d frames: mean %.3f ms, median %.3f ms, "
-              "95th percentile %.3f ms, max %.3f ms, mean area redrawn %lld pixels, %ld frames drawn\n",
-              session_.cut().columns(), session_.cut().rows(), session_.width(), session_.height(), frames,
-              sum / frames, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100], sorted.back(),
-              area / frames, drawsDuring);
-  std::fflush(stdout);
-  hide();
+  std::printf("dragging a group of %d pieces at %d x %d pieces, window %d x %d, %d frames: mean %.3f ms, "
+              "median %.3f ms, 95th percentile %.3f ms, max %.3f ms, mean area redrawn %lld pixels, %ld frames drawn\n",
+              held, session_.cut().columns(), session_.cut().rows(), session_.width(), session_.height(), frames,
+              sum / frames, sorted[sorted.size() / 2], sorted[sorted.size() * 95 / 100], sorted.back(), area / frames,
+              drawsDuring);
 }
 
 }  // namespace tx::player

@@ -1,6 +1,7 @@
 #pragma once
 // The puzzle's window: copies the changed parts of the session's frame to
-// the screen and hands mouse and key events to the session.
+// the screen, hands mouse, wheel and key events to the session, and calls
+// its tick when the session asks for one.
 #include <FL/Fl_Window.H>
 
 #include <chrono>
@@ -15,6 +16,7 @@ class PlayerWindow : public Fl_Window {
  public:
   PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
                std::chrono::steady_clock::time_point started);
+  ~PlayerWindow() override;
 
   void draw() override;
   int handle(int event) override;
@@ -24,7 +26,10 @@ class PlayerWindow : public Fl_Window {
   void afterEvent(const std::string& note = {});
   void firstShown();
   void runBench();
+  // Takes hold of the piece (with its group) and drags it one frame per step.
+  void dragAlongLoop(int piece);
   static void benchCallback(void* window);
+  static void tickCallback(void* window);
 
   Session& session_;
   std::string title_;

@@ -11,7 +11,7 @@ namespace tx::player {
 namespace {
 
 std::optional<Image> optionalPicture(const Container& container, const std::string& name, const char* role,
-                                     std::vector<std::string>& warnings) {
+                                     Size box, std::vector<std::string>& warnings) {
   if (name.empty()) return std::nullopt;
   const Member* member = findMemberByFileName(container.members(), name);
   if (!member) {
@@ -19,7 +19,7 @@ std::optional<Image> optionalPicture(const Container& container, const std::stri
     return std::nullopt;
   }
   try {
-    return decodePicture(container.read(*member));
+    return decodePicture(container.read(*member), box);
   } catch (const std::exception& e) {
     warnings.push_back(std::string("the ") + role + " \"" + name + "\" is left out: " + e.what());
     return std::nullopt;
@@ -37,7 +37,7 @@ std::string browserAddress(const std::string& address) {
   return "http://" + address;
 }
 
-LoadedPuzzle loadPuzzle(const std::string& containerPath) {
+LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
   using Kind = PuzzleError::Kind;
   LoadedPuzzle puzzle;
   try {
@@ -56,17 +56,19 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath) {
     if (!pictureMember) throw PuzzleError(Kind::MissingPicture, "the picture \"" + s.picture + "\" is not in the puzzle");
     std::vector<std::uint8_t> pictureBytes = container.read(*pictureMember);
     try {
-      puzzle.picture = decodePicture(pictureBytes);
+      puzzle.picture = decodePicture(pictureBytes, box);
     } catch (const DecodeError& e) {
       throw PuzzleError(Kind::BadPicture, "the picture \"" + s.picture + "\" cannot be shown: " + e.what());
     }
     puzzle.seed = fnv1a(page, fnv1a(std::to_string(pictureBytes.size())));
+    puzzle.progressKey =
+        fnv1a(std::string_view(reinterpret_cast<const char*>(pictureBytes.data()), pictureBytes.size()), fnv1a(page));
 
-    puzzle.opening = optionalPicture(container, s.opening, "opening picture", puzzle.warnings);
+    puzzle.opening = optionalPicture(container, s.opening, "opening picture", box, puzzle.warnings);
     if (isWebAddress(s.completion))
       puzzle.webAddress = browserAddress(s.completion);
     else
-      puzzle.completion = optionalPicture(container, s.completion, "completion picture", puzzle.warnings);
+      puzzle.completion = optionalPicture(container, s.completion, "completion picture", box, puzzle.warnings);
     if (!s.sound.empty()) {
       if (const Member* sound = findMemberByFileName(members, s.sound))
         puzzle.sound = container.read(*sound);

@@ -33,12 +33,14 @@ struct LoadedPuzzle {
   std::string webAddress;               // the completion value when it is a web address
   std::vector<std::uint8_t> sound;      // empty when there is none
   std::uint64_t seed = 0;               // from the page and the picture, the same at every run
+  std::uint64_t progressKey = 0;        // FNV-1a of the page's bytes followed by the picture's
   std::vector<std::string> warnings;    // optional parts that were left out, and why
 };
 
 // Reads the puzzle from a puzzle program file; throws PuzzleError.
-// `containerPath` is UTF-8.
-LoadedPuzzle loadPuzzle(const std::string& containerPath);
+// `containerPath` is UTF-8. The pictures may come out reduced for a window
+// of `box` (see decodePicture).
+LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box = {});
 
 // A web address as the browser should get it: one without a scheme
 // ("www.example.com") is given "http://".

@@ -12,7 +12,13 @@ namespace {
 
 Rect canvasRect(const Image& canvas) { return {0, 0, canvas.width, canvas.height}; }
 
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+// Rounded to the nearest byte (the values here are never negative).
+std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::min(255.0, v + 0.5)); }
+
+// The board pixel under the centre of screen pixel `screen` on one axis.
+int boardPixel(int screen, double offset, double scale) {
+  return static_cast<int>(std::floor((screen + 0.5 - offset) / scale));
+}
 
 }  // namespace
 
@@ -40,38 +46,45 @@ void drawImage(Image& canvas, const Image& picture, Point at, Rect area) {
 }
 
 Scene::Scene(const Image& picture, const PuzzleCut& cut)
-    : cut_(cut), shadowOffset_(std::clamp(std::min(cut.home(0).w, cut.home(0).h) / 12, 1, 4)) {
+    : picture_(picture), cut_(cut), shadowOffset_(std::clamp(std::min(cut.home(0).w, cut.home(0).h) / 12, 1, 4)) {
   sprites_.reserve(cut.pieceCount());
-  for (int piece = 0; piece < cut.pieceCount(); ++piece) sprites_.push_back(makeSprite(picture, piece));
+  for (int piece = 0; piece < cut.pieceCount(); ++piece) sprites_.push_back(makeSprite(piece));
 }
 
-Scene::Sprite Scene::makeSprite(const Image& picture, int piece) const {
+Scene::Sprite Scene::makeSprite(int piece) const {
+  const Image& picture = picture_;
   const Rect bounds = cut_.bounds(piece);
   const std::vector<float> cover = coverage(cut_.outline(piece), bounds);
-  auto alphaAt = [&](int x, int y) -> double {  // sprite-local, outside the bounds is outside the piece
-    if (x < 0 || y < 0 || x >= bounds.w || y >= bounds.h) return 0;
-    return std::min(1.0f, cover[static_cast<size_t>(y) * bounds.w + x]);
-  };
-
   Sprite s;
   s.rect = {bounds.x, bounds.y, bounds.w + shadowOffset_, bounds.h + shadowOffset_};
+  // The coverage with a border of zeros wide enough for every look to the
+  // side below (one pixel, and the shadow's offset up and left).
+  const int pad = shadowOffset_ + 1, stride = s.rect.w + 2 * pad;
+  std::vector<float> padded(static_cast<size_t>(stride) * (s.rect.h + 2 * pad), 0.0f);
+  for (int y = 0; y < bounds.h; ++y)
+    for (int x = 0; x < bounds.w; ++x)
+      padded[static_cast<size_t>(y + pad) * stride + x + pad] = std::min(1.0f, cover[static_cast<size_t>(y) * bounds.w + x]);
+
   const size_t pixels = static_cast<size_t>(s.rect.w) * s.rect.h;
   s.color.assign(pixels * 3, 0);
   s.keepLoose.assign(pixels, 255);
   s.keepPlaced.assign(pixels, 255);
-  for (int y = 0; y < s.rect.h; ++y)
+  for (int y = 0; y < s.rect.h; ++y) {
+    const float* a = padded.data() + static_cast<size_t>(y + pad) * stride + pad;
+    const float* shadowRow = a - static_cast<ptrdiff_t>(shadowOffset_) * stride - shadowOffset_;
+    const int py = std::clamp(bounds.y + y, 0, picture.height - 1);
     for (int x = 0; x < s.rect.w; ++x) {
       const size_t i = static_cast<size_t>(y) * s.rect.w + x;
-      const double alpha = alphaAt(x, y);
-      const double shadow = 0.35 * alphaAt(x - shadowOffset_, y - shadowOffset_);
+      const double alpha = a[x];
+      const double shadow = 0.35 * shadowRow[x];
       s.keepPlaced[i] = toByte(255 * (1 - alpha));
       s.keepLoose[i] = toByte(255 * (1 - alpha) * (1 - shadow));
       if (alpha <= 0) continue;
       // Where the neighbour above or to the left is less covered the edge
       // faces the light; below or to the right it lies in shade.
-      const double light = std::max({0.0, alpha - alphaAt(x - 1, y), alpha - alphaAt(x, y - 1)});
-      const double dark = std::max({0.0, alpha - alphaAt(x + 1, y), alpha - alphaAt(x, y + 1)});
-      const int px = std::clamp(bounds.x + x, 0, picture.width - 1), py = std::clamp(bounds.y + y, 0, picture.height - 1);
+      const double light = std::max(0.0, alpha - std::min<double>(a[x - 1], a[x - stride]));
+      const double dark = std::max(0.0, alpha - std::min<double>(a[x + 1], a[x + stride]));
+      const int px = std::clamp(bounds.x + x, 0, picture.width - 1);
       const std::uint8_t* src = picture.pixel(px, py);
       for (int c = 0; c < 3; ++c) {
         double v = src[c] * (1 - 0.55 * dark);
@@ -79,44 +92,106 @@ Scene::Sprite Scene::makeSprite(const Image& picture, int piece) const {
         s.color[i * 3 + c] = toByte(v * alpha);
       }
     }
+  }
   return s;
 }
 
-Rect Scene::spriteArea(const Game& game, int piece) const {
-  Rect home = cut_.home(piece);
-  Point at = game.position(piece);
-  return sprites_[piece].rect.moved(at.x - home.x, at.y - home.y);
+Rect Scene::spriteArea(const Game& game, const View& view, int piece) const {
+  const Rect home = cut_.home(piece);
+  const Point at = game.position(piece);
+  return view.onScreen(sprites_[piece].rect.moved(at.x - home.x, at.y - home.y));
 }
 
-void Scene::paintBoard(Image& canvas, const Game& game, Rect area, std::optional<int> without) const {
+Rect Scene::groupArea(const Game& game, const View& view, int group) const {
+  Rect area;
+  for (int piece : game.members(group)) area = unite(area, spriteArea(game, view, piece));
+  return area;
+}
+
+bool Scene::shown(const Game& game, int piece, const PaintOptions& options) {
+  if (options.withoutGroup == game.groupOf(piece)) return false;
+  return !options.edgesOnly || game.placed(piece) || game.isEdgePiece(piece);
+}
+
+void Scene::paintGround(Image& canvas, const Game& game, const View& view, Rect area) const {
+  fill(canvas, area, kSurroundings);
+  fill(canvas, intersection(area, view.onScreen(game.table())), kBackground);
+  // The board's outline: one pixel just outside it.
+  const Rect board = view.onScreen(game.board());
+  const Rect lines[] = {{board.x - 1, board.y - 1, board.w + 2, 1},
+                        {board.x - 1, board.bottom(), board.w + 2, 1},
+                        {board.x - 1, board.y, 1, board.h},
+                        {board.right(), board.y, 1, board.h}};
+  for (const Rect& line : lines) fill(canvas, intersection(area, line), kBoardOutline);
+}
+
+void Scene::paintTable(Image& canvas, const Game& game, const View& view, Rect area,
+                       const PaintOptions& options) const {
   area = intersection(area, canvasRect(canvas));
   if (area.empty()) return;
-  fill(canvas, area, kBackground);
+  paintGround(canvas, game, view, area);
   for (int piece : game.stack())
-    if (piece != without) paintPiece(canvas, game, piece, area);
+    if (shown(game, piece, options)) paintPiece(canvas, game, view, piece, area);
 }
 
-void Scene::paintPiece(Image& canvas, const Game& game, int piece, Rect area) const {
+void Scene::paintPicture(Image& canvas, const Game& game, const View& view, Rect area) const {
+  area = intersection(area, canvasRect(canvas));
+  if (area.empty()) return;
+  paintGround(canvas, game, view, area);
+  const Rect clip = intersection(area, view.onScreen(game.board()));
+  const PointF offset = view.offset();
+  for (int y = clip.y; y < clip.bottom(); ++y) {
+    const int py = std::clamp(boardPixel(y, offset.y, view.scale()), 0, picture_.height - 1);
+    std::uint8_t* dst = canvas.pixel(clip.x, y);
+    for (int x = clip.x; x < clip.right(); ++x, dst += 3) {
+      const int px = std::clamp(boardPixel(x, offset.x, view.scale()), 0, picture_.width - 1);
+      std::memcpy(dst, picture_.pixel(px, py), 3);
+    }
+  }
+}
+
+void Scene::paintGroup(Image& canvas, const Game& game, const View& view, int group, Rect area,
+                       const PaintOptions& options) const {
+  // In stack order, so that overlapping tabs and shadows look as they will
+  // once the group lies on the table.
+  PaintOptions all = options;
+  all.withoutGroup.reset();
+  for (int piece : game.stack())
+    if (game.groupOf(piece) == group && shown(game, piece, all)) paintPiece(canvas, game, view, piece, area);
+}
+
+void Scene::paintPiece(Image& canvas, const Game& game, const View& view, int piece, Rect area) const {
   const Sprite& s = sprites_[piece];
-  const Rect where = spriteArea(game, piece);
+  const Rect where = spriteArea(game, view, piece);
   const Rect clip = intersection(intersection(area, where), canvasRect(canvas));
   if (clip.empty()) return;
+  const Rect home = cut_.home(piece);
+  const Point at = game.position(piece);
+  const int spriteX = s.rect.x + at.x - home.x, spriteY = s.rect.y + at.y - home.y;
+  const PointF offset = view.offset();
+  const double scale = view.scale();
+  columns_.resize(clip.w);
+  for (int x = 0; x < clip.w; ++x)
+    columns_[x] = std::clamp(boardPixel(clip.x + x, offset.x, scale) - spriteX, 0, s.rect.w - 1);
   const std::vector<std::uint8_t>& keep = game.placed(piece) ? s.keepPlaced : s.keepLoose;
   for (int y = clip.y; y < clip.bottom(); ++y) {
-    const size_t first = static_cast<size_t>(y - where.y) * s.rect.w + (clip.x - where.x);
+    const int row = std::clamp(boardPixel(y, offset.y, scale) - spriteY, 0, s.rect.h - 1);
+    const size_t first = static_cast<size_t>(row) * s.rect.w;
     const std::uint8_t* color = s.color.data() + first * 3;
     const std::uint8_t* k = keep.data() + first;
     std::uint8_t* dst = canvas.pixel(clip.x, y);
-    for (int x = 0; x < clip.w; ++x, dst += 3, color += 3, ++k) {
-      const unsigned keepShare = *k;
+    for (int x = 0; x < clip.w; ++x, dst += 3) {
+      const int column = columns_[x];
+      const unsigned keepShare = k[column];
       if (keepShare == 255) continue;
+      const std::uint8_t* c = color + column * 3;
       if (keepShare == 0) {
-        dst[0] = color[0];
-        dst[1] = color[1];
-        dst[2] = color[2];
+        dst[0] = c[0];
+        dst[1] = c[1];
+        dst[2] = c[2];
         continue;
       }
-      for (int c = 0; c < 3; ++c) dst[c] = static_cast<std::uint8_t>(std::min(255u, color[c] + (dst[c] * keepShare + 127) / 255));
+      for (int i = 0; i < 3; ++i) dst[i] = static_cast<std::uint8_t>(std::min(255u, c[i] + (dst[i] * keepShare + 127) / 255));
     }
   }
 }

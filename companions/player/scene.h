@@ -1,50 +1,69 @@
 #pragma once
-// Drawing the board into an RGB canvas, free of any toolkit. Every piece is
-// cut out of the picture once, as a sprite: its colours with the outline
-// shaded in (light on the upper left, dark on the lower right) and
-// premultiplied by its coverage, plus how much of what lies below shows
-// through, with and without the light shadow that a loose piece casts.
+// Drawing the table into an RGB canvas through the view, free of any
+// toolkit. Every piece is cut out of the picture once, at the board's size,
+// as a sprite: its colours with the outline shaded in (light on the upper
+// left, dark on the lower right) and premultiplied by its coverage, plus how
+// much of what lies below shows through, with and without the light shadow
+// that a loose piece casts. On screen each pixel takes the sprite pixel
+// under its centre (nearest neighbour), so any scale costs the same.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "cut.h"
+#include "font.h"
 #include "game.h"
 #include "geometry.h"
 #include "image.h"
+#include "view.h"
 
 namespace tx::player {
 
-struct Rgb8 {
-  std::uint8_t r, g, b;
+inline constexpr Rgb8 kBackground{46, 52, 60};     // the table
+inline constexpr Rgb8 kSurroundings{30, 33, 38};   // beyond the table
+inline constexpr Rgb8 kBoardOutline{68, 75, 86};   // faint, one pixel
+
+struct PaintOptions {
+  std::optional<int> withoutGroup;  // left out (it is being dragged)
+  bool edgesOnly = false;           // inner loose pieces hidden
 };
-inline constexpr Rgb8 kBackground{46, 52, 60};
 
 class Scene {
  public:
-  // `picture` is the picture at the board's size.
+  // `picture` is the picture at the board's size; it must outlive the scene.
   Scene(const Image& picture, const PuzzleCut& cut);
 
-  // The pixels the piece's sprite covers where it lies now.
-  Rect spriteArea(const Game& game, int piece) const;
-  // Paints `area` of the canvas: the background and every piece in stack
-  // order, leaving out `without`.
-  void paintBoard(Image& canvas, const Game& game, Rect area, std::optional<int> without = {}) const;
-  // Paints one piece over the canvas, inside `area`.
-  void paintPiece(Image& canvas, const Game& game, int piece, Rect area) const;
+  // The screen pixels a piece's sprite, or a group's, covers where it lies now.
+  Rect spriteArea(const Game& game, const View& view, int piece) const;
+  Rect groupArea(const Game& game, const View& view, int group) const;
+  // Whether a piece is drawn at all.
+  static bool shown(const Game& game, int piece, const PaintOptions& options);
+
+  // Paints `area` of the canvas: the surroundings, the table, the board's
+  // outline and every shown piece in stack order.
+  void paintTable(Image& canvas, const Game& game, const View& view, Rect area, const PaintOptions& options) const;
+  // The table with the whole picture on the board (before play and when solved).
+  void paintPicture(Image& canvas, const Game& game, const View& view, Rect area) const;
+  // Paints the shown pieces of one group over the canvas, inside `area`.
+  void paintGroup(Image& canvas, const Game& game, const View& view, int group, Rect area,
+                  const PaintOptions& options) const;
+  void paintPiece(Image& canvas, const Game& game, const View& view, int piece, Rect area) const;
 
  private:
   struct Sprite {
-    Rect rect;  // at home
+    Rect rect;  // at home, in board pixels
     std::vector<std::uint8_t> color;       // premultiplied RGB
     std::vector<std::uint8_t> keepLoose;   // share of the canvas kept under a loose piece, 0..255
     std::vector<std::uint8_t> keepPlaced;  // the same without the shadow
   };
-  Sprite makeSprite(const Image& picture, int piece) const;
+  Sprite makeSprite(int piece) const;
+  void paintGround(Image& canvas, const Game& game, const View& view, Rect area) const;
 
+  const Image& picture_;
   const PuzzleCut& cut_;
   int shadowOffset_;
   std::vector<Sprite> sprites_;
+  mutable std::vector<int> columns_;  // per screen column of a paint: the board column under it
 };
 
 // Fills a rectangle of the canvas with one colour (clipped to the canvas).

@@ -1,98 +1,218 @@
 #include "session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "font.h"
 
 namespace tx::player {
 
 namespace {
 
-constexpr int kButtonSize = 24;
 constexpr int kMargin = 6;
+constexpr int kButtonPadding = 4;
+constexpr int kLabelDot = 2;
+constexpr std::string_view kButtonLabel = "Preview";
 constexpr Rgb8 kFrameLight{235, 235, 235};
 constexpr Rgb8 kFrameDark{20, 20, 20};
+constexpr Rgb8 kPanel{24, 27, 32};
+constexpr Rgb8 kText{240, 240, 240};
 constexpr std::uint64_t kScatterStream = 0x5CA77E4ED5EEDull;
+constexpr std::uint64_t kRestartStream = 0x9E3779B97F4A7C15ull;
+
+// A box with a one-pixel light frame around a dark inside.
+void drawPanel(Image& canvas, Rect at, Rect area) {
+  fill(canvas, intersection(area, at), kFrameLight);
+  fill(canvas, intersection(area, Rect{at.x + 1, at.y + 1, at.w - 2, at.h - 2}), kPanel);
+}
 
 void drawFramed(Image& canvas, const Image& picture, Rect at, Rect area) {
   fill(canvas, intersection(area, at), kFrameDark);
-  Rect inner{at.x + 1, at.y + 1, at.w - 2, at.h - 2};
-  fill(canvas, intersection(area, inner), kFrameLight);
+  fill(canvas, intersection(area, Rect{at.x + 1, at.y + 1, at.w - 2, at.h - 2}), kFrameLight);
   drawImage(canvas, picture, {at.x + 2, at.y + 2}, area);
+}
+
+std::vector<std::string> helpLines() {
+  std::vector<std::string> lines = {"Keys"};
+  for (const KeyBinding& binding : kKeyBindings) lines.emplace_back(binding.help);
+  for (std::string_view line : kOtherHelp) lines.emplace_back(line);
+  return lines;
 }
 
 }  // namespace
 
+std::string minutesAndSeconds(double seconds) {
+  const long long whole = static_cast<long long>(std::max(0.0, seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  return text;
+}
+
 Session::Session(SessionSetup setup) : setup_(std::move(setup)) {
+  if (!setup_.clock) {
+    const auto origin = std::chrono::steady_clock::now();
+    setup_.clock = [origin] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+    };
+  }
   const Image& picture = setup_.picture;
+  const int viewWidth = setup_.viewWidth > 0 ? setup_.viewWidth : picture.width;
+  const int viewHeight = setup_.viewHeight > 0 ? setup_.viewHeight : picture.height;
   GridSize grid = usableGrid(picture.width, picture.height, setup_.columns, setup_.rows);
   cut_ = std::make_unique<PuzzleCut>(picture.width, picture.height, grid.columns, grid.rows, setup_.seed);
-  Rect cell = cut_->home(0);
-  game_ = std::make_unique<Game>(*cut_, std::clamp(std::min(cell.w, cell.h) / 4.0, 3.0, 8.0));
-  scene_ = std::make_unique<Scene>(picture, *cut_);
-  frame_ = Image(picture.width, picture.height);
+  const double cellWidth = double(picture.width) / grid.columns, cellHeight = double(picture.height) / grid.rows;
+  const Rect table = tableAround({0, 0, picture.width, picture.height}, cellWidth, cellHeight, viewWidth, viewHeight);
+  game_ = std::make_unique<Game>(*cut_, table);
+  scene_ = std::make_unique<Scene>(setup_.picture, *cut_);
+  view_ = std::make_unique<View>(viewWidth, viewHeight, table, cellWidth);
+  frame_ = Image(viewWidth, viewHeight);
   layer_ = frame_;
 
   if (setup_.thumbnails) {
-    Size size = fitInto(picture.width, picture.height, picture.width / 3, picture.height / 3, false);
+    Size size = fitInto(picture.width, picture.height, viewWidth / 3, viewHeight / 3, false);
     thumbnail_ = resized(picture, size.width, size.height);
-    if (picture.width >= 4 * kButtonSize && picture.height >= 4 * kButtonSize) {
-      button_ = {picture.width - kMargin - kButtonSize, picture.height - kMargin - kButtonSize, kButtonSize,
-                 kButtonSize};
-      Size face = fitInto(picture.width, picture.height, kButtonSize - 4, kButtonSize - 4, true);
-      buttonFace_ = resized(picture, face.width, face.height);
-    }
-    int bottom = button_.empty() ? picture.height - kMargin : button_.y - kMargin;
-    thumbnailArea_ = {picture.width - kMargin - (thumbnail_.width + 4), bottom - (thumbnail_.height + 4),
-                      thumbnail_.width + 4, thumbnail_.height + 4};
+    button_ = {kMargin, kMargin, textWidth(kButtonLabel, kLabelDot) + 2 * kButtonPadding,
+               textHeight(kLabelDot) + 2 * kButtonPadding - kLabelDot * 2};
+    thumbnailArea_ = {kMargin, button_.bottom() + kMargin, thumbnail_.width + 4, thumbnail_.height + 4};
   }
 
-  if (setup_.opening) {
+  if (tryRestore()) {
+    phase_ = Phase::Playing;
+    restored_ = true;
+  } else if (setup_.opening) {
     phase_ = Phase::Opening;
-    showFitted(*setup_.opening, false);
   } else if (setup_.prescramble) {
     begin();
+    return;
   } else {
     phase_ = Phase::Preview;
-    drawImage(frame_, picture, {0, 0}, whole());
   }
+  rebuild();
+}
+
+double Session::now() const { return setup_.clock(); }
+
+PaintOptions Session::paintOptions() const {
+  PaintOptions options;
+  options.edgesOnly = edgesOnly_;
+  if (phase_ == Phase::Playing) options.withoutGroup = game_->held();
+  return options;
+}
+
+bool Session::tryRestore() {
+  if (setup_.progressPath.empty()) return false;
+  std::optional<std::string> text = readProgressFile(setup_.progressPath);
+  if (!text) return false;
+  auto ignore = [&](const std::string& why) {
+    notes_.push_back("the saved game " + setup_.progressPath.string() + " is ignored: " + why);
+    return false;
+  };
+  std::string why;
+  std::optional<Progress> progress = parseProgress(*text, why);
+  if (!progress) return ignore(why);
+  if (progress->key != setup_.progressKey || progress->columns != cut_->columns() || progress->rows != cut_->rows())
+    return ignore("it belongs to another puzzle");
+  rescaleProgress(*progress, cut_->width(), cut_->height());
+  if (!game_->restore(progress->pieces, progress->stack)) return ignore("its groups do not fit the puzzle");
+  if (game_->complete()) return ignore("it is already solved");
+  playedBefore_ = progress->elapsedMs / 1000.0;
+  playStart_ = now();
+  return true;
+}
+
+// The first click: the pieces are scattered and the clock starts.
+Rect Session::begin() {
+  game_->scatter(setup_.seed ^ kScatterStream ^ (restarts_ * kRestartStream));
+  phase_ = Phase::Playing;
+  playStart_ = now();
+  return rebuild();
+}
+
+// The whole layer afresh for the phase, and the frame over it.
+Rect Session::rebuild() {
+  if (phase_ == Phase::Opening) return showFitted(*setup_.opening, false);
+  if (phase_ == Phase::Complete && setup_.completion) return showFitted(*setup_.completion, true);
+  paintLayer(whole());
+  return compose(whole());
+}
+
+void Session::paintLayer(Rect area) {
+  switch (phase_) {
+    case Phase::Opening: return;
+    case Phase::Playing: scene_->paintTable(layer_, *game_, *view_, area, paintOptions()); return;
+    case Phase::Preview: scene_->paintPicture(layer_, *game_, *view_, area); return;
+    case Phase::Solved:
+    case Phase::Complete:
+      scene_->paintPicture(layer_, *game_, *view_, area);
+      paintSolvedText(area);
+      return;
+  }
+}
+
+// The frame in `area`: the layer, the held group over it, the overlays on top.
+Rect Session::compose(Rect area) {
+  area = intersection(area, whole());
+  if (area.empty()) return {};
+  copyArea(layer_, frame_, area);
+  if (phase_ == Phase::Playing)
+    if (auto held = game_->held()) scene_->paintGroup(frame_, *game_, *view_, *held, area, paintOptions());
+  paintOverlays(area);
+  return area;
 }
 
 Rect Session::showFitted(const Image& picture, bool grow) {
   Size size = fitInto(picture.width, picture.height, width(), height(), grow);
   Image fitted = resized(picture, size.width, size.height);
-  fill(frame_, whole(), kBackground);
-  drawImage(frame_, fitted, {(width() - size.width) / 2, (height() - size.height) / 2}, whole());
-  return whole();
-}
-
-Rect Session::begin() {
-  game_->scatter(setup_.seed ^ kScatterStream);
-  phase_ = Phase::Playing;
-  scene_->paintBoard(layer_, *game_, whole());
-  return repaintPlay(whole());
-}
-
-Rect Session::repaintPlay(Rect area) {
-  copyArea(layer_, frame_, area);
-  if (auto held = game_->held()) scene_->paintPiece(frame_, *game_, *held, area);
-  paintOverlays(area);
-  return area;
+  fill(layer_, whole(), kBackground);
+  drawImage(layer_, fitted, {(width() - size.width) / 2, (height() - size.height) / 2}, whole());
+  return compose(whole());
 }
 
 void Session::paintOverlays(Rect area) {
-  if (!button_.empty() && !intersection(area, button_).empty()) {
-    Rect face{button_.x + (kButtonSize - buttonFace_.width) / 2 - 2, button_.y + (kButtonSize - buttonFace_.height) / 2 - 2,
-              buttonFace_.width + 4, buttonFace_.height + 4};
-    fill(frame_, intersection(area, button_), kBackground);
-    drawFramed(frame_, buttonFace_, face, area);
+  if (phase_ == Phase::Playing && !button_.empty() && !intersection(area, button_).empty()) {
+    drawPanel(frame_, button_, area);
+    drawText(frame_, kButtonLabel, {button_.x + kButtonPadding, button_.y + kButtonPadding}, kLabelDot, kText,
+             intersection(area, button_));
   }
   if (thumbnailShown_ && !intersection(area, thumbnailArea_).empty())
     drawFramed(frame_, thumbnail_, thumbnailArea_, area);
+  if (helpShown_) paintHelp(area);
+}
+
+void Session::paintHelp(Rect area) {
+  const std::vector<std::string> lines = helpLines();
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  const int padding = 12;
+  int dot = 2;
+  if (textWidth(std::string(longest, ' '), dot) + 2 * padding > width()) dot = 1;
+  const int w = textWidth(std::string(longest, ' '), dot) + 2 * padding;
+  const int h = static_cast<int>(lines.size()) * textHeight(dot) + 2 * padding;
+  const Rect box{(width() - w) / 2, (height() - h) / 2, w, h};
+  if (intersection(area, box).empty()) return;
+  drawPanel(frame_, box, area);
+  for (size_t i = 0; i < lines.size(); ++i)
+    drawText(frame_, lines[i], {box.x + padding, box.y + padding + static_cast<int>(i) * textHeight(dot)}, dot, kText,
+             intersection(area, box));
+}
+
+void Session::paintSolvedText(Rect area) {
+  const std::string text = "Solved in " + minutesAndSeconds(solvedElapsed_);
+  const int dot = textWidth(text, 3) + 40 <= width() ? 3 : 1;
+  const int w = textWidth(text, dot) + 2 * 4 * dot, h = textHeight(dot) + 2 * 3 * dot;
+  const Rect board = view_->onScreen(game_->board());
+  const Rect box{board.x + (board.w - w) / 2, board.y + (board.h - h) / 2, w, h};
+  drawPanel(layer_, box, area);
+  drawText(layer_, text, {box.x + 4 * dot, box.y + 3 * dot + dot}, dot, kText, intersection(area, box));
 }
 
 Rect Session::setThumbnail(bool shown) {
   if (phase_ != Phase::Playing || !setup_.thumbnails || shown == thumbnailShown_) return {};
   thumbnailShown_ = shown;
-  return repaintPlay(thumbnailArea_);
+  return compose(thumbnailArea_);
 }
 
 Rect Session::press(Point point) {
@@ -100,32 +220,42 @@ Rect Session::press(Point point) {
     case Phase::Opening:
       if (setup_.prescramble) return begin();
       phase_ = Phase::Preview;
-      drawImage(frame_, setup_.picture, {0, 0}, whole());
-      return whole();
+      return rebuild();
     case Phase::Preview: return begin();
+    case Phase::Solved:
     case Phase::Complete: return {};
     case Phase::Playing: break;
   }
-  if (button_.contains(point)) {
+  if (thumbnailButton().contains(point)) {
     thumbnailByButton_ = true;
     return setThumbnail(true);
   }
-  if (game_->held() || !game_->grab(point)) return {};
-  int piece = *game_->held();
-  Rect area = scene_->spriteArea(*game_, piece);
-  scene_->paintBoard(layer_, *game_, area, piece);
-  return repaintPlay(area);
+  if (game_->held() || panFrom_) return {};
+  if (!game_->grab(view_->toBoard({point.x + 0.5, point.y + 0.5}), edgesOnly_)) {
+    // Empty table, or a placed piece: the view moves with the pointer.
+    panFrom_ = point;
+    return {};
+  }
+  const Rect area = scene_->groupArea(*game_, *view_, *game_->held());
+  paintLayer(area);
+  return compose(area);
 }
 
 Rect Session::drag(Point point) {
+  if (phase_ != Phase::Playing) return {};
+  if (panFrom_) {
+    view_->pan(point.x - panFrom_->x, point.y - panFrom_->y);
+    panFrom_ = point;
+    return rebuild();
+  }
   auto held = game_->held();
-  if (phase_ != Phase::Playing || !held) return {};
-  // The pointer may leave the window while it drags; the piece stays in reach.
+  if (!held) return {};
+  // The pointer may leave the window while it drags; the group stays in reach.
   point.x = std::clamp(point.x, 0, width() - 1);
   point.y = std::clamp(point.y, 0, height() - 1);
-  Rect before = scene_->spriteArea(*game_, *held);
-  game_->dragTo(point);
-  return repaintPlay(unite(before, scene_->spriteArea(*game_, *held)));
+  const Rect before = scene_->groupArea(*game_, *view_, *held);
+  game_->dragTo(view_->toBoard({point.x + 0.5, point.y + 0.5}));
+  return compose(unite(before, scene_->groupArea(*game_, *view_, *held)));
 }
 
 Rect Session::release(Point point) {
@@ -133,30 +263,146 @@ Rect Session::release(Point point) {
     thumbnailByButton_ = false;
     return setThumbnail(false);
   }
-  auto held = game_->held();
-  if (phase_ != Phase::Playing || !held) return {};
-  Rect area = drag(point);
-  int piece = *held;
+  if (panFrom_) {
+    Rect area = drag(point);
+    panFrom_.reset();
+    return area;
+  }
+  if (phase_ != Phase::Playing || !game_->held()) return {};
+  const Rect moved = drag(point);  // first: the group drops where the pointer let go
+  return unite(moved, dropHeld());
+}
+
+Rect Session::dropHeld() {
+  const int group = *game_->held();
+  const std::vector<int> pieces = game_->members(group);
+  Rect area = scene_->groupArea(*game_, *view_, group);
   game_->drop();
-  area = unite(area, scene_->spriteArea(*game_, piece));
-  scene_->paintBoard(layer_, *game_, area);
-  if (game_->complete()) return complete();
-  return repaintPlay(area);
+  // The group may have moved to its neighbour or home: both places change.
+  for (int piece : pieces) area = unite(area, scene_->spriteArea(*game_, *view_, piece));
+  changed();
+  if (game_->complete()) return solved();
+  paintLayer(area);
+  return compose(area);
 }
 
-Rect Session::thumbnailKey(bool down) {
+Rect Session::arrange(int piece, Point position) {
+  if (phase_ != Phase::Playing) return {};
+  game_->moveAndDrop(piece, position);
+  changed();
+  if (game_->complete()) return solved();
+  return rebuild();
+}
+
+Rect Session::wheel(Point point, int notches) {
+  if (phase_ != Phase::Playing || notches == 0 || game_->held()) return {};
+  return zoom({point.x + 0.5, point.y + 0.5}, std::pow(kZoomStep, notches));
+}
+
+Rect Session::zoom(PointF about, double factor) {
+  const double before = view_->scale();
+  view_->zoomAbout(about, factor);
+  if (view_->scale() == before && factor != 1) return {};
+  return rebuild();
+}
+
+Rect Session::key(int key, bool down) {
+  std::optional<Action> action = actionForKey(key);
+  if (!action) return {};
+  return act(*action, down);
+}
+
+Rect Session::act(Action action, bool down) {
+  if (action == Action::Preview) return thumbnailByButton_ ? Rect{} : setThumbnail(down);
+  if (!down) return {};
+  if (action == Action::Help) {
+    helpShown_ = !helpShown_;
+    return rebuild();
+  }
+  if (phase_ != Phase::Playing || game_->held() || panFrom_) return {};
+  const PointF middle{width() / 2.0, height() / 2.0};
+  switch (action) {
+    case Action::ZoomIn: return zoom(middle, kZoomStep);
+    case Action::ZoomOut: return zoom(middle, 1 / kZoomStep);
+    case Action::FitAll:
+      view_->fit();
+      return rebuild();
+    case Action::EdgesOnly:
+      edgesOnly_ = !edgesOnly_;
+      return rebuild();
+    case Action::StartOver:
+      ++restarts_;
+      playedBefore_ = 0;
+      changedAt_.reset();
+      if (!setup_.progressPath.empty()) removeProgressFile(setup_.progressPath);
+      return begin();
+    case Action::Preview:
+    case Action::Help: break;
+  }
+  return {};
+}
+
+Rect Session::focusLost() {
   if (thumbnailByButton_) return {};
-  return setThumbnail(down);
+  return setThumbnail(false);
 }
 
-Rect Session::complete() {
-  phase_ = Phase::Complete;
+// Every piece placed: the picture stays with the time played, then the
+// completion picture or address follows.
+Rect Session::solved() {
+  solvedElapsed_ = elapsedSeconds();
+  solvedAt_ = now();
+  phase_ = Phase::Solved;
   thumbnailShown_ = false;
-  addressPending_ = !setup_.webAddress.empty();
-  if (setup_.completion) return showFitted(*setup_.completion, true);
-  drawImage(frame_, setup_.picture, {0, 0}, whole());
-  return whole();
+  changedAt_.reset();
+  if (!setup_.progressPath.empty()) removeProgressFile(setup_.progressPath);
+  return rebuild();
 }
+
+double Session::elapsedSeconds() const {
+  if (phase_ == Phase::Solved || phase_ == Phase::Complete) return solvedElapsed_;
+  if (phase_ != Phase::Playing) return playedBefore_;
+  return playedBefore_ + (now() - playStart_);
+}
+
+void Session::changed() { changedAt_ = now(); }
+
+std::optional<double> Session::secondsUntilTick() const {
+  std::optional<double> wait;
+  auto sooner = [&](double at) { wait = std::max(0.0, std::min(wait.value_or(at - now()), at - now())); };
+  if (changedAt_) sooner(*changedAt_ + kSaveDelaySeconds);
+  if (phase_ == Phase::Solved) sooner(solvedAt_ + kSolvedSeconds);
+  return wait;
+}
+
+Rect Session::tick() {
+  if (changedAt_ && now() >= *changedAt_ + kSaveDelaySeconds) saveNow();
+  if (phase_ != Phase::Solved || now() < solvedAt_ + kSolvedSeconds) return {};
+  phase_ = Phase::Complete;
+  addressPending_ = !setup_.webAddress.empty();
+  return rebuild();
+}
+
+void Session::saveNow() {
+  changedAt_.reset();
+  if (setup_.progressPath.empty() || phase_ != Phase::Playing) return;
+  Progress progress;
+  progress.key = setup_.progressKey;
+  progress.columns = cut_->columns();
+  progress.rows = cut_->rows();
+  progress.boardWidth = cut_->width();
+  progress.boardHeight = cut_->height();
+  progress.elapsedMs = static_cast<std::int64_t>(elapsedSeconds() * 1000);
+  progress.stack = game_->stack();
+  progress.pieces = game_->arrangement();
+  std::string why;
+  const bool written = writeProgressFile(setup_.progressPath, formatProgress(progress), why);
+  // Said once: the next saves would fail the same way.
+  if (!written && !saveFailed_) notes_.push_back("the game cannot be kept: " + why);
+  saveFailed_ = !written;
+}
+
+std::vector<std::string> Session::takeNotes() { return std::exchange(notes_, {}); }
 
 std::optional<std::string> Session::takeAddressToOpen() {
   if (!addressPending_) return std::nullopt;

@@ -1,24 +1,34 @@
 #pragma once
 // One playing of a puzzle, free of any toolkit: the phases (opening picture,
-// the whole picture, play, completion), the frame that the window shows,
-// and what each mouse or key event changes in it. The window only copies
-// the changed part of the frame to the screen.
+// the whole picture, play, the solved moment, completion), the view onto the
+// table, the keys, the time played, the game kept between runs, and the
+// frame that the window shows with what each event changes in it. The
+// window copies the changed part of the frame to the screen, hands over
+// mouse, wheel and key events, and calls tick() when asked to.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cut.h"
 #include "game.h"
 #include "image.h"
+#include "keys.h"
+#include "progress.h"
 #include "scene.h"
+#include "view.h"
 
 namespace tx::player {
 
-enum class Phase { Opening, Preview, Playing, Complete };
+enum class Phase { Opening, Preview, Playing, Solved, Complete };
 
 struct SessionSetup {
-  Image picture;  // already at the window's size
+  Image picture;  // the board: the picture at the size it is played at
+  int viewWidth = 0;   // the window; 0 x 0 takes the picture's size
+  int viewHeight = 0;
   int columns = 1;
   int rows = 1;
   std::uint64_t seed = 0;
@@ -27,7 +37,20 @@ struct SessionSetup {
   std::optional<Image> opening;     // shown before the puzzle until a click
   std::optional<Image> completion;  // fills the window when the puzzle is done
   std::string webAddress;           // opened when the puzzle is done
+  std::filesystem::path progressPath;  // where the game is kept; empty: nowhere
+  std::uint64_t progressKey = 0;       // the puzzle's hash, checked in the file
+  std::function<double()> clock;       // seconds; a steady clock when empty
 };
+
+// How long the solved picture stays before the completion picture or address.
+inline constexpr double kSolvedSeconds = 2.5;
+// How long after the last change the game is saved.
+inline constexpr double kSaveDelaySeconds = 1.0;
+// One wheel notch or key press zooms by this factor.
+inline constexpr double kZoomStep = 1.25;
+
+// "m:ss" for a number of seconds.
+std::string minutesAndSeconds(double seconds);
 
 class Session {
  public:
@@ -40,43 +63,91 @@ class Session {
   const Game& game() const { return *game_; }
   const PuzzleCut& cut() const { return *cut_; }
   const Scene& scene() const { return *scene_; }
+  const View& view() const { return *view_; }
 
-  // Mouse and key events in window pixels. Each returns the part of the
-  // frame that changed (empty when nothing did).
+  // Mouse, wheel and key events in window pixels. Each returns the part of
+  // the frame that changed (empty when nothing did).
   Rect press(Point point);
   Rect drag(Point point);
   Rect release(Point point);
-  Rect thumbnailKey(bool down);
+  // Positive notches zoom in.
+  Rect wheel(Point point, int notches);
+  // `key` is a character or kKeyF1.
+  Rect key(int key, bool down);
+  // The window lost the keyboard: keys held are let go.
+  Rect focusLost();
+
+  // The host calls tick() once secondsUntilTick() have passed (nullopt: no
+  // need); it saves the game after a change and ends the solved moment.
+  Rect tick();
+  std::optional<double> secondsUntilTick() const;
+  // Writes the game now (at exit); removes the file once the puzzle is solved.
+  void saveNow();
 
   bool thumbnailShown() const { return thumbnailShown_; }
-  // Where the thumbnail button lies; empty when there is none.
-  Rect thumbnailButton() const { return button_; }
+  bool helpShown() const { return helpShown_; }
+  bool edgesOnly() const { return edgesOnly_; }
+  // The labelled preview button; empty when there is none.
+  Rect thumbnailButton() const { return phase_ == Phase::Playing ? button_ : Rect{}; }
   Rect thumbnailArea() const { return thumbnailArea_; }
+  // Play time so far (frozen once solved).
+  double elapsedSeconds() const;
+  // True when this run went on with a saved game.
+  bool restored() const { return restored_; }
 
+  // Notes for the user (a saved game that was ignored, and why), handed out once.
+  std::vector<std::string> takeNotes();
   // The web address to open, handed out once, after completion.
   std::optional<std::string> takeAddressToOpen();
 
+  // Moves a piece's group to a place and drops it there (tests, benchmarks).
+  Rect arrange(int piece, Point position);
+
  private:
   Rect whole() const { return {0, 0, frame_.width, frame_.height}; }
+  double now() const;
+  PaintOptions paintOptions() const;
+  bool tryRestore();
   Rect begin();
+  Rect rebuild();
+  void paintLayer(Rect area);
+  Rect compose(Rect area);
+  void paintOverlays(Rect area);
+  void paintHelp(Rect area);
+  void paintSolvedText(Rect area);
   Rect showFitted(const Image& picture, bool grow);
   Rect setThumbnail(bool shown);
-  void paintOverlays(Rect area);
-  Rect repaintPlay(Rect area);
-  Rect complete();
+  Rect act(Action action, bool down);
+  Rect zoom(PointF about, double factor);
+  Rect dropHeld();
+  Rect solved();
+  void changed();
 
   SessionSetup setup_;
   std::unique_ptr<PuzzleCut> cut_;
   std::unique_ptr<Game> game_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<View> view_;
   Phase phase_ = Phase::Preview;
   Image frame_;
-  Image layer_;  // the board without the held piece
-  Image thumbnail_, buttonFace_;
+  Image layer_;  // the frame without the held group and the overlays
+  Image thumbnail_;
   Rect button_, thumbnailArea_;
   bool thumbnailShown_ = false;
   bool thumbnailByButton_ = false;
+  bool helpShown_ = false;
+  bool edgesOnly_ = false;
   bool addressPending_ = false;
+  bool restored_ = false;
+  bool saveFailed_ = false;
+  std::optional<Point> panFrom_;
+  int restarts_ = 0;
+  double playedBefore_ = 0;  // seconds played in earlier runs (or before a restart)
+  double playStart_ = 0;     // when this run's play began
+  double solvedAt_ = 0;
+  double solvedElapsed_ = 0;
+  std::optional<double> changedAt_;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace tx::player

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <type_traits>
 
 namespace tx::player {
 
@@ -12,6 +14,7 @@ const char* phaseName(Phase phase) {
     case Phase::Opening: return "opening";
     case Phase::Preview: return "preview";
     case Phase::Playing: return "playing";
+    case Phase::Solved: return "solved";
     case Phase::Complete: return "complete";
   }
   return "?";
@@ -28,27 +31,45 @@ void TestHooks::report(const Session& session, int windowX, int windowY, const s
   if (reportPath_.empty()) return;
   const Game& game = session.game();
   const std::string temporary = reportPath_ + ".new";
-  const auto number = [](auto value) { return std::to_string(value); };
+  // Numbers as a stream would write them: whole numbers plainly, the others
+  // with every digit that tells them apart.
+  const auto number = [](auto value) {
+    if constexpr (std::is_floating_point_v<decltype(value)>) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
+      return std::string(text);
+    } else {
+      return std::to_string(value);
+    }
+  };
   std::string out;
   out += "sequence " + number(++sequence_) + "\n";
   out += std::string("phase ") + phaseName(session.phase()) + "\n";
   out += "window " + number(windowX) + " " + number(windowY) + " " + number(session.width()) + " " +
          number(session.height()) + "\n";
   out += "grid " + number(session.cut().columns()) + " " + number(session.cut().rows()) + "\n";
-  char tolerance[32];
-  std::snprintf(tolerance, sizeof tolerance, "%g", game.snapTolerance());  // as a stream would write it
-  out += std::string("tolerance ") + tolerance + "\n";
+  out += "tolerance " + number(game.snapTolerance()) + "\n";
   out += "placed " + number(game.placedCount()) + " " + number(game.pieceCount()) + "\n";
   out += "thumbnail " + number(session.thumbnailShown() ? 1 : 0) + "\n";
   Rect button = session.thumbnailButton();
   out += "button " + number(button.x) + " " + number(button.y) + " " + number(button.w) + " " + number(button.h) + "\n";
+  out += "help " + number(session.helpShown() ? 1 : 0) + "\n";
+  out += "edges " + number(session.edgesOnly() ? 1 : 0) + "\n";
+  out += "restored " + number(session.restored() ? 1 : 0) + "\n";
+  // screen = board * scale + offset
+  const View& view = session.view();
+  out += "view " + number(view.scale()) + " " + number(view.offset().x) + " " + number(view.offset().y) + "\n";
+  const Rect table = game.table();
+  out += "table " + number(table.x) + " " + number(table.y) + " " + number(table.w) + " " + number(table.h) + "\n";
+  out += "board " + number(session.cut().width()) + " " + number(session.cut().height()) + "\n";
   if (!note.empty()) out += "note " + note + "\n";
-  // Top of the stack first: each piece's index, where its cell lies, its home, placed.
+  // Top of the stack first: each piece's index, where its cell lies (board
+  // pixels), its home, placed, its group.
   for (auto it = game.stack().rbegin(); it != game.stack().rend(); ++it) {
     Rect home = session.cut().home(*it);
     out += "piece " + number(*it) + " " + number(game.position(*it).x) + " " + number(game.position(*it).y) + " " +
            number(home.x) + " " + number(home.y) + " " + number(home.w) + " " + number(home.h) + " " +
-           number(game.placed(*it) ? 1 : 0) + "\n";
+           number(game.placed(*it) ? 1 : 0) + " " + number(game.groupOf(*it)) + "\n";
   }
   out += "end\n";
   // Plain C files, so the report costs the programs no iostreams.

@@ -1,6 +1,8 @@
 // Decoding pictures and sounds, over files made here.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -227,6 +229,95 @@ TEST(Gif, ADamagedFileDoesNotDecode) {
   std::string gif = gifOf(8, 8, 0, 0, 8, 8, false, -1, std::vector<GifByteType>(64, 1));
   EXPECT_THROW(decodePicture(bytesOf(gif.substr(0, 20))), DecodeError);
   EXPECT_THROW(decodePicture(bytesOf(std::string("GIF89a") + std::string(7, '\0'))), DecodeError);
+}
+
+long peakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string refusal(const std::string& file) {
+  try {
+    decodePicture(bytesOf(file));
+  } catch (const DecodeError& e) {
+    return e.what();
+  }
+  return "decoded";
+}
+
+// A few hundred bytes that claim a picture of gigabytes must be refused from
+// their header, before the decoder allocates anything of that size.
+TEST(Decoders, APictureClaimingAHugeSizeIsRefusedBeforeAnythingOfThatSizeIsAllocated) {
+  // A progressive JPEG gets buffers for every coefficient of the whole
+  // picture as decoding starts: 30000 x 30000 would take gigabytes.
+  std::string jpeg = jpegOf(16, 16, false, testing::testPattern, 90, true);
+  size_t frame = jpeg.find("\xFF\xC2");
+  ASSERT_NE(frame, std::string::npos) << "a progressive frame header";
+  jpeg.replace(frame + 5, 4, bytes({30000 >> 8, 30000 & 0xFF, 30000 >> 8, 30000 & 0xFF}));
+  ASSERT_LT(jpeg.size(), 1000u);
+
+  // A GIF whose one image claims 65535 x 65535: its rows were once all
+  // allocated before the size was looked at.
+  std::string gif = gifOf(8, 8, 0, 0, 8, 8, false, -1, std::vector<GifByteType>(64, 1));
+  const size_t screen = 6, image = 13 + 4 * 3;
+  ASSERT_EQ(gif[image], ',');
+  gif.replace(screen, 4, bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+  gif.replace(image + 5, 4, bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+
+  const long before = peakKilobytes();
+  for (const std::string& file : {jpeg, gif}) {
+    std::string why = refusal(file);
+    EXPECT_NE(why.find("too large"), std::string::npos) << why;
+  }
+  EXPECT_LT(peakKilobytes() - before, 64 * 1024) << "kilobytes of peak memory taken by the refusals";
+}
+
+// Large pictures shrink by a whole factor while they are read, never below
+// the size the window shows them at.
+TEST(Decoders, ALargePictureIsReducedWhileReadingToNoLessThanItsShownSize) {
+  const testing::Color kBlocks[4] = {R, G, B, W};
+  auto blocks = [&](int x, int y) { return kBlocks[(x / 16 + y / 16) % 4]; };
+  // gifOf's palette is black, red, green, blue: black stands for white there.
+  std::vector<GifByteType> indices;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 128; ++x) indices.push_back(static_cast<GifByteType>((x / 16 + y / 16 + 1) % 4));
+  auto gifColour = [&](const testing::Color& c) { return c.r == 255 && c.g == 255 ? K : c; };
+  struct Case {
+    const char* kind;
+    std::string file;
+    bool exact;
+  };
+  const Case cases[] = {{"bmp", testing::bmp24(128, 96, blocks), true},
+                        {"gif", gifOf(128, 96, 0, 0, 128, 96, false, -1, indices), true},
+                        {"jpeg", jpegOf(128, 96, false, blocks, 98), false}};
+  for (const Case& c : cases) {
+    // Shown at 32 x 24: a quarter.
+    Image reduced = decodePicture(bytesOf(c.file), {40, 24});
+    ASSERT_EQ(reduced.width, 32) << c.kind;
+    ASSERT_EQ(reduced.height, 24) << c.kind;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) {
+        bool inner = x % 4 == 1 || x % 4 == 2;
+        if (!c.exact && !(inner && (y % 4 == 1 || y % 4 == 2))) continue;
+        testing::Color want = blocks(x * 4, y * 4);
+        if (std::string(c.kind) == "gif") want = gifColour(want);
+        const std::uint8_t* p = reduced.pixel(x, y);
+        const int tolerance = c.exact ? 0 : 24;
+        ASSERT_NEAR(p[0], want.r, tolerance) << c.kind << " at " << x << "," << y;
+        ASSERT_NEAR(p[1], want.g, tolerance) << c.kind << " at " << x << "," << y;
+        ASSERT_NEAR(p[2], want.b, tolerance) << c.kind << " at " << x << "," << y;
+      }
+    // A window larger than the picture, or none, takes it whole.
+    EXPECT_EQ(decodePicture(bytesOf(c.file), {1000, 1000}).width, 128) << c.kind;
+    EXPECT_EQ(decodePicture(bytesOf(c.file)).width, 128) << c.kind;
+    // A factor that does not divide the size leaves partial blocks at the
+    // edges, and never less than shown (fitted into 42 x 42, 128 x 96 shows at 42 x 31).
+    Image uneven = decodePicture(bytesOf(c.file), {42, 42});
+    EXPECT_GE(uneven.width, 42) << c.kind;
+    EXPECT_GE(uneven.height, 31) << c.kind;
+    EXPECT_LT(uneven.width, 84) << c.kind;
+  }
 }
 
 // Every cut-short or damaged picture either decodes or is refused with a

@@ -11,7 +11,8 @@
 
 namespace tx::player::testing {
 
-inline std::string jpegOf(int width, int height, bool gray, const PixelFunction& pixel, int quality = 90) {
+inline std::string jpegOf(int width, int height, bool gray, const PixelFunction& pixel, int quality = 90,
+                          bool progressive = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -25,6 +26,7 @@ inline std::string jpegOf(int width, int height, bool gray, const PixelFunction&
   info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<unsigned char> row(width * 3);
   while (info.next_scanline < info.image_height) {

@@ -1,6 +1,7 @@
 // The cut and the game model, without any window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cut.h"
@@ -137,114 +138,252 @@ TEST(Cut, SmallPicturesGetFewerButUsablePieces) {
   EXPECT_EQ(grid.rows, 40);
 }
 
-Point middleOf(const Game& game, int piece) {
+Rect cellAt(const Game& game, int piece) {
   Rect home = game.cut().home(piece);
-  return {game.position(piece).x + home.w / 2, game.position(piece).y + home.h / 2};
+  return {game.position(piece).x, game.position(piece).y, home.w, home.h};
 }
 
-TEST(Game, StartsSolvedAndScattersEveryPieceAwayFromHomeOntoTheBoard) {
-  PuzzleCut cut(400, 300, 8, 6, 5);
-  Game game(cut, 5);
-  EXPECT_TRUE(game.complete());
-  game.scatter(77);
-  EXPECT_EQ(game.placedCount(), 0);
-  EXPECT_FALSE(game.complete());
-  for (int piece = 0; piece < game.pieceCount(); ++piece) {
-    Rect home = cut.home(piece);
-    EXPECT_GT(std::hypot(game.position(piece).x - home.x, game.position(piece).y - home.y), game.snapTolerance());
-    Rect area = game.area(piece);
-    EXPECT_TRUE(area.x >= 0 && area.y >= 0 && area.right() <= 400 && area.bottom() <= 300) << piece;
-  }
-  Game again(cut, 5);
-  again.scatter(77);
-  for (int piece = 0; piece < game.pieceCount(); ++piece) EXPECT_EQ(again.position(piece), game.position(piece));
-  EXPECT_EQ(again.stack(), game.stack());
+PointF middleOf(const Game& game, int piece) {
+  Rect cell = cellAt(game, piece);
+  return {cell.x + cell.w / 2.0, cell.y + cell.h / 2.0};
 }
 
-TEST(Game, ASinglePieceFillingTheBoardIsStillScatteredAwayFromHome) {
-  PuzzleCut cut(90, 70, 1, 1, 5);
-  Game game(cut, 5);
-  game.scatter(1);
-  EXPECT_GT(std::hypot(game.position(0).x, game.position(0).y), 5);
-  EXPECT_TRUE(Rect({0, 0, 90, 70}).contains(middleOf(game, 0)));
-}
-
-TEST(Game, ADroppedPieceSnapsInWithinTheToleranceAndNotBeyond) {
-  PuzzleCut cut(400, 300, 4, 3, 5);
+TEST(Table, HasTheViewsShapeAndTwoAndAHalfTimesTheBoardOrARingOfACellAndAHalf) {
   struct Case {
-    int dx, dy;
-    bool snaps;
+    Rect board;
+    double cellWidth, cellHeight;
+    int viewWidth, viewHeight;
+    bool grown;  // the ring of the plain table would be too narrow
   };
-  const Case cases[] = {{0, 0, true}, {6, 0, true},  {0, -6, true},  {4, 4, true},  {-4, 4, true},
-                        {7, 0, false}, {0, 7, false}, {5, 5, false}, {60, 40, false}};
+  const Case cases[] = {{{0, 0, 800, 600}, 16, 15, 1200, 900, false},  // 50 x 40 pieces, a 4:3 window
+                        {{0, 0, 1000, 500}, 20, 12.5, 1600, 900, false},
+                        {{0, 0, 400, 300}, 100, 100, 976, 720, true},  // 4 x 3: large cells
+                        {{0, 0, 600, 400}, 60, 40, 3000, 300, true},   // a very wide window
+                        {{0, 0, 300, 600}, 30, 30, 200, 2000, true}};  // a very tall one
   for (const Case& c : cases) {
-    Game game(cut, 6);
-    game.scatter(3);
-    const int piece = 5;
-    Rect home = cut.home(piece);
-    Point grip = middleOf(game, piece);
-    game.moveTo(piece, game.position(piece));  // on top, so the grip takes it
-    ASSERT_TRUE(game.grab(grip));
-    ASSERT_EQ(game.held(), piece);
-    game.dragTo({grip.x + (home.x + c.dx - game.position(piece).x), grip.y + (home.y + c.dy - game.position(piece).y)});
-    EXPECT_EQ(game.drop(), c.snaps) << c.dx << "," << c.dy;
-    EXPECT_EQ(game.placed(piece), c.snaps);
-    if (c.snaps) {
-      EXPECT_EQ(game.position(piece), (Point{home.x, home.y}));
-      EXPECT_NE(game.pieceAt({home.x + home.w / 2.0, home.y + home.h / 2.0}), piece) << "a placed piece stays";
-      EXPECT_EQ(game.stack().front(), piece) << "placed pieces lie below loose ones";
+    Rect table = tableAround(c.board, c.cellWidth, c.cellHeight, c.viewWidth, c.viewHeight);
+    const double ringX = (table.w - c.board.w) / 2.0, ringY = (table.h - c.board.h) / 2.0;
+    EXPECT_GE(ringX, 1.5 * c.cellWidth - 0.5) << c.viewWidth << "x" << c.viewHeight;
+    EXPECT_GE(ringY, 1.5 * c.cellHeight - 0.5) << c.viewWidth << "x" << c.viewHeight;
+    EXPECT_NEAR(table.x + table.w / 2.0, c.board.w / 2.0, 1) << "centred";
+    EXPECT_NEAR(table.y + table.h / 2.0, c.board.h / 2.0, 1) << "centred";
+    if (!c.grown) {
+      EXPECT_NEAR(double(table.w) / table.h, double(c.viewWidth) / c.viewHeight, 0.01);
+      EXPECT_NEAR(double(table.w) * table.h / (double(c.board.w) * c.board.h), 2.5, 0.01);
     } else {
-      EXPECT_EQ(game.position(piece), (Point{home.x + c.dx, home.y + c.dy}));
-      EXPECT_EQ(game.stack().back(), piece);
+      EXPECT_TRUE(ringX < 1.5 * c.cellWidth + 1 || ringY < 1.5 * c.cellHeight + 1) << "grown on at least one axis";
+      EXPECT_GE(double(table.w) * table.h, 2.5 * c.board.w * c.board.h - table.w - table.h);
     }
   }
 }
 
-TEST(Game, TheTopmostPieceIsTakenAndItsTabsCountButItsBlanksDoNot) {
-  PuzzleCut cut(200, 100, 2, 1, 11);
-  Game game(cut, 4);
-  game.scatter(0);
-  // Both pieces loose at home, the left one on top.
-  game.moveTo(1, {cut.home(1).x, 0});
-  game.moveTo(0, {0, 0});
-  const bool leftHasTab = cut.edge(0, Side::Right) == Edge::Tab;
-  // A point just right of the border, in the middle of the edge: inside the
-  // left piece's tab, or inside the right piece's tab (the left one's blank).
-  PointF nearBorder{100 + 5.5, 50};
-  PointF otherSide{100 - 5.5, 50};
-  EXPECT_EQ(game.pieceAt(nearBorder), leftHasTab ? 0 : 1);
-  EXPECT_EQ(game.pieceAt(otherSide), leftHasTab ? 0 : 1);
-  EXPECT_EQ(game.pieceAt({50, 50}), 0);
-  EXPECT_EQ(game.pieceAt({150, 50}), 1);
-  // Overlapping: put the right piece over the left one; it is found first.
-  game.moveTo(1, {20, 0});
-  EXPECT_EQ(game.pieceAt({70, 50}), 1);
-  EXPECT_EQ(game.pieceAt({300, 50}), std::nullopt);
+TEST(Game, TheSnapToleranceIsAFifthOfACellsShorterSideAndAtLeastFourPixels) {
+  EXPECT_DOUBLE_EQ(snapToleranceFor(100, 80), 16);
+  EXPECT_DOUBLE_EQ(snapToleranceFor(25, 30), 5);
+  EXPECT_DOUBLE_EQ(snapToleranceFor(12, 12), 4);
 }
 
-TEST(Game, AScriptedSequenceOfDragsSolvesThePuzzleAndCompletesOnlyAtTheLastPiece) {
-  PuzzleCut cut(360, 240, 6, 4, 8);
-  Game game(cut, 5);
-  game.scatter(21);
-  int moves = 0;
-  while (!game.complete()) {
-    ASSERT_LT(moves, game.pieceCount()) << "every piece should need one drag";
-    int top = game.stack().back();
-    ASSERT_FALSE(game.placed(top));
-    Point grip = middleOf(game, top);
-    ASSERT_TRUE(game.grab(grip));
-    ASSERT_EQ(game.held(), top);
-    Rect home = cut.home(top);
-    // Along a path, ending two pixels off home.
-    Point target{home.x + home.w / 2 + 2, home.y + home.h / 2 - 1};
-    for (int step = 1; step <= 4; ++step)
-      game.dragTo({grip.x + (target.x - grip.x) * step / 4, grip.y + (target.y - grip.y) * step / 4});
-    EXPECT_TRUE(game.drop());
-    ++moves;
-    EXPECT_EQ(game.placedCount(), moves);
-    EXPECT_EQ(game.complete(), moves == game.pieceCount());
+TEST(Game, StartsSolvedAndScattersEveryPieceOnTheTableAndOffTheBoard) {
+  for (const Grid& g : {Grid{400, 300, 8, 6}, Grid{640, 480, 50, 40}, Grid{90, 70, 1, 1}, Grid{400, 60, 4, 1}}) {
+    PuzzleCut cut(g.width, g.height, g.columns, g.rows, 5);
+    const Rect table = tableAround({0, 0, g.width, g.height}, double(g.width) / g.columns, double(g.height) / g.rows,
+                                   1000, 700);
+    Game game(cut, table);
+    EXPECT_TRUE(game.complete());
+    game.scatter(77);
+    EXPECT_EQ(game.placedCount(), 0);
+    int onBoard = 0;
+    for (int piece = 0; piece < game.pieceCount(); ++piece) {
+      Rect cell = cellAt(game, piece);
+      EXPECT_EQ(intersection(cell, table), cell) << "on the table: piece " << piece;
+      onBoard += !intersection(cell, game.board()).empty();
+      EXPECT_EQ(game.members(game.groupOf(piece)).size(), 1u);
+    }
+    EXPECT_EQ(onBoard, 0) << g.columns << "x" << g.rows;
+    Game again(cut, table);
+    again.scatter(77);
+    EXPECT_EQ(again.arrangement(), game.arrangement()) << "the same seed, the same scatter";
+    EXPECT_EQ(again.stack(), game.stack());
   }
-  EXPECT_EQ(moves, 24);
+}
+
+// A 4 x 3 puzzle of 100-pixel cells (tolerance 20) on a table from
+// (-150, -150) to (550, 450), every piece loose and far from its
+// neighbours: in two rows above and below the board, right to left.
+struct LooseGame {
+  PuzzleCut cut{400, 300, 4, 3, 9};
+  Game game{cut, tableAround({0, 0, 400, 300}, 100, 100, 1600, 1200)};
+  LooseGame() {
+    std::vector<PieceState> pieces;
+    std::vector<int> stack;
+    for (int piece = 0; piece < 12; ++piece) {
+      pieces.push_back({piece, {450 - 120 * (piece % 6), piece < 6 ? -150 : 350}, false});
+      stack.push_back(piece);
+    }
+    EXPECT_TRUE(game.restore(pieces, stack));
+  }
+  // Puts `piece` where it fits against `neighbour`, off by `error`.
+  void dropNextTo(int piece, int neighbour, Point error) {
+    Rect home = cut.home(piece), other = cut.home(neighbour);
+    Point at = game.position(neighbour);
+    game.moveAndDrop(piece, {at.x + home.x - other.x + error.x, at.y + home.y - other.y + error.y});
+  }
+  bool together(int a, int b) const { return game.groupOf(a) == game.groupOf(b); }
+};
+
+TEST(Game, ADroppedPieceJoinsATrueNeighbourWithinTheToleranceAnywhereOnTheTable) {
+  struct Case {
+    int neighbour;  // of piece 5 (column 1, row 1)
+    Point error;
+    bool joins;
+  };
+  const Case cases[] = {{4, {0, 0}, true},    {6, {12, -15}, true},   {1, {20, 0}, true},   {9, {0, -20}, true},
+                        {4, {15, 15}, false}, {6, {0, 21}, false},    {1, {-21, 0}, false}, {9, {60, 40}, false},
+                        {0, {0, 0}, false},   {10, {0, 0}, false}};  // diagonal neighbours never join
+  for (const Case& c : cases) {
+    LooseGame g;
+    const Point before = g.game.position(c.neighbour);
+    g.dropNextTo(5, c.neighbour, c.error);
+    EXPECT_EQ(g.together(5, c.neighbour), c.joins) << c.neighbour << " " << c.error.x << "," << c.error.y;
+    EXPECT_EQ(g.game.position(c.neighbour), before) << "the piece that lay still stays";
+    if (c.joins) {
+      // Exactly against it, as at home.
+      Rect home = g.cut.home(5), other = g.cut.home(c.neighbour);
+      EXPECT_EQ(g.game.position(5), (Point{before.x + home.x - other.x, before.y + home.y - other.y}));
+    }
+    EXPECT_EQ(g.game.placedCount(), 0);
+  }
+}
+
+TEST(Game, GroupsJoinTransitivelyAndMoveAsOne) {
+  LooseGame g;
+  g.dropNextTo(1, 0, {3, -2});   // A-B
+  g.dropNextTo(2, 1, {-4, 5});   // then B-C
+  g.dropNextTo(6, 2, {0, 7});    // and C-D below C
+  for (int piece : {1, 2, 6}) EXPECT_TRUE(g.together(0, piece)) << piece;
+  EXPECT_EQ(g.game.members(g.game.groupOf(0)).size(), 4u);
+
+  // Taken by one piece, the whole group follows the pointer.
+  std::vector<Point> before;
+  for (int piece : {0, 1, 2, 6}) before.push_back(g.game.position(piece));
+  const PointF grip = middleOf(g.game, 2);
+  ASSERT_TRUE(g.game.grab(grip));
+  EXPECT_EQ(g.game.held(), g.game.groupOf(0));
+  g.game.dragTo({grip.x + 31, grip.y - 17});
+  EXPECT_EQ(g.game.drop().joined, 0);
+  int i = 0;
+  for (int piece : {0, 1, 2, 6}) {
+    EXPECT_EQ(g.game.position(piece), (Point{before[i].x + 31, before[i].y - 17})) << piece;
+    ++i;
+  }
+  // Dropped against a fourth neighbour of any of its pieces, it joins that too.
+  g.dropNextTo(10, 6, {5, 5});
+  EXPECT_TRUE(g.together(10, 0));
+}
+
+TEST(Game, AGroupSnapsHomeAsOneAndAGroupJoiningAPlacedOneIsPlaced) {
+  LooseGame g;
+  g.dropNextTo(1, 0, {0, 0});
+  // The pair dropped 14 pixels off home (within 20) goes home together.
+  Rect home0 = g.cut.home(0);
+  DropResult result = g.game.moveAndDrop(1, {g.cut.home(1).x + 8, g.cut.home(1).y - 11});
+  EXPECT_TRUE(result.placed);
+  EXPECT_EQ(g.game.position(0), (Point{home0.x, home0.y}));
+  EXPECT_TRUE(g.game.placed(0) && g.game.placed(1));
+  EXPECT_EQ(g.game.placedCount(), 2);
+  EXPECT_FALSE(g.game.grab(middleOf(g.game, 0))) << "placed pieces are not taken";
+
+  // A loose piece dropped against the placed group joins it and is placed,
+  // though it lies 19 pixels off: the placed neighbour decides.
+  g.dropNextTo(5, 1, {19, 0});
+  EXPECT_TRUE(g.game.placed(5));
+  EXPECT_EQ(g.game.position(5), (Point{g.cut.home(5).x, g.cut.home(5).y}));
+  EXPECT_EQ(g.game.placedCount(), 3);
+
+  // Beyond the tolerance of home and of every neighbour, nothing happens.
+  result = g.game.moveAndDrop(11, {g.cut.home(11).x + 25, g.cut.home(11).y});
+  EXPECT_FALSE(result.placed);
+  EXPECT_EQ(result.joined, 0);
+}
+
+TEST(Game, PlacedPiecesLieBelowAndTheGroupTakenLastOnTop) {
+  LooseGame g;
+  auto indexOf = [&](int piece) {
+    const auto& stack = g.game.stack();
+    return std::find(stack.begin(), stack.end(), piece) - stack.begin();
+  };
+  g.dropNextTo(3, 7, {0, 0});
+  g.game.moveAndDrop(11, {g.cut.home(11).x, g.cut.home(11).y});  // placed
+  ASSERT_TRUE(g.game.placed(11));
+  EXPECT_EQ(g.game.stack().front(), 11);
+  // Taking a piece brings its whole group to the front, above the rest.
+  ASSERT_TRUE(g.game.grab(middleOf(g.game, 7)));
+  EXPECT_GE(indexOf(3), g.game.pieceCount() - 2);
+  EXPECT_GE(indexOf(7), g.game.pieceCount() - 2);
+  g.game.drop();
+  ASSERT_TRUE(g.game.grab(middleOf(g.game, 0)));
+  g.game.drop();
+  EXPECT_EQ(g.game.stack().back(), 0);
+  for (int piece : g.game.stack()) {
+    if (piece == 11) continue;
+    EXPECT_GT(indexOf(piece), indexOf(11)) << "loose " << piece << " above placed";
+  }
+  // The topmost piece under a point is the one found: move piece 2 over piece 0.
+  g.game.moveAndDrop(2, {g.game.position(0).x + 10, g.game.position(0).y + 10});
+  EXPECT_EQ(g.game.pieceAt(middleOf(g.game, 0)), 2);
+}
+
+TEST(Game, HitTestingFollowsTheShapeAndEdgesOnlyPassesInnerPiecesOver) {
+  PuzzleCut cut(200, 100, 2, 1, 11);
+  Game game(cut, tableAround({0, 0, 200, 100}, 100, 100, 400, 300));
+  game.scatter(0);
+  game.moveAndDrop(1, {300, 0});
+  game.moveAndDrop(0, {-250, 0});
+  const bool leftHasTab = cut.edge(0, Side::Right) == Edge::Tab;
+  // Just right of the left piece's cell, halfway down: inside its tab or not.
+  EXPECT_EQ(game.pieceAt({-250 + 100 + 5.5, 50}).has_value(), leftHasTab);
+  EXPECT_EQ(game.pieceAt({-250 + 100 - 5.5, 50}).has_value(), leftHasTab) << "a blank is no part of the piece";
+  EXPECT_EQ(game.pieceAt({-200, 50}), 0);
+
+  PuzzleCut three(300, 300, 3, 3, 4);
+  Game inner(three, tableAround({0, 0, 300, 300}, 100, 100, 400, 400));
+  inner.scatter(2);
+  const PointF middle = middleOf(inner, 4);  // the one inner piece
+  inner.moveAndDrop(4, {inner.position(4).x, inner.position(4).y});
+  EXPECT_EQ(inner.pieceAt(middle), 4);
+  EXPECT_NE(inner.pieceAt(middle, true), 4);
+  EXPECT_TRUE(inner.isEdgePiece(0) && !inner.isEdgePiece(4));
+}
+
+TEST(Game, AnArrangementIsRestoredAndOneThatCannotBeIsRefusedWhole) {
+  LooseGame g;
+  g.dropNextTo(0, 1, {2, 2});
+  g.game.moveAndDrop(11, {g.cut.home(11).x, g.cut.home(11).y});
+  const auto saved = g.game.arrangement();
+  const auto stack = g.game.stack();
+
+  LooseGame fresh;
+  ASSERT_TRUE(fresh.game.restore(saved, stack));
+  EXPECT_EQ(fresh.game.arrangement(), saved);
+  EXPECT_EQ(fresh.game.stack(), stack);
+  EXPECT_EQ(fresh.game.placedCount(), 1);
+  EXPECT_TRUE(fresh.together(0, 1));
+
+  auto broken = [&](auto change) {
+    auto pieces = saved;
+    auto order = stack;
+    change(pieces, order);
+    LooseGame other;
+    const auto before = other.game.arrangement();
+    EXPECT_FALSE(other.game.restore(pieces, order));
+    EXPECT_EQ(other.game.arrangement(), before) << "nothing changed";
+  };
+  broken([&](auto& p, auto&) { p[1].position.x += 1; });              // a group not laid out as at home
+  broken([&](auto& p, auto&) { p[11].position.y += 1; });             // placed away from home
+  broken([&](auto& p, auto&) { p[1].placed = true; });                // half a group placed
+  broken([&](auto& p, auto&) { p.pop_back(); });                      // a piece missing
+  broken([&](auto&, auto& o) { o[0] = o[1]; });                       // a piece twice in the stack
+  broken([&](auto&, auto& o) { o[0] = 99; });                         // no such piece
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "image.h"
 #include "puzzle_files.h"
 #include "support/png_writer.h"
@@ -31,51 +33,70 @@ std::string makePuzzleProgram(const TempDir& dir, const std::vector<MemberFile>&
 
 std::string pictureBmp(int width, int height) { return bmp24(width, height, testPattern); }
 
-// The share of the window's pixels that differ from the picture.
-double differenceFromPicture(const Screenshot& shot, const Report& r) {
-  long differing = 0;
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      Color c = testPattern(x, y);
-      const std::uint8_t* p = shot.pixel(r.windowX + x, r.windowY + y);
-      differing += p[0] != c.r || p[1] != c.g || p[2] != c.b;
+std::string at(int v) { return std::to_string(v); }
+
+// The board's part of the window against the picture as the view shows it
+// (each screen pixel takes the picture's pixel under its centre): the share
+// of pixels that differ.
+double boardDifference(const Screenshot& shot, const Report& r, const Image& picture) {
+  long differing = 0, total = 0;
+  for (int by = 0; by < r.height; ++by)
+    for (int bx = 0; bx < r.width; ++bx) {
+      const double x = (bx + 0.5 - r.offsetX) / r.scale, y = (by + 0.5 - r.offsetY) / r.scale;
+      if (x < 0 || y < 0 || x >= r.boardWidth || y >= r.boardHeight) continue;
+      const std::uint8_t* want = picture.pixel(static_cast<int>(x), static_cast<int>(y));
+      differing += std::memcmp(shot.pixel(r.windowX + bx, r.windowY + by), want, 3) != 0;
+      ++total;
     }
-  return static_cast<double>(differing) / (static_cast<double>(r.width) * r.height);
+  return total ? static_cast<double>(differing) / total : 1.0;
 }
 
 // The same, once the window has caught up: the report is written when the
 // event is handled, the window draws a moment later.
-double settledDifferenceFromPicture(const XServer& x, const std::string& folder, const Report& r) {
+double settledBoardDifference(const XServer& x, const std::string& folder, const Report& r, const Image& picture) {
   double difference = 1;
   for (int attempt = 0; attempt < 40 && difference > 0; ++attempt) {
     if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    difference = differenceFromPicture(takeScreenshot(x, folder), r);
+    difference = boardDifference(takeScreenshot(x, folder), r, picture);
   }
   return difference;
 }
 
-std::string at(int v) { return std::to_string(v); }
+Image patternPicture(int width, int height) {
+  const std::string bmp = pictureBmp(width, height);
+  return decodePicture(std::vector<std::uint8_t>(bmp.begin(), bmp.end()));
+}
 
 // Drags with the real mouse: press, a few steps, release.
-void dragWithMouse(const XServer& x, int fromX, int fromY, int toX, int toY) {
-  std::vector<std::string> argv = {"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1"};
+void dragWithMouse(const XServer& x, std::pair<int, int> from, std::pair<int, int> to) {
+  std::vector<std::string> argv = {"xdotool", "mousemove", at(from.first), at(from.second), "mousedown", "1"};
   for (int step = 1; step <= 3; ++step) {
-    argv.insert(argv.end(), {"mousemove", at(fromX + (toX - fromX) * step / 3),
-                             at(fromY + (toY - fromY) * step / 3)});
+    argv.insert(argv.end(), {"mousemove", at(from.first + (to.first - from.first) * step / 3),
+                             at(from.second + (to.second - from.second) * step / 3)});
   }
   argv.insert(argv.end(), {"mouseup", "1"});
   ASSERT_EQ(x.run(argv), 0);
 }
 
-// Drags the topmost piece from the middle of its cell to its home, one
-// after another, until the report says the puzzle is complete.
+std::pair<int, int> middleOnScreen(const Report& r, const Report::Piece& p) {
+  return screenPoint(r, p.x + p.w / 2.0, p.y + p.h / 2.0);
+}
+
+const Report::Piece& pieceOf(const Report& r, int index) {
+  for (const Report::Piece& p : r.pieces)
+    if (p.index == index) return p;
+  throw std::runtime_error("no piece " + std::to_string(index) + " in the report");
+}
+
+// Drags the topmost piece (its middle is never covered) from the middle of
+// its cell to its home, until the report says every piece is placed.
 Report solveWithMouse(const XServer& x, const std::string& report, Report r) {
-  for (int placed = r.placed + 1; placed <= r.total; ++placed) {
+  while (r.placed < r.total) {
     const Report::Piece& top = r.pieces.front();
     EXPECT_FALSE(top.placed);
-    dragWithMouse(x, r.windowX + top.x + top.w / 2, r.windowY + top.y + top.h / 2,
-                  r.windowX + top.homeX + top.w / 2 + 1, r.windowY + top.homeY + top.h / 2 - 1);
-    r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
+    const int before = r.placed;
+    dragWithMouse(x, middleOnScreen(r, top), screenPoint(r, top.homeX + top.w / 2.0 + 1, top.homeY + top.h / 2.0 - 1));
+    r = waitForReport(report, [before](const Report& r) { return r.placed > before; });
   }
   return r;
 }
@@ -86,44 +107,61 @@ class PlayerWindowTest : public ::testing::Test {
   XServer x;
   std::string report = dir.file("report.txt");
   std::string errors = dir.file("stderr.txt");
+  std::string data = dir.file("data");
 
+  // Games are kept in the test's own data folder.
   Spawned start(const std::string& program, std::map<std::string, std::string> env = {}) {
     env["DISPLAY"] = x.display();
     env["TX_PLAYER_REPORT"] = report;
+    if (!env.count("XDG_DATA_HOME")) env["XDG_DATA_HOME"] = data;
     return spawnProgram({program}, env, dir.file("stdout.txt"), errors);
+  }
+  // Escape closes the window, with the pointer in it (away from any button).
+  void close(const Spawned& player, const Report& r) {
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 3), at(r.windowY + r.height - 3), "key", "Escape"}), 0);
+    EXPECT_EQ(waitForExit(player.pid, 10s), 0);
   }
 };
 
-TEST_F(PlayerWindowTest, ShowsThePictureScattersAtTheClickAndIsSolvedWithRealDrags) {
+PageFields patternPage(const std::string& columns, const std::string& rows) {
   PageFields page;
   page.width = 400;
   page.height = 300;
   page.picture = "Pattern.BMP";
-  page.columns = "4";
-  page.rows = "3";
+  page.columns = columns;
+  page.rows = rows;
   page.title = "Window Test - Click to Begin";
+  return page;
+}
+
+// Two neighbours are joined on the table, away from home; the pair is moved
+// home as one; the rest is solved piece by piece; the solved moment passes.
+TEST_F(PlayerWindowTest, APuzzleIsSolvedPartlyByJoiningPiecesAwayFromHomeAndMovingTheGroup) {
   // Run from another folder under another name, as the self-extractor and Test Puzzle do.
   std::filesystem::create_directory(dir.file("elsewhere"));
   std::string program = makePuzzleProgram(dir,
-                                          {{"C:\\out\\pattern.html", puzzlePage(page)},
+                                          {{"C:\\out\\pattern.html", puzzlePage(patternPage("4", "3"))},
                                            {"C:\\My Pictures\\pattern.bmp", pictureBmp(400, 300)},
                                            {"C:\\Program Files\\Tessellix\\puzzle.class", "applet"}},
                                           "elsewhere/Game Name.exe");
   Spawned player = start(program);
 
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
-  ASSERT_EQ(r.width, 400);
-  ASSERT_EQ(r.height, 300);
+  // The window takes the screen (1024 x 768) less a margin; the table fills it.
+  EXPECT_EQ(r.width, 976);
+  EXPECT_EQ(r.height, 720);
+  ASSERT_EQ(r.boardWidth, 400);
   ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Window Test - Click to Begin$"}), 0) << "the window's title";
-  Screenshot before = takeScreenshot(x, dir.folder());
-  EXPECT_EQ(differenceFromPicture(before, r), 0.0) << "the whole picture, pixel for pixel";
+  const Image picture = patternPicture(400, 300);
+  EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.0) << "the whole picture on the board";
 
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
   r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
-  Screenshot after = takeScreenshot(x, dir.folder());
-  EXPECT_GT(differenceFromPicture(after, r), 0.4) << "the pieces are scattered";
+  EXPECT_GT(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.95) << "the board is empty";
   EXPECT_EQ(r.placed, 0);
   ASSERT_EQ(r.pieces.size(), 12u);
+  for (const Report::Piece& p : r.pieces)
+    EXPECT_TRUE(p.x + p.w <= 0 || p.y + p.h <= 0 || p.x >= 400 || p.y >= 300) << "piece " << p.index << " off the board";
 
   // The thumbnail shows while its key is held.
   ASSERT_EQ(x.run({"xdotool", "keydown", "t"}), 0);
@@ -131,13 +169,149 @@ TEST_F(PlayerWindowTest, ShowsThePictureScattersAtTheClickAndIsSolvedWithRealDra
   ASSERT_EQ(x.run({"xdotool", "keyup", "t"}), 0);
   r = waitForReport(report, [](const Report& r) { return !r.thumbnail; });
 
-  r = solveWithMouse(x, report, r);
-  EXPECT_EQ(r.phase, "complete");
-  Screenshot solved = takeScreenshot(x, dir.folder());
-  EXPECT_EQ(differenceFromPicture(solved, r), 0.0);
+  // The topmost piece is taken to a neighbour where there is room beside it, a few pixels off.
+  const Report::Piece top = r.pieces.front();
+  std::optional<Report::Piece> partner;
+  std::pair<int, int> target;
+  for (const Report::Piece& q : r.pieces) {
+    if (std::abs(q.homeX - top.homeX) + std::abs(q.homeY - top.homeY) != 100) continue;
+    target = screenPoint(r, q.x + (top.homeX - q.homeX) + top.w / 2.0 + 3, q.y + (top.homeY - q.homeY) + top.h / 2.0 + 2);
+    if (target.first > r.windowX + 5 && target.first < r.windowX + r.width - 5 && target.second > r.windowY + 5 &&
+        target.second < r.windowY + r.height - 5) {
+      partner = q;
+      break;
+    }
+  }
+  ASSERT_TRUE(partner) << "a neighbour with room beside it";
+  dragWithMouse(x, middleOnScreen(r, top), target);
+  const int a = top.index, b = partner->index;
+  r = waitForReport(report, [a, b](const Report& r) { return pieceOf(r, a).group == pieceOf(r, b).group; });
+  const Report::Piece joined = pieceOf(r, a), still = pieceOf(r, b);
+  EXPECT_EQ(joined.x - still.x, top.homeX - partner->homeX) << "exactly against its neighbour";
+  EXPECT_EQ(joined.y - still.y, top.homeY - partner->homeY);
+  EXPECT_EQ(still.x, partner->x) << "the neighbour lay still";
+  EXPECT_EQ(r.placed, 0);
 
-  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
-  EXPECT_EQ(waitForExit(player.pid, 10s), 0);
+  // Taken by the moved piece, the pair goes home together.
+  dragWithMouse(x, middleOnScreen(r, joined), screenPoint(r, top.homeX + top.w / 2.0 - 2, top.homeY + top.h / 2.0 + 1));
+  r = waitForReport(report, [](const Report& r) { return r.placed == 2; });
+  EXPECT_TRUE(pieceOf(r, a).placed && pieceOf(r, b).placed);
+
+  r = solveWithMouse(x, report, r);
+  EXPECT_EQ(r.phase, "solved");
+  // The finished picture, with "Solved in m:ss" over its middle.
+  const double difference = boardDifference(takeScreenshot(x, dir.folder()), r, picture);
+  EXPECT_GT(difference, 0.005);
+  EXPECT_LT(difference, 0.25);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
+  close(player, r);
+}
+
+TEST_F(PlayerWindowTest, TheWheelZoomsAboutThePointerAndThePiecesGrowOnScreen) {
+  std::string program =
+      makePuzzleProgram(dir, {{"p.html", puzzlePage(patternPage("8", "6"))}, {"Pattern.bmp", pictureBmp(400, 300)}});
+  Spawned player = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+
+  // How many pixels of the row through the piece's middle show the picture
+  // as that piece carries it.
+  auto pieceRun = [&](const Report& r, const Report::Piece& p) {
+    const Screenshot shot = takeScreenshot(x, dir.folder());
+    const int row = screenPoint(r, 0, p.y + p.h / 2.0).second - r.windowY;
+    int run = 0;
+    for (int column = 0; column < r.width; ++column) {
+      const double bx = (column + 0.5 - r.offsetX) / r.scale, by = (row + 0.5 - r.offsetY) / r.scale;
+      const int px = static_cast<int>(std::floor(bx)) - (p.x - p.homeX);
+      const int py = static_cast<int>(std::floor(by)) - (p.y - p.homeY);
+      if (px < p.homeX || px >= p.homeX + p.w || py < 0 || py >= 300) continue;
+      const Color want = testPattern(px, py);
+      const std::uint8_t* got = shot.pixel(r.windowX + column, r.windowY + row);
+      run += got[0] == want.r && got[1] == want.g && got[2] == want.b;
+    }
+    return run;
+  };
+  // The topmost piece is brought to the middle of the board, where the view
+  // can zoom about it freely (near the table's edges it keeps the table in view).
+  const int index = r.pieces.front().index;
+  const long sequence = r.sequence;
+  dragWithMouse(x, middleOnScreen(r, r.pieces.front()), screenPoint(r, 200, 150));
+  r = waitForReport(report, [sequence](const Report& r) { return r.sequence >= sequence + 2; });
+  const Report::Piece top = pieceOf(r, index);
+  const int before = pieceRun(r, top);
+  const double scale = r.scale;
+  EXPECT_GT(before, 0.6 * top.w * scale) << "most of the row across the piece shows the picture";
+
+  const auto pointer = middleOnScreen(r, top);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(pointer.first), at(pointer.second), "click", "4", "sleep", "0.3",
+                   "click", "4"}), 0);
+  r = waitForReport(report, [scale](const Report& r) { return r.scale > scale * 1.5; });
+  EXPECT_NEAR(r.scale, scale * 1.25 * 1.25, 1e-6);
+  // The board point under the pointer stayed under it.
+  const double underX = (pointer.first - r.windowX + 0.5 - r.offsetX) / r.scale;
+  EXPECT_NEAR(underX, top.x + top.w / 2.0, 1.5);
+  const int after = pieceRun(r, top);
+  EXPECT_NEAR(static_cast<double>(after) / before, 1.5625, 0.12) << before << " then " << after << " pixels";
+
+  // "0" fits the whole table again; "+" zooms in about the middle.
+  ASSERT_EQ(x.run({"xdotool", "key", "0"}), 0);
+  r = waitForReport(report, [scale](const Report& r) { return std::abs(r.scale - scale) < 1e-9; });
+  ASSERT_EQ(x.run({"xdotool", "key", "plus"}), 0);
+  r = waitForReport(report, [scale](const Report& r) { return std::abs(r.scale - scale * 1.25) < 1e-9; });
+
+  // F1 and "?" toggle the help; E the edge pieces only.
+  const Screenshot withoutHelp = takeScreenshot(x, dir.folder());
+  ASSERT_EQ(x.run({"xdotool", "key", "F1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.help; });
+  const Screenshot withHelp = takeScreenshot(x, dir.folder());
+  long changed = 0;
+  for (int y = 0; y < r.height; ++y)
+    for (int column = 0; column < r.width; ++column)
+      changed += std::memcmp(withHelp.pixel(r.windowX + column, r.windowY + y),
+                             withoutHelp.pixel(r.windowX + column, r.windowY + y), 3) != 0;
+  EXPECT_GT(changed, r.width * r.height / 10) << "the help's box over the table";
+  ASSERT_EQ(x.run({"xdotool", "key", "question"}), 0);
+  r = waitForReport(report, [](const Report& r) { return !r.help; });
+  ASSERT_EQ(x.run({"xdotool", "key", "e"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.edges; });
+  close(player, r);
+}
+
+// The game is kept when the window closes and taken up again by the same
+// program at its next run; a damaged save is passed over with a note.
+TEST_F(PlayerWindowTest, ClosingAndRunningTheSameProgramAgainRestoresTheArrangement) {
+  std::string program = makePuzzleProgram(
+      dir, {{"cat.html", puzzlePage(patternPage("4", "3"))}, {"Pattern.bmp", pictureBmp(400, 300)}}, "Cat.exe");
+  Spawned first = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  const Report::Piece top = r.pieces.front();
+  dragWithMouse(x, middleOnScreen(r, top), screenPoint(r, top.homeX + top.w / 2.0, top.homeY + top.h / 2.0));
+  r = waitForReport(report, [](const Report& r) { return r.placed == 1; });
+  close(first, r);
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(data + "/tessellix"), {}), 1) << "one save file";
+
+  Spawned second = start(program);
+  Report again = waitForReport(report, [](const Report& r) { return r.phase == "playing" && r.restored; });
+  ASSERT_EQ(again.pieces.size(), r.pieces.size());
+  for (const Report::Piece& p : r.pieces) {
+    const Report::Piece& q = pieceOf(again, p.index);
+    EXPECT_EQ(q.x, p.x) << p.index;
+    EXPECT_EQ(q.y, p.y) << p.index;
+    EXPECT_EQ(q.placed, p.placed) << p.index;
+  }
+  EXPECT_EQ(again.placed, 1);
+  close(second, again);
+
+  for (const auto& entry : std::filesystem::directory_iterator(data + "/tessellix")) writeFile(entry.path(), "junk");
+  std::filesystem::remove(report);
+  Spawned third = start(program);
+  Report fresh = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  EXPECT_FALSE(fresh.restored);
+  close(third, fresh);
+  EXPECT_NE(readText(errors).find("is ignored"), std::string::npos) << readText(errors);
 }
 
 TEST_F(PlayerWindowTest, OpeningPicturePrescrambleSoundAndAWebAddressAtCompletion) {
@@ -169,26 +343,23 @@ TEST_F(PlayerWindowTest, OpeningPicturePrescrambleSoundAndAWebAddressAtCompletio
 
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "opening"; });
   Screenshot shot = takeScreenshot(x, dir.folder());
-  const std::uint8_t* middle = shot.pixel(r.windowX + 100, r.windowY + 75);
+  const std::uint8_t* middle = shot.pixel(r.windowX + r.width / 2, r.windowY + r.height / 2);
   EXPECT_EQ(middle[0], 250);
   EXPECT_EQ(middle[1], 20);
-  EXPECT_EQ(r.buttonW, 0) << "no thumbnail button when thumbnails are off";
 
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 100), at(r.windowY + 75), "click", "1"}), 0);
   r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  EXPECT_EQ(r.buttonW, 0) << "no preview button when thumbnails are off";
   ASSERT_EQ(r.pieces.size(), 1u);
-  const Report::Piece& piece = r.pieces.front();
-  // The one piece may lie half outside the window: take it by a visible point.
-  int grabX = std::clamp(piece.x + piece.w / 2, 5, r.width - 5), grabY = std::clamp(piece.y + piece.h / 2, 5, r.height - 5);
-  dragWithMouse(x, r.windowX + grabX, r.windowY + grabY, r.windowX + grabX - piece.x, r.windowY + grabY - piece.y);
+  const Report::Piece piece = r.pieces.front();
+  dragWithMouse(x, middleOnScreen(r, piece), screenPoint(r, piece.w / 2.0, piece.h / 2.0));
   r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
 
   auto deadline = Clock::now() + 10s;
   while (readText(opened).empty() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(readText(opened), "http://www.example.org/done\n");
 
-  ASSERT_EQ(x.run({"xdotool", "key", "Escape"}), 0);
-  EXPECT_EQ(waitForExit(player.pid, 10s), 0);
+  close(player, r);
   // Without a sound device the puzzle plays silently and says why.
   EXPECT_NE(readText(errors).find("playing silently"), std::string::npos) << readText(errors);
 }
@@ -232,6 +403,7 @@ TEST_F(PlayerWindowTest, APuzzleThatCannotBePlayedShowsOneMessageAndEndsWithAnEr
   }
 }
 
+
 TEST_F(PlayerWindowTest, APictureLargerThanTheScreenIsScaledDownToFit) {
   PageFields page;
   page.width = 1600;
@@ -243,19 +415,15 @@ TEST_F(PlayerWindowTest, APictureLargerThanTheScreenIsScaledDownToFit) {
   std::string program = makePuzzleProgram(dir, {{"big.html", puzzlePage(page)}, {"big.bmp", bmp}});
   Spawned player = start(program);
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
-  // The screen is 1024 x 768; the window keeps a margin and the picture's shape.
+  // The screen is 1024 x 768; the window keeps a margin, the board the picture's shape.
   EXPECT_EQ(r.width, 976);
-  EXPECT_EQ(r.height, 610);
+  EXPECT_EQ(r.height, 720);
+  EXPECT_EQ(r.boardWidth, 976);
+  EXPECT_EQ(r.boardHeight, 610);
   EXPECT_TRUE(r.windowX >= 0 && r.windowY >= 0 && r.windowX + r.width <= 1024 && r.windowY + r.height <= 768);
-  Image expected = resized(decodePicture(std::vector<std::uint8_t>(bmp.begin(), bmp.end())), r.width, r.height);
-  Screenshot shot = takeScreenshot(x, dir.folder());
-  long differing = 0;
-  for (int y = 0; y < r.height; ++y)
-    for (int x0 = 0; x0 < r.width; ++x0)
-      differing += std::memcmp(shot.pixel(r.windowX + x0, r.windowY + y), expected.pixel(x0, y), 3) != 0;
-  EXPECT_EQ(differing, 0);
-  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
-  EXPECT_EQ(waitForExit(player.pid, 10s), 0);
+  Image expected = resized(decodePicture(std::vector<std::uint8_t>(bmp.begin(), bmp.end())), 976, 610);
+  EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, expected), 0.0);
+  close(player, r);
 }
 
 // The whole road: the console front end makes a Linux puzzle with the
@@ -278,11 +446,12 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
   } pictures[] = {{"Pattern", pictureBmp(300, 200)}, {"Interlaced", std::string(png.begin(), png.end())}};
   const std::map<std::string, std::string> sandbox = {{"XDG_CACHE_HOME", dir.file("cache")},
                                                       {"TMPDIR", dir.file("tmp")}};
+  const Image picture = patternPicture(300, 200);
   for (const auto& [name, bytes] : pictures) {
-    const std::string picture = dir.file("pics/" + name + (name == "Pattern" ? ".bmp" : ".png"));
-    SCOPED_TRACE(picture);
-    writeFile(picture, bytes);
-    Spawned make = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", picture, "--build", "windows",
+    const std::string file = dir.file("pics/" + name + (name == "Pattern" ? ".bmp" : ".png"));
+    SCOPED_TRACE(file);
+    writeFile(file, bytes);
+    Spawned make = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", file, "--build", "windows",
                                  "--for", "linux", "--columns", "3", "--rows", "2", "--title", "Made By The Tool"},
                                 sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
     ASSERT_EQ(waitForExit(make.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
@@ -290,20 +459,17 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
 
     Spawned program = start(dir.file("pics/" + name + ".exe"), sandbox);
     Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
-    ASSERT_EQ(r.width, 300);
+    ASSERT_EQ(r.boardWidth, 300);
     ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Made By The Tool$"}), 0);
-    EXPECT_EQ(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.0);
+    EXPECT_EQ(settledBoardDifference(x, dir.folder(), r, picture), 0.0);
 
     ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
     r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
-    EXPECT_GT(differenceFromPicture(takeScreenshot(x, dir.folder()), r), 0.4);
+    EXPECT_GT(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.95);
     ASSERT_EQ(r.total, 6);
     r = solveWithMouse(x, report, r);
-    EXPECT_EQ(r.phase, "complete");
-    EXPECT_EQ(settledDifferenceFromPicture(x, dir.folder(), r), 0.0);
-
-    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "key", "Escape"}), 0);
-    EXPECT_EQ(waitForExit(program.pid, 10s), 0);
+    r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
+    close(program, r);
     EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "the unpacked puzzle was left in the temporary folder";
   }
 }
@@ -341,7 +507,7 @@ TEST_F(PlayerWindowTest, TheSoundIsPlayedOnceOrRepeatedUntilThePuzzleCloses) {
       EXPECT_EQ(output, raw);
     }
     auto closing = Clock::now();
-    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 50), at(r.windowY + 50), "key", "Escape"}), 0);
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 5), at(r.windowY + r.height - 5), "key", "Escape"}), 0);
     EXPECT_EQ(waitForExit(player.pid, 10s), 0);
     EXPECT_LT(Clock::now() - closing, 2s) << "the repeating sound stops with the window";
     EXPECT_EQ(readText(errors).find("silently"), std::string::npos) << readText(errors);

@@ -219,6 +219,26 @@ TEST(Page, CountsAreKeptInRange) {
   EXPECT_EQ(counts("99999999999999999999", "2"), std::pair(50, 2));
 }
 
+// A page of a megabyte in one line: many tags, and values full of bare "&"
+// that start no reference. Every tag is still read, each value whole.
+TEST(Page, AMegabytePageInOneLineIsReadWhole) {
+  std::string page;
+  const std::string ampersands(200, '&');
+  int tags = 0;
+  while (page.size() < (1u << 20)) {
+    page += "<param name=\"p" + std::to_string(tags) + "\" value=\"" + ampersands + std::to_string(tags) + "&amp;\">";
+    ++tags;
+  }
+  page += "<param name=\"picture\" value=\"cat.jpg\"><param name=\"columns\" value=\"5\"><param name=\"rows\" value=\"4\">";
+  auto params = readParams(page);
+  EXPECT_EQ(params.size(), static_cast<size_t>(tags) + 3);
+  for (int i : {0, tags / 2, tags - 1}) EXPECT_EQ(params["p" + std::to_string(i)], ampersands + std::to_string(i) + "&");
+  PuzzleSettings s = settingsFromPage(page);
+  EXPECT_EQ(s.picture, "cat.jpg");
+  EXPECT_EQ(s.columns, 5);
+  EXPECT_EQ(s.rows, 4);
+}
+
 TEST(Page, WebAddressesAreToldFromFiles) {
   for (const char* address : {"http://x.org", "HTTPS://X.ORG/a", "Www.Example.com", "see www.x.org"})
     EXPECT_TRUE(isWebAddress(address)) << address;

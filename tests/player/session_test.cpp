@@ -1,10 +1,12 @@
 // One playing of a puzzle, event by event, and the frame it shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
-#include "session.h"
 #include "puzzle_files.h"
+#include "session.h"
+#include "support/temp_dir.h"
 
 namespace tx::player {
 namespace {
@@ -28,14 +30,21 @@ Image plain(int width, int height, Rgb8 color) {
   return image;
 }
 
-SessionSetup setupFor(int width, int height, int columns, int rows) {
-  SessionSetup s;
-  s.picture = patternImage(width, height);
-  s.columns = columns;
-  s.rows = rows;
-  s.seed = 4242;
-  return s;
-}
+// A picture of width x height in a window twice as large, on a clock the test moves.
+struct Fixture {
+  double now = 100;
+  SessionSetup setup(int width, int height, int columns, int rows) {
+    SessionSetup s;
+    s.picture = patternImage(width, height);
+    s.viewWidth = width * 2;
+    s.viewHeight = height * 2;
+    s.columns = columns;
+    s.rows = rows;
+    s.seed = 4242;
+    s.clock = [this] { return now; };
+    return s;
+  }
+};
 
 bool samePixels(const Image& a, const Image& b) { return a.width == b.width && a.height == b.height && a.rgb == b.rgb; }
 
@@ -46,54 +55,103 @@ double differingShare(const Image& a, const Image& b) {
   return static_cast<double>(differing) / (a.rgb.size() / 3);
 }
 
-Point gripOf(const Session& s, int piece) {
-  Rect home = s.cut().home(piece);
-  return {s.game().position(piece).x + home.w / 2, s.game().position(piece).y + home.h / 2};
+Point onScreen(const Session& s, PointF board) {
+  PointF p = s.view().toScreen(board);
+  return {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))};
 }
 
-// Drags the topmost loose piece home, a pixel off.
-void placeTopPiece(Session& s) {
-  int top = s.game().stack().back();
-  Point grip = gripOf(s, top);
-  Rect home = s.cut().home(top);
-  Point target{home.x + home.w / 2 + 1, home.y + home.h / 2};
+// The middle of a piece's cell where it lies now, on screen.
+Point gripOf(const Session& s, int piece) {
+  Rect home = s.cut().home(piece);
+  Point at = s.game().position(piece);
+  return onScreen(s, {at.x + home.w / 2.0, at.y + home.h / 2.0});
+}
+
+// Drags a piece with the mouse so that it lies `error` board pixels off home.
+void dragHome(Session& s, int piece, PointF error = {1, 0}) {
+  Point grip = gripOf(s, piece);
+  Rect home = s.cut().home(piece);
+  Point target = onScreen(s, {home.x + home.w / 2.0 + error.x, home.y + home.h / 2.0 + error.y});
   s.press(grip);
   s.drag({(grip.x + target.x) / 2, (grip.y + target.y) / 2});
   s.drag(target);
   s.release(target);
 }
 
-TEST(Session, ShowsTheWholePictureThenScattersAtTheFirstClickAndEndsWithThePictureWhenSolved) {
-  Session s(setupFor(240, 180, 4, 3));
-  EXPECT_EQ(s.phase(), Phase::Preview);
-  EXPECT_TRUE(samePixels(s.frame(), patternImage(240, 180)));
+int topLoose(const Session& s) { return s.game().stack().back(); }
 
-  Rect changed = s.press({10, 10});
-  EXPECT_EQ(changed, (Rect{0, 0, 240, 180}));
+// The board's picture as the view shows it: each screen pixel takes the
+// picture's pixel under its centre.
+bool boardShowsThePicture(const Session& s, const Image& picture) {
+  Rect board = s.view().onScreen(s.game().board());
+  for (int y = std::max(0, board.y); y < std::min(s.height(), board.bottom()); ++y)
+    for (int x = std::max(0, board.x); x < std::min(s.width(), board.right()); ++x) {
+      PointF b = s.view().toBoard({x + 0.5, y + 0.5});
+      int px = std::clamp(static_cast<int>(std::floor(b.x)), 0, picture.width - 1);
+      int py = std::clamp(static_cast<int>(std::floor(b.y)), 0, picture.height - 1);
+      if (std::memcmp(s.frame().pixel(x, y), picture.pixel(px, py), 3) != 0) return false;
+    }
+  return true;
+}
+
+TEST(Session, ShowsThePictureScattersAroundTheBoardAtTheFirstClickAndIsSolvedByDragging) {
+  Fixture f;
+  Session s(f.setup(240, 180, 4, 3));
+  EXPECT_EQ(s.phase(), Phase::Preview);
+  EXPECT_EQ(s.width(), 480);
+  EXPECT_DOUBLE_EQ(s.view().scale(), s.view().fitScale()) << "the whole table shown";
+  EXPECT_TRUE(boardShowsThePicture(s, patternImage(240, 180)));
+
+  s.press({10, 10});
   s.release({10, 10});
   EXPECT_EQ(s.phase(), Phase::Playing);
   EXPECT_EQ(s.game().placedCount(), 0);
-  EXPECT_GT(differingShare(s.frame(), patternImage(240, 180)), 0.5);
+  // The board is empty but for its outline: the pieces lie around it.
+  Rect board = s.view().onScreen(s.game().board());
+  EXPECT_EQ(std::memcmp(s.frame().pixel(board.x + board.w / 2, board.y + board.h / 2), &kBackground, 3), 0);
+  EXPECT_EQ(std::memcmp(s.frame().pixel(board.x - 1, board.y + board.h / 2), &kBoardOutline, 3), 0);
 
+  f.now += 75;
   for (int i = 0; i < 12; ++i) {
     ASSERT_EQ(s.phase(), Phase::Playing);
-    placeTopPiece(s);
+    dragHome(s, topLoose(s));
     ASSERT_EQ(s.game().placedCount(), i + 1);
   }
-  EXPECT_EQ(s.phase(), Phase::Complete);
-  EXPECT_TRUE(samePixels(s.frame(), patternImage(240, 180)));
+  // Solved: the picture stays with the time played, then (nothing else to show) stays.
+  EXPECT_EQ(s.phase(), Phase::Solved);
+  EXPECT_DOUBLE_EQ(s.elapsedSeconds(), 75);
+  EXPECT_NEAR(*s.secondsUntilTick(), kSolvedSeconds, 1e-9);
+  int textPixels = 0;
+  for (int y = board.y; y < board.bottom(); ++y)
+    for (int x = board.x; x < board.right(); ++x) textPixels += s.frame().pixel(x, y)[0] == 240 && s.frame().pixel(x, y)[2] == 240;
+  EXPECT_GT(textPixels, 100) << "Solved in 1:15, over the picture";
   EXPECT_EQ(s.press({10, 10}), Rect{});
+  f.now += kSolvedSeconds;
+  s.tick();
+  EXPECT_EQ(s.phase(), Phase::Complete);
+  EXPECT_EQ(minutesAndSeconds(s.elapsedSeconds()), "1:15");
 }
 
-// What the session changes bit by bit must equal a frame drawn afresh.
+TEST(Session, TimeIsShownAsMinutesAndSeconds) {
+  const std::pair<double, const char*> cases[] = {{0, "0:00"}, {59.9, "0:59"}, {60, "1:00"}, {754, "12:34"}, {6000, "100:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(minutesAndSeconds(seconds), text);
+}
+
+// What the session changes bit by bit must equal a frame drawn afresh, at
+// any zoom.
 TEST(Session, TheFrameKeptUpToDateByPartsEqualsAFreshDrawing) {
-  Session s(setupFor(200, 150, 5, 4));
+  Fixture f;
+  Session s(f.setup(200, 150, 5, 4));
   s.press({0, 0});
   s.release({0, 0});
   auto fresh = [&] {
     Image canvas(s.width(), s.height());
-    s.scene().paintBoard(canvas, s.game(), {0, 0, s.width(), s.height()}, s.game().held());
-    if (auto held = s.game().held()) s.scene().paintPiece(canvas, s.game(), *held, {0, 0, s.width(), s.height()});
+    PaintOptions options;
+    options.withoutGroup = s.game().held();
+    const Rect all{0, 0, s.width(), s.height()};
+    s.scene().paintTable(canvas, s.game(), s.view(), all, options);
+    if (auto held = s.game().held()) s.scene().paintGroup(canvas, s.game(), s.view(), *held, all, {});
+    fill(canvas, s.thumbnailButton(), {0, 0, 0});
     return canvas;
   };
   auto withoutButton = [&](const Image& frame) {
@@ -101,30 +159,38 @@ TEST(Session, TheFrameKeptUpToDateByPartsEqualsAFreshDrawing) {
     fill(copy, s.thumbnailButton(), {0, 0, 0});
     return copy;
   };
-  int top = s.game().stack().back();
-  Point grip = gripOf(s, top);
+  for (int zoom : {0, 2}) {
+    s.wheel({s.width() / 3, s.height() / 3}, zoom);
+    int top = topLoose(s);
+    s.press(gripOf(s, top));
+    ASSERT_EQ(s.game().held(), s.game().groupOf(top));
+    for (Point p : {Point{5, 5}, Point{390, 290}, Point{-40, 70}, Point{200, 150}}) {
+      s.drag(p);
+      ASSERT_TRUE(samePixels(withoutButton(s.frame()), fresh())) << p.x << "," << p.y << " zoom " << zoom;
+    }
+    s.release({200, 150});
+    EXPECT_TRUE(samePixels(withoutButton(s.frame()), fresh()));
+  }
+  s.key('0', true);
+  dragHome(s, topLoose(s));
+  dragHome(s, topLoose(s));
+  EXPECT_TRUE(samePixels(withoutButton(s.frame()), fresh()));
+}
+
+// A window may hand over the press and the release with no motion between.
+TEST(Session, AGroupDropsWhereThePointerLetsGoEvenWithoutMotionBetween) {
+  Fixture f;
+  Session s(f.setup(200, 150, 5, 4));
+  s.press({0, 0});
+  s.release({0, 0});
+  const int top = topLoose(s);
+  const Point before = s.game().position(top);
+  const Point grip = gripOf(s, top);
   s.press(grip);
-  for (Point p : {Point{5, 5}, Point{190, 140}, Point{-40, 70}, Point{100, 75}}) {
-    s.drag(p);
-    ASSERT_TRUE(samePixels(withoutButton(s.frame()), withoutButton(fresh()))) << p.x << "," << p.y;
-  }
-  s.release({100, 75});
-  EXPECT_TRUE(samePixels(withoutButton(s.frame()), withoutButton(fresh())));
-  placeTopPiece(s);
-  placeTopPiece(s);
-  EXPECT_TRUE(samePixels(withoutButton(s.frame()), withoutButton(fresh())));
-  // A placed piece shows the picture inside its outline (where no loose piece covers it).
-  const Image picture = patternImage(200, 150);
-  int checked = 0;
-  for (int piece : s.game().stack()) {
-    if (!s.game().placed(piece)) break;
-    Rect home = s.cut().home(piece);
-    Point middle{home.x + home.w / 2, home.y + home.h / 2};
-    if (s.game().pieceAt({middle.x + 0.5, middle.y + 0.5})) continue;
-    EXPECT_EQ(std::memcmp(s.frame().pixel(middle.x, middle.y), picture.pixel(middle.x, middle.y), 3), 0) << piece;
-    ++checked;
-  }
-  EXPECT_GT(checked, 0);
+  s.release({grip.x + 40, grip.y + 24});
+  const Point after = s.game().position(top);
+  EXPECT_NEAR(after.x - before.x, 40 / s.view().scale(), 1);
+  EXPECT_NEAR(after.y - before.y, 24 / s.view().scale(), 1);
 }
 
 TEST(Session, AnOpeningPictureComesFirstAndPrescrambledPuzzlesStartScattered) {
@@ -137,13 +203,14 @@ TEST(Session, AnOpeningPictureComesFirstAndPrescrambledPuzzlesStartScattered) {
                         {true, false, Phase::Opening, Phase::Preview},
                         {true, true, Phase::Opening, Phase::Playing}};
   for (const Case& c : cases) {
-    SessionSetup setup = setupFor(200, 100, 3, 2);
+    Fixture f;
+    SessionSetup setup = f.setup(100, 50, 3, 2);
     if (c.opening) setup.opening = plain(50, 50, {250, 10, 10});
     setup.prescramble = c.prescramble;
     Session s(std::move(setup));
     EXPECT_EQ(s.phase(), c.first);
     if (c.opening) {
-      // Shown at its own size in the middle, over the background.
+      // Shown at its own size in the middle of the window, over the background.
       EXPECT_EQ(s.frame().pixel(100, 50)[0], 250);
       EXPECT_EQ(s.frame().pixel(10, 10)[0], kBackground.r);
     }
@@ -157,52 +224,72 @@ TEST(Session, AnOpeningPictureComesFirstAndPrescrambledPuzzlesStartScattered) {
   }
 }
 
-TEST(Session, CompletionShowsTheCompletionPictureOrHandsOutTheWebAddressOnce) {
-  SessionSetup withPicture = setupFor(200, 100, 2, 1);
+TEST(Session, AfterTheSolvedMomentTheCompletionPictureShowsOrTheAddressIsHandedOutOnce) {
+  Fixture f;
+  SessionSetup withPicture = f.setup(200, 100, 2, 1);
   withPicture.completion = plain(20, 20, {5, 200, 5});
   Session a(std::move(withPicture));
   a.press({0, 0});
   a.release({0, 0});
-  placeTopPiece(a);
-  placeTopPiece(a);
+  dragHome(a, 0);
+  dragHome(a, 1);
+  ASSERT_EQ(a.phase(), Phase::Solved);
+  EXPECT_NE(a.frame().pixel(200, 0)[1], 200) << "not yet";
+  f.now += kSolvedSeconds - 0.1;
+  EXPECT_EQ(a.tick(), Rect{});
+  f.now += 0.1;
+  a.tick();
   ASSERT_EQ(a.phase(), Phase::Complete);
   // Grown to fill the window's height, centred.
-  EXPECT_EQ(a.frame().pixel(100, 0)[1], 200);
-  EXPECT_EQ(a.frame().pixel(100, 99)[1], 200);
-  EXPECT_EQ(a.frame().pixel(5, 50)[1], kBackground.g);
+  EXPECT_EQ(a.frame().pixel(200, 0)[1], 200);
+  EXPECT_EQ(a.frame().pixel(200, 199)[1], 200);
+  EXPECT_EQ(a.frame().pixel(5, 100)[1], kBackground.g);
   EXPECT_EQ(a.takeAddressToOpen(), std::nullopt);
 
-  SessionSetup withAddress = setupFor(200, 100, 2, 1);
+  SessionSetup withAddress = f.setup(200, 100, 2, 1);
   withAddress.webAddress = "http://www.example.org/";
   Session b(std::move(withAddress));
   b.press({0, 0});
   b.release({0, 0});
-  placeTopPiece(b);
-  EXPECT_EQ(b.takeAddressToOpen(), std::nullopt) << "not before completion";
-  placeTopPiece(b);
+  dragHome(b, 0);
+  dragHome(b, 1);
+  EXPECT_EQ(b.takeAddressToOpen(), std::nullopt) << "not during the solved moment";
+  f.now += kSolvedSeconds;
+  b.tick();
   EXPECT_EQ(b.takeAddressToOpen(), "http://www.example.org/");
   EXPECT_EQ(b.takeAddressToOpen(), std::nullopt);
-  EXPECT_TRUE(samePixels(b.frame(), patternImage(200, 100)));
 }
 
-TEST(Session, TheThumbnailShowsWhileTheKeyOrTheButtonIsHeld) {
-  Session s(setupFor(300, 240, 3, 3));
-  EXPECT_EQ(s.thumbnailKey(true), Rect{}) << "not before play";
+TEST(Session, TheLabelledPreviewButtonAndTheKeyShowTheThumbnailWhileHeld) {
+  Fixture f;
+  Session s(f.setup(300, 240, 3, 3));
+  EXPECT_EQ(s.key('t', true), Rect{}) << "not before play";
+  s.key('t', false);
   s.press({0, 0});
   s.release({0, 0});
   const Image before = s.frame();
-  Rect area = s.thumbnailKey(true);
-  EXPECT_EQ(area, s.thumbnailArea());
-  EXPECT_TRUE(s.thumbnailShown());
-  // The thumbnail is the picture at a third of its size, inside a two-pixel frame.
-  Image expected = resized(patternImage(300, 240), 100, 80);
-  EXPECT_EQ(std::memcmp(s.frame().pixel(area.x + 2, area.y + 2), expected.pixel(0, 0), 3), 0);
-  EXPECT_EQ(std::memcmp(s.frame().pixel(area.x + 51, area.y + 41), expected.pixel(49, 39), 3), 0);
-  s.thumbnailKey(false);
-  EXPECT_TRUE(samePixels(s.frame(), before));
-
+  // The button, top left, carries its label in light text.
   Rect button = s.thumbnailButton();
   ASSERT_FALSE(button.empty());
+  EXPECT_LT(button.x, 20);
+  EXPECT_LT(button.y, 20);
+  int light = 0;
+  for (int y = button.y + 2; y < button.bottom() - 2; ++y)
+    for (int x = button.x + 2; x < button.right() - 2; ++x) light += s.frame().pixel(x, y)[0] > 200;
+  EXPECT_GT(light, 40) << "the word Preview";
+
+  for (int key : {'t', 'T', ' '}) {
+    Rect area = s.key(key, true);
+    EXPECT_EQ(area, s.thumbnailArea());
+    EXPECT_TRUE(s.thumbnailShown());
+    // The picture at a third of the window, inside a two-pixel frame.
+    Image expected = resized(patternImage(300, 240), 200, 160);
+    EXPECT_EQ(std::memcmp(s.frame().pixel(area.x + 2, area.y + 2), expected.pixel(0, 0), 3), 0);
+    EXPECT_EQ(std::memcmp(s.frame().pixel(area.x + 101, area.y + 81), expected.pixel(99, 79), 3), 0);
+    s.key(key, false);
+    EXPECT_TRUE(samePixels(s.frame(), before));
+  }
+
   Point onButton{button.x + 3, button.y + 3};
   s.press(onButton);
   EXPECT_TRUE(s.thumbnailShown());
@@ -211,24 +298,220 @@ TEST(Session, TheThumbnailShowsWhileTheKeyOrTheButtonIsHeld) {
   EXPECT_FALSE(s.thumbnailShown());
   EXPECT_TRUE(samePixels(s.frame(), before));
 
-  SessionSetup none = setupFor(300, 240, 3, 3);
+  SessionSetup none = f.setup(300, 240, 3, 3);
   none.thumbnails = false;
   Session off(std::move(none));
   off.press({0, 0});
   off.release({0, 0});
   EXPECT_TRUE(off.thumbnailButton().empty());
-  EXPECT_EQ(off.thumbnailKey(true), Rect{});
+  EXPECT_EQ(off.key('t', true), Rect{});
   EXPECT_FALSE(off.thumbnailShown());
 }
 
+TEST(Session, TheWheelAndKeysZoomAboutAPointWithinRangeAndDraggingTheTablePans) {
+  Fixture f;
+  Session s(f.setup(400, 300, 20, 15));
+  s.press({0, 0});
+  s.release({0, 0});
+  const double fit = s.view().scale();
+  EXPECT_EQ(s.wheel({100, 100}, -1), Rect{}) << "never smaller than the fit";
+  const Point pointer{300, 200};
+  const PointF under = s.view().toBoard({pointer.x + 0.5, pointer.y + 0.5});
+  EXPECT_EQ(s.wheel(pointer, 1), (Rect{0, 0, s.width(), s.height()}));
+  EXPECT_NEAR(s.view().scale(), fit * kZoomStep, 1e-9);
+  const PointF still = s.view().toBoard({pointer.x + 0.5, pointer.y + 0.5});
+  EXPECT_NEAR(still.x, under.x, 1e-9) << "the point under the pointer stays";
+  EXPECT_NEAR(still.y, under.y, 1e-9);
+  s.key('+', true);
+  s.key('=', true);
+  EXPECT_NEAR(s.view().scale(), fit * std::pow(kZoomStep, 3), 1e-9);
+  s.key('-', true);
+  EXPECT_NEAR(s.view().scale(), fit * std::pow(kZoomStep, 2), 1e-9);
+  // The largest scale: a cell (20 pixels) 160 pixels wide, i.e. 8.
+  for (int i = 0; i < 40; ++i) s.wheel(pointer, 1);
+  EXPECT_DOUBLE_EQ(s.view().scale(), 8);
+
+  // Dragging where no piece lies moves the view by the pointer's way.
+  Point empty{-1, -1};
+  for (int y = 5; y < s.height() && empty.x < 0; y += 7)
+    for (int x = 5; x < s.width(); x += 7)
+      if (!s.game().pieceAt(s.view().toBoard({x + 0.5, y + 0.5}))) {
+        empty = {x, y};
+        break;
+      }
+  ASSERT_GE(empty.x, 0);
+  const PointF before = s.view().offset();
+  s.press(empty);
+  s.drag({empty.x - 30, empty.y - 20});
+  s.release({empty.x - 30, empty.y - 20});
+  EXPECT_EQ(s.game().held(), std::nullopt);
+  EXPECT_NEAR(s.view().offset().x, before.x - 30, 1e-9);
+  EXPECT_NEAR(s.view().offset().y, before.y - 20, 1e-9);
+  s.key('0', true);
+  EXPECT_DOUBLE_EQ(s.view().scale(), fit);
+}
+
+TEST(Session, HelpAndEdgePiecesOnlyAreKeysThatToggle) {
+  Fixture f;
+  Session s(f.setup(300, 300, 3, 3));
+  s.press({0, 0});
+  s.release({0, 0});
+  const Image before = s.frame();
+  for (int key : {kKeyF1, int('?')}) {
+    s.key(key, true);
+    s.key(key, false);
+    EXPECT_TRUE(s.helpShown());
+    EXPECT_GT(differingShare(s.frame(), before), 0.1) << "a box of text over the table";
+    s.key(key, true);
+    EXPECT_FALSE(s.helpShown());
+    EXPECT_TRUE(samePixels(s.frame(), before));
+  }
+
+  // The one inner piece hides, and cannot be taken while it is hidden.
+  const int inner = 4;
+  const Point grip = gripOf(s, inner);
+  s.arrange(inner, s.game().position(inner));  // on top
+  const Image all = s.frame();
+  s.key('e', true);
+  EXPECT_TRUE(s.edgesOnly());
+  EXPECT_FALSE(samePixels(s.frame(), all));
+  s.key('E', true);
+  EXPECT_FALSE(s.edgesOnly());
+  EXPECT_TRUE(samePixels(s.frame(), all));
+  s.key('e', true);
+  s.press(grip);
+  EXPECT_NE(s.game().held(), std::optional<int>(s.game().groupOf(inner)));
+  s.release(grip);
+}
+
 TEST(Session, FiftyByFortyPiecesOnAPictureTooSmallForThemStillPlay) {
-  Session s(setupFor(60, 40, 50, 40));
+  Fixture f;
+  Session s(f.setup(60, 40, 50, 40));
   EXPECT_EQ(s.cut().columns(), 10);
   EXPECT_EQ(s.cut().rows(), 6);
   s.press({0, 0});
   s.release({0, 0});
-  for (int i = 0; i < 60; ++i) placeTopPiece(s);
-  EXPECT_EQ(s.phase(), Phase::Complete);
+  for (int piece = 0; piece < 60; ++piece) s.arrange(piece, {s.cut().home(piece).x, s.cut().home(piece).y});
+  EXPECT_EQ(s.phase(), Phase::Solved);
+}
+
+// The game kept between runs: written a second after the last change and
+// at exit, restored by the next session of the same puzzle, cleared by
+// starting over and by solving.
+struct Kept : Fixture {
+  tx::testing::TempDir dir;
+  std::filesystem::path path = std::filesystem::path(dir.file("data")) / "puzzle.save";
+  SessionSetup setup(int width = 240, int height = 180, int columns = 4, int rows = 3) {
+    SessionSetup s = Fixture::setup(width, height, columns, rows);
+    s.progressPath = path;
+    s.progressKey = 0xFEEDull;
+    return s;
+  }
+};
+
+TEST(Session, TheGameIsSavedASecondAfterAChangeAndRestoredByTheNextRun) {
+  Kept k;
+  std::vector<PieceState> arrangement;
+  std::vector<int> stack;
+  {
+    Session s(k.setup());
+    s.press({0, 0});
+    s.release({0, 0});
+    k.now += 40;
+    // Two pieces joined away from home, one placed.
+    s.arrange(1, {-25, -65});
+    s.arrange(0, {-85, -65});
+    dragHome(s, 5);
+    ASSERT_TRUE(s.game().placed(5));
+    ASSERT_EQ(s.game().groupOf(0), s.game().groupOf(1));
+    EXPECT_NEAR(*s.secondsUntilTick(), kSaveDelaySeconds, 1e-9);
+    k.now += 0.5;
+    s.tick();
+    EXPECT_FALSE(std::filesystem::exists(k.path)) << "not before a second has passed";
+    k.now += 0.5;
+    s.tick();
+    EXPECT_TRUE(std::filesystem::exists(k.path));
+    EXPECT_EQ(s.secondsUntilTick(), std::nullopt);
+    arrangement = s.game().arrangement();
+    stack = s.game().stack();
+  }
+  k.now += 1000;  // time away from the game does not count
+  Session again(k.setup());
+  EXPECT_TRUE(again.restored());
+  EXPECT_EQ(again.phase(), Phase::Playing) << "no click needed";
+  EXPECT_EQ(again.game().arrangement(), arrangement);
+  EXPECT_EQ(again.game().stack(), stack);
+  EXPECT_NEAR(again.elapsedSeconds(), 41, 1e-6);
+  EXPECT_TRUE(again.takeNotes().empty());
+  // At exit the latest state is written, whatever the delay.
+  again.arrange(2, {-80, 180});
+  again.saveNow();
+  Session third(k.setup());
+  EXPECT_EQ(third.game().position(2), (Point{-80, 180}));
+
+  // Starting over scatters afresh, clears the save and the clock.
+  third.key('n', true);
+  EXPECT_FALSE(std::filesystem::exists(k.path));
+  EXPECT_EQ(third.game().placedCount(), 0);
+  EXPECT_DOUBLE_EQ(third.elapsedSeconds(), 0);
+  // Solving removes it for good.
+  for (int piece = 0; piece < 12; ++piece) third.arrange(piece, {third.cut().home(piece).x, third.cut().home(piece).y});
+  ASSERT_EQ(third.phase(), Phase::Solved);
+  third.saveNow();
+  EXPECT_FALSE(std::filesystem::exists(k.path));
+}
+
+TEST(Session, AGameThatCannotBeKeptIsSaidOnceAndPlayGoesOn) {
+  Kept k;
+  std::filesystem::create_directories(k.path);  // a folder where the file should go
+  Session s(k.setup());
+  s.press({0, 0});
+  s.release({0, 0});
+  for (int i = 0; i < 3; ++i) {
+    s.arrange(topLoose(s), {-80 + i, 180});
+    k.now += kSaveDelaySeconds;
+    s.tick();
+  }
+  auto notes = s.takeNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("cannot be kept"), std::string::npos) << notes[0];
+  EXPECT_EQ(s.phase(), Phase::Playing);
+}
+
+TEST(Session, ADamagedOrForeignSaveIsIgnoredWithANote) {
+  Kept k;
+  {
+    Session s(k.setup());
+    s.press({0, 0});
+    s.release({0, 0});
+    s.saveNow();
+  }
+  const std::string good = readProgressFile(k.path).value_or("");
+  ASSERT_FALSE(good.empty());
+  std::string oneGroupBroken = good;
+  // Piece 0 claims piece 1's group, which lies elsewhere.
+  size_t line = oneGroupBroken.find("\npiece 0 0 ");
+  ASSERT_NE(line, std::string::npos);
+  oneGroupBroken.replace(line, 11, "\npiece 0 1 ");
+  SessionSetup otherKey = k.setup();
+  otherKey.progressKey = 0xBEEF;
+  const std::vector<std::pair<const char*, std::pair<std::string, SessionSetup>>> cases = {
+      {"cut short", {good.substr(0, good.size() / 3), k.setup()}},
+      {"garbage", {std::string(5000, '\xA5'), k.setup()}},
+      {"groups that do not fit", {oneGroupBroken, k.setup()}},
+      {"another puzzle", {good, std::move(otherKey)}},
+      {"another grid", {good, k.setup(240, 180, 3, 4)}},
+  };
+  for (auto& [what, c] : cases) {
+    tx::testing::writeFile(k.path.string(), c.first);
+    SessionSetup setup = c.second;
+    Session s(std::move(setup));
+    EXPECT_FALSE(s.restored()) << what;
+    EXPECT_EQ(s.phase(), Phase::Preview) << what;
+    auto notes = s.takeNotes();
+    ASSERT_EQ(notes.size(), 1u) << what;
+    EXPECT_NE(notes[0].find("is ignored"), std::string::npos) << notes[0];
+  }
 }
 
 }  // namespace

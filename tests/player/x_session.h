@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,8 +167,9 @@ inline Screenshot takeScreenshot(const XServer& x, const std::string& folder) {
 // The player's report, read line by line.
 struct Report {
   struct Piece {
-    int index, x, y, homeX, homeY, w, h;
+    int index, x, y, homeX, homeY, w, h;  // board pixels
     bool placed;
+    int group;
   };
   long sequence = 0;
   std::string phase;
@@ -175,6 +177,9 @@ struct Report {
   int placed = 0, total = 0;
   bool thumbnail = false;
   int buttonX = 0, buttonY = 0, buttonW = 0, buttonH = 0;
+  bool help = false, edges = false, restored = false;
+  double scale = 1, offsetX = 0, offsetY = 0;  // window = board * scale + offset
+  int boardWidth = 0, boardHeight = 0;
   std::vector<Piece> pieces;  // topmost first
   bool complete = false;      // the file was read whole
 
@@ -189,9 +194,14 @@ struct Report {
       else if (key == "placed") in >> r.placed >> r.total;
       else if (key == "thumbnail") in >> r.thumbnail;
       else if (key == "button") in >> r.buttonX >> r.buttonY >> r.buttonW >> r.buttonH;
+      else if (key == "help") in >> r.help;
+      else if (key == "edges") in >> r.edges;
+      else if (key == "restored") in >> r.restored;
+      else if (key == "view") in >> r.scale >> r.offsetX >> r.offsetY;
+      else if (key == "board") in >> r.boardWidth >> r.boardHeight;
       else if (key == "piece") {
         Piece p;
-        in >> p.index >> p.x >> p.y >> p.homeX >> p.homeY >> p.w >> p.h >> p.placed;
+        in >> p.index >> p.x >> p.y >> p.homeX >> p.homeY >> p.w >> p.h >> p.placed >> p.group;
         r.pieces.push_back(p);
       } else if (key == "end") r.complete = true;
       else {
@@ -202,6 +212,12 @@ struct Report {
     return r;
   }
 };
+
+// The screen pixel (in the root window) whose centre shows a board point.
+inline std::pair<int, int> screenPoint(const Report& r, double boardX, double boardY) {
+  return {r.windowX + static_cast<int>(std::floor(boardX * r.scale + r.offsetX)),
+          r.windowY + static_cast<int>(std::floor(boardY * r.scale + r.offsetY))};
+}
 
 // Waits until the report satisfies the condition; the last report read.
 inline Report waitForReport(const std::string& path, const std::function<bool(const Report&)>& condition,

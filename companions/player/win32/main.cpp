@@ -12,9 +12,12 @@
 #include <gdiplus.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
+#include "progress.h"
 #include "puzzle.h"
 #include "session.h"
 #include "test_hooks.h"
@@ -64,6 +67,20 @@ std::string puzzleFile() {
   }
 }
 
+// Where this puzzle's game is kept between runs (%LOCALAPPDATA%\\Tessellix);
+// empty when there is no such folder.
+std::filesystem::path progressPath(std::uint64_t key) {
+  ProgressEnvironment environment;
+  environment.windows = true;
+  environment.localAppData = environmentValue(L"LOCALAPPDATA");
+  const std::filesystem::path folder = progressFolder(environment);
+  return folder.empty() ? folder : folder / progressFileName(key);
+}
+
+void printNotes(Session& session) {
+  for (const std::string& note : session.takeNotes()) std::fprintf(stderr, "puzzle: %s\n", note.c_str());
+}
+
 class GdiplusSession {
  public:
   GdiplusSession() {
@@ -81,9 +98,14 @@ class GdiplusSession {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const auto started = std::chrono::steady_clock::now();
   GdiplusSession gdiplus;
+  // The window takes the work area, less room for its frame.
+  RECT work{0, 0, 1024, 768};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const Size windowSize{std::max(64, static_cast<int>(work.right - work.left) - kScreenMargin),
+                        std::max(64, static_cast<int>(work.bottom - work.top) - kScreenMargin)};
   LoadedPuzzle puzzle;
   try {
-    puzzle = loadPuzzle(puzzleFile());
+    puzzle = loadPuzzle(puzzleFile(), windowSize);
   } catch (const PuzzleError& e) {
     return fail(e.what(), e.exitStatus());
   } catch (const std::exception& e) {
@@ -91,14 +113,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   for (const std::string& warning : puzzle.warnings) std::fprintf(stderr, "puzzle: %s\n", warning.c_str());
 
-  RECT work{0, 0, 1024, 768};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   SessionSetup setup;
-  const Size view = fitInto(puzzle.picture.width, puzzle.picture.height,
-                            std::max(64, static_cast<int>(work.right - work.left) - kScreenMargin),
-                            std::max(64, static_cast<int>(work.bottom - work.top) - kScreenMargin), false);
-  setup.picture = resized(puzzle.picture, view.width, view.height);
+  const Size board = fitInto(puzzle.picture.width, puzzle.picture.height, windowSize.width, windowSize.height, false);
+  setup.picture = resized(puzzle.picture, board.width, board.height);
   puzzle.picture = Image();
+  setup.viewWidth = windowSize.width;
+  setup.viewHeight = windowSize.height;
   setup.columns = puzzle.settings.columns;
   setup.rows = puzzle.settings.rows;
   setup.seed = puzzle.seed;
@@ -107,7 +127,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   setup.opening = std::move(puzzle.opening);
   setup.completion = std::move(puzzle.completion);
   setup.webAddress = puzzle.webAddress;
+  setup.progressPath = progressPath(puzzle.progressKey);
+  setup.progressKey = puzzle.progressKey;
   Session session(std::move(setup));
+  printNotes(session);
 
   std::wstring title = widen(displayText(puzzle.settings.title));
   if (title.empty()) title = kCaption;
@@ -118,5 +141,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   PlayerWindow window(session, title, hooks, started, icon);
   window.onOtherMessage = [&sound](UINT message, WPARAM wParam, LPARAM) { sound.onNotify(message, wParam); };
   sound.start(window.handle());
-  return window.run(work);
+  const int status = window.run(work);
+  session.saveNow();
+  printNotes(session);
+  return status;
 }

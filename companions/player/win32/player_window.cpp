@@ -16,8 +16,17 @@ namespace {
 constexpr const wchar_t* kWindowClass = L"TessellixPuzzle";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR kFirstShownTimer = 1;
+constexpr UINT_PTR kTickTimer = 2;
 
-bool isThumbnailKey(WPARAM key) { return key == 'T' || key == VK_SPACE; }
+// The session's name for a key that is pressed or released without typing
+// a character (F1, and releases, which type nothing): kKeyF1, or the
+// character of a letter, digit or space key.
+int sessionKeyOf(WPARAM key) {
+  if (key == VK_F1) return kKeyF1;
+  if (key >= 'A' && key <= 'Z') return static_cast<int>(key - 'A' + 'a');
+  if ((key >= '0' && key <= '9') || key == VK_SPACE) return static_cast<int>(key);
+  return 0;
+}
 
 Point pointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
@@ -99,18 +108,39 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       repaint(session_.release(pointOf(lParam)));
       afterEvent();
       return 0;
+    case WM_MOUSEWHEEL: {
+      // One notch is WHEEL_DELTA, away from the user (zooming in) positive;
+      // the wheel's position comes in screen coordinates.
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(window_, &at);
+      repaint(session_.wheel({at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA));
+      afterEvent();
+      return 0;
+    }
+    case WM_CHAR:
+      // Typed characters ("+", "?") come as themselves, as the FLTK host gives them.
+      if (wParam == 0x1B || !actionForKey(static_cast<int>(wParam))) break;
+      repaint(session_.key(static_cast<int>(wParam), true));
+      afterEvent();
+      return 0;
     case WM_KEYDOWN:
-    case WM_KEYUP:
-      if (wParam == VK_ESCAPE && message == WM_KEYDOWN) {
+      if (wParam == VK_ESCAPE) {
         DestroyWindow(window_);
         return 0;
       }
-      if (!isThumbnailKey(wParam)) break;
-      repaint(session_.thumbnailKey(message == WM_KEYDOWN));
+      if (wParam != VK_F1) break;  // the others arrive as WM_CHAR
+      repaint(session_.key(kKeyF1, true));
       afterEvent();
       return 0;
+    case WM_KEYUP: {
+      const int key = sessionKeyOf(wParam);
+      if (!key || !actionForKey(key)) break;
+      repaint(session_.key(key, false));
+      afterEvent();
+      return 0;
+    }
     case WM_KILLFOCUS:
-      repaint(session_.thumbnailKey(false));
+      repaint(session_.focusLost());
       return 0;
     case WM_PAINT:
       paint();
@@ -118,6 +148,12 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;  // the frame covers the whole window
     case WM_TIMER:
+      if (wParam == kTickTimer) {
+        KillTimer(window_, kTickTimer);
+        repaint(session_.tick());
+        afterEvent();
+        return 0;
+      }
       if (wParam != kFirstShownTimer) break;
       KillTimer(window_, kFirstShownTimer);
       afterEvent("shown after " +
@@ -173,7 +209,14 @@ void PlayerWindow::paint() {
   }
 }
 
+// After every event: the next tick, the notes, the address to open, the test report.
 void PlayerWindow::afterEvent(const std::string& note) {
+  if (window_) {
+    KillTimer(window_, kTickTimer);
+    if (auto wait = session_.secondsUntilTick())
+      SetTimer(window_, kTickTimer, static_cast<UINT>(std::max(1.0, *wait * 1000.0)), nullptr);
+  }
+  for (const std::string& message : session_.takeNotes()) std::fprintf(stderr, "puzzle: %s\n", message.c_str());
   if (auto address = session_.takeAddressToOpen()) {
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(window_, L"open", widen(*address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
