@@ -5,6 +5,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+# Games that the players keep between runs go to a folder of this run, not
+# to the user's own.
+XDG_DATA_HOME="$(mktemp -d)"
+export XDG_DATA_HOME
 
 "$root/scripts/build.sh" "$root/build"
 # Tests with a real window share one display, so they take turns.

@@ -131,9 +131,10 @@ TEST(DialogWindows, OptionsDialogShowsTheFullLayoutForBoth) {
   f.main().click("optionbutton");
 
   EXPECT_EQ(seen.caption, "Tessellix Options");
-  // The layout's own rule: the top of the Title Bar Caption label + 30.
-  EXPECT_EQ(seen.clientHeight, f.options().control("titlelabel").rect.top + 30);
-  EXPECT_EQ(seen.clientHeight, 342);
+  // The layout's own rule: the top of the Title Bar Caption label + 30, and
+  // the row of the browser option below it.
+  EXPECT_EQ(seen.clientHeight, f.options().control("titlelabel").rect.top + 30 + 32);
+  EXPECT_EQ(seen.clientHeight, 342 + 32);  // and the row of "Page plays in today's browsers" at the foot
   EXPECT_TRUE(seen.titleShown);
   f.main().formHost = nullptr;
 }

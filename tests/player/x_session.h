@@ -220,6 +220,30 @@ inline std::pair<int, int> screenPoint(const Report& r, double boardX, double bo
 }
 
 // Waits until the report satisfies the condition; the last report read.
+// Where a point of the board lies on the screen (window = board * scale + offset).
+inline std::pair<int, int> onScreen(const Report& r, double boardX, double boardY) {
+  return {r.windowX + static_cast<int>(std::lround(boardX * r.scale + r.offsetX)),
+          r.windowY + static_cast<int>(std::lround(boardY * r.scale + r.offsetY))};
+}
+
+// The share of the board's pixels on screen that differ from `expected`
+// (a board pixel's colour, with .r .g .b): each screen pixel inside the
+// window takes the board pixel under its centre.
+template <class Expected>
+double boardDifferenceFrom(const Screenshot& shot, const Report& r, const Expected& expected) {
+  long differing = 0, total = 0;
+  for (int wy = 0; wy < r.height; ++wy)
+    for (int wx = 0; wx < r.width; ++wx) {
+      const double bx = (wx + 0.5 - r.offsetX) / r.scale, by = (wy + 0.5 - r.offsetY) / r.scale;
+      if (bx < 0 || by < 0 || bx >= r.boardWidth || by >= r.boardHeight) continue;
+      const auto c = expected(static_cast<int>(bx), static_cast<int>(by));
+      const std::uint8_t* p = shot.pixel(r.windowX + wx, r.windowY + wy);
+      differing += p[0] != c.r || p[1] != c.g || p[2] != c.b;
+      ++total;
+    }
+  return total ? static_cast<double>(differing) / total : 1.0;
+}
+
 inline Report waitForReport(const std::string& path, const std::function<bool(const Report&)>& condition,
                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   auto deadline = Clock::now() + limit;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/application.h"
 #include "platform/scripted_ui.h"
@@ -48,20 +49,18 @@ TEST(TestPuzzleWindow, AfterAWindowsBuildTheLinuxPlayerPlaysTheBuiltContainer) {
   const std::string report = dir.file("report.txt");
   ::setenv("DISPLAY", x.display().c_str(), 1);
   ::setenv("TX_PLAYER_REPORT", report.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);  // no game kept from an earlier run
   main.click("testbutton");
   ::unsetenv("TX_PLAYER_REPORT");
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
-  EXPECT_EQ(r.width, 240);
-  EXPECT_EQ(r.height, 160);
-  const Screenshot shot = takeScreenshot(x, dir.folder());
-  long differing = 0;
-  for (int y = 0; y < r.height; ++y)
-    for (int px = 0; px < r.width; ++px) {
-      const Color c = testPattern(px, y);
-      const std::uint8_t* p = shot.pixel(r.windowX + px, r.windowY + y);
-      differing += p[0] != c.r || p[1] != c.g || p[2] != c.b;
-    }
-  EXPECT_EQ(differing, 0) << "the picture, pixel for pixel";
+  EXPECT_EQ(r.boardWidth, 240);
+  EXPECT_EQ(r.boardHeight, 160);
+  double difference = 1;
+  for (int attempt = 0; attempt < 40 && difference > 0; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(50ms);  // the window paints a moment after the report
+    difference = boardDifferenceFrom(takeScreenshot(x, dir.folder()), r, testPattern);
+  }
+  EXPECT_EQ(difference, 0.0) << "the picture, pixel for pixel";
   EXPECT_EQ(x.run({"xdotool", "mousemove", std::to_string(r.windowX + 5), std::to_string(r.windowY + 5), "click", "1",
                    "key", "Escape"}),
             0);

@@ -74,6 +74,10 @@ class WindowsPlayerTest : public ::testing::Test {
   void SetUp() override {
     fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     for (const char* folder : {"pics", "cache", "tmp"}) fs::create_directories(dir.file(folder));
+    // Games kept by earlier runs (%LOCALAPPDATA%\Tessellix) would be
+    // restored and skip the picture shown first.
+    for (const auto& user : fs::directory_iterator(fs::path(TX_WINEPREFIX) / "drive_c" / "users"))
+      fs::remove_all(user.path() / "AppData" / "Local" / "Tessellix");
     tempBefore_ = tempEntries();
   }
 
@@ -110,16 +114,9 @@ class WindowsPlayerTest : public ::testing::Test {
   std::vector<std::string> tempBefore_;
 };
 
-// The share of the window's pixels that differ from `expected`.
+// The share of the board's pixels on screen that differ from `expected`.
 double differenceFrom(const Screenshot& shot, const Report& r, const PixelFunction& expected) {
-  long differing = 0;
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x) {
-      const Color c = expected(x, y);
-      const std::uint8_t* p = shot.pixel(r.windowX + x, r.windowY + y);
-      differing += p[0] != c.r || p[1] != c.g || p[2] != c.b;
-    }
-  return static_cast<double>(differing) / (static_cast<double>(r.width) * r.height);
+  return boardDifferenceFrom(shot, r, expected);
 }
 
 // The same once the window has caught up (`settled` says when): the report
@@ -145,27 +142,30 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
   std::printf("Cat.exe under Wine: window shown %.0f ms after the start\n",
               std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-  ASSERT_EQ(r.width, 300);
-  ASSERT_EQ(r.height, 200);
+  ASSERT_EQ(r.boardWidth, 300);
+  ASSERT_EQ(r.boardHeight, 200);
   ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Cat Puzzle$"}), 0) << "the window's title";
   EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
 
-  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
+  const auto [middleX, middleY] = onScreen(r, 150, 100);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(middleX), at(middleY), "click", "1"}), 0);
   r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
   EXPECT_GT(settledDifferenceFrom(x, dir.folder(), r, testPattern, [](double d) { return d > 0.4; }), 0.4)
       << "the pieces are scattered";
   ASSERT_EQ(r.total, 6);
   for (int placed = r.placed + 1; placed <= r.total; ++placed) {
     const Report::Piece& top = r.pieces.front();
-    const int fromX = r.windowX + top.x + top.w / 2, fromY = r.windowY + top.y + top.h / 2;
-    const int toX = r.windowX + top.homeX + top.w / 2 + 1, toY = r.windowY + top.homeY + top.h / 2 - 1;
+    const auto [fromX, fromY] = onScreen(r, top.x + top.w / 2.0, top.y + top.h / 2.0);
+    const auto [homeX, homeY] = onScreen(r, top.homeX + top.w / 2.0, top.homeY + top.h / 2.0);
+    const int toX = homeX + 1, toY = homeY - 1;
     ASSERT_EQ(x.run({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "mousemove", at((fromX + toX) / 2),
                      at((fromY + toY) / 2), "mousemove", at(toX), at(toY), "mouseup", "1"}),
               0);
     r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
   }
-  EXPECT_EQ(r.phase, "complete");
-  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0);
+  // The finished picture stays a moment with the time it took, then the puzzle is complete.
+  EXPECT_EQ(r.phase, "solved");
+  r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
   closeAndCheckTheFolderIsGone(r, program);
 }
 
@@ -186,12 +186,13 @@ TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
     fs::remove(report);
     Spawned player = run(program);
     const Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
-    ASSERT_GT(r.width, 8);
+    ASSERT_GT(r.boardWidth, 8);
     const Screenshot shot = takeScreenshot(x, dir.folder());
     for (const auto& [fx, fy] : {std::pair{0.25, 0.5}, std::pair{0.75, 0.5}, std::pair{0.5, 0.25}, std::pair{0.3, 0.7}}) {
-      const int px = static_cast<int>(r.width * fx), py = static_cast<int>(r.height * fy);
-      const Color want = c.expected(px * 64 / r.width, py);
-      const std::uint8_t* got = shot.pixel(r.windowX + px, r.windowY + py);
+      const int px = static_cast<int>(r.boardWidth * fx), py = static_cast<int>(r.boardHeight * fy);
+      const Color want = c.expected(px * 64 / r.boardWidth, py);
+      const auto [sx, sy] = onScreen(r, px + 0.5, py + 0.5);
+      const std::uint8_t* got = shot.pixel(sx, sy);
       EXPECT_EQ((std::vector<int>{got[0], got[1], got[2]}), (std::vector<int>{want.r, want.g, want.b})) << px << "," << py;
     }
     closeAndCheckTheFolderIsGone(r, player);
