@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "alsa_sound.h"
@@ -19,6 +18,7 @@
 #include "progress.h"
 #include "puzzle.h"
 #include "session.h"
+#include "small_files.h"
 #include "test_hooks.h"
 #include "text.h"
 #include "wav.h"
@@ -65,13 +65,13 @@ std::unique_ptr<SoundOutput> startPuzzleSound(const LoadedPuzzle& puzzle) {
 
 // Where this puzzle's game is kept between runs; empty when there is no
 // data folder.
-std::filesystem::path progressPath(std::uint64_t key) {
+std::string progressPath(std::uint64_t key) {
   auto value = [](const char* name) {
     const char* v = std::getenv(name);
     return std::string(v ? v : "");
   };
-  std::filesystem::path folder = progressFolder({false, value("XDG_DATA_HOME"), value("HOME"), ""});
-  return folder.empty() ? folder : folder / progressFileName(key);
+  const std::string folder = progressFolder({false, value("XDG_DATA_HOME"), value("HOME"), ""});
+  return folder.empty() ? folder : joinPath(folder, progressFileName(key));
 }
 
 void printNotes(Session& session) {

@@ -1,20 +1,19 @@
 #include "progress.h"
 
 #include "cut.h"
+#include "small_files.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace tx::player {
 
 namespace {
 
 constexpr std::string_view kMagic = "tessellix progress 1";
-constexpr std::uintmax_t kLargestFile = 1 << 20;
+constexpr std::size_t kLargestFile = 1 << 20;
 // Positions further out than this are no positions of a real game.
 constexpr std::int64_t kFarthest = 1 << 24;
 
@@ -68,20 +67,23 @@ bool numbers(std::string_view text, std::string_view keyword, std::vector<std::i
 }  // namespace
 
 std::string formatProgress(const Progress& p) {
-  std::ostringstream out;
+  // Built by hand: a string stream would bring the C++ library's locale
+  // machinery into the Windows player.
+  auto number = [](std::int64_t value) { return std::to_string(value); };
   char key[17];
   std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(p.key));
-  out << kMagic << "\npuzzle " << key << "\ngrid " << p.columns << " " << p.rows << "\nboard " << p.boardWidth << " "
-      << p.boardHeight << "\nelapsed " << p.elapsedMs << "\norder";
-  for (int piece : p.stack) out << " " << piece;
-  out << "\n";
+  std::string out = std::string(kMagic) + "\npuzzle " + key + "\ngrid " + number(p.columns) + " " + number(p.rows) +
+                    "\nboard " + number(p.boardWidth) + " " + number(p.boardHeight) + "\nelapsed " +
+                    number(p.elapsedMs) + "\norder";
+  for (int piece : p.stack) out += " " + number(piece);
+  out += "\n";
   for (size_t i = 0; i < p.pieces.size(); ++i) {
     const PieceState& s = p.pieces[i];
-    out << "piece " << i << " " << s.group << " " << s.position.x << " " << s.position.y << " " << (s.placed ? 1 : 0)
-        << "\n";
+    out += "piece " + number(static_cast<std::int64_t>(i)) + " " + number(s.group) + " " + number(s.position.x) + " " +
+           number(s.position.y) + " " + (s.placed ? "1" : "0") + "\n";
   }
-  out << "end\n";
-  return out.str();
+  out += "end\n";
+  return out;
 }
 
 std::optional<Progress> parseProgress(std::string_view text, std::string& why) {
@@ -140,12 +142,12 @@ void rescaleProgress(Progress& p, int boardWidth, int boardHeight) {
   p.boardHeight = boardHeight;
 }
 
-std::filesystem::path progressFolder(const ProgressEnvironment& e) {
-  if (e.windows) return e.localAppData.empty() ? std::filesystem::path() : e.localAppData / "Tessellix";
+std::string progressFolder(const ProgressEnvironment& e) {
+  if (e.windows) return e.localAppData.empty() ? std::string() : joinPath(e.localAppData, "Tessellix", '\\');
   // A relative $XDG_DATA_HOME is invalid and is ignored.
-  if (e.xdgDataHome.is_absolute()) return e.xdgDataHome / "tessellix";
+  if (!e.xdgDataHome.empty() && e.xdgDataHome.front() == '/') return joinPath(e.xdgDataHome, "tessellix", '/');
   if (e.home.empty()) return {};
-  return e.home / ".local" / "share" / "tessellix";
+  return joinPath(e.home, ".local/share/tessellix", '/');
 }
 
 std::string progressFileName(std::uint64_t key) {
@@ -154,45 +156,28 @@ std::string progressFileName(std::uint64_t key) {
   return name;
 }
 
-std::optional<std::string> readProgressFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kLargestFile) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::string text(static_cast<size_t>(size), '\0');
-  if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
-  return text;
+std::optional<std::string> readProgressFile(const std::string& path) {
+  return readSmallFile(path, kLargestFile);
 }
 
-bool writeProgressFile(const std::filesystem::path& path, const std::string& text, std::string& why) {
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  std::filesystem::remove(temporary, error);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      why = "cannot write " + temporary.string();
-      std::filesystem::remove(temporary, error);
-      return false;
-    }
+bool writeProgressFile(const std::string& path, const std::string& text, std::string& why) {
+  createFolders(parentFolder(path));
+  const std::string temporary = path + ".new";
+  removeFile(temporary);
+  if (!writeWholeFile(temporary, text)) {
+    why = "cannot write " + temporary;
+    removeFile(temporary);
+    return false;
   }
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    why = "cannot replace " + path.string() + ": " + error.message();
-    std::filesystem::remove(temporary, error);
+  std::string reason;
+  if (!renameOver(temporary, path, reason)) {
+    why = "cannot replace " + path + ": " + reason;
+    removeFile(temporary);
     return false;
   }
   return true;
 }
 
-void removeProgressFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
+void removeProgressFile(const std::string& path) { removeFile(path); }
 
 }  // namespace tx::player

@@ -15,7 +15,6 @@
 //   ...
 //   end
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,25 +43,25 @@ std::optional<Progress> parseProgress(std::string_view text, std::string& why);
 // from the last run): each group keeps its place relative to the board.
 void rescaleProgress(Progress& progress, int boardWidth, int boardHeight);
 
-// The environment values that choose the folder (paths, so that a Windows
-// host can hand them over as wide text).
+// The environment values that choose the folder, as UTF-8 (a Windows host
+// narrows its wide values first).
 struct ProgressEnvironment {
   bool windows = false;
-  std::filesystem::path xdgDataHome;   // $XDG_DATA_HOME
-  std::filesystem::path home;          // $HOME
-  std::filesystem::path localAppData;  // %LOCALAPPDATA%
+  std::string xdgDataHome;   // $XDG_DATA_HOME
+  std::string home;          // $HOME
+  std::string localAppData;  // %LOCALAPPDATA%
 };
 // $XDG_DATA_HOME/tessellix (~/.local/share/tessellix when unset or not an
 // absolute path), on Windows %LOCALAPPDATA%\Tessellix; empty when none of
 // them is known.
-std::filesystem::path progressFolder(const ProgressEnvironment& environment);
+std::string progressFolder(const ProgressEnvironment& environment);
 // 16 lower-case hex digits and ".save".
 std::string progressFileName(std::uint64_t key);
 
 // The file's text; nullopt when there is none (or it is too large to be one).
-std::optional<std::string> readProgressFile(const std::filesystem::path& path);
+std::optional<std::string> readProgressFile(const std::string& path);
 // Written beside the file and renamed over it; false with the reason.
-bool writeProgressFile(const std::filesystem::path& path, const std::string& text, std::string& why);
-void removeProgressFile(const std::filesystem::path& path);
+bool writeProgressFile(const std::string& path, const std::string& text, std::string& why);
+void removeProgressFile(const std::string& path);
 
 }  // namespace tx::player

@@ -107,7 +107,7 @@ bool Session::tryRestore() {
   std::optional<std::string> text = readProgressFile(setup_.progressPath);
   if (!text) return false;
   auto ignore = [&](const std::string& why) {
-    notes_.push_back("the saved game " + setup_.progressPath.string() + " is ignored: " + why);
+    notes_.push_back("the saved game " + setup_.progressPath + " is ignored: " + why);
     return false;
   };
   std::string why;

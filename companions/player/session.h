@@ -6,7 +6,6 @@
 // window copies the changed part of the frame to the screen, hands over
 // mouse, wheel and key events, and calls tick() when asked to.
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,7 +36,7 @@ struct SessionSetup {
   std::optional<Image> opening;     // shown before the puzzle until a click
   std::optional<Image> completion;  // fills the window when the puzzle is done
   std::string webAddress;           // opened when the puzzle is done
-  std::filesystem::path progressPath;  // where the game is kept; empty: nowhere
+  std::string progressPath;  // where the game is kept (UTF-8); empty: nowhere
   std::uint64_t progressKey = 0;       // the puzzle's hash, checked in the file
   std::function<double()> clock;       // seconds; a steady clock when empty
 };

@@ -1,7 +1,10 @@
 // The saved game's file: its text both ways, refusals, the folder, the rescale.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "progress.h"
+#include "small_files.h"
 #include "support/temp_dir.h"
 
 namespace tx::player {
@@ -77,13 +80,14 @@ TEST(Progress, TheFolderFollowsTheEnvironment) {
   };
   const Case cases[] = {
       {{false, "/data", "/home/ann", ""}, "/data/tessellix"},
+      {{false, "/data/", "/home/ann", ""}, "/data/tessellix"},
       {{false, "", "/home/ann", ""}, "/home/ann/.local/share/tessellix"},
       {{false, "relative/data", "/home/ann", ""}, "/home/ann/.local/share/tessellix"},
       {{false, "", "", ""}, ""},
-      {{true, "/data", "/home/ann", "C:/Users/ann/AppData/Local"}, "C:/Users/ann/AppData/Local/Tessellix"},
+      {{true, "/data", "/home/ann", "C:\\Users\\ann\\AppData\\Local"}, "C:\\Users\\ann\\AppData\\Local\\Tessellix"},
       {{true, "", "", ""}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(progressFolder(c.environment).generic_string(), c.folder);
+  for (const Case& c : cases) EXPECT_EQ(progressFolder(c.environment), c.folder);
   EXPECT_EQ(progressFileName(0xABCull), "0000000000000abc.save");
 }
 
@@ -99,12 +103,12 @@ TEST(Progress, OnABoardOfAnotherSizeEveryGroupKeepsItsPlaceAndShape) {
 
 TEST(Progress, TheFileIsReplacedWholeAndCanBeRemoved) {
   tx::testing::TempDir dir;
-  const std::filesystem::path path = std::filesystem::path(dir.file("deep/folder")) / "k.save";
+  const std::string path = dir.file("deep/folder") + "/k.save";
   std::string why;
   ASSERT_TRUE(writeProgressFile(path, "first", why)) << why;
   ASSERT_TRUE(writeProgressFile(path, "second", why)) << why;
   EXPECT_EQ(readProgressFile(path), "second");
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
+  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
   removeProgressFile(path);
   EXPECT_EQ(readProgressFile(path), std::nullopt);
   // A folder in the way is no file, and a folder cannot be written as one.
@@ -112,6 +116,25 @@ TEST(Progress, TheFileIsReplacedWholeAndCanBeRemoved) {
   EXPECT_EQ(readProgressFile(path), std::nullopt);
   EXPECT_FALSE(writeProgressFile(path, "third", why));
   EXPECT_FALSE(why.empty());
+}
+
+TEST(SmallFiles, PathsAreJoinedAndSplitAtOneSeparator) {
+  const std::pair<std::string, std::string> parents[] = {
+      {"/a/b/k.save", "/a/b"}, {"/a/b//k.save", "/a/b"}, {"/k.save", "/"}, {"k.save", ""}};
+  for (const auto& [path, parent] : parents) EXPECT_EQ(parentFolder(path), parent) << path;
+  EXPECT_EQ(joinPath("/a", "k.save", '/'), "/a/k.save");
+  EXPECT_EQ(joinPath("/a/", "k.save", '/'), "/a/k.save");
+  EXPECT_EQ(joinPath("", "k.save", '/'), "k.save");
+}
+
+TEST(SmallFiles, AFileLargerThanAllowedIsNotRead) {
+  tx::testing::TempDir dir;
+  const std::string path = dir.file("eleven");
+  ASSERT_TRUE(writeWholeFile(path, "eleven byte"));
+  EXPECT_EQ(readSmallFile(path, 10), std::nullopt);
+  EXPECT_EQ(readSmallFile(path, 11), "eleven byte");
+  EXPECT_TRUE(removeFile(path));
+  EXPECT_FALSE(removeFile(path)) << "nothing left to remove";
 }
 
 }  // namespace

@@ -400,7 +400,7 @@ TEST(Session, FiftyByFortyPiecesOnAPictureTooSmallForThemStillPlay) {
 // starting over and by solving.
 struct Kept : Fixture {
   tx::testing::TempDir dir;
-  std::filesystem::path path = std::filesystem::path(dir.file("data")) / "puzzle.save";
+  std::string path = dir.file("data") + "/puzzle.save";
   SessionSetup setup(int width = 240, int height = 180, int columns = 4, int rows = 3) {
     SessionSetup s = Fixture::setup(width, height, columns, rows);
     s.progressPath = path;
@@ -503,7 +503,7 @@ TEST(Session, ADamagedOrForeignSaveIsIgnoredWithANote) {
       {"another grid", {good, k.setup(240, 180, 3, 4)}},
   };
   for (auto& [what, c] : cases) {
-    tx::testing::writeFile(k.path.string(), c.first);
+    tx::testing::writeFile(k.path, c.first);
     SessionSetup setup = c.second;
     Session s(std::move(setup));
     EXPECT_FALSE(s.restored()) << what;

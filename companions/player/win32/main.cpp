@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "progress.h"
 #include "puzzle.h"
 #include "session.h"
+#include "small_files.h"
 #include "test_hooks.h"
 #include "text.h"
 #include "win32/player_window.h"
@@ -69,12 +69,12 @@ std::string puzzleFile() {
 
 // Where this puzzle's game is kept between runs (%LOCALAPPDATA%\\Tessellix);
 // empty when there is no such folder.
-std::filesystem::path progressPath(std::uint64_t key) {
+std::string progressPath(std::uint64_t key) {
   ProgressEnvironment environment;
   environment.windows = true;
-  environment.localAppData = environmentValue(L"LOCALAPPDATA");
-  const std::filesystem::path folder = progressFolder(environment);
-  return folder.empty() ? folder : folder / progressFileName(key);
+  environment.localAppData = narrow(environmentValue(L"LOCALAPPDATA"));
+  const std::string folder = progressFolder(environment);
+  return folder.empty() ? folder : joinPath(folder, progressFileName(key));
 }
 
 void printNotes(Session& session) {

@@ -1,0 +1,36 @@
+#pragma once
+// The few file operations the player's kept games need, on UTF-8 paths.
+// std::filesystem would do, but on Windows it drags the C++ library's whole
+// locale machinery into every puzzle; these go straight to the wide Win32
+// calls there and to POSIX elsewhere.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tx::player {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// `folder` and `name` with one separator between them.
+std::string joinPath(const std::string& folder, std::string_view name, char separator = kPathSeparator);
+// Everything before the last separator; empty when there is none.
+std::string parentFolder(const std::string& path);
+
+// The whole of a regular file; nullopt when there is none, it is something
+// else (a folder), it is larger than `largest` bytes or cannot be read.
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t largest);
+// Creates or truncates the file and writes `bytes`; false when any of it fails.
+bool writeWholeFile(const std::string& path, std::string_view bytes);
+// Moves `from` over `to`, replacing it; false with the system's reason in `why`.
+bool renameOver(const std::string& from, const std::string& to, std::string& why);
+// False when there was nothing to remove or it could not be removed.
+bool removeFile(const std::string& path);
+// The folder and any missing parents; folders that exist already are fine.
+void createFolders(const std::string& folder);
+
+}  // namespace tx::player
