@@ -11,7 +11,7 @@ packages=(
   unzip python3 xdg-utils
   clang-14 libclang-rt-14-dev
   # The Windows companions: cross compiler, its zlib, and Wine to test them.
-  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev wine wine64
   # for the deflate benchmark only: the references it measures against
   zip libdeflate-dev
   # The web player's tests: node's test runner and a headless browser.

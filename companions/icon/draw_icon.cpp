@@ -1,5 +1,7 @@
 // Draws the jigsaw-piece icon of the Windows programs at build time:
-// draw_icon OUT.ico writes one icon file with 16, 32 and 48 pixel images.
+// draw_icon OUT.ico [SIZE...] writes one icon file with 16, 32 and 48 pixel
+// images, or with the sizes named (the stub, which every puzzle carries,
+// takes only 16 and 32).
 //
 // The piece is a square with a knob on its top and right sides and a
 // socket in its left and bottom sides, each a disc:
@@ -14,9 +16,11 @@
 // near the outline (within a twelfth of the side) is the darker rim colour.
 // The images are 32-bit with alpha, stored bottom-up, each with an all-clear
 // AND mask.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -94,11 +98,13 @@ std::string drawImage(int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: draw_icon OUT.ico\n";
+  std::vector<int> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (argc < 2 || std::any_of(sizes.begin(), sizes.end(), [](int size) { return size < 1 || size > 255; })) {
+    std::cerr << "usage: draw_icon OUT.ico [SIZE...] (sizes 1 to 255 pixels)\n";
     return 2;
   }
-  const int sizes[] = {16, 32, 48};
+  if (sizes.empty()) sizes = {16, 32, 48};
   std::vector<std::string> images;
   for (int size : sizes) images.push_back(drawImage(size));
   std::string icon;
