@@ -108,22 +108,7 @@ int main(int argc, char** argv) {
     return kNoDisplay;
   }
 
-  SessionSetup setup;
-  Size board = fitInto(puzzle.picture.width, puzzle.picture.height, windowSize.width, windowSize.height, false);
-  setup.picture = resized(puzzle.picture, board.width, board.height);
-  puzzle.picture = Image();
-  setup.viewWidth = windowSize.width;
-  setup.viewHeight = windowSize.height;
-  setup.columns = puzzle.settings.columns;
-  setup.rows = puzzle.settings.rows;
-  setup.seed = puzzle.seed;
-  setup.thumbnails = puzzle.settings.thumbnails;
-  setup.prescramble = puzzle.settings.prescramble;
-  setup.opening = std::move(puzzle.opening);
-  setup.completion = std::move(puzzle.completion);
-  setup.webAddress = puzzle.webAddress;
-  setup.progressPath = progressPath(puzzle.progressKey);
-  setup.progressKey = puzzle.progressKey;
+  SessionSetup setup = sessionSetupFor(puzzle, windowSize, progressPath(puzzle.progressKey));
   Session session(std::move(setup));
   printNotes(session);
 

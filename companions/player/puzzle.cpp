@@ -81,4 +81,24 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
   return puzzle;
 }
 
+SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string progressPath) {
+  SessionSetup setup;
+  const Size board = fitInto(puzzle.picture.width, puzzle.picture.height, window.width, window.height, false);
+  setup.picture = resized(puzzle.picture, board.width, board.height);
+  puzzle.picture = Image();
+  setup.viewWidth = window.width;
+  setup.viewHeight = window.height;
+  setup.columns = puzzle.settings.columns;
+  setup.rows = puzzle.settings.rows;
+  setup.seed = puzzle.seed;
+  setup.thumbnails = puzzle.settings.thumbnails;
+  setup.prescramble = puzzle.settings.prescramble;
+  setup.opening = std::move(puzzle.opening);
+  setup.completion = std::move(puzzle.completion);
+  setup.webAddress = puzzle.webAddress;
+  setup.progressPath = std::move(progressPath);
+  setup.progressKey = puzzle.progressKey;
+  return setup;
+}
+
 }  // namespace tx::player

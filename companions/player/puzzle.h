@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image.h"
+#include "session.h"
 #include "page.h"
 
 namespace tx::player {
@@ -41,6 +42,11 @@ struct LoadedPuzzle {
 // `containerPath` is UTF-8. The pictures may come out reduced for a window
 // of `box` (see decodePicture).
 LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box = {});
+
+// What a session plays of a loaded puzzle in a window of `window`: the
+// picture fitted into it (never enlarged) as the board, the settings, and
+// where the game is kept. The pictures move out of `puzzle`.
+SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string progressPath);
 
 // A web address as the browser should get it: one without a scheme
 // ("www.example.com") is given "http://".
