@@ -8,11 +8,10 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "platform/fltk_file_chooser.h"
+#include "platform/ui_report.h"
 
 namespace tx::platform {
 
@@ -39,16 +38,6 @@ void onButton(Fl_Widget* button, void* data) {
   const auto* choice = static_cast<ButtonChoice*>(data);
   choice->result->answer = choice->answer;
   button->window()->hide();
-}
-
-// Window tests cannot read a box's text off the screen: with TX_UI_REPORT
-// naming a file, each box shown is appended to it as its caption, a line
-// end and its text, then an empty line.
-void reportBox(const std::string& caption, const std::string& text) {
-  const char* path = std::getenv("TX_UI_REPORT");
-  if (!path || !*path) return;
-  std::ofstream report(path, std::ios::app | std::ios::binary);
-  report << caption << "\n" << text << "\n\n";
 }
 
 }  // namespace
@@ -110,16 +99,6 @@ Answer FltkUi::messageBox(const std::string& text, const std::string& caption, B
   reportBox(caption, shown);
   while (window.shown()) Fl::wait();
   return result.answer;
-}
-
-WindowRect centredOver(const WindowRect& owner, int width, int height, const WindowRect& screen) {
-  int x = owner.x + (owner.width - width) / 2;
-  int y = owner.y + (owner.height - height) / 2;
-  // Kept on the screen, its top left corner first, so that the title bar
-  // stays reachable even when the window is larger than the screen.
-  x = std::max(screen.x, std::min(x, screen.x + screen.width - width));
-  y = std::max(screen.y, std::min(y, screen.y + screen.height - height));
-  return {x, y, width, height};
 }
 
 Fl_Window* activeWindow() {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/ui.h"
+#include "platform/window_placement.h"
 
 class Fl_Window;
 
@@ -28,13 +29,6 @@ class FltkUi : public Ui {
 
 // Dialogs and boxes open centred over the window that opens them: the
 // modal window if one is shown, else the window of the last event.
-struct WindowRect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const WindowRect&, const WindowRect&) = default;
-};
-// A window of the size centred over `owner`, moved inside `screen` where it
-// would stick out (its top left corner wins when it is larger).
-WindowRect centredOver(const WindowRect& owner, int width, int height, const WindowRect& screen);
 // The window that a dialog opened now belongs to; none when none is shown.
 Fl_Window* activeWindow();
 // Moves `window` centred over `owner`, or over the screen without one.

@@ -1,0 +1,44 @@
+#include "platform/ui_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#ifdef _WIN32
+#include "platform/utf16.h"
+#endif
+
+namespace tx::platform {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The report file opened for appending; none when the hook is off.
+File openReport() {
+#ifdef _WIN32
+  // The variable and the path may hold any character: read them wide.
+  const wchar_t* path = _wgetenv(L"TX_UI_REPORT");
+  return File(path && *path ? _wfopen(path, L"ab") : nullptr);
+#else
+  const char* path = std::getenv("TX_UI_REPORT");
+  return File(path && *path ? std::fopen(path, "ab") : nullptr);
+#endif
+}
+
+}  // namespace
+
+void reportBox(const std::string& caption, const std::string& text) {
+  File report = openReport();
+  if (!report) return;
+  std::string entry = caption + "\n";
+  for (char c : text)
+    if (c != '\r') entry += c;
+  entry += "\n\n";
+  std::fwrite(entry.data(), 1, entry.size(), report.get());
+}
+
+}  // namespace tx::platform
