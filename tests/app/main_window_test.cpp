@@ -50,6 +50,13 @@ TEST(MainWindow, LayoutAndFocusOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"mainbrowse", "mainpicturebox", "columns", "rows", "Panel1", "helpbutton",
                                              "cancelbutton", "optionbutton", "compilebutton", "uninstallbutton",
                                              "testbutton", "tellbutton"}));
+  // The order the Tab key visits: the panel's radio buttons in its place.
+  std::vector<std::string> visited;
+  for (const forms::Control* c : m.focusOrder()) visited.push_back(c->name);
+  EXPECT_EQ(visited, (std::vector<std::string>{"mainbrowse", "mainpicturebox", "columns", "rows", "webbutton",
+                                               "windowsbutton", "bothbutton", "helpbutton", "cancelbutton",
+                                               "optionbutton", "compilebutton", "uninstallbutton", "testbutton",
+                                               "tellbutton"}));
 }
 
 TEST(MainWindow, MakePuzzleFollowsThePictureText) {

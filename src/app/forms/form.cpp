@@ -82,6 +82,23 @@ Rect Form::absoluteRect(const Control& c) const {
   return r;
 }
 
+std::vector<Control*> Form::focusOrder() {
+  std::vector<Control*> order;
+  const auto visit = [&](const std::string& parent, const auto& self) -> void {
+    std::vector<Control*> children;
+    for (auto& c : controls_)
+      if (c.parent == parent && c.tabOrder >= 0) children.push_back(&c);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Control* a, const Control* b) { return a->tabOrder < b->tabOrder; });
+    for (Control* c : children) {
+      if (c->kind == ControlKind::Panel) self(c->name, self);
+      else order.push_back(c);
+    }
+  };
+  visit("", visit);
+  return order;
+}
+
 void Form::focusLeft() {
   for (auto& c : controls_)
     if (c.kind == ControlKind::SpinEdit) c.clampToBounds();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tx::forms {
 
@@ -95,6 +96,10 @@ class Form {
   void checkRadio(Control& radio);
   // The position of a control in form coordinates (panel offsets added).
   Rect absoluteRect(const Control& control) const;
+  // The controls that take the focus, in the order the Tab key visits
+  // them: the form's own by tab order, with a panel's controls, by theirs,
+  // in the panel's place.
+  std::vector<Control*> focusOrder();
 
   // What a click on a button, label or link does: first the focus leaves
   // the spin edits (so their values are clamped before the handler runs),

@@ -1,0 +1,31 @@
+#pragma once
+// The forms' fonts as GDI fonts: "MS Sans Serif" at the pixel heights of
+// the design (bold and plain 9 points, the window's 8 points, the small 7
+// points), or the system's dialog font where that face is missing. Made
+// once, released with the set.
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "app/forms/form.h"
+
+namespace tx::win32view {
+
+class FontSet {
+ public:
+  FontSet();
+  ~FontSet();
+  FontSet(const FontSet&) = delete;
+  FontSet& operator=(const FontSet&) = delete;
+
+  HFONT font(forms::Font font, bool underlined = false) const;
+  const std::wstring& face() const { return face_; }
+
+ private:
+  std::wstring face_;
+  static constexpr int kFonts = 4;
+  std::array<HFONT, kFonts * 2> fonts_{};  // plain, then underlined
+};
+
+}  // namespace tx::win32view
