@@ -104,6 +104,9 @@ FormWindow::FormWindow(forms::Form& form, Win32FormHost& host, HWND owner, bool 
   dialog.header.dwExtendedStyle = kExStyle | (mainWindow ? WS_EX_APPWINDOW : 0);
   CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &dialog.header, owner, dialogProc, reinterpret_cast<LPARAM>(this));
   if (!window_) return;
+  // Filling the controls in raises their change notifications: they are
+  // the form's own values coming back, not the user's.
+  refreshing_ = true;
   SetWindowTextW(window_, toUtf16(form_.caption).c_str());
   if (mainWindow)
     if (const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource))) {
@@ -118,6 +121,7 @@ FormWindow::FormWindow(forms::Form& form, Win32FormHost& host, HWND owner, bool 
   SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2,
                (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  refreshing_ = false;
 }
 
 FormWindow::~FormWindow() {
@@ -325,6 +329,9 @@ INT_PTR FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void FormWindow::onCommand(int id, int code) {
+  // What the refresh itself sets off (text set, focus moved off a control
+  // it hides) is no input.
+  if (refreshing_) return;
   Item* item = itemFor(id);
   if (!item) {
     // Escape presses the form's cancel button; Enter presses nothing, as
@@ -337,7 +344,7 @@ void FormWindow::onCommand(int id, int code) {
   }
   Control& c = *item->control;
   if (isEdit(c)) {
-    if (code == EN_CHANGE && !refreshing_) c.setText(windowText(item->window));
+    if (code == EN_CHANGE) c.setText(windowText(item->window));
     else if (code == EN_KILLFOCUS) form_.focusLeft();
     else return;
   } else if (isLabel(c)) {

@@ -27,14 +27,15 @@ FormWindow& Win32FormHost::windowFor(forms::Form& form) {
 }
 
 void Win32FormHost::refreshAll() {
-  for (auto& [form, window] : windows_) window->refresh();
+  for (auto& [form, window] : windows_)
+    if (window) window->refresh();  // none while a window is still being made
 }
 
 bool Win32FormHost::keyboardMessage(MSG& message) {
   if (!message.hwnd) return false;
   const HWND root = GetAncestor(message.hwnd, GA_ROOT);
   for (auto& [form, window] : windows_)
-    if (window->handle() == root) return IsDialogMessageW(root, &message) != FALSE;
+    if (window && window->handle() == root) return IsDialogMessageW(root, &message) != FALSE;
   return false;
 }
 
