@@ -22,12 +22,6 @@ using namespace tx::sfxstub;
 
 constexpr const wchar_t* kCaption = L"RozURI32";
 
-std::wstring environmentValue(const wchar_t* name) {
-  wchar_t value[1024];
-  const DWORD length = GetEnvironmentVariableW(name, value, 1024);
-  return length > 0 && length < 1024 ? std::wstring(value, length) : std::wstring();
-}
-
 class WindowsUser final : public StubUser {
  public:
   WindowsUser() : messageFile_(environmentValue(L"TX_SFX_MESSAGES")) {}

@@ -3,6 +3,14 @@
 #include <cstring>
 #include <iostream>
 #include <span>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "formats/wide_text.h"
+#endif
 
 #include "main/cli_commands.h"
 #include "main/make_command.h"
@@ -24,12 +32,7 @@ void printUsage(std::ostream& out) {
   out << "\n'tessellix-cli COMMAND --help' describes one command.\n";
 }
 
-}  // namespace
-}  // namespace tx::cli
-
-int main(int argc, char** argv) {
-  using namespace tx::cli;
-  const std::span<char*> words(argv, static_cast<std::size_t>(argc));
+int run(std::span<char*> words) {
   if (words.size() < 2 || std::strcmp(words[1], "--help") == 0 || std::strcmp(words[1], "help") == 0) {
     printUsage(words.size() < 2 ? std::cerr : std::cout);
     return words.size() < 2 ? 2 : 0;
@@ -44,3 +47,21 @@ int main(int argc, char** argv) {
   printUsage(std::cerr);
   return 2;
 }
+
+}  // namespace
+}  // namespace tx::cli
+
+#ifdef _WIN32
+// Windows hands the arguments over as UTF-16; everything inside is UTF-8,
+// and so is what the console is told to show.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < argc; ++i) texts.push_back(tx::wide::narrow(argv[i]));
+  std::vector<char*> words;
+  for (auto& text : texts) words.push_back(text.data());
+  SetConsoleOutputCP(CP_UTF8);
+  return tx::cli::run(words);
+}
+#else
+int main(int argc, char** argv) { return tx::cli::run(std::span<char*>(argv, static_cast<std::size_t>(argc))); }
+#endif

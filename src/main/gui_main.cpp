@@ -32,8 +32,8 @@ int main() {
   Fl::get_system_colors();
   Fl::visual(FL_DOUBLE | FL_INDEX);
 
-  tx::platform::LinuxFiles files;
-  tx::platform::LinuxShell shell;
+  tx::platform::NativeFiles files;
+  tx::platform::NativeShell shell;
   tx::platform::FltkUi ui;
   tx::platform::Platform platform{files, shell, ui};
   tx::app::Application application(platform);

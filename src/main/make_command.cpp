@@ -109,8 +109,8 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
   if (!systems.contains(request.system)) return usageError(err, "--for takes windows or linux");
   if (args.empty()) return usageError(err, "nothing to make");
 
-  platform::LinuxFiles files;
-  platform::LinuxShell shell;
+  platform::NativeFiles files;
+  platform::NativeShell shell;
   platform::ConsoleUi ui(out, err);
   ui.setAnswer("File Exists", request.overwrite == "yes" ? platform::Answer::Yes : platform::Answer::No);
   platform::Platform platform{files, shell, ui};

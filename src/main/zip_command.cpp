@@ -91,7 +91,7 @@ int runZipCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 2;
   }
   try {
-    tx::platform::LinuxFiles files;
+    tx::platform::NativeFiles files;
     tx::platform::ConsoleUi ui(out, err);
     TZADEva zip(files, ui);
     zip.SetZipName(options.archive);

@@ -3,10 +3,10 @@
 // deletions, sizes and times, temporary names, the program folder, the
 // Windows-directory stand-in, and raw file handles for byte-level work.
 //
-// `Files` is an interface with one real Linux face (`LinuxFiles`). Tests
-// derive from `LinuxFiles` to move the program folder or the Windows
-// directory into a sandbox, or to make writes fail (see FaultyFiles in the
-// test support).
+// `Files` is an interface whose real face is `NativeFiles`, built for Linux
+// or for Windows. Tests derive from `NativeFiles` to move the
+// program folder or the Windows directory into a sandbox, or to make writes
+// fail (see SandboxFiles in the test faces).
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -119,15 +119,23 @@ class Files {
   virtual std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) = 0;
 };
 
-// The real face, over POSIX and std::filesystem.
-// Its Windows-directory stand-in is a private folder under the user's cache
-// folder, one per object (and so per running program), removed with the object.
-class LinuxFiles : public Files {
+// The real face of the system the program is built for: on Linux over POSIX
+// and std::filesystem (files_linux.cpp), on Windows over the wide Win32 API
+// (files_windows.cpp), where paths are UTF-8 here and UTF-16 at every call
+// and either separator is taken.
+//
+// Its Windows-directory stand-in is a private folder of this object (and so
+// of this running program), removed with the object: under the user's cache
+// folder on Linux, under %LOCALAPPDATA%\Tessellix on Windows (the Windows
+// directory itself takes no writes from a user who is no administrator).
+// Windows files have no permission bits: makeExecutable and copyPermissions
+// there succeed on any existing file without changing it.
+class NativeFiles : public Files {
  public:
-  LinuxFiles() = default;
-  ~LinuxFiles() override;
-  LinuxFiles(const LinuxFiles&) = delete;
-  LinuxFiles& operator=(const LinuxFiles&) = delete;
+  NativeFiles() = default;
+  ~NativeFiles() override;
+  NativeFiles(const NativeFiles&) = delete;
+  NativeFiles& operator=(const NativeFiles&) = delete;
 
   bool fileExists(const std::string& path) override;
   bool directoryExists(const std::string& path) override;
@@ -153,6 +161,7 @@ class LinuxFiles : public Files {
  private:
   std::string windowsDirectory_;
 };
+
 
 // A private folder (see Files::makePrivateFolder) for the length of one
 // operation: removed with everything in it when the object goes.

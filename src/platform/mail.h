@@ -5,7 +5,9 @@
 // addresses, attachments by path, a subject and a note text.
 //
 // The Linux face asks the desktop for the registered handler of mailto
-// addresses (xdg-mime) and hands messages over through xdg-email.
+// addresses (xdg-mime) and hands messages over through xdg-email. The
+// Windows face reads the default mail program from the registry and hands
+// messages over through Simple MAPI (MAPISendMail of MAPI32.DLL).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +58,35 @@ class MailClient {
   virtual int sendMail(const MailMessage& message) = 0;
 };
 
+#ifdef _WIN32
+class WindowsMailClient : public MailClient {
+ public:
+  WindowsMailClient() = default;
+  ~WindowsMailClient() override;
+  WindowsMailClient(const WindowsMailClient&) = delete;
+  WindowsMailClient& operator=(const WindowsMailClient&) = delete;
+
+  // The default value of HKEY_LOCAL_MACHINE\Software\Clients\Mail; empty
+  // when the key or a text value is missing.
+  std::string defaultMailHandler() override;
+  // The system declares Simple MAPI present: the value "MAPI" of
+  // HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows Messaging Subsystem is
+  // the text "1". Decided once per object.
+  bool mapiAvailable() override;
+  // MAPISendMail of MAPI32.DLL (loaded on the first send, from the program's
+  // folder or the system folder, never the current one), with no session,
+  // the flags MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG (11), texts in
+  // the system's ANSI code page. Without the library or its entry the
+  // result is that of a cancelled send.
+  int sendMail(const MailMessage& message) override;
+
+ private:
+  std::optional<bool> mapiDeclared_;
+  void* library_ = nullptr;  // HMODULE
+  void* sendMail_ = nullptr;
+  bool libraryTried_ = false;
+};
+#else
 class LinuxMailClient : public MailClient {
  public:
   // `xdg-mime query default x-scheme-handler/mailto`, without its line end.
@@ -73,8 +104,9 @@ class LinuxMailClient : public MailClient {
 
 // The argument vector that hands `message` to xdg-email (program name first).
 std::vector<std::string> xdgEmailArguments(const std::string& program, const MailMessage& message);
+#endif
 
-// The process-wide Linux face, for code that was given no other.
+// The process-wide face of this system, for code that was given no other.
 MailClient& systemMailClient();
 
 }  // namespace tx::platform

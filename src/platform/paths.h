@@ -8,8 +8,15 @@
 
 namespace tx::paths {
 
-// The separators of this platform's paths.
+// The separators of this platform's paths, and the one it writes. Windows
+// takes "/" as well as "\\", and a drive colon ends a folder part too.
+#ifdef _WIN32
+inline constexpr std::string_view kNativeSeparators = "\\/:";
+inline constexpr char kNativeSeparator = '\\';
+#else
 inline constexpr std::string_view kNativeSeparators = "/";
+inline constexpr char kNativeSeparator = '/';
+#endif
 // The separators of DOS-style paths: backslash and drive colon.
 inline constexpr std::string_view kDosSeparators = "\\:";
 

@@ -1,6 +1,8 @@
 #pragma once
-// Starting other programs. Every program is started through posix_spawn
-// with an argument vector: no shell ever parses a path or an address.
+// Starting other programs. Every program is started with an argument
+// vector (posix_spawn on Linux; on Windows CreateProcessW with a command line
+// quoted so that the program's runtime splits it back into the same vector):
+// no shell ever parses a path or an address.
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +14,8 @@ struct ProcessResult {
   std::string output;  // what it wrote to standard output
 };
 
-// Looks a program name up on PATH (a name with a "/" is taken as it is).
+// Looks a program name up on PATH (a name with a folder part is taken as it
+// is; on Windows ".exe" is tried after the name as it is).
 std::optional<std::string> findOnPath(const std::string& program);
 
 // Starts argv[0] (searched on PATH) and waits for it; captures its standard output.
@@ -22,5 +25,12 @@ ProcessResult runAndCapture(const std::vector<std::string>& argv);
 // and does not wait for it. False when it could not be started.
 bool spawnDetached(const std::string& path, const std::vector<std::string>& args,
                    const std::string& workingFolder = {});
+
+// One command line for CreateProcessW: each argument as it is when it has
+// no blank, tab or quote, otherwise quoted, with backslashes doubled only
+// where they precede a quote (the rules by which the Microsoft C runtime and
+// CommandLineToArgvW split a command line). Used on Windows; pure text, so
+// testable anywhere.
+std::string windowsCommandLine(const std::vector<std::string>& argv);
 
 }  // namespace tx::platform

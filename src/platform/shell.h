@@ -16,8 +16,10 @@ class Shell {
   virtual bool startProgram(const std::string& path, const std::vector<std::string>& args = {}) = 0;
 };
 
-// The real face: xdg-open for documents, posix_spawn for programs.
-class LinuxShell : public Shell {
+// The real face: on Linux xdg-open for documents and posix_spawn for
+// programs (shell_linux.cpp); on Windows ShellExecuteW for documents and
+// CreateProcessW for programs (shell_windows.cpp).
+class NativeShell : public Shell {
  public:
   bool openDocument(const std::string& target) override;
   bool startProgram(const std::string& path, const std::vector<std::string>& args = {}) override;

@@ -31,7 +31,7 @@ SandboxFiles::SandboxFiles(std::string programFolder, std::string windowsDirecto
       programFile_(programFile.empty() ? programFolder_ + "tessellix" : std::move(programFile)) {}
 
 std::unique_ptr<FileHandle> SandboxFiles::open(const std::string& path, OpenMode mode) {
-  return std::make_unique<FaultyHandle>(LinuxFiles::open(path, mode), *this);
+  return std::make_unique<FaultyHandle>(NativeFiles::open(path, mode), *this);
 }
 
 }  // namespace tx::platform

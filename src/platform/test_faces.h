@@ -10,7 +10,7 @@
 
 namespace tx::platform {
 
-class SandboxFiles : public LinuxFiles {
+class SandboxFiles : public NativeFiles {
  public:
   // Both folders are used as given; programFolder should end in "/".
   SandboxFiles(std::string programFolder, std::string windowsDirectory, std::string programFile = {});

@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <memory>
 
-#ifdef _WIN32
-#include "platform/utf16.h"
-#endif
-
 namespace tx::platform {
 
 namespace {

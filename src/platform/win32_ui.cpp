@@ -4,7 +4,7 @@
 #include <commdlg.h>
 
 #include "platform/ui_report.h"
-#include "platform/utf16.h"
+#include "formats/wide_text.h"
 #include "platform/window_placement.h"
 
 namespace tx::platform {
@@ -78,13 +78,13 @@ UINT boxStyle(Buttons buttons, Icon icon) {
 }  // namespace
 
 std::wstring nativeFilter(const std::string& filter) {
-  std::wstring wide = toUtf16(filter);
-  for (wchar_t& c : wide)
+  std::wstring native = wide::widen(filter);
+  for (wchar_t& c : native)
     if (c == L'|') c = L'\0';
   // One NUL ends the last string, a second ends the list.
-  wide.push_back(L'\0');
-  wide.push_back(L'\0');
-  return wide;
+  native.push_back(L'\0');
+  native.push_back(L'\0');
+  return native;
 }
 
 HWND Win32Ui::owner() const {
@@ -97,7 +97,7 @@ Answer Win32Ui::messageBox(const std::string& text, const std::string& caption, 
   reportBox(caption, text);
   const HWND ownerWindow = owner();
   CentreOverOwner centred(ownerWindow);
-  const int pressed = MessageBoxW(ownerWindow, toUtf16(text).c_str(), toUtf16(caption).c_str(),
+  const int pressed = MessageBoxW(ownerWindow, wide::widen(text).c_str(), wide::widen(caption).c_str(),
                                   boxStyle(buttons, icon) | MB_SETFOREGROUND);
   switch (pressed) {
     case IDYES: return Answer::Yes;
@@ -112,11 +112,11 @@ std::optional<std::string> Win32Ui::saveFileDialog(const FileDialogSpec& spec) {
 std::optional<std::string> Win32Ui::runFileDialog(const FileDialogSpec& spec, bool save) {
   if (beforeMessages) beforeMessages();
   const std::wstring filter = nativeFilter(spec.filter);
-  const std::wstring title = toUtf16(spec.title);
-  const std::wstring initialFolder = toUtf16(spec.initialFolder);
-  const std::wstring defaultExtension = toUtf16(spec.defaultExtension);
+  const std::wstring title = wide::widen(spec.title);
+  const std::wstring initialFolder = wide::widePath(spec.initialFolder);
+  const std::wstring defaultExtension = wide::widen(spec.defaultExtension);
   std::wstring path(kPathRoom, L'\0');
-  const std::wstring preselected = toUtf16(spec.fileName);
+  const std::wstring preselected = wide::widePath(spec.fileName);
   if (preselected.size() < kPathRoom) preselected.copy(path.data(), preselected.size());
 
   OPENFILENAMEW dialog{};
@@ -149,7 +149,7 @@ std::optional<std::string> Win32Ui::runFileDialog(const FileDialogSpec& spec, bo
     chosen = run();
   }
   if (!chosen) return std::nullopt;
-  return toUtf8(path.c_str());
+  return wide::narrow(path.c_str());
 }
 
 void Win32Ui::setCursor(Cursor cursor) {

@@ -19,7 +19,11 @@ std::uint32_t joinDosDateTime(const DosFields& f) {
 
 std::uint32_t dosDateTimeFromTime(std::time_t when) {
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &when);
+#else
   localtime_r(&when, &local);
+#endif
   const int year = local.tm_year + 1900;
   if (year < 1980) return joinDosDateTime({1980, 1, 1, 0, 0, 0});
   if (year > 2107) return joinDosDateTime({2107, 12, 31, 23, 59, 58});

@@ -126,7 +126,7 @@ TEST(RoundTrip, EveryPictureTheMakerAcceptsThePlayerShows) {
       {"too-many-pixels.gif", pictures::makeGif(65535, 65535, {{0, 0, 2, 2}}, false), false},
   };
   TempDir dir;
-  platform::LinuxFiles files;
+  platform::NativeFiles files;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file(c.name);

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool rebuild = size % 2 == 1;
   const auto mode = rebuild ? tx::zip::TIncompleteZipMode::izAssumeBad : tx::zip::TIncompleteZipMode::izAssumeMulti;
 
-  tx::platform::LinuxFiles files;
+  tx::platform::NativeFiles files;
   std::ostringstream out, err;
   tx::platform::ConsoleUi ui(out, err);
   tx::zip::TZADEva zip(files, ui);

@@ -11,7 +11,7 @@
 
 namespace tx::testing::pictures {
 
-class MemoryFiles : public platform::LinuxFiles {
+class MemoryFiles : public platform::NativeFiles {
  public:
   void put(const std::string& path, Bytes bytes) { files_[path] = std::make_shared<Bytes>(std::move(bytes)); }
 

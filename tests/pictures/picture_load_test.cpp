@@ -25,7 +25,7 @@ using namespace testing::pictures;
 
 TEST(PictureLoading, ValidPicturesReportTheirKindAndSize) {
   TempDir dir;
-  platform::LinuxFiles files;
+  platform::NativeFiles files;
   for (const ValidPicture& picture : validPictures()) {
     SCOPED_TRACE(picture.fileName);
     writeFile(dir.file(picture.fileName), picture.bytes);
@@ -194,7 +194,7 @@ std::vector<BrokenPicture> brokenPictures() {
 
 TEST(PictureLoading, BrokenPicturesDoNotLoad) {
   TempDir dir;
-  platform::LinuxFiles files;
+  platform::NativeFiles files;
   for (const BrokenPicture& picture : brokenPictures()) {
     SCOPED_TRACE(picture.what);
     writeFile(dir.file(picture.fileName), picture.bytes);
@@ -208,7 +208,7 @@ TEST(PictureLoading, PngSizeComesFromAnIhdrWithAValidCrc) {
   // The counterpart of the field rows above: the same re-signing with sane
   // fields loads, and reports the new size.
   TempDir dir;
-  platform::LinuxFiles files;
+  platform::NativeFiles files;
   const Bytes png = testing::pngOf({.width = 2, .height = 2}, [](int, int) { return testing::Rgba{1, 2, 3}; });
   const std::pair<Bytes, PictureInfo> cases[] = {
       {withIhdrField(png, 16, {0x7F, 0xFF, 0xFF, 0xFF}), {PictureKind::Png, 0x7FFFFFFF, 2}},
@@ -225,7 +225,7 @@ TEST(PictureLoading, PngSizeComesFromAnIhdrWithAValidCrc) {
 
 TEST(PictureLoading, BitmapPixelDataMustBeCompleteAtEveryDepth) {
   TempDir dir;
-  platform::LinuxFiles files;
+  platform::NativeFiles files;
   const std::vector<BmpSpec> specs = {
       {.width = 9, .height = 5, .bitCount = 1},
       {.width = 9, .height = 5, .bitCount = 4},
@@ -264,7 +264,7 @@ TEST(PictureLoading, ExtensionPicksTheDecoderIgnoringLetterCase) {
 
 TEST(PictureLoading, OnlyRegularFilesAreOpened) {
   TempDir dir;
-  platform::LinuxFiles files;
+  platform::NativeFiles files;
   std::filesystem::create_directory(dir.file("folder.jpg"));
   ASSERT_EQ(::mkfifo(dir.file("pipe.gif").c_str(), 0600), 0);
 
@@ -277,13 +277,13 @@ TEST(PictureLoading, OnlyRegularFilesAreOpened) {
 }
 
 // Files whose reads fail after a number of bytes, or which cannot be opened.
-class FailingFiles : public platform::LinuxFiles {
+class FailingFiles : public platform::NativeFiles {
  public:
   explicit FailingFiles(std::optional<std::size_t> readableBytes) : readableBytes_(readableBytes) {}
 
   std::unique_ptr<platform::FileHandle> open(const std::string& path, platform::OpenMode mode) override {
     if (!readableBytes_) throw platform::FileError("Cannot open file " + path, path);
-    return std::make_unique<Handle>(LinuxFiles::open(path, mode), *readableBytes_);
+    return std::make_unique<Handle>(NativeFiles::open(path, mode), *readableBytes_);
   }
 
  private:
@@ -340,7 +340,7 @@ TEST(PictureLoading, AReadFailingMidwayInsideLibjpegOrGiflibIsUnreadable) {
 
 TEST(PictureHolder, StartsEmptyAndKeepsThePreviousPictureWhenALoadFails) {
   TempDir dir;
-  platform::LinuxFiles files;
+  platform::NativeFiles files;
   writeFile(dir.file("a.gif"), makeGif(40, 30, {{5, 5, 10, 8}}, true));
   writeFile(dir.file("b.bmp"), makeBmp({.width = 11, .height = 3}));
   writeFile(dir.file("bad.jpg"), garbage(100));

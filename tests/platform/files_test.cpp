@@ -17,9 +17,9 @@ using tx::testing::readFile;
 using tx::testing::TempDir;
 using tx::testing::writeFile;
 
-TEST(LinuxFiles, ExistsCopyDeleteAndAttributes) {
+TEST(NativeFiles, ExistsCopyDeleteAndAttributes) {
   TempDir dir;
-  LinuxFiles files;
+  NativeFiles files;
   const auto a = dir.file("a.txt");
   writeFile(a, "hello");
   EXPECT_TRUE(files.fileExists(a));
@@ -50,9 +50,9 @@ TEST(LinuxFiles, ExistsCopyDeleteAndAttributes) {
   EXPECT_FALSE(files.fileExists(b));
 }
 
-TEST(LinuxFiles, PrivateFoldersAndNewFilesNeverFollowWhatIsThere) {
+TEST(NativeFiles, PrivateFoldersAndNewFilesNeverFollowWhatIsThere) {
   TempDir dir;
-  LinuxFiles files;
+  NativeFiles files;
   const std::string folder = files.makePrivateFolder(dir.folder(), "DUD");
   EXPECT_EQ(folder.rfind(dir.folder() + "DUD", 0), 0u);
   EXPECT_EQ(folder.back(), '/');
@@ -85,9 +85,9 @@ TEST(LinuxFiles, PrivateFoldersAndNewFilesNeverFollowWhatIsThere) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-TEST(LinuxFiles, HandlesReportFailuresAndTempNamesAreUnique) {
+TEST(NativeFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   TempDir dir;
-  LinuxFiles files;
+  NativeFiles files;
   EXPECT_THROW(files.open(dir.file("no/such/folder/x"), OpenMode::CreateTruncate), FileError);
   EXPECT_THROW(files.open(dir.file("missing"), OpenMode::Read), FileError);
   EXPECT_THROW(files.open(dir.path().string(), OpenMode::Read), FileError);
@@ -109,9 +109,9 @@ TEST(LinuxFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   EXPECT_TRUE(handle->close());
 }
 
-TEST(LinuxFiles, PrivateFoldersAndNewFilesNeverReuseWhatIsThere) {
+TEST(NativeFiles, PrivateFoldersAndNewFilesNeverReuseWhatIsThere) {
   TempDir dir;
-  LinuxFiles files;
+  NativeFiles files;
   std::string inside;
   {
     const PrivateFolder folder(files, dir.folder(), "p-");
@@ -141,8 +141,8 @@ TEST(LinuxFiles, PrivateFoldersAndNewFilesNeverReuseWhatIsThere) {
   EXPECT_THROW(PrivateFolder(files, dir.file("target"), "p-"), FileError);
 }
 
-TEST(LinuxFiles, ProgramFolderAndWindowsDirectory) {
-  LinuxFiles files;
+TEST(NativeFiles, ProgramFolderAndWindowsDirectory) {
+  NativeFiles files;
   const auto folder = files.programFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '/');
@@ -163,7 +163,7 @@ TEST(LinuxFiles, ProgramFolderAndWindowsDirectory) {
   EXPECT_EQ(windowsdirfile(files, "/x/puzzle.exe"), stand + "/puzzle.exe");
   {
     // A second running program gets a folder of its own, gone with it.
-    LinuxFiles other;
+    NativeFiles other;
     const std::string otherFolder = other.windowsDirectory();
     EXPECT_NE(otherFolder, stand);
     writeFile(otherFolder + "/puzzle.exe", "x");
@@ -174,7 +174,7 @@ TEST(LinuxFiles, ProgramFolderAndWindowsDirectory) {
     TempDir plainFile;
     writeFile(plainFile.file("cache"), "");
     ::setenv("XDG_CACHE_HOME", plainFile.file("cache").c_str(), 1);
-    LinuxFiles homeless;
+    NativeFiles homeless;
     EXPECT_FALSE(homeless.directoryExists(homeless.windowsDirectory()));
     EXPECT_FALSE(writeWholeFile(homeless, windowsdirfile(homeless, "puzzle.exe"), {}));
   }

@@ -90,7 +90,7 @@ TEST(TestPuzzle, AProgramThatCannotStartShowsNothing) {
 // linux/runtime.dll is started on tempexefile by the desktop shell face,
 // without waiting for it.
 TEST(TestPuzzle, RealShellStartsTheLinuxPlayerOnTheIntermediateProgram) {
-  tx::testing::AppFixtureOf<platform::LinuxShell> f;
+  tx::testing::AppFixtureOf<platform::NativeShell> f;
   auto& m = f.main();
 
   const std::string marker = f.root.file("puzzle-ran");

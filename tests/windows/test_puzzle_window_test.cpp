@@ -33,7 +33,7 @@ TEST(TestPuzzleWindow, AfterAWindowsBuildTheLinuxPlayerPlaysTheBuiltContainer) {
   writeFile(dir.file("Cat.bmp"), bmp24(240, 160, testPattern));
 
   platform::SandboxFiles files(dir.folder() + "program/", dir.file("windows"));
-  platform::LinuxShell shell;
+  platform::NativeShell shell;
   platform::ScriptedUi ui;
   platform::Platform platform{files, shell, ui};
   Application application(platform);

@@ -1,33 +1,17 @@
 #pragma once
-// UTF-8 to and from the wide strings of the Win32 API.
+// The player's Win32 helpers: the program's shared UTF-8/UTF-16 text
+// (formats/wide_text.h) and a temporary file of the player's own.
 #include <windows.h>
 
 #include <string>
 
+#include "formats/wide_text.h"
+
 namespace tx::player::win32 {
 
-inline std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-inline std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-  return text;
-}
-
-// A value of the environment, or empty.
-inline std::wstring environmentValue(const wchar_t* name) {
-  wchar_t value[2048];
-  const DWORD length = GetEnvironmentVariableW(name, value, 2048);
-  return length > 0 && length < 2048 ? std::wstring(value, length) : std::wstring();
-}
+using wide::environmentValue;
+using wide::narrow;
+using wide::widen;
 
 // A new file of its own in the temporary folder, created exclusively, with
 // `bytes` in it; empty when it cannot be made. The caller deletes it.

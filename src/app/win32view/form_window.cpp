@@ -5,14 +5,12 @@
 #include <algorithm>
 
 #include "app/win32view/win32_form_host.h"
-#include "platform/utf16.h"
+#include "formats/wide_text.h"
 
 namespace tx::win32view {
 
 using forms::Control;
 using forms::ControlKind;
-using platform::toUtf16;
-using platform::toUtf8;
 
 namespace {
 
@@ -45,7 +43,8 @@ NativeKind nativeKind(const Control& c) {
     // the refresh then shows; their tab stops are set by the refresh too.
     case ControlKind::Radio: return {L"BUTTON", BS_RADIOBUTTON, 0};
     case ControlKind::CheckBox: return {L"BUTTON", BS_CHECKBOX | WS_TABSTOP, 0};
-    case ControlKind::Panel: return {L"BUTTON", BS_GROUPBOX, 0};
+    // A raised panel: drawn by the form (WM_DRAWITEM), under the controls it holds.
+    case ControlKind::Panel: return {L"STATIC", SS_OWNERDRAW | WS_CLIPSIBLINGS, 0};
     case ControlKind::HorizontalLine: return {L"STATIC", SS_ETCHEDHORZ, 0};
     case ControlKind::VerticalLine: return {L"STATIC", SS_ETCHEDVERT, 0};
     case ControlKind::Hidden: break;
@@ -61,7 +60,7 @@ bool sizesToCaption(const Control& c) { return isLabel(c) && !c.wordWrap && !c.c
 std::string windowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return toUtf8(text);
+  return wide::narrow(text);
 }
 
 // The rectangle of a child in its parent's client coordinates.
@@ -107,7 +106,7 @@ FormWindow::FormWindow(forms::Form& form, Win32FormHost& host, HWND owner, bool 
   // Filling the controls in raises their change notifications: they are
   // the form's own values coming back, not the user's.
   refreshing_ = true;
-  SetWindowTextW(window_, toUtf16(form_.caption).c_str());
+  SetWindowTextW(window_, wide::widen(form_.caption).c_str());
   if (mainWindow)
     if (const HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource))) {
       SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -190,7 +189,7 @@ forms::Rect FormWindow::shownRect(const Item& item) const {
   const HDC dc = GetDC(window_);
   const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(item.window, WM_GETFONT, 0, 0)));
   RECT measured{0, 0, 0, 0};
-  const std::wstring caption = toUtf16(item.control->caption);
+  const std::wstring caption = wide::widen(item.control->caption);
   DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &measured, DT_CALCRECT | DT_SINGLELINE);
   SelectObject(dc, previous);
   ReleaseDC(window_, dc);
@@ -202,7 +201,7 @@ void FormWindow::refreshItem(Item& item) {
   const Control& c = *item.control;
   if (!isEdit(c) && c.kind != ControlKind::Panel && item.shownCaption != c.caption) {
     // Captions pass as they are: "&&" is one "&" to the native controls too.
-    SetWindowTextW(item.window, toUtf16(c.caption).c_str());
+    SetWindowTextW(item.window, wide::widen(c.caption).c_str());
     item.shownCaption = c.caption;
   }
   if (c.kind != ControlKind::SpinEdit) {
@@ -213,7 +212,7 @@ void FormWindow::refreshItem(Item& item) {
       SetWindowPos(item.window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
-  if (isEdit(c) && windowText(item.window) != c.text) SetWindowTextW(item.window, toUtf16(c.text).c_str());
+  if (isEdit(c) && windowText(item.window) != c.text) SetWindowTextW(item.window, wide::widen(c.text).c_str());
   if (c.kind == ControlKind::Radio || c.kind == ControlKind::CheckBox) {
     const WPARAM state = c.checked ? BST_CHECKED : BST_UNCHECKED;
     if (static_cast<WPARAM>(SendMessageW(item.window, BM_GETCHECK, 0, 0)) != state)
@@ -248,7 +247,7 @@ void FormWindow::updateBrush() {
 void FormWindow::refresh() {
   if (!window_) return;
   refreshing_ = true;
-  if (windowText(window_) != form_.caption) SetWindowTextW(window_, toUtf16(form_.caption).c_str());
+  if (windowText(window_) != form_.caption) SetWindowTextW(window_, wide::widen(form_.caption).c_str());
   updateBrush();
   RECT client{};
   GetClientRect(window_, &client);
@@ -300,6 +299,15 @@ INT_PTR FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return colourFor(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
+    case WM_DRAWITEM: {
+      const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (draw->CtlType != ODT_STATIC) return FALSE;
+      RECT edge = draw->rcItem;
+      updateBrush();
+      FillRect(draw->hDC, &edge, brush_);
+      DrawEdge(draw->hDC, &edge, BDR_RAISEDINNER, BF_RECT);
+      return TRUE;
+    }
     case WM_SETCURSOR:
       if (!setCursorFor(reinterpret_cast<HWND>(wParam))) return FALSE;
       SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);

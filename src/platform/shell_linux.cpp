@@ -5,7 +5,7 @@
 
 namespace tx::platform {
 
-bool LinuxShell::openDocument(const std::string& target) {
+bool NativeShell::openDocument(const std::string& target) {
   if (target.empty()) return false;
   // xdg-open hands the target to the desktop's handler and reports through
   // its exit status whether one took it. The target is one argument, so it
@@ -15,7 +15,7 @@ bool LinuxShell::openDocument(const std::string& target) {
   return runAndCapture({"xdg-open", argument}).exitCode == 0;
 }
 
-bool LinuxShell::startProgram(const std::string& path, const std::vector<std::string>& args) {
+bool NativeShell::startProgram(const std::string& path, const std::vector<std::string>& args) {
   return spawnDetached(path, args, paths::folderPart(path));
 }
 

@@ -1,0 +1,22 @@
+// tessellix.exe: the desktop program on Windows. Start-up creates the main
+// window, the options dialog and the hidden base dialog form, shows the
+// main window and runs the message loop until it closes, as the FLTK
+// program does, with the Windows faces of the platform layer and native
+// controls.
+#include <windows.h>
+
+#include "app/application.h"
+#include "app/win32view/win32_form_host.h"
+#include "platform/win32_ui.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  tx::platform::NativeFiles files;
+  tx::platform::NativeShell shell;
+  tx::platform::Win32Ui ui;
+  tx::platform::Platform platform{files, shell, ui};
+  tx::app::Application application(platform);
+  tx::win32view::Win32FormHost host(ui);
+  application.pfmain.formHost = &host;
+  host.runMain(application.pfmain);
+  return 0;
+}

@@ -1,0 +1,258 @@
+// tessellix.exe under Wine in a real window of the test's own X server: the
+// main window is captioned "Tessellix", has the layout's client size, the
+// beige background and its buttons where the layout puts them; Escape and
+// the close box end it; the options dialog opens over it and closes by its
+// OK button; a message box is read through the box report. The expected
+// positions come from the forms themselves, built here on test faces.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "player/x_session.h"
+#include "support/app_fixture.h"
+#include "support/temp_dir.h"
+#include "windows/wine.h"
+
+namespace tx::forms {
+// For the failure messages.
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "RGB(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+}
+}  // namespace tx::forms
+
+namespace tx::app {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace tx::player::testing;
+using tx::testing::TempDir;
+using tx::testing::winePath;
+
+using Color = forms::Rgb;
+
+std::string at(int v) { return std::to_string(v); }
+
+// A shown top-level window: its X id and its client area on the screen.
+struct ShownWindow {
+  std::string id;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class MakerWindowTest : public ::testing::Test {
+ protected:
+  ~MakerWindowTest() override {
+    if (program_.pid > 0) stopProgram(program_.pid);
+  }
+
+  void start() {
+    program_ = spawnProgram({"wine", TX_PROGRAM_DIR "/tessellix.exe"},
+                            {{"DISPLAY", x.display()},
+                             {"WINEPREFIX", TX_WINEPREFIX},
+                             {"WINEDEBUG", "-all"},
+                             {"TX_UI_REPORT", winePath(report)}},
+                            dir.file("stdout.txt"), dir.file("stderr.txt"));
+  }
+
+  // The exit status once the program has ended, or nothing after `limit`.
+  std::optional<int> ended(std::chrono::milliseconds limit = 15s) {
+    const auto status = waitForExit(program_.pid, limit);
+    if (status) program_.pid = -1;
+    return status;
+  }
+
+  // What an X helper prints.
+  std::string output(const std::vector<std::string>& argv) const {
+    const std::string file = dir.file("x-output.txt");
+    const Spawned helper = spawnProgram(argv, {{"DISPLAY", x.display()}}, file, "/dev/null");
+    if (!waitForExit(helper.pid, 20s)) stopProgram(helper.pid);
+    return readText(file);
+  }
+
+  // The first visible window of that exact title, once it is there.
+  std::optional<ShownWindow> waitForWindow(const std::string& title, std::chrono::seconds limit = 60s) const {
+    const auto deadline = Clock::now() + limit;
+    do {
+      std::istringstream ids(output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
+      ShownWindow w;
+      if (ids >> w.id) {
+        std::istringstream info(output({"xwininfo", "-id", w.id}));
+        for (std::string line; std::getline(info, line);) {
+          const auto value = [&line](const char* key, int& into) {
+            if (line.find(key) != std::string::npos) into = std::stoi(line.substr(line.find(':') + 1));
+          };
+          value("Absolute upper-left X", w.x);
+          value("Absolute upper-left Y", w.y);
+          value("Width", w.width);
+          value("Height", w.height);
+        }
+        return w;
+      }
+      std::this_thread::sleep_for(200ms);
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+  }
+
+  bool gone(const std::string& title, std::chrono::seconds limit = 10s) const {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (output({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).empty()) return true;
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  }
+
+  void press(const ShownWindow& w, const std::string& key) const {
+    ASSERT_EQ(x.run({"xdotool", "windowfocus", "--sync", w.id}), 0);
+    ASSERT_EQ(x.run({"xdotool", "key", key}), 0);
+  }
+
+  // A click at the middle of a control, in the window's client coordinates.
+  void click(const ShownWindow& w, const forms::Rect& r) const {
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(w.x + r.left + r.width / 2), at(w.y + r.top + r.height / 2), "click", "1"}),
+              0);
+  }
+
+  // A screenshot taken once the window has painted in the beige (a window
+  // maps before it paints).
+  Screenshot painted(const ShownWindow& w, int clientX, int clientY) const {
+    Screenshot shot;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      shot = takeScreenshot(x, dir.folder());
+      if (colourAt(shot, w, clientX, clientY) == kBeige) break;
+      std::this_thread::sleep_for(200ms);
+    }
+    return shot;
+  }
+
+  static Color colourAt(const Screenshot& shot, const ShownWindow& w, int clientX, int clientY) {
+    const std::uint8_t* p = shot.pixel(w.x + clientX, w.y + clientY);
+    return {p[0], p[1], p[2]};
+  }
+
+  // The program's forms on test faces: where the layout puts each control,
+  // and the colour of the hidden base form that both windows take.
+  tx::testing::AppFixture model;
+  const Color kBeige = model.app->rootdlg.color;
+
+  TempDir dir;
+  XServer x{"1024x768x24"};
+  std::string report = dir.file("boxes.txt");
+  Spawned program_;
+};
+
+// Points of the main window's client area that no control covers.
+std::vector<std::pair<int, int>> backgroundPoints(const Tpfmain& form) {
+  const std::vector<std::pair<int, int>> points{{5, 5}, {540, 100}, {540, 250}, {5, 200}, {595, 365}};
+  for (const auto& [px, py] : points)
+    for (const auto& c : form.controls()) {
+      const forms::Rect r = form.absoluteRect(c);
+      EXPECT_FALSE(c.visible && px >= r.left && px < r.left + r.width && py >= r.top && py < r.bottom())
+          << px << "," << py << " lies on " << c.name;
+    }
+  return points;
+}
+
+TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
+  start();
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w) << readText(dir.file("stderr.txt"));
+  const Tpfmain& form = model.main();
+  // Without a window manager the X window is the client area alone.
+  EXPECT_EQ(w->width, form.clientWidth);
+  EXPECT_EQ(w->height, form.clientHeight);
+
+  const auto background = backgroundPoints(form);
+  const Screenshot shot = painted(*w, background.front().first, background.front().second);
+  for (const auto& [px, py] : background) EXPECT_EQ(colourAt(shot, *w, px, py), kBeige) << "at " << px << "," << py;
+
+  int buttons = 0;
+  for (const auto& c : form.controls()) {
+    if (c.kind != forms::ControlKind::Button) continue;
+    ++buttons;
+    const forms::Rect r = form.absoluteRect(c);
+    const int middle = r.top + r.height / 2;
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(colourAt(shot, *w, r.left + 3, middle), kBeige) << "the button's face just inside its left edge";
+    EXPECT_NE(colourAt(shot, *w, r.left + r.width - 4, middle), kBeige) << "just inside its right edge";
+    EXPECT_EQ(colourAt(shot, *w, r.left - 3, middle), kBeige) << "just left of it";
+    EXPECT_EQ(colourAt(shot, *w, r.left + r.width + 2, middle), kBeige) << "just right of it";
+    EXPECT_EQ(colourAt(shot, *w, r.left + r.width / 2, r.top - 3), kBeige) << "just above it";
+  }
+  EXPECT_EQ(buttons, 8);
+
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0) << "Escape ends the program";
+}
+
+TEST_F(MakerWindowTest, TabReachesThePictureBoxAndMakePuzzleReportsAMissingPictureInABox) {
+  start();
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  // The focus starts on Browse; Tab moves it to the picture box.
+  press(*w, "Tab");
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", "C:\\nowhere\\cat.jpg"}), 0);
+  click(*w, model.main().absoluteRect(model.main().compilebutton));
+  const auto box = waitForWindow("File Does Not Exist", 20s);
+  ASSERT_TRUE(box) << "Make Puzzle was enabled by the typed path and reports it";
+  EXPECT_EQ(readText(report), "File Does Not Exist\nFile: C:\\nowhere\\cat.jpg does not exist.\n\n");
+  press(*box, "Return");
+  EXPECT_TRUE(gone("File Does Not Exist"));
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(MakerWindowTest, OptionsOpenOverTheMainWindowAndCloseByOk) {
+  // What the model's own Options button makes of the dialog.
+  model.main().optionbuttonClick();
+  const options::Toptmenu& dialog = model.options();
+  start();
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  click(*w, model.main().absoluteRect(model.main().control("optionbutton")));
+  const auto options = waitForWindow("Tessellix Options", 20s);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->width, dialog.clientWidth);
+  EXPECT_EQ(options->height, dialog.clientHeight);
+  const forms::Rect ok = dialog.absoluteRect(dialog.control("okbutton"));
+  const Screenshot shot = painted(*options, ok.left + ok.width + 5, ok.top);
+  EXPECT_EQ(colourAt(shot, *options, ok.left + ok.width + 5, ok.top), kBeige);
+  EXPECT_NE(colourAt(shot, *options, ok.left + 3, ok.top + ok.height / 2), kBeige) << "the OK button";
+
+  // Modal: the main window takes no clicks while the dialog is open.
+  click(*w, model.main().absoluteRect(model.main().control("cancelbutton")));
+  EXPECT_FALSE(ended(1s)) << "Quit was pressed through the modal dialog";
+
+  click(*options, ok);
+  EXPECT_TRUE(gone("Tessellix Options"));
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(MakerWindowTest, TheCloseBoxOfAFixedFrameEndsTheProgram) {
+  const Spawned wm = spawnProgram({"openbox", "--sm-disable"}, {{"DISPLAY", x.display()}}, "/dev/null", "/dev/null");
+  for (int i = 0; i < 100 && output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos;
+       ++i)
+    std::this_thread::sleep_for(100ms);
+  start();
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  std::this_thread::sleep_for(1s);
+  const std::string actions = output({"xprop", "-id", w->id, "_NET_WM_ALLOWED_ACTIONS"});
+  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+    EXPECT_EQ(actions.find(action), std::string::npos) << "the frame offers " << action;
+
+  // The close box sits at the right end of the title bar.
+  const std::string extents = output({"xprop", "-id", w->id, "_NET_FRAME_EXTENTS"});
+  int left = 0, right = 0, top = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(extents.c_str() + extents.find('=') + 1, "%d, %d, %d, %d", &left, &right, &top, &bottom), 4)
+      << extents;
+  ASSERT_GT(top, 8);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(w->x + w->width + right - top / 2), at(w->y - top / 2), "click", "1"}), 0);
+  EXPECT_EQ(ended(), 0) << "the close box ends the program";
+  stopProgram(wm.pid);
+}
+
+}  // namespace
+}  // namespace tx::app
