@@ -202,6 +202,33 @@ TEST_F(MakerWindowTest, TabReachesThePictureBoxAndMakePuzzleReportsAMissingPictu
   EXPECT_EQ(ended(), 0);
 }
 
+TEST_F(MakerWindowTest, BrowseOpensThePictureDialogOverTheWindowAndPutsTheChosenPathInThePictureBox) {
+  // A file the dialog accepts (it must exist) that does not load as a picture.
+  tx::testing::writeFile(dir.file("Broken.gif"), "not a picture");
+  const std::string chosen = winePath(dir.file("Broken.gif"));
+  start();
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
+  const auto dialog = waitForWindow("Open", 30s);
+  ASSERT_TRUE(dialog) << "the picture dialog, which has no title of its own";
+  const int slack = 40;
+  EXPECT_NEAR(dialog->x + dialog->width / 2, w->x + w->width / 2, slack) << "centred over the main window";
+  EXPECT_NEAR(dialog->y + dialog->height / 2, w->y + w->height / 2, slack);
+  // The file name box has the focus.
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", chosen}), 0);
+  press(*dialog, "Return");
+  EXPECT_TRUE(gone("Open"));
+  click(*w, model.main().absoluteRect(model.main().compilebutton));
+  const auto box = waitForWindow("Picture Not Valid", 20s);
+  ASSERT_TRUE(box) << readText(report);
+  EXPECT_EQ(readText(report), "Picture Not Valid\nFile: " + chosen + " is not a valid picture file.\n\n");
+  press(*box, "Return");
+  EXPECT_TRUE(gone("Picture Not Valid"));
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
 TEST_F(MakerWindowTest, OptionsOpenOverTheMainWindowAndCloseByOk) {
   // What the model's own Options button makes of the dialog.
   model.main().optionbuttonClick();
