@@ -320,16 +320,15 @@ INT_PTR FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Item* item = header->code == UDN_DELTAPOS ? itemFor(header->hwndFrom) : nullptr;
       if (!item) return FALSE;
       // The form steps the value; the up-down control keeps no position of its own.
-      item->control->step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
-      host_.refreshAll();
+      const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+      host_.runHandler([&] { item->control->step(delta); });
       SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
       return TRUE;
     }
     case WM_CLOSE:
       // The close box, Alt+F4 and the system menu close the form; the
       // dialog manager would otherwise turn this into Escape.
-      form_.close();
-      host_.refreshAll();
+      host_.runHandler([this] { form_.close(); });
       return TRUE;
     default:
       return FALSE;
@@ -344,25 +343,16 @@ void FormWindow::onCommand(int id, int code) {
   if (!item) {
     // Escape presses the form's cancel button; Enter presses nothing, as
     // no button is the default one.
-    if (id == IDCANCEL) {
-      form_.pressEscape();
-      host_.refreshAll();
-    }
+    if (id == IDCANCEL) host_.runHandler([this] { form_.pressEscape(); });
     return;
   }
   Control& c = *item->control;
   if (isEdit(c)) {
-    if (code == EN_CHANGE) c.setText(windowText(item->window));
-    else if (code == EN_KILLFOCUS) form_.focusLeft();
-    else return;
-  } else if (isLabel(c)) {
-    if (code != STN_CLICKED) return;
-    form_.click(c.name);
-  } else {
-    if (code != BN_CLICKED) return;
-    form_.click(c.name);
+    if (code == EN_CHANGE) host_.runHandler([&] { c.setText(windowText(item->window)); });
+    else if (code == EN_KILLFOCUS) host_.runHandler([this] { form_.focusLeft(); });
+  } else if (code == (isLabel(c) ? STN_CLICKED : BN_CLICKED)) {
+    host_.runHandler([&] { form_.click(c.name); });
   }
-  host_.refreshAll();
 }
 
 INT_PTR FormWindow::colourFor(HWND control, HDC dc) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/win32view/form_window.h"
+#include "app_info.h"
 
 namespace tx::win32view {
 
@@ -29,6 +30,15 @@ FormWindow& Win32FormHost::windowFor(forms::Form& form) {
 void Win32FormHost::refreshAll() {
   for (auto& [form, window] : windows_)
     if (window) window->refresh();  // none while a window is still being made
+}
+
+void Win32FormHost::runHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ui_.messageBox(error.what(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Stop);
+  }
+  refreshAll();
 }
 
 bool Win32FormHost::keyboardMessage(MSG& message) {

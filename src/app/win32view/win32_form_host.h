@@ -6,6 +6,7 @@
 // over it.
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,6 +32,11 @@ class Win32FormHost : public forms::FormHost {
 
   // Brings every window up to date with its form; hides closed forms.
   void refreshAll();
+  // Runs a form's handler for a window message, then refreshes the windows.
+  // A failure must not unwind through the window procedure (the system's
+  // code between the handler and the message loop): it gets the program's
+  // default error report, a box with its text, and the program goes on.
+  void runHandler(const std::function<void()>& handler);
   // Gives a message to the dialog keyboard handling (Tab, arrows, Escape)
   // of the form window it is for; true when that took it.
   bool keyboardMessage(MSG& message);
