@@ -12,7 +12,7 @@ std::string companionFolder(const std::string& programFolder, PuzzleSystem syste
 
 CompanionPaths companionPaths(const std::string& programFolder, PuzzleSystem system) {
   const std::string folder = companionFolder(programFolder, system);
-  return {folder + "runtime.dll", folder + "rozuri32.bin", folder + "RozURI32.bin"};
+  return {folder + "runtime.dll", folder + "rozuri32.bin", folder + "RozURI32.bin", folder + "tx.exe"};
 }
 
 ProgramStart testPuzzleStart(const std::string& programFolder, const std::string& container) {

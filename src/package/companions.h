@@ -1,8 +1,8 @@
 #pragma once
-// Where the player and the stub for a puzzle come from. The Windows ones
-// ("runtime.dll", "RozURI32.bin") sit in the program folder under the names
-// the build looks up; the Linux ones carry the same names in the program
-// folder's "linux" subfolder. The other companions ("puzzle.class",
+// Where the player, the stub and the maker for a puzzle come from. The
+// Windows ones ("runtime.dll", "RozURI32.bin", "tx.exe") sit in the program
+// folder under the names the build looks up; the Linux ones carry the same
+// names in the program folder's "linux" subfolder. The other companions ("puzzle.class",
 // "puzinstruct.html", ...) serve both and stay in the program folder.
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ struct CompanionPaths {
   std::string player;      // "runtime.dll": the head of every container
   std::string stubTested;  // "rozuri32.bin": as its presence is tested, and as a container member
   std::string stub;        // "RozURI32.bin": as read into the self-extracting program
+  std::string maker;       // "tx.exe": the maker that travels in every puzzle
 };
 
 // `programFolder` ends in "/".

@@ -47,8 +47,9 @@ class ContainerBuild {
     if (!inputs_.completion.empty() && !isWebAddress(inputs_.completion)) paths.push_back(inputs_.completion);
     if (!inputs_.sound.empty()) paths.push_back(inputs_.sound);
     paths.push_back(folder + "puzzle.class");
-    paths.push_back(folder + "tx.exe");
-    paths.push_back(companionPaths(folder, inputs_.system).stubTested);
+    const CompanionPaths companions = companionPaths(folder, inputs_.system);
+    paths.push_back(companions.maker);
+    paths.push_back(companions.stubTested);
     for (const char* optional : {"puzinstruct.html", "example.jpg"})
       if (platform_.files.fileExists(folder + optional)) paths.push_back(folder + optional);
     return paths;

@@ -35,6 +35,15 @@ std::string extensionOf(std::string_view path, std::string_view separators) {
   return std::string(path.substr(dot + 1));
 }
 
+std::string forwardSlashes(std::string_view path) {
+  std::string out(path);
+#ifdef _WIN32
+  for (char& c : out)
+    if (c == '\\') c = '/';
+#endif
+  return out;
+}
+
 char foldCaseAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lowerAZ(std::string_view text) {

@@ -34,6 +34,13 @@ std::string changeExtension(std::string_view path, std::string_view extension,
 // The extension without its dot (text after the last "." of the file-name part), or empty.
 std::string extensionOf(std::string_view path, std::string_view separators = kNativeSeparators);
 
+// A native path with "/" for every separator it has: on Windows each "\\"
+// becomes "/", which Windows takes as well; on POSIX systems the path as it
+// is (a backslash is an ordinary character there). Code that takes paths
+// apart by "/" (the zip writer's stored names and wildcards) spells them
+// this way first.
+std::string forwardSlashes(std::string_view path);
+
 // Letter-case folding of the letters A to Z only; other bytes pass unchanged.
 char foldCaseAZ(char c);
 std::string lowerAZ(std::string_view text);

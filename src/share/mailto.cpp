@@ -5,6 +5,9 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#ifdef _WIN32
+#include "platform/windows_error.h"
+#endif
 
 namespace tx::share {
 
@@ -36,10 +39,18 @@ bool isUnreserved(unsigned char c) {
 
 std::string mapiErrorMessage(int result) {
   if (const auto known = kMapiMessages.find(result); known != kMapiMessages.end()) return std::string(known->second);
+#ifdef _WIN32
+  const DWORD lastError = GetLastError();
+#else
   const int lastError = errno;
+#endif
   // With no error recorded, the system's text would read "Success".
   if (lastError == 0) return "The e-mail program reported error " + std::to_string(result) + "; no message was sent.";
+#ifdef _WIN32
+  return platform::windowsErrorText(lastError);
+#else
   return std::system_category().message(lastError);
+#endif
 }
 
 platform::MailClient& mailClientOf(platform::Platform& platform) {

@@ -39,7 +39,7 @@ void TZERIzAru::SetZipName(const std::string& name) {
 }
 
 void TZERIzAru::SetRootDir(const std::string& folder) {
-  rootDir_ = folder;
+  rootDir_ = tx::paths::forwardSlashes(folder);
   if (!rootDir_.empty() && rootDir_.back() != '/') rootDir_ += '/';
 }
 

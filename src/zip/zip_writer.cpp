@@ -22,11 +22,24 @@ constexpr std::size_t kStoreChunk = 16000;
 constexpr std::uint64_t kMaxZip32 = 0xFFFFFFFFu;
 constexpr int kMaxEntries = 0xFFFF;
 
-bool endsWithSlash(const std::string& path) { return !path.empty() && path.back() == '/'; }
+// A folder's path ends in a separator: "/", or on Windows "\\" too.
+bool endsWithSlash(const std::string& path) {
+  return !path.empty() && (path.back() == '/' || path.back() == paths::kNativeSeparator);
+}
 
 std::string withSlash(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && !endsWithSlash(folder)) folder += paths::kNativeSeparator;
   return folder;
+}
+
+// "X:" at the start: a Windows drive.
+bool hasDrive(const std::string& path) {
+#ifdef _WIN32
+  return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+#else
+  (void)path;
+  return false;
+#endif
 }
 
 std::string trimmed(const std::string& text) {
@@ -125,7 +138,8 @@ std::string TZADEva::StoredNameOf(const std::string& path) {
   return header.StoredName();
 }
 
-void TZADEva::setStoredName(TZipHeaderInfo& header, const std::string& path) {
+void TZADEva::setStoredName(TZipHeaderInfo& header, const std::string& nativePath) {
+  const std::string path = paths::forwardSlashes(nativePath);
   const bool folderEntry = endsWithSlash(path);
   std::string folder = paths::folderPart(path);
   std::string name = throughCp437(paths::fileNamePart(path));
@@ -139,8 +153,9 @@ void TZADEva::setStoredName(TZipHeaderInfo& header, const std::string& path) {
   } else {
     if (relativePaths_ && !rootDir_.empty() && folder.compare(0, rootDir_.size(), rootDir_) == 0)
       folder.erase(0, rootDir_.size());
-    // POSIX paths have no drive; a leading "/" goes unless the full path
-    // was asked for.
+    // A drive ("C:") and then a leading "/" go unless the full path was
+    // asked for. POSIX paths have no drive.
+    if (!relativePaths_ && !storeVolumes_ && hasDrive(folder)) folder.erase(0, 2);
     if (!relativePaths_ && !storeVolumes_ && !folder.empty() && folder.front() == '/') folder.erase(0, 1);
   }
   std::replace(folder.begin(), folder.end(), '/', '\\');
@@ -149,7 +164,7 @@ void TZADEva::setStoredName(TZipHeaderInfo& header, const std::string& path) {
 }
 
 bool TZADEva::excluded(const std::string& path) const {
-  const std::string lowerPath = paths::lowerAZ(path);
+  const std::string lowerPath = paths::lowerAZ(paths::forwardSlashes(path));
   const std::string lowerName = paths::lowerAZ(paths::fileNamePart(path));
   return std::any_of(ExcludeList.begin(), ExcludeList.end(), [&](const std::string& pattern) {
     const std::string p = paths::lowerAZ(pattern);
@@ -341,7 +356,8 @@ bool TZADEva::inCurrentDirectory(const std::string& storedName) const {
                      [&](const TZipHeaderInfo* m) { return paths::lowerAZ(m->StoredName()) == key; });
 }
 
-void TZADEva::expandWildcard(Operation& op, std::string spec) {
+void TZADEva::expandWildcard(Operation& op, std::string nativeSpec) {
+  std::string spec = paths::forwardSlashes(nativeSpec);
   bool recurse = Recurse;
   if (!spec.empty() && (spec.front() == '|' || spec.front() == '>')) {
     recurse = spec.front() == '>';
@@ -395,7 +411,7 @@ void TZADEva::walkFolder(Operation& op, const std::string& folder, const std::st
 }
 
 bool TZADEva::takeMatchedFile(Operation& op, const std::string& path) {
-  if (excluded(path) || path == zipName_) return false;
+  if (excluded(path) || path == paths::forwardSlashes(zipName_)) return false;
   if (ZipAction == TZipAction::zaFreshen && !inCurrentDirectory(StoredNameOf(path))) return false;
   FilesList.push_back(path);
   op.totalBytes += files_.fileSize(path).value_or(0);

@@ -32,7 +32,7 @@ unzip -tq "$sandbox/pics/Cat.exe" >/dev/null || fail "unzip -t fails"
 expected="$sandbox/pics/Cat.html
 $sandbox/pics/Cat.jpg
 $sandbox/program/puzzle.class
-$sandbox/program/tx.exe
+$sandbox/program/linux/tx.exe
 $sandbox/program/linux/rozuri32.bin
 $sandbox/program/puzinstruct.html
 $sandbox/program/example.jpg"

@@ -24,7 +24,11 @@ struct BuildFixture : AppFixture {
       writeFile(programFolder + "puzzle.class", "puzzle.class");
       writeFile(programFolder + "tx.exe", "maker");
       writeFile(programFolder + "RozURI32.bin", kTestStub);
+#ifndef _WIN32
+      // One file under both names, as in the program folder; Windows names
+      // ignore letter case, so there it is one file already.
       std::filesystem::create_symlink("RozURI32.bin", programFolder + "rozuri32.bin");
+#endif
     }
     main().zip.TempPath = scratch;
     // The page and summaries of the applet alone; tests of the web player's

@@ -3,7 +3,7 @@
 
 #include "make/build_fixture.h"
 #include "make/summaries.h"
-#include "platform/process.h"
+#include "zip/archive_check.h"
 
 namespace tx::app {
 namespace {
@@ -19,12 +19,6 @@ struct WindowsFixture : tx::testing::BuildFixture {
   std::vector<std::string> outputFolder() { return tx::testing::folderNames(pics); }
   std::vector<std::string> scratchFiles() { return tx::testing::folderNames(scratch); }
 };
-
-std::string run(const std::vector<std::string>& argv, int* status = nullptr) {
-  const auto result = platform::runAndCapture(argv);
-  if (status) *status = result.exitCode;
-  return result.output;
-}
 
 TEST(WindowsBuild, LeavesOnlyTheSelfExtractingProgram) {
   WindowsFixture f;
@@ -49,11 +43,9 @@ TEST(WindowsBuild, LeavesOnlyTheSelfExtractingProgram) {
   ASSERT_EQ(::stat(exe.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 
-  int status = -1;
-  run({"unzip", "-tq", exe}, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(run({"unzip", "-Z1", exe}), "puzzle.exe\n");
-  EXPECT_EQ(run({"unzip", "-p", exe, "puzzle.exe"}), readFile(f.tempexe()));
+  EXPECT_TRUE(tx::testing::unzipTestPasses(exe));
+  EXPECT_EQ(tx::testing::memberNames(exe), "puzzle.exe\n");
+  EXPECT_EQ(tx::testing::memberBytes(exe, "puzzle.exe"), readFile(f.tempexe()));
   EXPECT_TRUE(f.scratchFiles().empty()) << "tmpstub.exe left behind";
   EXPECT_TRUE(f.main().zip.FilesList.empty());
   EXPECT_EQ(f.main().zip.ZipName(), exe);
@@ -82,10 +74,8 @@ TEST(WindowsBuild, ARebuildReplacesTheOldProgram) {
   f.make("windowsbutton");
   f.make("windowsbutton");
   const std::string exe = f.pics + "Cat.exe";
-  EXPECT_EQ(run({"unzip", "-Z1", exe}), "puzzle.exe\n");
-  int status = -1;
-  run({"unzip", "-tq", exe}, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(tx::testing::memberNames(exe), "puzzle.exe\n");
+  EXPECT_TRUE(tx::testing::unzipTestPasses(exe));
   EXPECT_EQ(f.outputFolder(), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
   EXPECT_EQ(f.ui.boxes().size(), 2u);
 }
@@ -146,6 +136,9 @@ TEST(WindowsBuild, AFailedRebuildKeepsTheOldProgram) {
   EXPECT_EQ(f.outputFolder(), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
 }
 
+#ifndef _WIN32
+// A planted symbolic link is an attack on POSIX systems; creating one on
+// Windows takes a privilege that users lack.
 TEST(WindowsBuild, APlantedTmpstubLinkIsNeitherFollowedNorRemoved) {
   WindowsFixture f;
   const std::string victim = f.root.file("victim");
@@ -160,6 +153,7 @@ TEST(WindowsBuild, APlantedTmpstubLinkIsNeitherFollowedNorRemoved) {
   // The program still starts with the stub and its block.
   EXPECT_EQ(readFile(f.pics + "Cat.exe").substr(0, tx::testing::kTestStub.size()), tx::testing::kTestStub);
 }
+#endif
 
 TEST(WindowsBuild, APageTheUserKeptIsNotDeleted) {
   WindowsFixture f;

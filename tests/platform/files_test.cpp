@@ -4,6 +4,17 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+
+#include <algorithm>
+
+#include "formats/wide_text.h"
+#include "platform/paths.h"
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/process.h"
 #include "platform/test_faces.h"
@@ -16,6 +27,14 @@ using tx::testing::folderNames;
 using tx::testing::readFile;
 using tx::testing::TempDir;
 using tx::testing::writeFile;
+
+bool runningAsRoot() {
+#ifdef _WIN32
+  return false;
+#else
+  return ::geteuid() == 0;
+#endif
+}
 
 TEST(NativeFiles, ExistsCopyDeleteAndAttributes) {
   TempDir dir;
@@ -38,10 +57,12 @@ TEST(NativeFiles, ExistsCopyDeleteAndAttributes) {
   EXPECT_FALSE(files.copyFile(dir.file("missing"), b, true));
 
   EXPECT_EQ(files.attributes(a), attr::kArchive);
-  ::chmod(a.c_str(), 0444);
-  if (::geteuid() != 0) {
+  std::filesystem::permissions(a, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                      std::filesystem::perms::others_read);
+  if (!runningAsRoot()) {  // root may write anything
     EXPECT_EQ(files.attributes(a), attr::kArchive | attr::kReadOnly);
   }
+  std::filesystem::permissions(a, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(files.attributes(dir.path().string()), attr::kDirectory);
   EXPECT_FALSE(files.attributes(dir.file("missing")).has_value());
 
@@ -50,6 +71,8 @@ TEST(NativeFiles, ExistsCopyDeleteAndAttributes) {
   EXPECT_FALSE(files.fileExists(b));
 }
 
+#ifndef _WIN32
+// Symbolic links and permission bits are POSIX's; the Windows face has its own tests below.
 TEST(NativeFiles, PrivateFoldersAndNewFilesNeverFollowWhatIsThere) {
   TempDir dir;
   NativeFiles files;
@@ -84,6 +107,7 @@ TEST(NativeFiles, PrivateFoldersAndNewFilesNeverFollowWhatIsThere) {
   EXPECT_EQ(readFile(dir.file("victim")), "precious");
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
+#endif
 
 TEST(NativeFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   TempDir dir;
@@ -109,6 +133,8 @@ TEST(NativeFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   EXPECT_TRUE(handle->close());
 }
 
+#ifndef _WIN32
+// The Linux face's folders: symbolic links, mode bits and the XDG cache folder.
 TEST(NativeFiles, PrivateFoldersAndNewFilesNeverReuseWhatIsThere) {
   TempDir dir;
   NativeFiles files;
@@ -181,6 +207,7 @@ TEST(NativeFiles, ProgramFolderAndWindowsDirectory) {
   if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
   else ::unsetenv("XDG_CACHE_HOME");
 }
+#endif
 
 TEST(SandboxFiles, FailsTheNthWriteAndTheClose) {
   TempDir dir;
@@ -195,6 +222,8 @@ TEST(SandboxFiles, FailsTheNthWriteAndTheClose) {
   EXPECT_FALSE(handle->close());
 }
 
+#ifndef _WIN32
+// Linux programs (printf, sh) started by the Linux face.
 TEST(Process, RunsWithAnArgumentVectorAndNoShell) {
   // The argument reaches the program as one word, with its shell characters intact.
   const auto result = runAndCapture({"printf", "%s", "a; rm -rf / $(x) & b"});
@@ -204,6 +233,100 @@ TEST(Process, RunsWithAnArgumentVectorAndNoShell) {
   EXPECT_TRUE(findOnPath("sh").has_value());
   EXPECT_FALSE(spawnDetached("/no/such/program", {}));
 }
+#endif
+
+#ifdef _WIN32
+// The Windows face: folders end in "\", a private folder admits its user
+// alone, and names travel as UTF-8 through the wide API.
+TEST(NativeFiles, WindowsPrivateFoldersNewFilesAndRenames) {
+  TempDir dir;
+  NativeFiles files;
+  std::string inside;
+  {
+    const PrivateFolder folder(files, dir.folder(), "p-");
+    inside = folder.path();
+    EXPECT_EQ(inside.rfind(dir.folder() + "p-", 0), 0u);
+    EXPECT_EQ(inside.back(), '\\');
+    // Its own access list, inheriting nothing: the user and the system.
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(wide::widePath(inside).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &acl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(acl, nullptr);
+    EXPECT_EQ(acl->AceCount, 2);
+    LocalFree(descriptor);
+
+    writeFile(inside + "taken", "old");
+    EXPECT_THROW(files.open(inside + "taken", OpenMode::CreateNew), FileError);
+    EXPECT_EQ(readFile(inside + "taken"), "old");
+    files.open(inside + "fresh", OpenMode::CreateNew)->close();
+    EXPECT_TRUE(files.renameFile(inside + "fresh", inside + "taken"));  // over the old one
+    EXPECT_EQ(readFile(inside + "taken"), "");
+    const std::string unicode = inside + "p\xC3\xBCzzle \xE2\x98\x85.txt";  // "püzzle ★.txt"
+    ASSERT_TRUE(writeWholeFile(files, unicode, std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(files.fileSize(unicode), 2u);
+    std::vector<std::string> names;
+    for (const auto& entry : files.listDirectory(inside)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"p\xC3\xBCzzle \xE2\x98\x85.txt", "taken"}));
+    std::filesystem::permissions(inside + "taken", std::filesystem::perms::owner_read);  // read-only
+  }
+  // Gone with everything in it, the read-only file too.
+  EXPECT_FALSE(std::filesystem::exists(inside));
+  EXPECT_TRUE(folderNames(dir.folder()).empty());
+}
+
+TEST(NativeFiles, WindowsProgramFolderAndLocalAppDataStandIn) {
+  NativeFiles files;
+  const auto folder = files.programFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '\\');
+  EXPECT_EQ(files.programFile().rfind(folder, 0), 0u);
+  EXPECT_TRUE(files.fileExists(files.programFile()));
+
+  TempDir local;
+  const std::wstring saved = wide::environmentValue(L"LOCALAPPDATA");
+  SetEnvironmentVariableW(L"LOCALAPPDATA", wide::widePath(local.path().string()).c_str());
+  const std::string stand = files.windowsDirectory();
+  EXPECT_EQ(stand.rfind(local.path().string() + "\\Tessellix\\run-", 0), 0u) << stand;
+  EXPECT_EQ(files.windowsDirectory(), stand);
+  EXPECT_TRUE(files.directoryExists(stand));
+  EXPECT_EQ(windowsdirfile(files, "C:\\x\\puzzle.exe"), stand + "\\puzzle.exe");
+  {
+    NativeFiles other;
+    const std::string otherFolder = other.windowsDirectory();
+    EXPECT_NE(otherFolder, stand);
+    writeFile(otherFolder + "\\puzzle.exe", "x");
+  }
+  EXPECT_EQ(folderNames(local.folder() + "Tessellix"), std::vector<std::string>{paths::fileNamePart(stand)});
+  SetEnvironmentVariableW(L"LOCALAPPDATA", saved.empty() ? nullptr : saved.c_str());
+}
+
+// probe.exe (beside this test program) writes its arguments, each ended by
+// "|", to the file TX_MARKER names and ends with status 3.
+TEST(Process, WindowsArgumentsArriveAsTheyWereGiven) {
+  TempDir dir;
+  NativeFiles files;
+  const std::string probe = files.programFolder() + "probe.exe";
+  ASSERT_TRUE(files.fileExists(probe));
+  SetEnvironmentVariableW(L"TX_MARKER", wide::widePath(dir.file("marker")).c_str());
+  const std::vector<std::string> args{"plain", "two words", "", "say \"hi\"", "C:\\dir with space\\",
+                                      "x\\\\\"y", "a&b|c>d", "\xC3\xBCml\xC3\xA4ut"};
+  std::vector<std::string> argv{probe};
+  argv.insert(argv.end(), args.begin(), args.end());
+  EXPECT_EQ(runAndCapture(argv).exitCode, 3);
+  std::string expected;
+  for (const auto& arg : args) expected += arg + "|";
+  const std::string marker = readFile(dir.file("marker"));
+  EXPECT_EQ(marker.substr(marker.find('\n') + 1, expected.size()), expected);
+
+  EXPECT_TRUE(findOnPath("cmd").has_value());
+  EXPECT_EQ(runAndCapture({"no-such-program-tx"}).exitCode, -1);
+  EXPECT_FALSE(spawnDetached("C:\\no\\such\\program.exe", {}));
+  SetEnvironmentVariableW(L"TX_MARKER", nullptr);
+}
+#endif
 
 }  // namespace
 }  // namespace tx::platform

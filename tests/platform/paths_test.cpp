@@ -13,6 +13,9 @@ struct PathCase {
   const char* asHtml;
 };
 
+// The separators of a POSIX path, whatever system the test runs on.
+constexpr std::string_view kPosixSeparators = "/";
+
 TEST(Paths, FolderNameAndExtensionFollowTheLastSeparator) {
   const PathCase cases[] = {
       {"C:\\pics\\Cat.JPG", kDosSeparators, "C:\\pics\\", "Cat.JPG", "C:\\pics\\Cat.html"},
@@ -20,12 +23,20 @@ TEST(Paths, FolderNameAndExtensionFollowTheLastSeparator) {
       {"D:\\web\\", kDosSeparators, "D:\\web\\", "", "D:\\web\\.html"},
       {"C:cat.gif", kDosSeparators, "C:", "cat.gif", "C:cat.html"},
       {"a.b\\noext", kDosSeparators, "a.b\\", "noext", "a.b\\noext.html"},
-      {"/home/u/pics/Cat.JPG", kNativeSeparators, "/home/u/pics/", "Cat.JPG", "/home/u/pics/Cat.html"},
-      {"/home/u.v/noext", kNativeSeparators, "/home/u.v/", "noext", "/home/u.v/noext.html"},
-      {"cat.tar.gz", kNativeSeparators, "", "cat.tar.gz", "cat.tar.html"},
-      {"", kNativeSeparators, "", "", ".html"},
+      {"/home/u/pics/Cat.JPG", kPosixSeparators, "/home/u/pics/", "Cat.JPG", "/home/u/pics/Cat.html"},
+      {"/home/u.v/noext", kPosixSeparators, "/home/u.v/", "noext", "/home/u.v/noext.html"},
+      {"cat.tar.gz", kPosixSeparators, "", "cat.tar.gz", "cat.tar.html"},
+      {"", kPosixSeparators, "", "", ".html"},
       // A backslash is an ordinary character in a POSIX path.
-      {"/x/a\\b.jpg", kNativeSeparators, "/x/", "a\\b.jpg", "/x/a\\b.html"},
+      {"/x/a\\b.jpg", kPosixSeparators, "/x/", "a\\b.jpg", "/x/a\\b.html"},
+#ifdef _WIN32
+      // Windows takes either separator, and a drive colon ends the folder part.
+      {"C:\\pics/sub\\Cat.JPG", kNativeSeparators, "C:\\pics/sub\\", "Cat.JPG", "C:\\pics/sub\\Cat.html"},
+      {"C:\\a.b/noext", kNativeSeparators, "C:\\a.b/", "noext", "C:\\a.b/noext.html"},
+      {"D:cat.gif", kNativeSeparators, "D:", "cat.gif", "D:cat.html"},
+#else
+      {"/x/y.z/Cat.JPG", kNativeSeparators, "/x/y.z/", "Cat.JPG", "/x/y.z/Cat.html"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

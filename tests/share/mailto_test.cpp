@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/windows_error.h"
+#endif
 #include <set>
 #include <utility>
 
@@ -32,13 +37,26 @@ TEST(MapiErrors, EveryKnownResultExplainsItselfAndSaysNothingWasSent) {
   EXPECT_EQ(mapiErrorMessage(1), "The user canceled one of the dialog boxes; no message was sent.");
 }
 
+// The system's last error as the platform keeps it: GetLastError on
+// Windows, errno elsewhere.
+#ifdef _WIN32
+void setLastError(int code) { SetLastError(static_cast<DWORD>(code)); }
+const std::string kFileNotFoundText = platform::windowsErrorText(ERROR_FILE_NOT_FOUND);
+constexpr int kFileNotFound = ERROR_FILE_NOT_FOUND;
+#else
+void setLastError(int code) { errno = code; }
+const std::string kFileNotFoundText = "No such file or directory";
+constexpr int kFileNotFound = ENOENT;
+#endif
+
 TEST(MapiErrors, OtherResultsCarryTheSystemsTextForTheLastError) {
+  ASSERT_NE(kFileNotFoundText, "error 2");  // the system has a text of its own
   for (int result : {4, 6, 7, 8, 13, 16, 17, 19, 20, 22, 99}) {
-    errno = ENOENT;
-    EXPECT_EQ(mapiErrorMessage(result), "No such file or directory") << result;
+    setLastError(kFileNotFound);
+    EXPECT_EQ(mapiErrorMessage(result), kFileNotFoundText) << result;
   }
   // With no error recorded the text does not pretend success.
-  errno = 0;
+  setLastError(0);
   const std::string text = mapiErrorMessage(4);
   EXPECT_EQ(text.find("Success"), std::string::npos);
   EXPECT_NE(text.find('4'), std::string::npos);

@@ -70,8 +70,14 @@ TEST(TestPuzzle, WindowsAndBothBuildsPlayTheIntermediateProgramInTheLinuxPlayerN
     finishBuild(f, buildFor, false);
     f.main().click("testbutton");
     ASSERT_EQ(f.shell.started.size(), 1u);
+#ifdef _WIN32
+    // Windows runs the puzzle program itself.
+    EXPECT_EQ(f.shell.started[0].path, f.tempexe());
+    EXPECT_TRUE(f.shell.started[0].args.empty());
+#else
     EXPECT_EQ(f.shell.started[0].path, f.programFolder + "linux/runtime.dll");
     EXPECT_EQ(f.shell.started[0].args, std::vector<std::string>{f.tempexe()});
+#endif
     EXPECT_TRUE(f.shell.opened.empty());
     EXPECT_TRUE(f.ui.boxes().empty());
   }
@@ -86,6 +92,7 @@ TEST(TestPuzzle, AProgramThatCannotStartShowsNothing) {
   EXPECT_TRUE(f.ui.boxes().empty());
 }
 
+#ifndef _WIN32
 // The test runs in the Linux player's stead: a real program at
 // linux/runtime.dll is started on tempexefile by the desktop shell face,
 // without waiting for it.
@@ -112,6 +119,7 @@ TEST(TestPuzzle, RealShellStartsTheLinuxPlayerOnTheIntermediateProgram) {
   m.click("testbutton");
   EXPECT_TRUE(f.ui.boxes().empty());
 }
+#endif
 
 }  // namespace
 }  // namespace tx::app

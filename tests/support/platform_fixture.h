@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/scripted_ui.h"
 #include "platform/test_faces.h"
@@ -27,7 +28,7 @@ struct PlatformFixtureOf {
     std::filesystem::create_directories(programFolder);
     std::filesystem::create_directories(windowsDir);
   }
-  std::string tempexe() const { return windowsDir + "/puzzle.exe"; }
+  std::string tempexe() const { return windowsDir + paths::kNativeSeparator + "puzzle.exe"; }
 };
 
 using PlatformFixture = PlatformFixtureOf<>;

@@ -19,7 +19,7 @@ echo "Windows puzzle sizes:"
 row "stub RozURI32.bin" "$(size "$program_dir/RozURI32.bin")" $((150 * 1024)) "$(size "$program_dir/linux/RozURI32.bin")"
 row "player runtime.dll" "$(size "$program_dir/runtime.dll")" $((600 * 1024)) "$(size "$program_dir/linux/runtime.dll")"
 row "Cat.exe minus its picture" $((cat_exe - picture)) $((1200 * 1024)) "-"
-echo "(Cat.exe $cat_exe bytes with a $picture-byte picture; tx.exe inside is the Linux program, $(size "$program_dir/tx.exe") bytes)"
+echo "(Cat.exe $cat_exe bytes with a $picture-byte picture; tx.exe inside is the Windows maker, $(size "$program_dir/tx.exe") bytes)"
 
 # Start-up under Wine, when there is a display to show the window on.
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then

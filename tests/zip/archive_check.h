@@ -1,13 +1,18 @@
 #pragma once
 // Independent readers for the archives that the tests write: Debian's
 // "unzip -t" and Python's zipfile. Neither shares code with our writer,
-// so an archive that both accept is a real zip archive.
+// so an archive that both accept is a real zip archive. The Windows runs
+// of the suites have neither program; there both checks are made by a
+// zlib-based reader of the tests' own (zlib_zip_reader.h).
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
+#ifdef _WIN32
+#include "zlib_zip_reader.h"
+#endif
 
 namespace tx::testing {
 
@@ -36,6 +41,42 @@ struct PythonReading {
   }
 };
 
+#ifdef _WIN32
+// As unzip -t: every member decodes and checks, and no bytes stand before
+// the archive unaccounted for.
+inline bool unzipTestPasses(const std::string& archive, std::string* output = nullptr) {
+  const ZlibReading reading = readWithZlib(archive);
+  if (output) *output = reading.error;
+  return reading.ok && reading.unaccountedPrefix == 0;
+}
+
+inline PythonReading readWithPython(const std::string& archive) {
+  const ZlibReading zlibReading = readWithZlib(archive);
+  PythonReading reading;
+  reading.ok = zlibReading.ok;
+  reading.error = zlibReading.error;
+  reading.comment = zlibReading.comment;
+  for (const auto& m : zlibReading.members)
+    reading.members.push_back({m.name, m.method, m.size, m.compressedSize, m.headerOffset, m.flags,
+                               m.internalAttributes, m.externalAttributes, m.crcOfData,
+                               m.data.size() <= 4096 ? m.data : std::string()});
+  return reading;
+}
+
+// The members' names, one a line, as "unzip -Z1" lists them.
+inline std::string memberNames(const std::string& archive) {
+  std::string names;
+  for (const auto& m : readWithZlib(archive).members) names += m.name + "\n";
+  return names;
+}
+
+// One member's bytes, as "unzip -p" writes them.
+inline std::string memberBytes(const std::string& archive, const std::string& name) {
+  for (const auto& m : readWithZlib(archive).members)
+    if (m.name == name) return m.data;
+  return {};
+}
+#else
 // "unzip -t" exits 0 only when every member tests good and nothing in the
 // archive's layout drew a warning (such as bytes before the archive that
 // its offsets do not account for).
@@ -101,5 +142,14 @@ except Exception as e:
   if (!reading.error.empty()) reading.ok = false;
   return reading;
 }
+
+inline std::string memberNames(const std::string& archive) {
+  return tx::platform::runAndCapture({"unzip", "-Z1", archive}).output;
+}
+
+inline std::string memberBytes(const std::string& archive, const std::string& name) {
+  return tx::platform::runAndCapture({"unzip", "-p", archive, name}).output;
+}
+#endif
 
 }  // namespace tx::testing

@@ -38,7 +38,7 @@ class WriterTest : public ::testing::Test {
   }
   std::vector<std::string> tempFiles() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.file("tmp"))) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("tmp"))) names.push_back(e.path().filename().string());
     return names;
   }
   // Both independent readers accept the archive; returns Python's reading.

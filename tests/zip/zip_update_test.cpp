@@ -7,6 +7,7 @@
 
 #include "deflate_support.h"
 #include "writer_fixture.h"
+#include "platform/paths.h"
 #include "zip/zip_errors.h"
 
 namespace tx::zip {
@@ -208,7 +209,7 @@ class FailingDelivery : public tx::platform::SandboxFiles {
     return failRename ? false : SandboxFiles::renameFile(from, to);
   }
   std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
-    const bool beside = path.find("/.DUD") != std::string::npos;
+    const bool beside = tx::paths::fileNamePart(path).rfind(".DUD", 0) == 0;
     if (beside && failBesideWrites) failWritesFrom(1);
     auto handle = SandboxFiles::open(path, mode);
     return handle;
@@ -232,13 +233,14 @@ TEST_F(UpdateTest, DeliveryThatFailsNeverLosesTheOldArchive) {
     EXPECT_EQ(readFile(archive()), before);  // the old archive is whole
     ASSERT_FALSE(ui.boxes().empty());
     EXPECT_EQ(ui.boxes().back().caption, "Error");
-    EXPECT_EQ(ui.boxes().back().text.rfind("Could not copy from " + dir.file("tmp") + "/DUD", 0), 0u);
+    EXPECT_EQ(ui.boxes().back().text.rfind("Could not copy from " + dir.file("tmp") + tx::paths::kNativeSeparator + "DUD", 0),
+              0u);
     // No half-made file beside the archive; the finished result waits in
     // its private folder in the temporary folder, where the message says.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       EXPECT_EQ(e.path().filename().string().rfind(".DUD", 0), std::string::npos) << e.path();
     ASSERT_EQ(tempFiles().size(), 1u);
-    const std::string kept = dir.file("tmp/" + tempFiles()[0] + "/base.zip");
+    const std::string kept = dir.file("tmp") + tx::paths::kNativeSeparator + tempFiles()[0] + tx::paths::kNativeSeparator + "base.zip";
     EXPECT_NE(ui.boxes().back().text.find(kept + " -> " + archive()), std::string::npos) << ui.boxes().back().text;
     EXPECT_EQ(checkArchive(kept).members.size(), 4u);
     std::filesystem::remove_all(dir.file("tmp/" + tempFiles()[0]));
@@ -256,6 +258,8 @@ TEST_F(UpdateTest, FullDiskDuringUpdateKeepsTheOldArchive) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
+#ifndef _WIN32
+// POSIX modes, symbolic links and Python's zipfile: Linux only.
 mode_t permissionsOf(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -297,6 +301,7 @@ TEST_F(UpdateTest, NamesPermissionsAndLinksAreKept) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().rfind(".DUD", 0), std::string::npos) << e.path();
 }
+#endif
 
 TEST_F(UpdateTest, KeptPrefixStaysInFrontWithItsOffsets) {
   const std::string stubPath = make("stub.bin", std::string(2000, 'S'));
@@ -320,6 +325,8 @@ TEST_F(UpdateTest, KeptPrefixStaysInFrontWithItsOffsets) {
 
 // A file face that plants a link to a victim file under the name that the
 // update is about to create: in its private folder, or beside the archive.
+#ifndef _WIN32
+// Planted symbolic links are a POSIX attack; making one on Windows takes a privilege users lack.
 class PlantingFiles : public tx::platform::SandboxFiles {
  public:
   using SandboxFiles::SandboxFiles;
@@ -382,6 +389,7 @@ TEST_F(UpdateTest, PlantedLinksAreNeverFollowed) {
     for (const std::string& left : tempFiles()) std::filesystem::remove_all(dir.file("tmp/" + left));
   }
 }
+#endif
 
 }  // namespace
 }  // namespace tx::zip

@@ -204,6 +204,16 @@ TEST_F(WriterTest, StoredNamesFollowThePathSettings) {
   EXPECT_EQ(zip.StoredNameOf("/data/in/x/y.txt"), "x\\y.txt");
   EXPECT_EQ(zip.StoredNameOf("/data/in/y.txt"), "y.txt");
   EXPECT_EQ(zip.StoredNameOf("/data/in/na\xC3\xAFve\xE2\x82\xAC.txt"), "na\xC3\xAFve_.txt");
+#ifdef _WIN32
+  // Windows paths, with either separator: the drive goes unless volumes are stored.
+  zip.SetStorePaths(true);
+  zip.SetRootDir("C:\\data\\in");
+  EXPECT_EQ(zip.StoredNameOf("C:\\data\\in/x\\y.txt"), "x\\y.txt");
+  zip.SetRelativePaths(false);
+  EXPECT_EQ(zip.StoredNameOf("C:\\data\\in\\x\\y.txt"), "data\\in\\x\\y.txt");
+  zip.SetStoreVolumes(true);
+  EXPECT_EQ(zip.StoredNameOf("C:\\data\\in\\x\\y.txt"), "C:\\data\\in\\x\\y.txt");
+#endif
 }
 
 TEST_F(WriterTest, EventsReportProgressAndCanSkipOrStop) {
