@@ -45,11 +45,11 @@ std::wstring dialogFace() {
 
 }  // namespace
 
-FontSet::FontSet() : face_(faceInstalled(kDesignFace) ? kDesignFace : dialogFace()) {
+FontSet::FontSet(const DpiScale& scale) : face_(faceInstalled(kDesignFace) ? kDesignFace : dialogFace()) {
   for (int underlined = 0; underlined < 2; ++underlined)
     for (int i = 0; i < kFonts; ++i) {
       LOGFONTW design{};
-      design.lfHeight = kDesigns[i].height;
+      design.lfHeight = scale.toScreen(kDesigns[i].height);
       design.lfWeight = kDesigns[i].bold ? FW_BOLD : FW_NORMAL;
       design.lfUnderline = underlined ? TRUE : FALSE;
       design.lfCharSet = DEFAULT_CHARSET;

@@ -1,7 +1,8 @@
 #pragma once
 // The forms' fonts as GDI fonts: "MS Sans Serif" at the pixel heights of
 // the design (bold and plain 9 points, the window's 8 points, the small 7
-// points), or the system's dialog font where that face is missing. Made
+// points, grown with the screen's DPI), or the system's dialog font where
+// that face is missing. Made
 // once, released with the set.
 #include <windows.h>
 
@@ -9,12 +10,13 @@
 #include <string>
 
 #include "app/forms/form.h"
+#include "app/win32view/dpi_scale.h"
 
 namespace tx::win32view {
 
 class FontSet {
  public:
-  FontSet();
+  explicit FontSet(const DpiScale& scale);
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;

@@ -113,7 +113,7 @@ FormWindow::FormWindow(forms::Form& form, Win32FormHost& host, HWND owner, bool 
       SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
   createControls();
-  setClientSize(form_.clientWidth, form_.clientHeight);
+  setClientSize();
   // Centred on the screen when first shown.
   RECT outer{};
   GetWindowRect(window_, &outer);
@@ -152,7 +152,7 @@ void FormWindow::createControl(Control& c, bool startsGroup) {
   const NativeKind native = nativeKind(c);
   if (!native.windowClass) return;
   const int id = kFirstId + static_cast<int>(items_.size());
-  const forms::Rect r = form_.absoluteRect(c);
+  const forms::Rect r = host_.scale().toScreen(form_.absoluteRect(c));
   const DWORD style = WS_CHILD | native.style | (startsGroup ? WS_GROUP : 0);
   Item item;
   item.control = &c;
@@ -183,7 +183,7 @@ FormWindow::Item* FormWindow::itemFor(int id) {
 }
 
 forms::Rect FormWindow::shownRect(const Item& item) const {
-  forms::Rect r = form_.absoluteRect(*item.control);
+  forms::Rect r = host_.scale().toScreen(form_.absoluteRect(*item.control));
   if (!sizesToCaption(*item.control)) return r;
   // A caption wider in this font than its design width is shown whole.
   const HDC dc = GetDC(window_);
@@ -228,8 +228,8 @@ void FormWindow::refreshItem(Item& item) {
   }
 }
 
-void FormWindow::setClientSize(int width, int height) {
-  RECT outer{0, 0, width, height};
+void FormWindow::setClientSize() {
+  RECT outer{0, 0, host_.scale().toScreen(form_.clientWidth), host_.scale().toScreen(form_.clientHeight)};
   AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
   SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
@@ -251,8 +251,9 @@ void FormWindow::refresh() {
   updateBrush();
   RECT client{};
   GetClientRect(window_, &client);
-  if (client.right != form_.clientWidth || client.bottom != form_.clientHeight)
-    setClientSize(form_.clientWidth, form_.clientHeight);
+  if (client.right != host_.scale().toScreen(form_.clientWidth) ||
+      client.bottom != host_.scale().toScreen(form_.clientHeight))
+    setClientSize();
   for (Item& item : items_) refreshItem(item);
   refreshing_ = false;
   if (!form_.shown && IsWindowVisible(window_)) {
@@ -277,7 +278,8 @@ void FormWindow::show(HWND modalOwner) {
 void FormWindow::moveToFormTop() {
   RECT outer{};
   GetWindowRect(window_, &outer);
-  SetWindowPos(window_, nullptr, outer.left, std::max(0, form_.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window_, nullptr, outer.left, std::max(0, host_.scale().toScreen(form_.top)), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK FormWindow::dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -55,7 +55,8 @@ class FormWindow {
   Item* itemFor(int id);
   void refreshItem(Item& item);
   forms::Rect shownRect(const Item& item) const;
-  void setClientSize(int width, int height);
+  // The form's client size, on the screen.
+  void setClientSize();
   void updateBrush();
 
   forms::Form& form_;

@@ -89,8 +89,9 @@ void Win32FormHost::showModal(forms::Form& form) {
   refreshAll();
 }
 
-int Win32FormHost::screenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
-int Win32FormHost::screenHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
-int Win32FormHost::frameHeight() const { return FormWindow::frameHeight(); }
+// In the forms' design units, like everything the forms see.
+int Win32FormHost::screenWidth() const { return scale_.toDesign(GetSystemMetrics(SM_CXSCREEN)); }
+int Win32FormHost::screenHeight() const { return scale_.toDesign(GetSystemMetrics(SM_CYSCREEN)); }
+int Win32FormHost::frameHeight() const { return scale_.toDesign(FormWindow::frameHeight()); }
 
 }  // namespace tx::win32view

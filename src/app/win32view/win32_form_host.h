@@ -43,6 +43,7 @@ class Win32FormHost : public forms::FormHost {
 
   const platform::Win32Ui& ui() const { return ui_; }
   const FontSet& fonts() const { return fonts_; }
+  const DpiScale& scale() const { return scale_; }
 
  private:
   FormWindow& windowFor(forms::Form& form);
@@ -50,7 +51,8 @@ class Win32FormHost : public forms::FormHost {
   void runUntilClosed(const forms::Form& form);
 
   platform::Win32Ui& ui_;
-  FontSet fonts_;
+  DpiScale scale_ = DpiScale::ofScreen();
+  FontSet fonts_{scale_};
   std::map<forms::Form*, std::unique_ptr<FormWindow>> windows_;
   HWND main_ = nullptr;
 };
