@@ -109,42 +109,42 @@ struct DeflateEngine::Compressor {
   }
 
   // Level 1: one slot per hash and no chains; each position takes the
-  // match at its slot, if any. A stretch where nothing matches is probed
-  // ever more sparsely (the bytes in between go as literals), so
-  // incompressible data passes quickly; the block coder then sends it as a
-  // stored block.
+  // match at its slot, if any. The scan for the next match enters and
+  // probes positions in a tight loop and leaves the literals it passed to
+  // be counted in one go. A stretch where nothing matches is probed ever
+  // more sparsely (the bytes in between go as literals), so incompressible
+  // data passes quickly; the block coder then sends it as a stored block.
   void deflateFast() {
     MatchFinder& f = finder;
     const std::uint8_t* const window = f.b->window;
     unsigned misses = 0;
     refill();
     while (f.lookahead != 0) {
-      unsigned length = 0;
-      if (f.lookahead >= 4) {
-        const unsigned candidate = f.enterFast(f.strstart);
-        if (candidate > f.reachLimit() &&
-            MatchFinder::load32(window + candidate) == MatchFinder::load32(window + f.strstart)) {
-          length = std::min(MatchFinder::matchLength(window + f.strstart, window + candidate, 4), f.lookahead);
+      const unsigned end = f.strstart + f.lookahead;
+      // Positions before scanEnd have a full lookahead behind them (at the
+      // end of the input: four bytes to hash); the rest wait for a refill.
+      const unsigned scanEnd = !f.endOfInput ? end - kMinLookahead + 1 : f.lookahead >= 4 ? end - 3 : f.strstart;
+      unsigned pos = f.strstart, length = 0;
+      while (pos < scanEnd) {
+        const unsigned candidate = f.enterFast(pos);
+        const unsigned limit = pos > kMaxDistance ? pos - kMaxDistance : 0;
+        if (candidate > limit && MatchFinder::load32(window + candidate) == MatchFinder::load32(window + pos)) {
+          length = std::min(MatchFinder::matchLength(window + pos, window + candidate, 4), end - pos);
           f.matchStart = candidate;
+          break;
         }
+        pos += std::min(1 + (misses++ >> kFastSkipShift), kFastMaxStep);
       }
-      if (length >= kMinMatch) {
+      tallyLiteralsUpTo(length != 0 ? pos : f.endOfInput ? end : std::min(pos, end));
+      if (length != 0) {
         const bool asked = coder.tallyMatch(f.strstart - f.matchStart, length - kMinMatch);
         // Every position the match covers goes into the table: a cheap
         // store each, and what makes the next matches long.
-        for (unsigned k = 1; k < length; ++k) f.enterFast(f.strstart + k);
+        for (unsigned k = 1; k < length; ++k) f.enterOnly(f.strstart + k);
         f.strstart += length;
         f.lookahead -= length;
         misses = 0;
         maybeEndBlock(asked);
-      } else {
-        const unsigned step = std::min({1 + (misses++ >> kFastSkipShift), kFastMaxStep, f.lookahead});
-        for (unsigned k = 0; k < step; ++k) {
-          const bool asked = coder.tallyLiteral(window[f.strstart]);
-          ++f.strstart;
-          --f.lookahead;
-          maybeEndBlock(asked);
-        }
       }
       refill();
     }
@@ -152,6 +152,19 @@ struct DeflateEngine::Compressor {
   }
   static constexpr unsigned kFastSkipShift = 5;  // every 32 misses in a row, one more byte per probe
   static constexpr unsigned kFastMaxStep = 8;
+
+  // Counts the bytes from strstart up to `pos` as literals, ending blocks
+  // at the check points they pass.
+  void tallyLiteralsUpTo(unsigned pos) {
+    MatchFinder& f = finder;
+    while (f.strstart < pos) {
+      bool asked = false;
+      const unsigned n = coder.tallyLiterals(std::span(f.b->window + f.strstart, pos - f.strstart), asked);
+      f.strstart += n;
+      f.lookahead -= n;
+      maybeEndBlock(asked);
+    }
+  }
 
   // Levels 2-3: every position takes the longest match found at once.
   void deflateGreedy() {

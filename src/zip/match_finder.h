@@ -179,6 +179,10 @@ struct MatchFinder {
     return previous;
   }
 
+  // Without chains: enters pos into head4 alone, for a position inside a
+  // match, whose slot's old value nobody asks for.
+  void enterOnly(unsigned pos) { b->head4[hash4(load32(b->window + pos))] = static_cast<std::uint16_t>(pos); }
+
   // Number of equal bytes at a and c, from `from` up to kMaxMatch.
   static unsigned matchLength(const std::uint8_t* a, const std::uint8_t* c, unsigned from) {
     unsigned len = from;
