@@ -138,9 +138,7 @@ struct DeflateEngine::Compressor {
       tallyLiteralsUpTo(length != 0 ? pos : f.endOfInput ? end : std::min(pos, end));
       if (length != 0) {
         const bool asked = coder.tallyMatch(f.strstart - f.matchStart, length - kMinMatch);
-        // Every position the match covers goes into the table: a cheap
-        // store each, and what makes the next matches long.
-        for (unsigned k = 1; k < length; ++k) f.enterOnly(f.strstart + k);
+        enterMatchPositions(length);
         f.strstart += length;
         f.lookahead -= length;
         misses = 0;
@@ -150,8 +148,24 @@ struct DeflateEngine::Compressor {
     }
     finish();
   }
-  static constexpr unsigned kFastSkipShift = 5;  // every 32 misses in a row, one more byte per probe
+  static constexpr unsigned kFastSkipShift = 4;  // every 16 misses in a row, one more byte per probe
   static constexpr unsigned kFastMaxStep = 8;
+
+  // Enters the positions inside the match at strstart into the table. A
+  // short match has them all entered; a long one only its first two and
+  // last two: the table then knows where the match begins and what follows
+  // it, and a long match costs no more than a short one. Entering every
+  // byte of long matches made output about 1 % smaller and level 1 about
+  // 10 % slower.
+  void enterMatchPositions(unsigned length) {
+    MatchFinder& f = finder;
+    if (length <= kFastEnterAll) {
+      for (unsigned k = 1; k < length; ++k) f.enterOnly(f.strstart + k);
+    } else {
+      for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);
+    }
+  }
+  static constexpr unsigned kFastEnterAll = 4;
 
   // Counts the bytes from strstart up to `pos` as literals, ending blocks
   // at the check points they pass.
