@@ -154,9 +154,10 @@ struct DeflateEngine::Compressor {
   // Enters the positions inside the match at strstart into the table. A
   // short match has them all entered; a long one only its first two and
   // last two: the table then knows where the match begins and what follows
-  // it, and a long match costs no more than a short one. Entering every
-  // byte of long matches made output about 1 % smaller and level 1 about
-  // 10 % slower.
+  // it, and a long match costs no more than a short one. On the
+  // benchmark's corpora, entering every byte of long matches made level 1's
+  // output 0.9 % (programs and texts) to 2.6 % (text) smaller, and level 1
+  // 8 to 19 % slower.
   void enterMatchPositions(unsigned length) {
     MatchFinder& f = finder;
     if (length <= kFastEnterAll) {
