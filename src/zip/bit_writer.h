@@ -1,8 +1,10 @@
 #pragma once
 // The bit writer of the deflate engine: bits go into a 64-bit accumulator
-// from bit 0 up, whole 32-bit words go into a 1024-byte output buffer, and
-// a full buffer goes to the sink. So the archive receives coded output in
-// blocks of at most 1024 bytes.
+// from bit 0 up; after each code the whole accumulator is stored into a
+// 1024-byte output buffer and the cursor moves on by the whole bytes it
+// held, so at most 7 bits wait between codes and no branch asks whether a
+// word is full. A full buffer goes to the sink: the archive receives coded
+// output in blocks of at most 1024 bytes.
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -28,30 +30,36 @@ class BitWriter {
     bytesOut_ = 0;
   }
 
-  // Appends the `length` low bits of `value` (length + pending < 64; the
-  // callers send at most 32 bits at a time).
+  // Appends the `length` low bits of `value` (at most kMaxPut bits; the
+  // value has no bits above them).
   void put(std::uint64_t value, unsigned length) {
+    add(value, length);
+    storeWholeBytes();
+  }
+
+  // add, then storeWholeBytes: the coder's inner loop adds a code and its
+  // extra bits, or two such, before one store. The bits added between two
+  // stores total at most kMaxPut.
+  static constexpr unsigned kMaxPut = 56;
+  void add(std::uint64_t value, unsigned length) {
     bits_ |= value << count_;
     count_ += length;
-    if (count_ >= 32) {
-      const auto word = static_cast<std::uint32_t>(bits_);
-      std::memcpy(buffer_ + used_, &word, 4);
-      used_ += 4;
-      bits_ >>= 32;
-      count_ -= 32;
-      keepRoom();
-    }
+  }
+  void storeWholeBytes() {
+    std::memcpy(buffer_ + used_, &bits_, 8);
+    used_ += count_ >> 3;
+    bits_ >>= count_ & ~7u;
+    count_ &= 7;
+    keepRoom();
   }
 
   // Pads the pending bits with zeros to a byte boundary and moves them to
   // the buffer.
   void alignToByte() {
-    while (count_ > 0) {
-      buffer_[used_++] = static_cast<std::uint8_t>(bits_);
-      bits_ >>= 8;
-      count_ = count_ > 8 ? count_ - 8 : 0;
-    }
+    storeWholeBytes();
+    if (count_ > 0) buffer_[used_++] = static_cast<std::uint8_t>(bits_);
     bits_ = 0;
+    count_ = 0;
     keepRoom();
   }
 
@@ -78,10 +86,9 @@ class BitWriter {
 
  private:
   // Between calls the buffer always has room for the largest single store
-  // (a 4-byte word, or the at most 4 bytes that alignToByte moves out), so
-  // a store never runs past its end; a buffer with less room goes to the
-  // sink.
-  static constexpr std::size_t kLargestStore = 4;
+  // (the 8-byte accumulator), so a store never runs past its end; a buffer
+  // with less room goes to the sink.
+  static constexpr std::size_t kLargestStore = 8;
   void keepRoom() {
     if (used_ > kOutputSize - kLargestStore) flush();
   }

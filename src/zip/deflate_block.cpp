@@ -274,31 +274,46 @@ void BlockCoder::sendDynamicTrees(int lMax, int dMax, int blMaxIndex) {
 }
 
 void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* dcodes, unsigned symbols) {
+  // Each match length (less 3) with its code and extra bits already joined,
+  // and each distance code with its extra bit count: one look-up and one
+  // add per field in the loop below.
+  struct Packed {
+    std::uint32_t bits;
+    std::uint32_t length;
+  };
+  std::array<Packed, 256> lengthOut;
+  for (unsigned lc = 0; lc < 256; ++lc) {
+    const unsigned code = kCodeTables.lengthCode[lc];
+    const HuffmanCode& h = lcodes[code + kLiterals + 1];
+    lengthOut[lc] = {h.code | ((lc - kCodeTables.baseLength[code]) << h.length),
+                     h.length + unsigned{kExtraLengthBits[code]}};
+  }
+  std::array<Packed, kDCodes> distanceOut;
+  for (unsigned d = 0; d < kDCodes; ++d) distanceOut[d] = {dcodes[d].code, dcodes[d].length + unsigned{kExtraDistanceBits[d]}};
+
   const std::uint8_t* literals = buffers_->literals;
   const std::uint16_t* distances = buffers_->distances;
   const std::uint8_t* flagBytes = buffers_->flags;
+  BitWriter& out = *out_;
   unsigned dx = 0;
   std::uint8_t flag = 0;
   for (unsigned lx = 0; lx < symbols; ++lx) {
     if ((lx & 7) == 0) flag = *flagBytes++;
     const unsigned lc = literals[lx];
     if ((flag & 1) == 0) {
-      out_->put(lcodes[lc].code, lcodes[lc].length);
+      out.add(lcodes[lc].code, lcodes[lc].length);
     } else {
-      // Length code and its extra bits in one go, then the distance.
-      const unsigned code = kCodeTables.lengthCode[lc];
-      const HuffmanCode& lcode = lcodes[code + kLiterals + 1];
-      const unsigned lextra = kExtraLengthBits[code];
-      out_->put(lcode.code | (std::uint64_t{lc - kCodeTables.baseLength[code]} << lcode.length), lcode.length + lextra);
+      // At most 15 + 5 bits for the length and 15 + 13 for the distance.
+      out.add(lengthOut[lc].bits, lengthOut[lc].length);
       const unsigned dist = distances[dx++];
       const unsigned dcode = distanceCodeOf(dist);
-      const HuffmanCode& dc = dcodes[dcode];
-      const unsigned dextra = kExtraDistanceBits[dcode];
-      out_->put(dc.code | (std::uint64_t{dist - kCodeTables.baseDistance[dcode]} << dc.length), dc.length + dextra);
+      out.add(distanceOut[dcode].bits | (std::uint64_t{dist - kCodeTables.baseDistance[dcode]} << dcodes[dcode].length),
+              distanceOut[dcode].length);
     }
+    out.storeWholeBytes();
     flag >>= 1;
   }
-  out_->put(lcodes[kEndBlock].code, lcodes[kEndBlock].length);
+  out.put(lcodes[kEndBlock].code, lcodes[kEndBlock].length);
 }
 
 }  // namespace tx::zip::deflate

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "zip/bit_writer.h"
 #include "zip/deflate_tables.h"
@@ -73,6 +74,27 @@ class BlockCoder {
     buffers_->literals[lastLit_++] = c;
     ++literalFreq_[c];
     return nextFlag();
+  }
+  // Records the literals at `bytes`, as many as fit before the next check
+  // point; returns how many it took and sets `asked` as the tallies above
+  // return. A run of literals fills its flag bits without a test per byte.
+  unsigned tallyLiterals(std::span<const std::uint8_t> bytes, bool& asked) {
+    const auto take = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), nextCheck_ - lastLit_));
+    std::copy_n(bytes.data(), take, buffers_->literals + lastLit_);
+    for (unsigned k = 0; k < take; ++k) ++literalFreq_[bytes[k]];
+    const unsigned end = lastLit_ + take;
+    // A literal's flag bit is 0: the pending flag byte goes out at the first
+    // multiple of 8 passed, then zero bytes for the groups after it.
+    if (const unsigned groups = end / 8 - lastLit_ / 8; groups != 0) {
+      buffers_->flags[lastFlags_] = flags_;
+      std::fill_n(buffers_->flags + lastFlags_ + 1, groups - 1, std::uint8_t{0});
+      lastFlags_ += groups;
+      flags_ = 0;
+    }
+    lastLit_ = end;
+    flagBit_ = static_cast<std::uint8_t>(1u << (end & 7));
+    asked = lastLit_ == nextCheck_;
+    return take;
   }
   // `distance` >= 1, `lengthMinus3` in 0..255.
   bool tallyMatch(unsigned distance, unsigned lengthMinus3) {

@@ -109,49 +109,77 @@ struct DeflateEngine::Compressor {
   }
 
   // Level 1: one slot per hash and no chains; each position takes the
-  // match at its slot, if any. A stretch where nothing matches is probed
-  // ever more sparsely (the bytes in between go as literals), so
-  // incompressible data passes quickly; the block coder then sends it as a
-  // stored block.
+  // match at its slot, if any. The scan for the next match enters and
+  // probes positions in a tight loop and leaves the literals it passed to
+  // be counted in one go. A stretch where nothing matches is probed ever
+  // more sparsely (the bytes in between go as literals), so incompressible
+  // data passes quickly; the block coder then sends it as a stored block.
   void deflateFast() {
     MatchFinder& f = finder;
     const std::uint8_t* const window = f.b->window;
     unsigned misses = 0;
     refill();
     while (f.lookahead != 0) {
-      unsigned length = 0;
-      if (f.lookahead >= 4) {
-        const unsigned candidate = f.enterFast(f.strstart);
-        if (candidate > f.reachLimit() &&
-            MatchFinder::load32(window + candidate) == MatchFinder::load32(window + f.strstart)) {
-          length = std::min(MatchFinder::matchLength(window + f.strstart, window + candidate, 4), f.lookahead);
+      const unsigned end = f.strstart + f.lookahead;
+      // Positions before scanEnd have a full lookahead behind them (at the
+      // end of the input: four bytes to hash); the rest wait for a refill.
+      const unsigned scanEnd = !f.endOfInput ? end - kMinLookahead + 1 : f.lookahead >= 4 ? end - 3 : f.strstart;
+      unsigned pos = f.strstart, length = 0;
+      while (pos < scanEnd) {
+        const unsigned candidate = f.enterFast(pos);
+        const unsigned limit = pos > kMaxDistance ? pos - kMaxDistance : 0;
+        if (candidate > limit && MatchFinder::load32(window + candidate) == MatchFinder::load32(window + pos)) {
+          length = std::min(MatchFinder::matchLength(window + pos, window + candidate, 4), end - pos);
           f.matchStart = candidate;
+          break;
         }
+        pos += std::min(1 + (misses++ >> kFastSkipShift), kFastMaxStep);
       }
-      if (length >= kMinMatch) {
+      tallyLiteralsUpTo(length != 0 ? pos : f.endOfInput ? end : std::min(pos, end));
+      if (length != 0) {
         const bool asked = coder.tallyMatch(f.strstart - f.matchStart, length - kMinMatch);
-        // Every position the match covers goes into the table: a cheap
-        // store each, and what makes the next matches long.
-        for (unsigned k = 1; k < length; ++k) f.enterFast(f.strstart + k);
+        enterMatchPositions(length);
         f.strstart += length;
         f.lookahead -= length;
         misses = 0;
         maybeEndBlock(asked);
-      } else {
-        const unsigned step = std::min({1 + (misses++ >> kFastSkipShift), kFastMaxStep, f.lookahead});
-        for (unsigned k = 0; k < step; ++k) {
-          const bool asked = coder.tallyLiteral(window[f.strstart]);
-          ++f.strstart;
-          --f.lookahead;
-          maybeEndBlock(asked);
-        }
       }
       refill();
     }
     finish();
   }
-  static constexpr unsigned kFastSkipShift = 5;  // every 32 misses in a row, one more byte per probe
+  static constexpr unsigned kFastSkipShift = 4;  // every 16 misses in a row, one more byte per probe
   static constexpr unsigned kFastMaxStep = 8;
+
+  // Enters the positions inside the match at strstart into the table. A
+  // short match has them all entered; a long one only its first two and
+  // last two: the table then knows where the match begins and what follows
+  // it, and a long match costs no more than a short one. On the
+  // benchmark's corpora, entering every byte of long matches made level 1's
+  // output 0.9 % (programs and texts) to 2.6 % (text) smaller, and level 1
+  // 8 to 19 % slower.
+  void enterMatchPositions(unsigned length) {
+    MatchFinder& f = finder;
+    if (length <= kFastEnterAll) {
+      for (unsigned k = 1; k < length; ++k) f.enterOnly(f.strstart + k);
+    } else {
+      for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);
+    }
+  }
+  static constexpr unsigned kFastEnterAll = 4;
+
+  // Counts the bytes from strstart up to `pos` as literals, ending blocks
+  // at the check points they pass.
+  void tallyLiteralsUpTo(unsigned pos) {
+    MatchFinder& f = finder;
+    while (f.strstart < pos) {
+      bool asked = false;
+      const unsigned n = coder.tallyLiterals(std::span(f.b->window + f.strstart, pos - f.strstart), asked);
+      f.strstart += n;
+      f.lookahead -= n;
+      maybeEndBlock(asked);
+    }
+  }
 
   // Levels 2-3: every position takes the longest match found at once.
   void deflateGreedy() {

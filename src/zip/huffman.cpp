@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "zip/deflate_tables.h"
 
 namespace tx::zip::deflate {
 namespace {
-
-constexpr int kMaxSymbols = kLCodes + 2;
-constexpr int kHeapSize = 2 * kMaxSymbols + 1;
 
 unsigned reverseBits(unsigned code, int length) {
   unsigned r = 0;
@@ -18,108 +14,83 @@ unsigned reverseBits(unsigned code, int length) {
   return r;
 }
 
-// The tree under construction: leaves are the symbols, internal nodes are
-// numbered after them. `heap` holds a binary min-heap in [1, heapLength]
-// and, from heapMax up, the nodes in the order they left the heap (so the
-// root first and the rarest leaves last).
-struct TreeBuilder {
-  std::array<std::uint32_t, kHeapSize> freq{};
-  std::array<std::uint16_t, kHeapSize> parent{};
-  std::array<std::uint16_t, kHeapSize> length{};
-  std::array<std::uint8_t, kHeapSize> depth{};
-  std::array<int, kHeapSize> heap{};
-  int heapLength = 0;
-  int heapMax = kHeapSize;
+constexpr int kMaxSymbols = kLCodes + 2;
 
-  // Orders by frequency, then by subtree depth, which keeps trees flat.
-  bool smaller(int n, int m) const { return freq[n] < freq[m] || (freq[n] == freq[m] && depth[n] <= depth[m]); }
-
-  void siftDown(int k) {
-    const int v = heap[k];
-    for (int j = k << 1; j <= heapLength; j <<= 1) {
-      if (j < heapLength && smaller(heap[j + 1], heap[j])) ++j;
-      if (smaller(v, heap[j])) break;
-      heap[k] = heap[j];
-      k = j;
-    }
-    heap[k] = v;
-  }
-
-  int popSmallest() {
-    const int top = heap[1];
-    heap[1] = heap[heapLength--];
-    siftDown(1);
-    return top;
-  }
-};
-
+// Code lengths by the two-queue method. The symbols that occur are sorted
+// by frequency once; then the two rarest nodes are joined until one tree
+// is left. The rarest nodes are always at the heads of two queues: the
+// leaves not yet joined (sorted) and the joined nodes (made in order of
+// their weights, so sorted too). No heap, so the few hundred symbols of a
+// block cost a sort and a straight pass, not a mispredicted branch at each
+// step of a sift.
+//
+//   leaves (by frequency):  a:1  b:1  c:2  d:5
+//   joined:                 n0 = a+b = 2, n1 = c+n0 = 4, n2 = n1+d = 9 (root)
+//   depths:                 n2 0, n1 1, n0 2  ->  a 3, b 3, c 2, d 1
+//
+// A code longer than maxBits is cut to it and the counts of each length
+// are repaired; the lengths then go out by count, the longest to the
+// rarest symbols.
 }  // namespace
 
 int buildCodeLengths(std::span<const std::uint32_t> symbolFreq, int maxBits, std::span<std::uint8_t> lengths) {
   const int elems = static_cast<int>(symbolFreq.size());
-  TreeBuilder t;
-  int maxCode = -1;
+  // Frequency above, symbol below: sorting the keys sorts the symbols.
+  std::array<std::uint64_t, kMaxSymbols> leaf;
+  int leaves = 0, maxCode = -1;
   for (int n = 0; n < elems; ++n) {
-    t.freq[n] = symbolFreq[n];
-    if (symbolFreq[n] != 0) t.heap[++t.heapLength] = maxCode = n;
+    lengths[n] = 0;
+    if (symbolFreq[n] != 0) leaf[leaves++] = std::uint64_t{symbolFreq[n]} << 16 | static_cast<unsigned>(n), maxCode = n;
   }
-  while (t.heapLength < 2) {
+  // A decoder needs a complete code, so there are always two symbols.
+  while (leaves < 2) {
     const int node = maxCode < 2 ? ++maxCode : 0;
-    t.heap[++t.heapLength] = node;
-    t.freq[node] = 1;
+    leaf[leaves++] = std::uint64_t{1} << 16 | static_cast<unsigned>(node);
   }
-  for (int n = t.heapLength / 2; n >= 1; --n) t.siftDown(n);
+  std::sort(leaf.begin(), leaf.begin() + leaves);
 
-  // Join the two rarest nodes until one tree is left.
-  int node = elems;
-  do {
-    const int n = t.popSmallest();
-    const int m = t.heap[1];
-    t.heap[--t.heapMax] = n;
-    t.heap[--t.heapMax] = m;
-    t.freq[node] = t.freq[n] + t.freq[m];
-    t.depth[node] = static_cast<std::uint8_t>(std::max(t.depth[n], t.depth[m]) + 1);
-    t.parent[n] = t.parent[m] = static_cast<std::uint16_t>(node);
-    t.heap[1] = node++;
-    t.siftDown(1);
-  } while (t.heapLength >= 2);
-  t.heap[--t.heapMax] = t.heap[1];
-
-  // Depths from the root down; nodes deeper than maxBits are cut to it.
-  std::array<int, kMaxBits + 2> blCount{};
-  int overflow = 0;
-  t.length[t.heap[t.heapMax]] = 0;
-  for (int h = t.heapMax + 1; h < kHeapSize; ++h) {
-    const int n = t.heap[h];
-    int bits = t.length[t.parent[n]] + 1;
-    if (bits > maxBits) bits = maxBits, ++overflow;
-    t.length[n] = static_cast<std::uint16_t>(bits);
-    if (n <= maxCode) ++blCount[bits];
-  }
-  if (overflow > 0) {
-    // Repair the length counts: each step moves a leaf one level down and
-    // pairs it with an overflowing leaf as its brother.
-    do {
-      int bits = maxBits - 1;
-      while (blCount[bits] == 0) --bits;
-      --blCount[bits];
-      blCount[bits + 1] += 2;
-      --blCount[maxBits];
-      overflow -= 2;
-    } while (overflow > 0);
-    // Hand the lengths out again, the longest to the rarest leaves.
-    int h = kHeapSize;
-    for (int bits = maxBits; bits != 0; --bits) {
-      for (int n = blCount[bits]; n != 0;) {
-        const int m = t.heap[--h];
-        if (m > maxCode) continue;
-        t.length[m] = static_cast<std::uint16_t>(bits);
-        --n;
-      }
+  // Joined node k: its weight, and the node each leaf or joined node hangs
+  // from. Joined node leaves - 2 is the root.
+  std::array<std::uint64_t, kMaxSymbols> weight;
+  std::array<std::uint16_t, kMaxSymbols> leafParent, nodeParent;
+  int nextLeaf = 0, nextNode = 0;
+  const auto takeRarest = [&](int k) {
+    if (nextLeaf < leaves && (nextNode == k || (leaf[nextLeaf] >> 16) <= weight[nextNode])) {
+      leafParent[nextLeaf] = static_cast<std::uint16_t>(k);
+      return leaf[nextLeaf++] >> 16;
     }
+    nodeParent[nextNode] = static_cast<std::uint16_t>(k);
+    return weight[nextNode++];
+  };
+  for (int k = 0; k < leaves - 1; ++k) {
+    const std::uint64_t first = takeRarest(k);
+    weight[k] = first + takeRarest(k);
   }
-  // Symbols that never entered the tree keep length 0.
-  for (int n = 0; n < elems; ++n) lengths[n] = static_cast<std::uint8_t>(t.length[n]);
+
+  // Depths from the root down (a parent is made after its children), then
+  // the number of leaves at each length, the deepest cut to maxBits.
+  std::array<std::uint16_t, kMaxSymbols> nodeDepth;
+  nodeDepth[leaves - 2] = 0;
+  for (int k = leaves - 3; k >= 0; --k) nodeDepth[k] = static_cast<std::uint16_t>(nodeDepth[nodeParent[k]] + 1);
+  std::array<int, kMaxBits + 2> blCount{};
+  for (int n = 0; n < leaves; ++n) ++blCount[std::min(nodeDepth[leafParent[n]] + 1, maxBits)];
+  // Cutting leaves to maxBits leaves more code space used than there is,
+  // by `excess` codes of maxBits. Each step moves a shorter leaf one level
+  // down and hangs a cut leaf beside it as its brother, which frees one.
+  long excess = -(1L << maxBits);
+  for (int bits = 1; bits <= maxBits; ++bits) excess += long{blCount[bits]} << (maxBits - bits);
+  for (; excess > 0; --excess) {
+    int bits = maxBits - 1;
+    while (blCount[bits] == 0) --bits;
+    --blCount[bits];
+    blCount[bits + 1] += 2;
+    --blCount[maxBits];
+  }
+  // The longest codes to the rarest symbols.
+  int n = 0;
+  for (int bits = maxBits; bits != 0; --bits) {
+    for (int count = blCount[bits]; count != 0; --count) lengths[leaf[n++] & 0xFFFF] = static_cast<std::uint8_t>(bits);
+  }
   return maxCode;
 }
 

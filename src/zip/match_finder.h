@@ -34,7 +34,11 @@
 // Both tables hold window positions as 16-bit numbers; 0 means "none", so
 // position 0 is never a candidate (a byte lost once per input at most).
 // Level 1 keeps head4 alone, without chains or the three-byte table: one
-// candidate per position, looked at once (enterFast).
+// candidate per position, looked at once (enterFast). Its scan for the
+// next match only probes and enters positions; the literals it passed are
+// counted in one go when it stops. Inside a match it enters every
+// position of a short one but only the first two and last two of a long
+// one (enterOnly), and where nothing matches it probes ever more sparsely.
 //
 // The walk
 // --------
@@ -178,6 +182,10 @@ struct MatchFinder {
     slot = static_cast<std::uint16_t>(pos);
     return previous;
   }
+
+  // Without chains: enters pos into head4 alone, for a position inside a
+  // match, whose slot's old value nobody asks for.
+  void enterOnly(unsigned pos) { b->head4[hash4(load32(b->window + pos))] = static_cast<std::uint16_t>(pos); }
 
   // Number of equal bytes at a and c, from `from` up to kMaxMatch.
   static unsigned matchLength(const std::uint8_t* a, const std::uint8_t* c, unsigned from) {

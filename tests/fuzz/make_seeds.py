@@ -187,6 +187,12 @@ def main(outdir):
     if gif:
         write(outdir, "player_picture", "regressions", "gif-frame-40000", patch_gif_frame(gif, 40000, 40000))
 
+    # The deflate round trip: level, then read size and repeats, then data.
+    text = b"the puzzle piece of a picture is cut into rows and columns\r\n" * 8
+    write(outdir, "deflate_round_trip", "seeds", "text-level-6", bytes([5, 0x3C]) + text)
+    write(outdir, "deflate_round_trip", "seeds", "binary-level-1", bytes([0, 0xF0]) + bytes(range(256)) * 2)
+    write(outdir, "deflate_round_trip", "seeds", "zeros-level-9", bytes([8, 0x8F]) + bytes(600))
+
     # The update road.
     members = [(b"a.txt", b"alpha " * 200, True, 0), (b"b.bin", bytes(range(256)), False, 0),
                (b"dir/", b"", False, 0), (b"new.txt", b"old text", True, 0)]
