@@ -18,7 +18,7 @@ struct CompanionPaths {
   std::string maker;       // "tx.exe": the maker that travels in every puzzle
 };
 
-// `programFolder` ends in "/".
+// `programFolder` ends in a separator.
 CompanionPaths companionPaths(const std::string& programFolder, PuzzleSystem system);
 
 // What Test Puzzle starts to play the container at `container`. On Linux

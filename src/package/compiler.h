@@ -29,7 +29,7 @@ struct ContainerInputs {
   std::string opening;        // the options' texts, as typed
   std::string completion;
   std::string sound;
-  std::string programFolder;  // ends in "/"
+  std::string programFolder;  // ends in a separator
   PuzzleSystem system = PuzzleSystem::Windows;  // whose player and stub to pack
 };
 

@@ -90,13 +90,13 @@ class Files {
   virtual bool makeExecutable(const std::string& path) = 0;
   virtual std::vector<DirectoryEntry> listDirectory(const std::string& folder) = 0;
 
-  // The user's temporary folder, ending in "/".
+  // The user's temporary folder, ending in a separator ("/"; on Windows "\").
   virtual std::string temporaryFolder() = 0;
   // Creates a new empty file "<folder><prefix>XXXXXX" with a unique name and
   // returns its path; throws FileError when it cannot.
   virtual std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) = 0;
   // Creates a new folder "<folder><prefix>XXXXXX" that only its owner may
-  // enter and returns its path, ending in "/"; an empty `folder` is the
+  // enter and returns its path, ending in a separator; an empty `folder` is the
   // current folder. Throws FileError when it cannot.
   virtual std::string makePrivateFolder(const std::string& folder, const std::string& prefix) = 0;
   // Removes a folder with everything in it (links are removed, never followed).
@@ -106,7 +106,7 @@ class Files {
   virtual std::string resolveLinks(const std::string& path) = 0;
   // Gives `to` the permission bits of `from` (the execute bits included).
   virtual bool copyPermissions(const std::string& from, const std::string& to) = 0;
-  // The folder of the running program file, ending in "/".
+  // The folder of the running program file, ending in a separator.
   virtual std::string programFolder() = 0;
   // The running program's own file.
   virtual std::string programFile() = 0;
@@ -172,7 +172,7 @@ class PrivateFolder {
   ~PrivateFolder() { files_.removeFolder(path_); }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
-  // The folder, ending in "/".
+  // The folder, ending in a separator.
   const std::string& path() const { return path_; }
 
  private:

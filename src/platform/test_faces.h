@@ -12,7 +12,7 @@ namespace tx::platform {
 
 class SandboxFiles : public NativeFiles {
  public:
-  // Both folders are used as given; programFolder should end in "/".
+  // Both folders are used as given; programFolder should end in a separator.
   SandboxFiles(std::string programFolder, std::string windowsDirectory, std::string programFile = {});
 
   std::string programFolder() override { return programFolder_; }

@@ -11,6 +11,7 @@
 #include "player/x_session.h"
 #include "support/temp_dir.h"
 #include "windows/wine.h"
+#include "zip/zlib_zip_reader.h"
 
 namespace tx::player {
 namespace {
@@ -167,6 +168,102 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
   EXPECT_EQ(r.phase, "solved");
   r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
   closeAndCheckTheFolderIsGone(r, program);
+}
+
+// The PE header's subsystem: 2 for a window program, 3 for a console one.
+int peSubsystem(const std::string& program) {
+  if (program.size() < 64 || program.substr(0, 2) != "MZ") return -1;
+  const std::size_t pe = static_cast<unsigned char>(program[60]) | static_cast<unsigned char>(program[61]) << 8;
+  if (program.size() < pe + 0x5E || program.substr(pe, 4) != std::string("PE\0\0", 4)) return -1;
+  return static_cast<unsigned char>(program[pe + 0x5C]);
+}
+
+// The Windows maker itself, run under Wine, makes a Both puzzle laid out as
+// the Linux maker lays it out (the stub, the 22-byte block, an archive of
+// the one puzzle.exe holding the Windows player and its members), and the
+// Cat.exe it made plays. Its tx.exe member is the Windows maker, which starts.
+TEST_F(WindowsPlayerTest, TheWindowsMakerMakesAPuzzleThatPlaysAndCarriesItself) {
+  fs::create_directories(dir.file("win"));
+  writeFile(dir.file("win/Cat.bmp"), bmp24(300, 200, testPattern));
+  writeFile(dir.file("pics/Cat.bmp"), bmp24(300, 200, testPattern));
+  Spawned maker = spawnProgram({"wine", dir.file("program/tessellix-cli.exe"), "make", "--picture",
+                                winePath(dir.file("win/Cat.bmp")), "--build", "both", "--columns", "3", "--rows", "2",
+                                "--title", "Made On Windows"},
+                               {{"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}}, dir.file("make.txt"),
+                               dir.file("make-errors.txt"));
+  ASSERT_EQ(waitForExit(maker.pid, 120s), 0) << readText(dir.file("make-errors.txt"));
+  EXPECT_NE(readText(dir.file("make.txt")).find("A Windows puzzle program, and a puzzle web page have been created."),
+            std::string::npos)
+      << readText(dir.file("make.txt"));
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(dir.file("win"))) made.push_back(entry.path().filename().string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"Cat.bmp", "Cat.exe", "Cat.html", "puzzle.class", "puzzle.js"}));
+
+  // Beside it, the same picture made into a Windows puzzle by the Linux maker.
+  const std::string windowsMade = readText(dir.file("win/Cat.exe"));
+  const std::string linuxMade = readText(make(dir.file("pics/Cat.bmp"), "Made On Windows", "3"));
+  const std::string stub = readText(dir.file("program/RozURI32.bin"));
+  for (const std::string* program : {&windowsMade, &linuxMade}) {
+    ASSERT_GT(program->size(), stub.size() + 22 + 4);
+    EXPECT_EQ(program->substr(0, stub.size()), stub) << "the Windows stub comes first";
+    EXPECT_EQ(program->substr(stub.size() + 22, 4), "PK\x03\x04") << "the archive follows the 22-byte block";
+  }
+  EXPECT_EQ(windowsMade.substr(stub.size(), 22), linuxMade.substr(stub.size(), 22)) << "the same self-extractor block";
+  EXPECT_EQ(windowsMade.substr(stub.size(), 22), std::string("MPU\x4C\0\0\x0A\0\0\0puzzle.exe\x16\0", 22));
+  // One member, puzzle.exe, at the same place with offsets that count the
+  // stub; inside it the Windows player with the puzzle's members, the
+  // Windows maker tx.exe among them.
+  const auto windowsArchive = tx::testing::readWithZlib(dir.file("win/Cat.exe"));
+  const auto linuxArchive = tx::testing::readWithZlib(dir.file("pics/Cat.exe"));
+  const std::string player = readText(dir.file("program/runtime.dll"));
+  const std::string maker64 = readText(dir.file("program/tx.exe"));
+  for (const auto* reading : {&windowsArchive, &linuxArchive}) {
+    ASSERT_TRUE(reading->ok) << reading->error;
+    EXPECT_EQ(reading->unaccountedPrefix, 0u);
+    ASSERT_EQ(reading->members.size(), 1u);
+    EXPECT_EQ(reading->members[0].name, "puzzle.exe");
+    EXPECT_EQ(reading->members[0].headerOffset, stub.size() + 22);
+    EXPECT_EQ(reading->members[0].data.substr(0, player.size()), player);
+    EXPECT_NE(reading->members[0].data.find(maker64), std::string::npos) << "tx.exe is in the puzzle";
+  }
+  EXPECT_EQ(windowsArchive.members[0].method, linuxArchive.members[0].method);
+
+  // It plays.
+  Spawned program = run(dir.file("win/Cat.exe"));
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+  EXPECT_EQ(r.boardWidth, 300);
+  EXPECT_EQ(r.boardHeight, 200);
+  EXPECT_EQ(x.run({"xdotool", "search", "--name", "^Made On Windows$"}), 0) << "the window's title";
+  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
+  closeAndCheckTheFolderIsGone(r, program);
+
+  // Its maker: the program folder's tx.exe, a 64-bit Windows program, which starts.
+  const int subsystem = peSubsystem(maker64);
+  ASSERT_TRUE(subsystem == 2 || subsystem == 3) << "tx.exe is no PE program";
+  EXPECT_EQ(maker64.substr(static_cast<unsigned char>(maker64[60]) | static_cast<unsigned char>(maker64[61]) << 8, 6),
+            std::string("PE\0\0\x64\x86", 6))
+      << "an x86-64 program";
+  if (subsystem == 3) {
+    // The console maker: it answers for itself.
+    Spawned tx = spawnProgram({"wine", dir.file("program/tx.exe"), "help"}, {{"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}},
+                              dir.file("tx.txt"), dir.file("tx-errors.txt"));
+    EXPECT_EQ(waitForExit(tx.pid, 60s), 0);
+    EXPECT_NE(readText(dir.file("tx.txt")).find("usage: tessellix-cli COMMAND"), std::string::npos);
+  } else {
+    // The window program: its window comes up captioned "Tessellix".
+    Spawned tx = spawnProgram({"wine", dir.file("program/tx.exe")},
+                              {{"DISPLAY", x.display()}, {"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}},
+                              dir.file("tx.txt"), dir.file("tx-errors.txt"));
+    bool shown = false;
+    for (int i = 0; i < 300 && !shown; ++i) {
+      shown = x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}) == 0;
+      if (!shown) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(shown) << "tx.exe showed no window captioned Tessellix";
+    x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
+    waitForExit(tx.pid, 30s);
+  }
 }
 
 TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
