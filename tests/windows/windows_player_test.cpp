@@ -239,31 +239,22 @@ TEST_F(WindowsPlayerTest, TheWindowsMakerMakesAPuzzleThatPlaysAndCarriesItself) 
   closeAndCheckTheFolderIsGone(r, program);
 
   // Its maker: the program folder's tx.exe, a 64-bit Windows program, which starts.
-  const int subsystem = peSubsystem(maker64);
-  ASSERT_TRUE(subsystem == 2 || subsystem == 3) << "tx.exe is no PE program";
+  EXPECT_EQ(peSubsystem(maker64), 2) << "tx.exe is no Windows window program";
   EXPECT_EQ(maker64.substr(static_cast<unsigned char>(maker64[60]) | static_cast<unsigned char>(maker64[61]) << 8, 6),
             std::string("PE\0\0\x64\x86", 6))
       << "an x86-64 program";
-  if (subsystem == 3) {
-    // The console maker: it answers for itself.
-    Spawned tx = spawnProgram({"wine", dir.file("program/tx.exe"), "help"}, {{"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}},
-                              dir.file("tx.txt"), dir.file("tx-errors.txt"));
-    EXPECT_EQ(waitForExit(tx.pid, 60s), 0);
-    EXPECT_NE(readText(dir.file("tx.txt")).find("usage: tessellix-cli COMMAND"), std::string::npos);
-  } else {
-    // The window program: its window comes up captioned "Tessellix".
-    Spawned tx = spawnProgram({"wine", dir.file("program/tx.exe")},
-                              {{"DISPLAY", x.display()}, {"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}},
-                              dir.file("tx.txt"), dir.file("tx-errors.txt"));
-    bool shown = false;
-    for (int i = 0; i < 300 && !shown; ++i) {
-      shown = x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}) == 0;
-      if (!shown) std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_TRUE(shown) << "tx.exe showed no window captioned Tessellix";
-    x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
-    waitForExit(tx.pid, 30s);
+  // It starts: its window comes up captioned "Tessellix", and Escape closes it.
+  Spawned tx = spawnProgram({"wine", dir.file("program/tx.exe")},
+                            {{"DISPLAY", x.display()}, {"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}},
+                            dir.file("tx.txt"), dir.file("tx-errors.txt"));
+  bool shown = false;
+  for (int i = 0; i < 300 && !shown; ++i) {
+    shown = x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}) == 0;
+    if (!shown) std::this_thread::sleep_for(100ms);
   }
+  EXPECT_TRUE(shown) << "tx.exe showed no window captioned Tessellix";
+  x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
+  EXPECT_EQ(waitForExit(tx.pid, 30s), 0);
 }
 
 TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
