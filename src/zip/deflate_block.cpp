@@ -95,8 +95,13 @@ std::array<std::uint32_t, N> difference(const std::array<std::uint32_t, N>& a, c
 }
 
 // What the code tables of a dynamic block cost, roughly: the fixed fields
-// and the code-length code, then a few bits for each symbol that occurs.
-constexpr float kBlockTablesBits = 80;
+// and the code-length code (14 + up to 57 bits), the zero runs that pass
+// over the symbols that do not occur, then a few bits for each symbol that
+// does. Without the zero runs, a block of few distinct symbols looks
+// cheaper to start than it is, and uniform text was split where its first
+// matches begin for an estimated gain of a few bytes, which the real codes
+// did not keep.
+constexpr float kBlockTablesBits = 128;
 constexpr float kTableBitsPerSymbol = 4;
 
 }  // namespace
