@@ -160,22 +160,19 @@ struct DeflateEngine::Compressor {
   static constexpr unsigned kFastSkipShift = 4;  // every 16 misses in a row, one more byte per probe
   static constexpr unsigned kFastMaxStep = 8;
 
-  // Enters the positions inside the match at strstart into the table. A
-  // short match has them all entered; a long one only its first two and
-  // last two: the table then knows where the match begins and what follows
-  // it, and a long match costs no more than a short one. On the
-  // benchmark's corpora, entering every byte of long matches made level 1's
-  // output 0.9 % (programs and texts) to 2.6 % (text) smaller, and level 1
-  // 8 to 19 % slower.
+  // Enters the positions inside the match at strstart into the table: its
+  // first two and last two, which are all of them in a match of four or
+  // five bytes (level 1's matches have at least four; a position entered
+  // twice is entered once). The table then knows where a match begins and
+  // what follows it, and a long match costs no more than a short one; the
+  // four entries in a fixed order leave no loop count for the processor to
+  // mispredict. On the benchmark's corpora, entering every byte of long
+  // matches made level 1's output 0.9 % (programs and texts) to 2.6 %
+  // (text) smaller, and level 1 8 to 19 % slower.
   void enterMatchPositions(unsigned length) {
     MatchFinder& f = finder;
-    if (length <= kFastEnterAll) {
-      for (unsigned k = 1; k < length; ++k) f.enterOnly(f.strstart + k);
-    } else {
-      for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);
-    }
+    for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);
   }
-  static constexpr unsigned kFastEnterAll = 4;
 
   // Counts the bytes from strstart up to `pos` as literals, ending blocks
   // at the check points they pass.
