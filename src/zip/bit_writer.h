@@ -53,6 +53,49 @@ class BitWriter {
     keepRoom();
   }
 
+  // The writer's accumulator, bit count and buffer position held in locals
+  // for a loop that adds many codes. Stored through the byte buffer, every
+  // code could overwrite the writer's own fields as far as the compiler can
+  // tell, so it would reload and store them around each code; a Run keeps
+  // them in registers and hands them back when it ends. It never hands the
+  // buffer to the sink: its user first makes room (reserve) for what it
+  // will store.
+  class Run {
+   public:
+    explicit Run(BitWriter& w) : w_(w), bits_(w.bits_), count_(w.count_), used_(w.used_) {}
+    ~Run() {
+      w_.bits_ = bits_;
+      w_.count_ = count_;
+      w_.used_ = used_;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void add(std::uint64_t value, unsigned length) {
+      bits_ |= value << count_;
+      count_ += length;
+    }
+    void storeWholeBytes() {
+      std::memcpy(w_.buffer_ + used_, &bits_, 8);
+      used_ += count_ >> 3;
+      bits_ >>= count_ & ~7u;
+      count_ &= 7;
+    }
+
+   private:
+    BitWriter& w_;
+    std::uint64_t bits_;
+    unsigned count_;
+    std::size_t used_;
+  };
+
+  // Hands the buffer to the sink unless `bytes` more fit in it; then
+  // returns how many bytes a Run may add before the sink must have it.
+  std::size_t reserve(std::size_t bytes) {
+    if (used_ + bytes + kLargestStore > kOutputSize) flush();
+    return kOutputSize - kLargestStore - used_;
+  }
+
   // Pads the pending bits with zeros to a byte boundary and moves them to
   // the buffer.
   void alignToByte() {

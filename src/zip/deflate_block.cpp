@@ -95,8 +95,13 @@ std::array<std::uint32_t, N> difference(const std::array<std::uint32_t, N>& a, c
 }
 
 // What the code tables of a dynamic block cost, roughly: the fixed fields
-// and the code-length code, then a few bits for each symbol that occurs.
-constexpr float kBlockTablesBits = 80;
+// and the code-length code (14 + up to 57 bits), the zero runs that pass
+// over the symbols that do not occur, then a few bits for each symbol that
+// does. Without the zero runs, a block of few distinct symbols looks
+// cheaper to start than it is, and uniform text was split where its first
+// matches begin for an estimated gain of a few bytes, which the real codes
+// did not keep.
+constexpr float kBlockTablesBits = 128;
 constexpr float kTableBitsPerSymbol = 4;
 
 }  // namespace
@@ -294,26 +299,33 @@ void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* 
   const std::uint8_t* literals = buffers_->literals;
   const std::uint16_t* distances = buffers_->distances;
   const std::uint8_t* flagBytes = buffers_->flags;
-  BitWriter& out = *out_;
-  unsigned dx = 0;
+  unsigned lx = 0, dx = 0;
   std::uint8_t flag = 0;
-  for (unsigned lx = 0; lx < symbols; ++lx) {
-    if ((lx & 7) == 0) flag = *flagBytes++;
-    const unsigned lc = literals[lx];
-    if ((flag & 1) == 0) {
-      out.add(lcodes[lc].code, lcodes[lc].length);
-    } else {
-      // At most 15 + 5 bits for the length and 15 + 13 for the distance.
-      out.add(lengthOut[lc].bits, lengthOut[lc].length);
-      const unsigned dist = distances[dx++];
-      const unsigned dcode = distanceCodeOf(dist);
-      out.add(distanceOut[dcode].bits | (std::uint64_t{dist - kCodeTables.baseDistance[dcode]} << dcodes[dcode].length),
-              distanceOut[dcode].length);
+  // In stretches that the output buffer holds at their largest, so that the
+  // loop neither checks for room nor calls the sink.
+  constexpr unsigned kMaxSymbolBytes = 6;  // a length and a distance with their extra bits: 48 bits
+  while (lx < symbols) {
+    const std::size_t room = out_->reserve(kMaxSymbolBytes * 64);
+    const unsigned stretchEnd = std::min<std::size_t>(symbols, lx + room / kMaxSymbolBytes);
+    BitWriter::Run out(*out_);
+    for (; lx < stretchEnd; ++lx) {
+      if ((lx & 7) == 0) flag = *flagBytes++;
+      const unsigned lc = literals[lx];
+      if ((flag & 1) == 0) {
+        out.add(lcodes[lc].code, lcodes[lc].length);
+      } else {
+        // At most 15 + 5 bits for the length and 15 + 13 for the distance.
+        out.add(lengthOut[lc].bits, lengthOut[lc].length);
+        const unsigned dist = distances[dx++];
+        const unsigned dcode = distanceCodeOf(dist);
+        out.add(distanceOut[dcode].bits | (std::uint64_t{dist - kCodeTables.baseDistance[dcode]} << dcodes[dcode].length),
+                distanceOut[dcode].length);
+      }
+      out.storeWholeBytes();
+      flag >>= 1;
     }
-    out.storeWholeBytes();
-    flag >>= 1;
   }
-  out.put(lcodes[kEndBlock].code, lcodes[kEndBlock].length);
+  out_->put(lcodes[kEndBlock].code, lcodes[kEndBlock].length);
 }
 
 }  // namespace tx::zip::deflate

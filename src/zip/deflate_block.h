@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "zip/bit_writer.h"
@@ -43,8 +44,11 @@ inline constexpr unsigned kLitBufferSize = 0x8000;
 inline constexpr unsigned kDistBufferSize = 0x8000;
 inline constexpr unsigned kFlagBufferSize = kLitBufferSize / 8;
 
+// Room behind the literal buffer for a run's last eight-byte copy.
+inline constexpr unsigned kLiteralSlack = 8;
+
 struct SymbolBuffers {
-  std::uint8_t literals[kLitBufferSize];
+  std::uint8_t literals[kLitBufferSize + kLiteralSlack];
   std::uint16_t distances[kDistBufferSize];
   std::uint8_t flags[kFlagBufferSize];
 };
@@ -78,9 +82,12 @@ class BlockCoder {
   // Records the literals at `bytes`, as many as fit before the next check
   // point; returns how many it took and sets `asked` as the tallies above
   // return. A run of literals fills its flag bits without a test per byte.
+  // The run is copied in words of eight bytes, so up to seven bytes behind
+  // `bytes` must be readable (the window's slack).
   unsigned tallyLiterals(std::span<const std::uint8_t> bytes, bool& asked) {
     const auto take = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), nextCheck_ - lastLit_));
-    std::copy_n(bytes.data(), take, buffers_->literals + lastLit_);
+    std::uint8_t* const to = buffers_->literals + lastLit_;
+    for (unsigned k = 0; k < take; k += 8) std::memcpy(to + k, bytes.data() + k, 8);
     for (unsigned k = 0; k < take; ++k) ++literalFreq_[bytes[k]];
     const unsigned end = lastLit_ + take;
     // A literal's flag bit is 0: the pending flag byte goes out at the first

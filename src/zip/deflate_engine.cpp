@@ -11,6 +11,8 @@ namespace tx::zip {
 
 using namespace deflate;
 
+static_assert(kDeflateLevels[1].hashBits == kFastHashBits, "level 1 clears the table its hash fills");
+
 // Everything one stream of compression needs: the window and hash tables,
 // the symbol buffers, the block coder and the bit writer. One compresses a
 // whole member, or one piece of a member that is compressed on both cores.
@@ -83,7 +85,7 @@ struct DeflateEngine::Compressor {
     if (f.chains) {
       for (unsigned pos = 0; pos < entered; ++pos) f.insert(pos);
     } else {
-      for (unsigned pos = 0; pos < entered; ++pos) f.enterFast(pos);
+      for (unsigned pos = 0; pos < entered; ++pos) f.enterFast(pos, MatchFinder::load64(f.b->window + pos));
     }
     f.strstart = entered;
     f.lookahead -= entered;
@@ -126,10 +128,17 @@ struct DeflateEngine::Compressor {
       const unsigned scanEnd = !f.endOfInput ? end - kMinLookahead + 1 : f.lookahead >= 4 ? end - 3 : f.strstart;
       unsigned pos = f.strstart, length = 0;
       while (pos < scanEnd) {
-        const unsigned candidate = f.enterFast(pos);
-        const unsigned limit = pos > kMaxDistance ? pos - kMaxDistance : 0;
-        if (candidate > limit && MatchFinder::load32(window + candidate) == MatchFinder::load32(window + pos)) {
-          length = std::min(MatchFinder::matchLength(window + pos, window + candidate, 4), end - pos);
+        // The eight bytes here serve the hash, the test of the candidate's
+        // first four bytes and, for a match shorter than eight, its length.
+        const std::uint64_t here = MatchFinder::load64(window + pos);
+        const unsigned candidate = f.enterFast(pos, here);
+        const std::uint64_t diff = MatchFinder::load64(window + candidate) ^ here;
+        // An empty slot's 0 is tested like a position (window[0] is always
+        // input); the distance must be 1 up to kMaxDistance - 1.
+        if (static_cast<std::uint32_t>(diff) == 0 && pos - candidate - 1 < kMaxDistance - 1) {
+          const unsigned found = diff != 0 ? static_cast<unsigned>(__builtin_ctzll(diff)) >> 3
+                                           : MatchFinder::matchLength(window + pos, window + candidate, 8);
+          length = std::min(found, end - pos);
           f.matchStart = candidate;
           break;
         }
@@ -151,22 +160,19 @@ struct DeflateEngine::Compressor {
   static constexpr unsigned kFastSkipShift = 4;  // every 16 misses in a row, one more byte per probe
   static constexpr unsigned kFastMaxStep = 8;
 
-  // Enters the positions inside the match at strstart into the table. A
-  // short match has them all entered; a long one only its first two and
-  // last two: the table then knows where the match begins and what follows
-  // it, and a long match costs no more than a short one. On the
-  // benchmark's corpora, entering every byte of long matches made level 1's
-  // output 0.9 % (programs and texts) to 2.6 % (text) smaller, and level 1
-  // 8 to 19 % slower.
+  // Enters the positions inside the match at strstart into the table: its
+  // first two and last two, which are all of them in a match of four or
+  // five bytes (level 1's matches have at least four; a position entered
+  // twice is entered once). The table then knows where a match begins and
+  // what follows it, and a long match costs no more than a short one; the
+  // four entries in a fixed order leave no loop count for the processor to
+  // mispredict. On the benchmark's corpora, entering every byte of long
+  // matches made level 1's output 0.9 % (programs and texts) to 2.6 %
+  // (text) smaller, and level 1 8 to 19 % slower.
   void enterMatchPositions(unsigned length) {
     MatchFinder& f = finder;
-    if (length <= kFastEnterAll) {
-      for (unsigned k = 1; k < length; ++k) f.enterOnly(f.strstart + k);
-    } else {
-      for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);
-    }
+    for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);
   }
-  static constexpr unsigned kFastEnterAll = 4;
 
   // Counts the bytes from strstart up to `pos` as literals, ending blocks
   // at the check points they pass.

@@ -70,9 +70,12 @@ constexpr CodeTables makeCodeTables() {
 
 inline constexpr CodeTables kCodeTables = makeCodeTables();
 
-// `distance` counts from 0 (a distance of 1 is 0).
+// `distance` counts from 0 (a distance of 1 is 0). Near and far distances
+// alternate without a pattern, so the table index is chosen by a mask
+// rather than a branch that would be mispredicted.
 inline unsigned distanceCodeOf(unsigned distance) {
-  return distance < 256 ? kCodeTables.distanceCode[distance] : kCodeTables.distanceCode[256 + (distance >> 7)];
+  const unsigned near = 0u - unsigned{distance < 256};  // all ones below 256
+  return kCodeTables.distanceCode[(distance & near) | ((256 + (distance >> 7)) & ~near)];
 }
 
 }  // namespace tx::zip::deflate

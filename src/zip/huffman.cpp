@@ -8,10 +8,22 @@
 namespace tx::zip::deflate {
 namespace {
 
+// Deflate sends Huffman codes from their last bit first: each code is
+// stored reversed, through a table of the 256 reversed bytes.
+constexpr auto kReversedBytes = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned r = 0;
+    for (unsigned i = 0, v = b; i < 8; ++i, v >>= 1) r = (r << 1) | (v & 1);
+    t[b] = static_cast<std::uint8_t>(r);
+  }
+  return t;
+}();
+
+// The low `length` bits of `code` (length 1..16) in reverse order.
 unsigned reverseBits(unsigned code, int length) {
-  unsigned r = 0;
-  for (int i = 0; i < length; ++i, code >>= 1) r = (r << 1) | (code & 1);
-  return r;
+  const unsigned reversed16 = unsigned{kReversedBytes[code & 0xFF]} << 8 | kReversedBytes[(code >> 8) & 0xFF];
+  return reversed16 >> (16 - length);
 }
 
 constexpr int kMaxSymbols = kLCodes + 2;

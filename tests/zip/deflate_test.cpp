@@ -172,13 +172,17 @@ TEST(Deflate, BlocksEndWhereTheDataChanges) {
   // Text, binary and noise, 24 KB each: too few symbols to fill a block,
   // so only a change of statistics ends one.
   const Bytes changing = changingData(24000, 3, 41);
-  const Bytes uniform = tx::testing::textBytes(72000, 41);
   for (int level : {1, 6, 9}) {
     SCOPED_TRACE("level " + std::to_string(level));
     const Compressed c = compress(engine, changing, level);
     EXPECT_GE(tx::testing::countBlocks(c.bytes, changing.size()), 3);
-    const Compressed u = compress(engine, uniform, level);
-    EXPECT_EQ(tx::testing::countBlocks(u.bytes, uniform.size()), 1);
+    // Uniform text differs between its start (few matches yet) and the
+    // rest by less than a new block's code tables cost.
+    for (unsigned seed : {40u, 41u, 42u}) {
+      const Bytes uniform = tx::testing::textBytes(72000, seed);
+      const Compressed u = compress(engine, uniform, level);
+      EXPECT_EQ(tx::testing::countBlocks(u.bytes, uniform.size()), 1) << "seed " << seed;
+    }
   }
 }
 
