@@ -1,6 +1,5 @@
 #include "share/help.h"
 
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -60,10 +59,10 @@ void showhelp(platform::Platform& platform) {
   // It is handed over by its full path so that a handler already running in
   // another directory finds the same file.
   if (platform.files.fileExists(kHelpPageName)) {
-    std::error_code error;
-    const auto page = std::filesystem::absolute(kHelpPageName, error);
-    // Whether a browser opened is not reported.
-    platform.shell.openDocument(error ? std::string(kHelpPageName) : page.string());
+    // The platform layer gives the full path in UTF-8 on every system (the
+    // C++ library's own paths would pass through the ANSI code page on
+    // Windows). Whether a browser opened is not reported.
+    platform.shell.openDocument(platform.files.resolveLinks(kHelpPageName));
     return;
   }
   platform.ui.messageBox(builtInHelpText(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
