@@ -24,6 +24,23 @@ bool writeWholeFile(Files& files, const std::string& path, std::span<const std::
   }
 }
 
+std::string NativeFiles::windowsDirectory() {
+  if (!windowsDirectory_.empty()) return windowsDirectory_;
+  const std::string shared = dataFolder();
+  // Each running program has a folder of its own, so that two programs at
+  // once never build, run or delete each other's puzzle.
+  try {
+    std::string folder = makePrivateFolder(shared, "run-");
+    folder.pop_back();  // its separator
+    windowsDirectory_ = folder;
+    return windowsDirectory_;
+  } catch (const FileError&) {
+    // No folder of our own: a path that does not exist, so that every
+    // write there fails and is reported rather than landing in a shared place.
+    return shared + paths::kNativeSeparator + "run-unavailable";
+  }
+}
+
 std::string windowsdirfile(Files& files, const std::string& name) {
   return files.windowsDirectory() + paths::kNativeSeparator + paths::fileNamePart(name);
 }

@@ -159,9 +159,13 @@ class NativeFiles : public Files {
   std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
 
  private:
+  // The folder the program keeps its own working files in, shared by all
+  // its runs and made when missing: the user's cache folder on Linux,
+  // %LOCALAPPDATA% on Windows. No separator at the end.
+  std::string dataFolder();
+
   std::string windowsDirectory_;
 };
-
 
 // A private folder (see Files::makePrivateFolder) for the length of one
 // operation: removed with everything in it when the object goes.

@@ -210,8 +210,7 @@ NativeFiles::~NativeFiles() {
   if (!windowsDirectory_.empty()) removeFolder(windowsDirectory_);
 }
 
-std::string NativeFiles::windowsDirectory() {
-  if (!windowsDirectory_.empty()) return windowsDirectory_;
+std::string NativeFiles::dataFolder() {
   std::string base;
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) {
     base = cache;
@@ -220,21 +219,10 @@ std::string NativeFiles::windowsDirectory() {
   } else {
     base = "/tmp";
   }
-  const std::string shared = base + "/tessellix";
+  const std::string folder = base + "/tessellix";
   std::error_code ec;
-  fs::create_directories(shared, ec);
-  // Each running program has a folder of its own, so that two programs at
-  // once never build, run or delete each other's puzzle.
-  try {
-    std::string folder = makePrivateFolder(shared, "run-");
-    folder.pop_back();
-    windowsDirectory_ = folder;
-    return windowsDirectory_;
-  } catch (const FileError&) {
-    // No folder of our own: a path that does not exist, so that every
-    // write there fails and is reported rather than landing in a shared place.
-    return shared + "/run-unavailable";
-  }
+  fs::create_directories(folder, ec);
+  return folder;
 }
 
 std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode mode) {

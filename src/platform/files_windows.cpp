@@ -328,24 +328,14 @@ NativeFiles::~NativeFiles() {
   if (!windowsDirectory_.empty()) removeFolder(windowsDirectory_);
 }
 
-std::string NativeFiles::windowsDirectory() {
-  if (!windowsDirectory_.empty()) return windowsDirectory_;
+std::string NativeFiles::dataFolder() {
   wchar_t base[MAX_PATH + 1];
   const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH + 1);
   const std::string localAppData =
       length > 0 && length <= MAX_PATH ? narrow(std::wstring_view(base, length)) : withoutTrailingSeparator(temporaryFolder());
-  const std::string shared = withTrailingSeparator(localAppData) + "Tessellix";
-  CreateDirectoryW(widePath(shared).c_str(), nullptr);
-  // Each running program has a folder of its own, so that two programs at
-  // once never build, run or delete each other's puzzle.
-  try {
-    windowsDirectory_ = withoutTrailingSeparator(makePrivateFolder(shared, "run-"));
-    return windowsDirectory_;
-  } catch (const FileError&) {
-    // No folder of our own: a path that does not exist, so that every
-    // write there fails and is reported rather than landing in a shared place.
-    return shared + "\\run-unavailable";
-  }
+  const std::string folder = withTrailingSeparator(localAppData) + "Tessellix";
+  CreateDirectoryW(widePath(folder).c_str(), nullptr);
+  return folder;
 }
 
 std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode mode) {
