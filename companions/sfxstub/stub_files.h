@@ -1,6 +1,6 @@
 #pragma once
 // The file system as the self-extractor needs it, one face per system
-// (posix_face.cpp, win32_face.cpp). Paths are UTF-8 with "/" or the
+// (stub_files_linux.cpp, stub_files_windows.cpp). Paths are UTF-8 with "/" or the
 // system's own separator between their parts; the Windows face turns them
 // into wide strings at every call.
 #include <cstdint>

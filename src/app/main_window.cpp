@@ -5,7 +5,7 @@
 #include "platform/paths.h"
 #include "share/help.h"
 #include "share/send_to_friend.h"
-#include "share/test_puzzle.h"
+#include "share/trial_run.h"
 #include "share/uninstall.h"
 #include "zip/zip_writer.h"
 

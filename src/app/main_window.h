@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/forms/form.h"
-#include "app/forms/form_host.h"
-#include "app/picture/picture.h"
+#include "forms/form.h"
+#include "forms/form_host.h"
+#include "picture/picture.h"
 #include "make/make_puzzle.h"
 #include "package/companions.h"
 #include "platform/platform.h"

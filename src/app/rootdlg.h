@@ -2,7 +2,7 @@
 // The common base dialog form. One instance is created hidden at start-up
 // and never shown; the main window and the options dialog copy its colour,
 // the program's light beige, whenever they are shown.
-#include "app/forms/form.h"
+#include "forms/form.h"
 
 namespace tx::app {
 

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "app/application.h"
-#include "app/view/fltk_form_host.h"
+#include "views/fltk/fltk_form_host.h"
 #include "platform/fltk_ui.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "app/application.h"
-#include "app/win32view/win32_form_host.h"
+#include "views/win32/win32_form_host.h"
 #include "platform/win32_ui.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

@@ -9,7 +9,7 @@
 #include "make/summaries.h"
 #include "platform/paths.h"
 #include "make/web_companions.h"
-#include "package/compiler.h"
+#include "package/container_builder.h"
 #include "package/makesfx.h"
 
 namespace tx::make {

@@ -6,7 +6,7 @@
 // lives until the program ends; nothing is saved between runs.
 #include <string>
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 #include "platform/platform.h"
 
 namespace tx::options {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/view/fltk_form_host.h"
+#include "views/fltk/fltk_form_host.h"
 #include "platform/fltk_file_chooser.h"
 #include "platform/fltk_ui.h"
 #include "support/app_fixture.h"

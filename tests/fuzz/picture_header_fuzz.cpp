@@ -4,7 +4,7 @@
 // is never negative.
 #include <cstdint>
 
-#include "app/picture/decoders.h"
+#include "picture/decoders.h"
 #include "fuzz_support.h"
 
 #ifndef TX_PICTURE_READER

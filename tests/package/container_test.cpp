@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "package/compiler.h"
+#include "package/container_builder.h"
 #include "formats/little_endian.h"
 #include "support/platform_fixture.h"
 

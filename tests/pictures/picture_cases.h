@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 #include "pictures/picture_fixtures.h"
 
 namespace tx::testing::pictures {

@@ -10,7 +10,7 @@
 
 #include <zlib.h>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 #include "pictures/picture_cases.h"
 #include "pictures/picture_fixtures.h"
 #include "support/png_writer.h"

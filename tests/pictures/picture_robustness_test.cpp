@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/picture/picture.h"
+#include "picture/picture.h"
 #include "pictures/memory_files.h"
 #include "pictures/picture_cases.h"
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "platform/process.h"
-#include "platform/test_faces.h"
+#include "support/test_faces.h"
 #include "support/temp_dir.h"
 
 namespace tx::platform {

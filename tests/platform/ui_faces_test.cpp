@@ -6,7 +6,7 @@
 #include "platform/console_ui.h"
 #include "platform/fltk_file_chooser.h"
 #include "platform/fltk_ui.h"
-#include "platform/scripted_ui.h"
+#include "support/scripted_ui.h"
 
 namespace tx::platform {
 namespace {

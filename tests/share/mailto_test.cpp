@@ -11,8 +11,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/test_mail.h"
-#include "platform/test_faces.h"
+#include "support/test_mail.h"
+#include "support/test_faces.h"
 #include "share/mailto.h"
 
 namespace tx::share {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/test_mail.h"
+#include "support/test_mail.h"
 #include "share/mailto.h"
 #include "support/app_fixture.h"
 

@@ -1,7 +1,7 @@
 // Send To A Friend through the Windows mail face under Wine: the default
 // mail program read from the registry, and Simple MAPI reached through
 // MAPI32.DLL. This file is built into two programs: one beside our
-// recording stand-in mapi32.dll (companions/windows/tests/fake_mapi32.cpp),
+// recording stand-in mapi32.dll (cmake/windows/tests/fake_mapi32.cpp),
 // which gets the call, and one without it, where Wine's own MAPI32.DLL has
 // no mail profile and fails the send.
 #include <windows.h>

@@ -7,8 +7,8 @@
 
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "platform/scripted_ui.h"
-#include "platform/test_faces.h"
+#include "support/scripted_ui.h"
+#include "support/test_faces.h"
 #include "support/temp_dir.h"
 
 namespace tx::testing {

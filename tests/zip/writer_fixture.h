@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive_check.h"
-#include "platform/scripted_ui.h"
-#include "platform/test_faces.h"
+#include "support/scripted_ui.h"
+#include "support/test_faces.h"
 #include "support/temp_dir.h"
 #include "zip/zip_writer.h"
 

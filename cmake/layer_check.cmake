@@ -1,0 +1,62 @@
+# The maker's libraries must build on one another one way only. CMake itself
+# accepts a cycle between static libraries, and an include can run back up
+# the tree without any link saying so, so both are checked at configure time:
+#
+#   tx_check_layers("lib:folder lib:folder ...")   lowest library first
+#
+# A library may link only to libraries listed before it, and a source or
+# header in its folder may include only from its own folder or from the
+# folders of libraries listed before it. A folder shared by several
+# libraries (platform and its toolkit faces) counts at its first place.
+function(tx_check_layers layers)
+  set(libraries "")
+  set(folders "")
+  foreach(entry IN LISTS layers)
+    string(REPLACE ":" ";" pair "${entry}")
+    list(GET pair 0 library)
+    list(GET pair 1 folder)
+    list(APPEND libraries ${library})
+    list(FIND folders ${folder} known)
+    if(known EQUAL -1)
+      list(APPEND folders ${folder})
+    endif()
+  endforeach()
+
+  # Links: each library to libraries before it only.
+  foreach(library IN LISTS libraries)
+    if(NOT TARGET ${library})
+      continue()   # left out of this build (the toolkit faces, the hosts)
+    endif()
+    list(FIND libraries ${library} position)
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${library} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${library} LINK_LIBRARIES)
+    endif()
+    foreach(link IN LISTS links)
+      list(FIND libraries "${link}" linked)
+      if(linked GREATER_EQUAL position)
+        message(FATAL_ERROR "${library} links ${link}, which lies above it: the libraries must link one way")
+      endif()
+    endforeach()
+  endforeach()
+
+  # Includes: "folder/file.h" names the folder of a library; it must not lie
+  # above the including file's own folder.
+  foreach(folder IN LISTS folders)
+    list(FIND folders ${folder} rank)
+    file(GLOB sources ${TX_SRC_DIR}/${folder}/*.h ${TX_SRC_DIR}/${folder}/*.cpp)
+    foreach(source IN LISTS sources)
+      file(STRINGS ${source} includes REGEX "^#include \"[a-z0-9_/]+/[a-z0-9_]+\\.h\"")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"([a-z0-9_/]+)/[a-z0-9_]+\\.h\".*" "\\1" target_folder "${line}")
+        list(FIND folders ${target_folder} target_rank)
+        if(target_rank GREATER rank)
+          file(RELATIVE_PATH shown ${TX_SRC_DIR}/.. ${source})
+          message(FATAL_ERROR "${shown} includes from ${target_folder}/, which lies above ${folder}/: the libraries must build on one another one way")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,164 @@
+#include "package/container_builder.h"
+
+#include <optional>
+
+#include "package/web_address.h"
+
+namespace tx::package {
+
+namespace {
+
+using platform::FileHandle;
+
+constexpr std::size_t kCopyBlock = 64 * 1024;
+constexpr std::uint64_t kMaxContainerSize = formats::container::kMaxContainerSize;
+
+// The state of one build. The member records are held in memory rather
+// than in a scratch file, so a read-only program folder cannot corrupt the
+// table; every write is checked, so a full disk cannot pass for a puzzle.
+class ContainerBuild {
+ public:
+  ContainerBuild(platform::Platform& platform, const ContainerInputs& inputs) : platform_(platform), inputs_(inputs) {}
+
+  bool run(const std::string& htmlfile) {
+    platform_.ui.setCursor(platform::Cursor::Hourglass);
+    if (!startcontainer()) {
+      platform_.ui.setCursor(platform::Cursor::Default);
+      reportIoFailure();
+      return false;
+    }
+    for (const auto& path : memberPaths(htmlfile)) addmember(path);
+    writemembertable();
+    finishcontainer();
+    if (ioFailure_) {
+      reportIoFailure();
+      return false;
+    }
+    return !membermissing_;
+  }
+
+ private:
+  // The members in their fixed order.
+  std::vector<std::string> memberPaths(const std::string& htmlfile) const {
+    const std::string& folder = inputs_.programFolder;
+    std::vector<std::string> paths{htmlfile, inputs_.picture};
+    if (!inputs_.opening.empty()) paths.push_back(inputs_.opening);
+    // A web address is opened by the player, not packed.
+    if (!inputs_.completion.empty() && !isWebAddress(inputs_.completion)) paths.push_back(inputs_.completion);
+    if (!inputs_.sound.empty()) paths.push_back(inputs_.sound);
+    paths.push_back(folder + "puzzle.class");
+    const CompanionPaths companions = companionPaths(folder, inputs_.system);
+    paths.push_back(companions.maker);
+    paths.push_back(companions.stubTested);
+    for (const char* optional : {"puzinstruct.html", "example.jpg"})
+      if (platform_.files.fileExists(folder + optional)) paths.push_back(folder + optional);
+    return paths;
+  }
+
+  void reportIoFailure() {
+    if (!ioFailure_) return;
+    platform_.ui.messageBox("File: " + *ioFailure_ + " could not be written.", "Puzzle Not Built",
+                            platform::Buttons::Ok, platform::Icon::Plain);
+  }
+
+  bool startcontainer() {
+    auto& files = platform_.files;
+    const std::string runtime = companionPaths(inputs_.programFolder, inputs_.system).player;
+    if (!files.copyFile(runtime, inputs_.tempexefile, true)) {
+      // A template that is there but cannot be copied means the container's
+      // folder refused it (full, or not writable): that must not pass unseen.
+      if (files.fileExists(runtime)) ioFailure_ = inputs_.tempexefile;
+      return false;
+    }
+    // The container is a program: it runs as Test Puzzle and after extraction.
+    files.makeExecutable(inputs_.tempexefile);
+    try {
+      container_ = files.open(inputs_.tempexefile, platform::OpenMode::ReadWrite);
+      position_ = container_->seek(0, platform::SeekFrom::End);
+    } catch (const platform::FileError&) {
+      ioFailure_ = inputs_.tempexefile;
+    }
+    return true;
+  }
+
+  void addmember(const std::string& path) {
+    auto& files = platform_.files;
+    if (!files.fileExists(path)) {
+      platform_.ui.messageBox("File: " + path + ", cannot be found.  Compilation Cancelled", "File Not Found",
+                              platform::Buttons::Ok, platform::Icon::Plain);
+      membermissing_ = true;
+      return;
+    }
+    if (ioFailure_) return;
+    std::unique_ptr<FileHandle> member;
+    try {
+      member = files.open(path, platform::OpenMode::Read);
+    } catch (const platform::FileError&) {
+      return;  // an unreadable member is skipped: no entry, no message
+    }
+    MemberRecord record{path.substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
+    std::vector<std::uint8_t> block(kCopyBlock);
+    try {
+      for (;;) {
+        const std::size_t got = member->read(block);
+        if (got == 0) break;
+        if (!append(std::span(block.data(), got))) return;
+      }
+    } catch (const platform::FileError& error) {
+      ioFailure_ = error.path();
+      return;
+    }
+    record.end = static_cast<std::int32_t>(position_);
+    records_.push_back(std::move(record));
+  }
+
+  void writemembertable() {
+    std::vector<std::uint8_t> table;
+    for (const auto& record : records_) {
+      const auto entry = memberTableEntry(record);
+      table.insert(table.end(), entry.begin(), entry.end());
+    }
+    append(table);
+  }
+
+  void finishcontainer() {
+    const std::vector<std::uint8_t> trailer(formats::container::kTrailerSize, kTrailerByte);
+    append(trailer);
+    if (container_ && !container_->close() && !ioFailure_) ioFailure_ = inputs_.tempexefile;
+    platform_.ui.setCursor(platform::Cursor::Default);
+  }
+
+  // Appends to the container; false (and the build failed) when the write
+  // came up short or would carry the container past what its offsets hold.
+  bool append(std::span<const std::uint8_t> bytes) {
+    if (ioFailure_ || !container_) return false;
+    if (position_ + bytes.size() > kMaxContainerSize || container_->write(bytes) != bytes.size()) {
+      ioFailure_ = inputs_.tempexefile;
+      return false;
+    }
+    position_ += bytes.size();
+    return true;
+  }
+
+  platform::Platform& platform_;
+  const ContainerInputs& inputs_;
+  std::unique_ptr<FileHandle> container_;
+  std::uint64_t position_ = 0;
+  std::vector<MemberRecord> records_;
+  bool membermissing_ = false;
+  std::optional<std::string> ioFailure_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> memberTableEntry(const MemberRecord& record) {
+  std::vector<std::uint8_t> entry;
+  formats::container::appendEntry(entry, record.name, record.start, record.end);
+  return entry;
+}
+
+bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs, const std::string& htmlfile) {
+  return ContainerBuild(platform, inputs).run(htmlfile);
+}
+
+}  // namespace tx::package

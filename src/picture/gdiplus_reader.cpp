@@ -1,0 +1,84 @@
+// JPEG and GIF on Windows, through GDI+, which every Windows carries: the
+// file is handed to GDI+ as a stream over its bytes and must open as a
+// picture of the kind its signature names; the size is the one GDI+ reads
+// from the header (for a GIF, the logical screen). Nothing is drawn, so the
+// image data past the headers is not decoded, as with the Linux readers.
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "picture/decoders.h"
+
+namespace tx::picture {
+
+namespace {
+
+namespace gp = Gdiplus;
+
+// GDI+ for the rest of the program's life, started on first use.
+bool gdiplusStarted() {
+  static const bool started = [] {
+    ULONG_PTR token = 0;
+    gp::GdiplusStartupInput input;
+    return gp::GdiplusStartup(&token, &input, nullptr) == gp::Ok;
+  }();
+  return started;
+}
+
+// A COM stream over a copy of the file's bytes, released when it goes.
+struct StreamReleaser {
+  void operator()(IStream* stream) const { stream->Release(); }
+};
+using Stream = std::unique_ptr<IStream, StreamReleaser>;
+
+Stream streamOver(const std::vector<std::uint8_t>& bytes, const char* kind) {
+  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::max<std::size_t>(bytes.size(), 1));
+  if (!memory) throw BadPicture(std::string(kind) + ": the picture does not fit into memory");
+  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+  GlobalUnlock(memory);
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(memory, TRUE, &stream) != S_OK) {
+    GlobalFree(memory);
+    throw BadPicture(std::string(kind) + ": the picture cannot be read");
+  }
+  return Stream(stream);
+}
+
+PictureSize readThroughGdiplus(FileSource& file, const GUID& format, const char* kind) {
+  if (!gdiplusStarted()) throw BadPicture(std::string(kind) + ": the system's picture decoders cannot start");
+  const auto bytes = file.readBlock(0, file.size());
+  if (!bytes) throw BadPicture(std::string(kind) + ": the file cannot be read whole");
+  const Stream stream = streamOver(*bytes, kind);
+  gp::Image image(stream.get(), FALSE);
+  GUID raw{};
+  if (image.GetLastStatus() != gp::Ok || image.GetRawFormat(&raw) != gp::Ok || raw != format)
+    throw BadPicture(std::string(kind) + ": the picture is damaged");
+  return {static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight())};
+}
+
+bool startsWith(FileSource& file, std::string_view signature) {
+  std::vector<std::uint8_t> head(signature.size());
+  return file.readAt(0, head) && std::equal(head.begin(), head.end(), signature.begin(), [](std::uint8_t a, char b) {
+           return a == static_cast<std::uint8_t>(b);
+         });
+}
+
+}  // namespace
+
+PictureSize readJpegHeader(FileSource& file) {
+  // An empty file is an empty picture.
+  if (file.size() == 0) return {0, 0};
+  if (!startsWith(file, "\xFF\xD8")) throw BadPicture("jpeg: not a JPEG file (no start-of-image marker)");
+  return readThroughGdiplus(file, gp::ImageFormatJPEG, "jpeg");
+}
+
+PictureSize readGif(FileSource& file) {
+  if (!startsWith(file, "GIF87a") && !startsWith(file, "GIF89a")) throw BadPicture("gif: not a GIF file");
+  return readThroughGdiplus(file, gp::ImageFormatGIF, "gif");
+}
+
+}  // namespace tx::picture

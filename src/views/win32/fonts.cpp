@@ -1,0 +1,71 @@
+#include "views/win32/fonts.h"
+
+namespace tx::win32view {
+
+namespace {
+
+constexpr const wchar_t* kDesignFace = L"MS Sans Serif";
+
+struct FontDesign {
+  int height;  // in pixels, negative: the character height without leading
+  bool bold;
+};
+
+// Indexed by forms::Font.
+constexpr FontDesign kDesigns[] = {
+    {-12, true},   // Bold9
+    {-12, false},  // Plain9
+    {-11, false},  // Window8
+    {-9, false},   // Small7
+};
+
+int CALLBACK onFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool faceInstalled(const wchar_t* face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  const HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, onFamily, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// The face dialogs use on this system ("Segoe UI", "Tahoma"...).
+std::wstring dialogFace() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return metrics.lfMessageFont.lfFaceName;
+  return L"Tahoma";
+}
+
+}  // namespace
+
+FontSet::FontSet(const DpiScale& scale) : face_(faceInstalled(kDesignFace) ? kDesignFace : dialogFace()) {
+  for (int underlined = 0; underlined < 2; ++underlined)
+    for (int i = 0; i < kFonts; ++i) {
+      LOGFONTW design{};
+      design.lfHeight = scale.toScreen(kDesigns[i].height);
+      design.lfWeight = kDesigns[i].bold ? FW_BOLD : FW_NORMAL;
+      design.lfUnderline = underlined ? TRUE : FALSE;
+      design.lfCharSet = DEFAULT_CHARSET;
+      design.lfQuality = DEFAULT_QUALITY;
+      lstrcpynW(design.lfFaceName, face_.c_str(), LF_FACESIZE);
+      fonts_[underlined * kFonts + i] = CreateFontIndirectW(&design);
+    }
+}
+
+FontSet::~FontSet() {
+  for (HFONT font : fonts_)
+    if (font) DeleteObject(font);
+}
+
+HFONT FontSet::font(forms::Font font, bool underlined) const {
+  return fonts_[(underlined ? kFonts : 0) + static_cast<int>(font)];
+}
+
+}  // namespace tx::win32view
