@@ -5,9 +5,13 @@
 // is refused before GDI+ sees a byte of it.
 //
 // What comes out is no larger than the view needs:
-// - a raster picture is decoded by GDI+, then read a band of rows at a time
-//   (so no converted copy of the whole is made) into a reduced canvas that
-//   averages blocks of pixels, transparent parts composed over white;
+// - a raster picture is read a band of rows at a time (so no converted copy
+//   of the whole is made) into a reduced canvas that averages blocks of
+//   pixels, transparent parts composed over white. JPEG and PNG are read
+//   through WIC, the Windows Imaging Component that GDI+ itself decodes
+//   with: GDI+ would keep a copy of the whole picture beside WIC's, WIC
+//   alone hands out bands (on Windows it decodes no more than they need;
+//   Wine's decodes the whole once). The other kinds go through GDI+;
 // - a metafile is played record by record straight onto a canvas of the
 //   size it will be shown at, and playing stops after a bounded number of
 //   records or a bounded time: what was drawn by then is the picture.
@@ -16,6 +20,7 @@
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
+#include <wincodec.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +115,77 @@ Image rasterPicture(gp::Bitmap& bitmap, Size box) {
   return picture.finish();
 }
 
+// COM objects released when they go.
+struct Releaser {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename T>
+using Com = std::unique_ptr<T, Releaser>;
+
+template <typename T>
+Com<T> held(T* object) {
+  return Com<T>(object);
+}
+
+// COM for one decode (WIC runs on it); nothing to undo when the thread had it.
+class ComApartment {
+ public:
+  ComApartment() : started_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComApartment() {
+    if (started_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool started_;
+};
+
+Image wicPicture(std::span<const std::uint8_t> bytes, Size box) {
+  ComApartment com;
+  IWICImagingFactory* factoryPointer = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(&factoryPointer))))
+    throw DecodeError("the system's picture decoders cannot start");
+  const Com<IWICImagingFactory> factory = held(factoryPointer);
+  IWICStream* streamPointer = nullptr;
+  if (FAILED(factory->CreateStream(&streamPointer))) cannotShow();
+  const Com<IWICStream> stream = held(streamPointer);
+  if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
+    cannotShow();
+  IWICBitmapDecoder* decoderPointer = nullptr;
+  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoderPointer)))
+    cannotShow();
+  const Com<IWICBitmapDecoder> decoder = held(decoderPointer);
+  IWICBitmapFrameDecode* framePointer = nullptr;
+  if (FAILED(decoder->GetFrame(0, &framePointer))) cannotShow();
+  const Com<IWICBitmapFrameDecode> frame = held(framePointer);
+  UINT width = 0, height = 0;
+  if (FAILED(frame->GetSize(&width, &height))) cannotShow();
+  checkPictureSize(width, height);
+  IWICFormatConverter* converterPointer = nullptr;
+  if (FAILED(factory->CreateFormatConverter(&converterPointer))) cannotShow();
+  const Com<IWICFormatConverter> converter = held(converterPointer);
+  if (FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom)))
+    cannotShow();
+
+  ReducedCanvas picture(static_cast<int>(width), static_cast<int>(height),
+                        reductionFactor(width, height, box), 0xFF);
+  const UINT stride = width * 4;
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(stride) * kBandRows);
+  for (UINT top = 0; top < height; top += kBandRows) {
+    const WICRect rows{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min<UINT>(kBandRows, height - top))};
+    if (FAILED(converter->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
+    for (INT y = 0; y < rows.Height; ++y) {
+      const std::uint8_t* p = band.data() + static_cast<std::size_t>(y) * stride;
+      for (UINT x = 0; x < width; ++x, p += 4)  // blue, green, red, alpha
+        picture.add(x, top + y, overWhite(p[2], p[3]), overWhite(p[1], p[3]), overWhite(p[0], p[3]));
+    }
+  }
+  return picture.finish();
+}
+
 struct Playing {
   gp::Metafile* metafile;
   std::int64_t records = 0;
@@ -163,6 +239,8 @@ Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
   if (!formats::jpegCoefficientsPlayable(header->coefficientBytes))
     throw DecodeError("the progressive picture is too large (" + std::to_string(header->width) + " x " +
                       std::to_string(header->height) + ")");
+  if (header->format == formats::PictureFormat::Jpeg || header->format == formats::PictureFormat::Png)
+    return wicPicture(bytes, box);
   const bool metafile = isMetafile(header->format);
   SourcePicture source(bytes, metafile);
   if (!metafile) {
