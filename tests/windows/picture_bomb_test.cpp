@@ -5,12 +5,14 @@
 // resident set, from /usr/bin/time) is printed in a table. A picture the
 // maker refuses, the players refuse too, before decoding; one it accepts
 // plays in at most 300 MB on both players, and a metafile of many
-// full-frame records shows in bounded time.
+// full-frame records shows in bounded time. A 24-megapixel photograph ends
+// the table, for comparison.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "pictures/picture_fixtures.h"
 #include "player/puzzle_files.h"
@@ -111,6 +113,9 @@ std::vector<Bomb> bombs() {
       {"gif-8192.gif", text(pictures::makeGif(8192, 8192, {{0, 0, 1, 1}}, true)), true, true},
       {"emf-200.emf", fullFrameEmf(8000, 200), true, false},
       {"emf-2000.emf", fullFrameEmf(8000, 2000), true, false},
+      // Beside them, a real 24-megapixel JPEG (a gradient): both players'
+      // peak and their time to the window shown, on the same machine.
+      {"photo-6000x4000.jpg", text(pictures::makeJpeg(6000, 4000, false)), true, false},
   };
 }
 
@@ -156,6 +161,9 @@ class PictureBombTest : public ::testing::Test {
         break;
       }
     if (!status) {
+      // The program itself first: /usr/bin/time alone would leave it running.
+      std::ifstream children("/proc/" + std::to_string(program.pid) + "/task/" + std::to_string(program.pid) + "/children");
+      for (pid_t child = 0; children >> child;) stopProgram(child);
       stopProgram(program.pid);
       outcome.what = "did not end";
     } else if (outcome.what.empty()) {
