@@ -23,6 +23,10 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
+# npm, for the pinned type checker of puzzle.js: part of some nodejs
+# packages, a package of its own in Debian's.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo=""

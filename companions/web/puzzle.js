@@ -1,3 +1,4 @@
+// @ts-check
 /*
  * puzzle.js: plays a Tessellix web page puzzle in the browser.
  *
@@ -39,6 +40,22 @@
 (function (root) {
 'use strict';
 
+/**
+ * @typedef {{ x: number, y: number }} Point
+ * @typedef {{ x: number, y: number, w: number, h: number }} Rect
+ * @typedef {{ s: number, ox: number, oy: number }} View  screen = model * s + offset, in CSS pixels
+ * @typedef {{ min: number, max: number }} ScaleLimits
+ * @typedef {'top' | 'right' | 'bottom' | 'left'} Side
+ * @typedef {{ points: Point[], bulge: number }} Curve
+ * @typedef {{ width: number, height: number, columns: number, rows: number, xs: number[], ys: number[],
+ *   count: number, outlines: Point[][], bounds: Rect[], home: (piece: number) => Rect,
+ *   edge: (piece: number, side: Side) => 'flat' | 'tab' | 'blank', sidePoints: (piece: number, side: Side) => Point[] }} Cut
+ * @typedef {{ id: number, pieces: number[], placed: boolean }} Group
+ * @typedef {{ picture: string, columns: number, rows: number, thumbnails: boolean, prescramble: boolean,
+ *   completion: string, title: string, sound: string, loopSound: boolean, opening: string }} Settings
+ * @typedef {{ view: View, mid: Point, distance: number }} Fingers
+ */
+
 // ---------------------------------------------------------------- numbers
 
 const MASK64 = (1n << 64n) - 1n;
@@ -46,6 +63,7 @@ const MASK64 = (1n << 64n) - 1n;
 // SplitMix64, the generator of the native player: a seed gives the same
 // tab choices and scatter on every machine.
 class Random {
+  /** @param {bigint | number} seed */
   constructor(seed) { this.state = BigInt.asUintN(64, BigInt(seed)); }
   next() {
     let z = (this.state = (this.state + 0x9E3779B97F4A7C15n) & MASK64);
@@ -59,6 +77,7 @@ class Random {
 }
 
 // 64-bit FNV-1a over the UTF-8 bytes of a text.
+/** @param {string} text @param {bigint} [hash] @returns {bigint} */
 function fnv1a64(text, hash = 0xCBF29CE484222325n) {
   for (const byte of new TextEncoder().encode(text)) {
     hash ^= BigInt(byte);
@@ -70,6 +89,7 @@ const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 
 // ---------------------------------------------------------------- the cut
 
+/** @type {Side[]} */
 const SIDES = ['top', 'right', 'bottom', 'left'];
 
 function cubic(p0, p1, p2, p3, t) {
@@ -82,6 +102,10 @@ function cubic(p0, p1, p2, p3, t) {
 // bulges into one neighbour. Its size follows the smaller side of the cells
 // it joins. The random draws come in the native player's order, so one
 // seed gives one cut in both players.
+/**
+ * @param {Point} from @param {Point} to @param {boolean} horizontal @param {number} scale
+ * @param {Random} random @param {boolean} flat @returns {Curve}
+ */
 function makeCurve(from, to, horizontal, scale, random, flat) {
   if (flat || scale < 2) return { points: [from, to], bulge: 0 };
   const bulge = random.coin() ? 1 : -1;
@@ -109,6 +133,7 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
 
 // Counts that leave every cell at least `minimum` pixels wide and high, so
 // every piece of a small picture can be seen and taken hold of.
+/** @returns {{ columns: number, rows: number }} */
 function usableGrid(width, height, columns, rows, minimum = 6) {
   const clamp = (v, hi) => Math.min(Math.max(v, 1), Math.max(1, hi));
   return { columns: clamp(Math.min(columns, Math.trunc(width / Math.max(1, minimum))), columns),
@@ -117,6 +142,10 @@ function usableGrid(width, height, columns, rows, minimum = 6) {
 
 // The cut of a W x H picture into columns x rows pieces. Both pieces along
 // an edge use the very same points, so they interlock.
+/**
+ * @param {number} width @param {number} height @param {number} columns @param {number} rows
+ * @param {bigint | number} seed @returns {Cut}
+ */
 function makeCut(width, height, columns, rows, seed) {
   columns = Math.max(1, columns);
   rows = Math.max(1, rows);
@@ -139,6 +168,7 @@ function makeCut(width, height, columns, rows, seed) {
       const scale = border ? 0 : Math.min(cellHeight(r), cellWidth(c - 1), cellWidth(c));
       vertical.push(makeCurve({ x: xs[c], y: ys[r] }, { x: xs[c], y: ys[r + 1] }, false, scale, random, border));
     }
+  /** @type {(piece: number, side: Side) => Curve} */
   const curve = (piece, side) => {
     const c = piece % columns, r = Math.trunc(piece / columns);
     switch (side) {
@@ -150,10 +180,12 @@ function makeCut(width, height, columns, rows, seed) {
   };
   // Curves run left to right and top to bottom; going clockwise, the
   // bottom side runs right to left and the left side bottom to top.
+  /** @type {(piece: number, side: Side) => Point[]} */
   const sidePoints = (piece, side) => {
     const points = curve(piece, side).points.slice();
     return side === 'bottom' || side === 'left' ? points.reverse() : points;
   };
+  /** @type {Cut} */
   const cut = {
     width, height, columns, rows, xs, ys,
     count: columns * rows,
@@ -187,6 +219,7 @@ function makeCut(width, height, columns, rows, seed) {
 }
 
 // Even-odd test of a point against a closed outline.
+/** @param {Point[]} outline @param {Point} p */
 function insideOutline(outline, p) {
   let inside = false;
   for (let i = 0, j = outline.length - 1; i < outline.length; j = i++) {
@@ -225,6 +258,7 @@ function browserAddress(address) {
 // Where the page may go when the puzzle is solved: only an http or https
 // address, never one that would run script or show made-up content
 // (javascript:, data:). Null when there is no such address.
+/** @param {string} completion @returns {string | null} */
 function completionAddress(completion) {
   if (!completion || !isWebAddress(completion)) return null;
   let url;
@@ -241,6 +275,7 @@ function count(params, name, max) {
 // The settings from the params, given as [name, value] pairs in page order.
 // Names ignore letter case and the first param of a name wins, as in the
 // native player. Throws when the picture is not named or a count is no number.
+/** @param {Iterable<[string, string]>} pairs @returns {Settings} */
 function readSettings(pairs) {
   const params = new Map();
   for (const [name, value] of pairs) {
@@ -269,6 +304,7 @@ function readSettings(pairs) {
 // disk (C:\pics\done.jpg, /home/me/done.jpg); the maker also copies the file
 // beside the page, so its file name beside the page is always a candidate.
 // A drive or backslash path is never a web path, and is not tried as one.
+/** @param {string} value @returns {string[]} */
 function assetCandidates(value) {
   const name = value.slice(Math.max(value.lastIndexOf('/'), value.lastIndexOf('\\'), value.lastIndexOf(':')) + 1);
   const dosPath = /^[a-zA-Z]:/.test(value) || value.includes('\\');
@@ -283,6 +319,7 @@ function decodeSafely(text) { try { return decodeURIComponent(text); } catch (e)
 // The table is centred on the board with the view's aspect and 2.5 times the
 // board's area, so the ring around the board holds every piece; on an axis
 // where that ring would be narrower than 1.5 cells, the table grows.
+/** @returns {Rect} */
 function tableRect(width, height, viewAspect, cellWidth, cellHeight) {
   const area = RULES.tableToBoardArea * width * height;
   let w = Math.sqrt(area * viewAspect), h = Math.sqrt(area / viewAspect);
@@ -293,6 +330,7 @@ function tableRect(width, height, viewAspect, cellWidth, cellHeight) {
 
 // The snap tolerance in model pixels for cells of the given (average) size
 // drawn at `scale` screen pixels per model pixel.
+/** @type {(cellWidth: number, cellHeight: number, scale: number) => number} */
 const snapTolerance = (cellWidth, cellHeight, scale) =>
   Math.max(RULES.snapScreenPixels / scale, RULES.snapPieceFraction * Math.min(cellWidth, cellHeight));
 
@@ -302,6 +340,7 @@ const snapTolerance = (cellWidth, cellHeight, scale) =>
 // placed, and which lies on top. Groups are lists of pieces; a group's id is
 // the id of one of its pieces.
 class Game {
+  /** @param {Cut} cut */
   constructor(cut) {
     this.cut = cut;
     this.setScale(1);
@@ -319,6 +358,7 @@ class Game {
     this.x = new Float64Array(n);
     this.y = new Float64Array(n);
     this.groupOf = new Int32Array(n);
+    /** @type {Map<number, Group>} */
     this.groups = new Map();
     for (let p = 0; p < n; ++p) {
       const home = this.cut.home(p);
@@ -374,6 +414,7 @@ class Game {
   }
 
   // The topmost visible loose piece whose true shape holds the model point.
+  /** @param {Point} point @param {(piece: number) => boolean} [visible] */
   pieceAt(point, visible = () => true) {
     for (let i = this.order.length - 1; i >= 0; --i) {
       for (const p of this.groups.get(this.order[i]).pieces) {
@@ -546,11 +587,13 @@ class Game {
 
 // Screen = model * s + offset (CSS pixels of the canvas). The smallest scale
 // shows the whole table; the largest is 4, or where a cell is 160 px wide.
+/** @param {Rect} table @returns {View} */
 function fitView(table, viewWidth, viewHeight) {
   const s = Math.min(viewWidth / table.w, viewHeight / table.h);
   return { s, ox: (viewWidth - table.w * s) / 2 - table.x * s, oy: (viewHeight - table.h * s) / 2 - table.y * s };
 }
 
+/** @param {Rect} table @returns {ScaleLimits} */
 function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
   const min = fitView(table, viewWidth, viewHeight).s;
   return { min, max: Math.max(min, 4, 160 / cellWidth) };
@@ -558,6 +601,7 @@ function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
 
 // Keeps the table in sight: centred on an axis where it fits, else with no
 // empty margin beyond its edges.
+/** @param {View} view @param {Rect} table @returns {View} */
 function clampView(view, table, viewWidth, viewHeight) {
   const axis = (offset, start, length, size) => {
     const shown = length * view.s;
@@ -568,6 +612,7 @@ function clampView(view, table, viewWidth, viewHeight) {
 }
 
 // Zooms by `factor` about a screen point, which keeps the model point under it.
+/** @param {View} view @param {ScaleLimits} limits @returns {View} */
 function zoomAbout(view, factor, sx, sy, limits) {
   const s = Math.min(limits.max, Math.max(limits.min, view.s * factor));
   const mx = (sx - view.ox) / view.s, my = (sy - view.oy) / view.s;
@@ -583,6 +628,7 @@ const formatSolved = (ms) => `Solved in ${formatClock(ms)}`;
 
 // Two fingers: the model point under their first midpoint stays under their
 // midpoint now, and the scale follows their distance.
+/** @param {Fingers} start @param {{ mid: Point, distance: number }} now @param {ScaleLimits} limits @returns {View} */
 function pinchView(start, now, limits) {
   const s = Math.min(limits.max, Math.max(limits.min, start.view.s * now.distance / Math.max(1, start.distance)));
   const mx = (start.mid.x - start.view.ox) / start.view.s, my = (start.mid.y - start.view.oy) / start.view.s;
@@ -592,12 +638,14 @@ function pinchView(start, now, limits) {
 // The seed of the cut, the same as the native player's for the same page:
 // the picture param, the columns and rows as read, and the applet's width
 // and height attributes (the picture's size as the maker wrote it).
+/** @param {string} picture @param {number} columns @param {number} rows @param {string} width @param {string} height */
 function cutSeed(picture, columns, rows, width, height) {
   return fnv1a64([picture, columns, rows, width, height].map(String).join('\n'));
 }
 
 // The key of a puzzle's saved progress: a hash of the page's param values
 // and the picture's address, so two pages of one picture keep two games.
+/** @param {Array<[string, string]>} pairs @param {string} pictureUrl */
 function puzzleKey(pairs, pictureUrl) {
   const text = pairs.map(([name, value]) => `${String(name).toLowerCase()}=${value}`).join('\n') + '\n' + pictureUrl;
   return fnv1a64(text);
@@ -663,6 +711,7 @@ function loadImage(candidates, base) {
 
 // The picture at another size. The browser resizes it away from the page's
 // thread where it can (createImageBitmap), else on a canvas.
+/** @param {HTMLImageElement} img @returns {Promise<ImageBitmap | HTMLCanvasElement>} */
 async function scaledCopy(img, width, height) {
   width = Math.max(1, Math.round(width));
   height = Math.max(1, Math.round(height));
@@ -675,6 +724,11 @@ async function scaledCopy(img, width, height) {
   return canvas;
 }
 
+/**
+ * @template {keyof HTMLElementTagNameMap} K
+ * @param {K} tag @param {object} [props] @param {Partial<CSSStyleDeclaration>} [style]
+ * @returns {HTMLElementTagNameMap[K]}
+ */
 function element(tag, props, style) {
   const e = document.createElement(tag);
   Object.assign(e, props || {});
@@ -688,6 +742,7 @@ function element(tag, props, style) {
 // or full (private windows, file:// pages in some browsers): then the game
 // is kept in memory for this visit only.
 class ProgressStore {
+  /** @param {string} key */
   constructor(key) {
     this.key = key;
     this.memory = new Map();
@@ -718,6 +773,10 @@ class ProgressStore {
 // Pointers (mouse, pen, one finger) drag pieces and pan; two fingers pinch
 // about their midpoint and pan; the wheel zooms; keys as the help lists.
 class Input {
+  /** @type {Input | null} the puzzle that keys pressed with nothing focused go to */
+  static active = null;
+
+  /** @param {Player} player */
   constructor(player) {
     this.player = player;
     this.pointers = new Map();  // id -> last point, in CSS pixels of the canvas
@@ -734,7 +793,7 @@ class Input {
     // Keys pressed with nothing focused go to the puzzle last played.
     if (!Input.active) {
       Input.active = this;
-      for (const [type, down] of [['keydown', true], ['keyup', false]])
+      for (const [type, down] of /** @type {Array<[string, boolean]>} */ ([['keydown', true], ['keyup', false]]))
         document.addEventListener(type, (e) => {
           if (e.target === document.body || e.target === document.documentElement) Input.active.key(e, down);
         });
@@ -857,6 +916,7 @@ class Input {
 // canvas pixels per model pixel, from a copy of the picture at that scale.
 // It is built a slice at a time between frames; finish() builds the rest.
 class Atlas {
+  /** @param {Cut} cut @param {CanvasImageSource & { width: number, height: number }} source @param {number} k */
   constructor(cut, source, k) {
     this.cut = cut;
     this.source = source;
@@ -910,6 +970,7 @@ class Atlas {
 //     when the game changes, when the view leaves it, or when a zoom settles;
 //   - the lifted group, drawn once into a sprite when it is taken.
 class Renderer {
+  /** @param {Player} player */
   constructor(player) {
     this.player = player;
     this.ctx = player.canvas.getContext('2d');
@@ -1130,8 +1191,12 @@ class Renderer {
 const TEXT_STYLE = { color: COLORS.text, font: '14px/1.4 sans-serif', textAlign: 'left', letterSpacing: 'normal' };
 
 class Player {
+  static titled = false;  // the first puzzle with a title names the page
+
+  /** @param {HTMLElement} applet */
   constructor(applet) {
     this.applet = applet;
+    /** @type {Array<[string, string]>} */
     this.pairs = [...applet.querySelectorAll('param')].map((p) => [p.getAttribute('name') || '', p.getAttribute('value') || '']);
     this.phase = 'loading';
     this.box = element('div', { className: 'tessellix' },
@@ -1190,7 +1255,7 @@ class Player {
     this.buttons = {
       zoomIn: this.button('+', 'Zoom in (+)', () => this.zoom(ZOOM_STEP)),
       zoomOut: this.button('\u2212', 'Zoom out (-)', () => this.zoom(1 / ZOOM_STEP)),
-      fit: this.button('\u2922', 'Fit the whole table (0)', () => this.fit()),
+      fit: this.button('Fit', 'Fit the whole table (0)', () => this.fit()),
     };
     if (s.thumbnails) {
       const preview = this.button('Preview', 'Hold to see the picture (T or Space)');
@@ -1201,7 +1266,7 @@ class Player {
     }
     const box = this.box;
     if (box.requestFullscreen || box.webkitRequestFullscreen)
-      this.buttons.fullScreen = this.button('\u26F6', 'Full screen', () => this.toggleFullScreen());
+      this.buttons.fullScreen = this.button('\u2922', 'Full screen', () => this.toggleFullScreen());
     this.buttons.help = this.button('?', 'Help (F1)', () => this.toggleHelp());
     this.bar.append(...Object.values(this.buttons));
     this.canvas = element('canvas', { tabIndex: 0 }, { display: 'block', touchAction: 'none', outline: 'none', margin: '0 auto' });
@@ -1359,7 +1424,8 @@ class Player {
   toggleFullScreen() {
     const d = document, box = this.box;
     if (d.fullscreenElement || d.webkitFullscreenElement) (d.exitFullscreen || d.webkitExitFullscreen).call(d);
-    else Promise.resolve((box.requestFullscreen || box.webkitRequestFullscreen).call(box)).catch((e) => note('full screen refused: ' + e.message));
+    else Promise.resolve(box.requestFullscreen ? box.requestFullscreen() : box.webkitRequestFullscreen())
+      .catch((e) => note('full screen refused: ' + e.message));
   }
 
   // ---------------------------------------------- play
@@ -1534,7 +1600,7 @@ function start() {
   // the page out for a desktop width and the puzzle comes out tiny.
   if (!document.querySelector('meta[name="viewport"]'))
     (document.head || document.documentElement).append(element('meta', { name: 'viewport', content: 'width=device-width, initial-scale=1' }));
-  const applets = [...document.querySelectorAll('applet')]
+  const applets = [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('applet'))]
     .filter((a) => (a.getAttribute('code') || '').trim().toLowerCase() === 'puzzle.class');
   root.Tessellix = { model, players: applets.map((a) => new Player(a)) };
 }
