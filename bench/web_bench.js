@@ -29,6 +29,7 @@ const option = (name, fallback) => {
 };
 const base = option('--base', '714946f');
 const runs = Number(option('--runs', '3'));
+const rates = option('--rates', '1,4').split(',').map(Number);
 const build = path.resolve(args[0] || path.join(__dirname, '../build'));
 const root = path.join(__dirname, '..');
 const cli = path.join(build, 'program/tessellix-cli');
@@ -158,7 +159,7 @@ async function measurePlayer(b, url) {
     let id = -1;
     for (let r = 0; r < 10; ++r) for (let k = 0; k < 10; ++k) {
       const q = r * c + k, h = p.cut.home(q);
-      g.x[q] = h.x - p.cut.width * 0.3; g.y[q] = h.y - p.cut.height * 0.3;
+      g.x[q] = h.x + p.table.x + 0.03 * p.table.w; g.y[q] = h.y + p.table.y + 0.03 * p.table.h;  // near the table's corner
       id = id < 0 ? g.groupOf[q] : g.join(id, g.groupOf[q]);
     }
     g.grab(g.groups.get(id).pieces[0]);
@@ -176,7 +177,11 @@ async function measurePlayer(b, url) {
     await b.mouse('mouseReleased', from.x + 120, from.y, 0);
   });
   const group = await b.evaluate(`Math.max(...[...${player}.game.groups.values()].map((g) => g.pieces.length))`);
-  if (group < 100) throw new Error(`the dragged group has ${group} pieces`);
+  if (group < 100) throw new Error(`${url}: the dragged group has ${group} pieces`);
+  for (const figure of ['zoom', 'pan', 'drag']) if (!out[figure].length) throw new Error(`${url}: no frame drawn for ${figure}`);
+  // The next load starts from the whole picture again, not from this game:
+  // nothing is saved when the page goes (both players save only in play).
+  await b.evaluate(`(clearTimeout(${player}.saveTimer), ${player}.phase = 'failed', localStorage.clear())`);
   return out;
 }
 
@@ -196,7 +201,7 @@ async function measureImg(b, url) {
     const load = () => os.loadavg().map((v) => v.toFixed(2)).join(' ');
     const loadBefore = load();
     const results = {};
-    for (const rate of [1, 4]) {
+    for (const rate of rates) {
       await b.page('Emulation.setCPUThrottlingRate', { rate });
       const r = (results[rate] = { img: [], today: [], new: [] });
       for (let run = 0; run < runs; ++run)  // in turns, so that a change of load falls on all three alike

@@ -691,6 +691,7 @@ const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redra
 const BUTTON_PX = 44;        // the least a fingertip hits surely
 const ATLAS_PIXELS = 4e6;    // the most picture pixels the piece atlas holds
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
+const SCENE_SLICE_MS = 6;    // scene drawing within a frame that moves the view
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
@@ -966,8 +967,9 @@ class Atlas {
 // cached bitmaps:
 //   - the scene: the table with every piece but the lifted group, drawn at
 //     the view's scale over the visible part of the table and a margin
-//     around it; a pan moves it, a zoom stretches it, and it is drawn anew
-//     when the game changes, when the view leaves it, or when a zoom settles;
+//     around it; a pan moves it, a zoom stretches it. It is drawn anew at
+//     once when the game changes, and a slice per frame into a second canvas
+//     (the first still shown) when the view leaves it or a zoom settles;
 //   - the lifted group, drawn once into a sprite when it is taken.
 class Renderer {
   /** @param {Player} player */
@@ -981,7 +983,12 @@ class Renderer {
   }
 
   // The game changed: the scene is drawn anew on the next frame.
-  invalidate() { this.scene = null; }
+  invalidate() {
+    this.scene = null;
+    this.job = null;
+  }
+  // Only the look changed (a finer atlas): the scene is redrawn a slice at a time.
+  refresh() { this.stale = true; }
 
   // The atlas scale the view needs: the view's device scale rounded up to
   // a power of two, at most what the memory allows and 1.
@@ -1016,14 +1023,19 @@ class Renderer {
     setTimeout(slice, 0);
   }
   install(atlas) {
+    const first = !this.atlas;
     this.atlas = atlas;
     if (this.pending === atlas) this.pending = null;
-    this.invalidate();
+    if (!first) this.refresh();
   }
+  // The atlas for a frame that needs one now: the one building is finished,
+  // or, while the picture's copy is still being made, one is built from the
+  // picture itself.
   usableAtlas() {
-    if (!this.atlas && this.pending) {
-      this.pending.finish();
-      this.install(this.pending);
+    if (!this.atlas) {
+      const p = this.player, atlas = this.pending || new Atlas(p.cut, p.picture, this.neededScale());
+      atlas.finish();
+      this.install(atlas);
     }
     return this.atlas;
   }
@@ -1079,10 +1091,11 @@ class Renderer {
     return x >= sc.x - eps && y >= sc.y - eps && x1 <= sc.x + sc.w + eps && y1 <= sc.y + sc.h + eps;
   }
 
-  drawScene() {
-    const p = this.player, atlas = this.usableAtlas(), g = p.game;
-    const region = this.sceneRegion(), k = p.view.s * p.dpr;
-    const canvas = this.sceneCanvas || (this.sceneCanvas = element('canvas'));
+  // A scene to draw for the view as it is now: its canvas (the one not
+  // shown), and the pieces in it, bottom first.
+  startScene() {
+    const p = this.player, g = p.game, region = this.sceneRegion(), k = p.view.s * p.dpr;
+    const canvas = this.spare && this.spare !== this.scene?.canvas ? this.spare : element('canvas');
     canvas.width = Math.max(1, Math.ceil(region.w * k));
     canvas.height = Math.max(1, Math.ceil(region.h * k));
     const ctx = canvas.getContext('2d');
@@ -1090,16 +1103,26 @@ class Renderer {
     this.emptyTable(ctx);
     const inRegion = (piece) => {
       const b = p.cut.bounds[piece], e = g.homeError(piece), x = b.x + e.x, y = b.y + e.y;
-      return x < region.x + region.w && y < region.y + region.h && x + b.w > region.x && y + b.h > region.y;
+      return p.visible(piece) && x < region.x + region.w && y < region.y + region.h && x + b.w > region.x && y + b.h > region.y;
     };
-    const draw = (piece) => {
-      if (!p.visible(piece) || !inRegion(piece)) return;
-      const e = g.homeError(piece);
-      atlas.draw(ctx, piece, e.x, e.y);
-    };
-    for (const group of g.groups.values()) if (group.placed) group.pieces.forEach(draw);
-    for (const id of g.order) if (id !== this.lifted) g.groups.get(id).pieces.forEach(draw);
-    this.scene = { canvas, ...region, k };
+    const pieces = [];
+    for (const group of g.groups.values()) if (group.placed) pieces.push(...group.pieces.filter(inRegion));
+    for (const id of g.order) if (id !== this.lifted) pieces.push(...g.groups.get(id).pieces.filter(inRegion));
+    return { ctx, pieces, next: 0, scene: { canvas, ...region, k } };
+  }
+
+  // Draws the job's pieces until `until`; true when the scene is complete,
+  // and then shown from the next frame on.
+  continueScene(job, until = Infinity) {
+    const atlas = this.usableAtlas(), g = this.player.game;
+    while (job.next < job.pieces.length) {
+      const piece = job.pieces[job.next++], e = g.homeError(piece);
+      atlas.draw(job.ctx, piece, e.x, e.y);
+      if ((job.next & 15) === 0 && performance.now() >= until) return false;
+    }
+    this.spare = this.scene?.canvas;
+    this.scene = job.scene;
+    return true;
   }
 
   // The lifted group's pieces drawn once, at the scene's scale, relative to
@@ -1129,7 +1152,14 @@ class Renderer {
   // A frame of play.
   play(settled) {
     const p = this.player, ctx = this.ctx;
-    if (!this.sceneCovers(settled)) this.drawScene();
+    if (!this.scene) {
+      this.job = null;
+      this.continueScene(this.startScene());
+    } else if (!this.job && (this.stale || !this.sceneCovers(settled))) {
+      this.stale = false;
+      this.job = this.startScene();
+    }
+    if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     this.clear();
     this.modelTransform(ctx);
@@ -1140,6 +1170,7 @@ class Renderer {
       const sp = this.sprite, e = p.game.homeError(sp.lead);
       ctx.drawImage(sp.canvas, e.x + sp.dx, e.y + sp.dy, sp.w, sp.h);
     }
+    if (this.job) p.requestRender();  // the rest of the scene in the next frames
   }
 
   // The whole picture on the board, as before play and after it.
