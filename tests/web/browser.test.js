@@ -93,7 +93,6 @@ async function touches(b, steps) {
   for (const step of steps.slice(1)) await b.page('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(step) });
   await b.page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
-const tap = (b, at) => touches(b, [[at]]);
 const centreOf = (b, selector) => b.evaluate(`(() => { const r = ${player}.box.querySelector('${selector}').getBoundingClientRect();
   return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
 
@@ -438,11 +437,12 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.ok(Math.abs(panned.origin.x - (s.origin.x - 40)) < 0.5 && panned.view.s === s.view.s, 'two fingers pan');
 
       const zoomed = panned.view.s;
-      await tap(b, await centreOf(b, 'button[title^="Zoom out"]'));
+      // Buttons are clicked (a tap that the loaded test machine delays may count as a long press).
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Zoom out"]')));
       assert.ok(Math.abs((await state(b)).view.s - zoomed / 1.25) < 1e-9, 'zoom out');
-      await tap(b, await centreOf(b, 'button[title^="Zoom in"]'));
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Zoom in"]')));
       assert.ok(Math.abs((await state(b)).view.s - zoomed) < 1e-9, 'zoom in');
-      await tap(b, await centreOf(b, 'button[title^="Fit"]'));
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Fit"]')));
       assert.equal((await state(b)).view.s, fit, 'fit');
 
       const solvable = makePuzzle('touch-solve', ['--columns', '3', '--rows', '2', '--prescrambled']);
@@ -453,7 +453,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.equal((await state(b)).phase, 'solved');
       await b.waitFor(`${player}.phase === 'complete'`, 5000);
       assert.match(await b.evaluate(`${player}.status.textContent`), /^Solved in 0:\d\d$/, 'the time stays in the bar');
-      await tap(b, await centreOf(b, '.tessellix-again'));
+      await b.click(...Object.values(await centreOf(b, '.tessellix-again')));
       s = await state(b);
       assert.equal(s.phase, 'playing');
       for (const p of s.pieces) {
@@ -465,5 +465,50 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
       await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
     }
+  });
+  await t.test('frames composited from the cached scene and the lifted group equal a fresh drawing', async () => {
+    const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'playing'`);
+    // The canvas as drawn now, and as drawn from nothing: how many pixels differ clearly.
+    const compare = () => b.evaluate(`(() => {
+      const p = ${player}, c = p.canvas, read = () => c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      p.render();
+      const cached = read(), r = p.renderer;
+      r.invalidate(); r.sprite = null; p.render();
+      const fresh = read();
+      let differ = 0;
+      for (let i = 0; i < fresh.length; i += 4)
+        if (Math.abs(fresh[i] - cached[i]) + Math.abs(fresh[i + 1] - cached[i + 1]) + Math.abs(fresh[i + 2] - cached[i + 2]) > 60) ++differ;
+      return differ / (fresh.length / 4); })()`);
+    let s = await state(b);
+    const c = (await b.evaluate(`${player}.probe()`)).canvas;
+    for (let i = 0; i < 3; ++i)
+      await b.page('Input.dispatchMouseEvent', { type: 'mouseWheel', x: c.left + c.width / 3, y: c.top + c.height / 3, deltaX: 0, deltaY: -100 });
+    // Mid-zoom the scene is stretched; settled, it is drawn anew at the new scale.
+    await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job`);
+    assert.ok(await compare() < 0.002, 'after a zoom');
+    const empty = await b.evaluate(`(() => { const p = ${player}, r = p.canvas.getBoundingClientRect();
+      for (let y = 20; y < r.height; y += 9) for (let x = 20; x < r.width; x += 9)
+        if (p.game.pieceAt(p.toModel(x, y)) < 0) return { x: r.left + x, y: r.top + y }; })()`);
+    await b.drag(empty, { x: empty.x - 250, y: empty.y - 150 }, 10);
+    await b.waitFor(`!${player}.renderer.job`);
+    assert.ok(await compare() < 0.002, 'after a pan');
+    // Back to the whole table, a loose piece taken by its cell's middle.
+    await b.key('0', 'Digit0');
+    await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job`);
+    const { from, group } = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.canvas.getBoundingClientRect();
+      for (let q = 0; q < p.cut.count; ++q) {
+        const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
+        if (!g.group(q).placed && at.x > r.left + 40 && at.y > r.top + 40 && at.x < r.right - 40 && at.y < r.bottom - 40 &&
+            g.pieceAt(m) === q) return { from: at, group: g.groupOf[q] };
+      } })()`);
+    await b.mouse('mouseMoved', from.x, from.y, 0);
+    await b.mouse('mousePressed', from.x, from.y, 1);
+    await b.mouse('mouseMoved', from.x + 37, from.y + 23, 1);
+    await b.evaluate('new Promise(requestAnimationFrame)');
+    assert.equal(await b.evaluate(`${player}.renderer.lifted`), group, 'the group is lifted');
+    assert.ok(await compare() < 0.002, 'while a group is dragged');
+    await b.mouse('mouseReleased', from.x + 37, from.y + 23, 0);
   });
 });
