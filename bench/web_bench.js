@@ -4,7 +4,8 @@
 // one of an earlier commit, checked out from git into a temporary folder and
 // played on the page as that maker wrote it) and for the new one, in turns
 // in the same run, beside a plain <img> page of the same JPEG:
-//   - load to the picture shown (the <img> page: its largest contentful paint);
+//   - load to the picture shown: the frame that draws it (for the <img> page,
+//     the frame after its picture is decoded);
 //   - click to the first play frame drawn;
 //   - pan frames and zoom-notch frames (every frame drawn while the view
 //     moves, the redraws when a zoom settles included), and frames while a
@@ -67,10 +68,11 @@ function makeSites(dir) {
     'Big.html': page.replace(/^<!DOCTYPE html>\r\n/, '').replace(/<meta[^>]*>\r\n/g, ''),
     'puzzle.js': execFileSync('git', ['-C', root, 'show', `${base}:companions/web/puzzle.js`]),
   });
+  // The plain page notes the frame in which its decoded picture is first shown.
   site('img', { 'Big.html': '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">' +
     '<img src="Big.jpg" style="max-width:100vw;max-height:100vh">' +
-    '<script>new PerformanceObserver((list) => { for (const e of list.getEntries()) window.shownAt = e.renderTime || e.startTime; })' +
-    '.observe({ type: "largest-contentful-paint", buffered: true });</script></body></html>' });
+    '<script>document.querySelector("img").decode().then(() => requestAnimationFrame(() => { window.shownAt = performance.now(); }));' +
+    '</script></body></html>' });
 }
 
 function serve(dir) {
@@ -187,7 +189,7 @@ async function measurePlayer(b, url) {
 
 async function measureImg(b, url) {
   await navigate(b, url);
-  return { shown: await b.waitFor('window.shownAt', 60000) };
+  return { shown: await b.waitFor('window.shownAt', 180000) };
 }
 
 (async () => {
@@ -240,7 +242,7 @@ async function measureImg(b, url) {
         `today ${ratio('today').toFixed(2)} x, new ${ratio('new').toFixed(2)} x` +
         (rate === 4 ? `   goal <= 1.2 x: ${ratio('new') <= 1.2 ? 'met' : 'NOT met'}` : ''));
     }
-    console.log('(the players\' load figure is when the picture was drawn; the <img> page\'s when it was painted)');
+    console.log('(load figures: from the start of loading to the frame that shows the decoded picture)');
   } finally {
     if (b) await b.close();
     if (server) server.close();

@@ -710,18 +710,16 @@ function loadImage(candidates, base) {
   });
 }
 
-// The picture at another size. The browser resizes it away from the page's
-// thread where it can (createImageBitmap), else on a canvas.
-/** @param {HTMLImageElement} img @returns {Promise<ImageBitmap | HTMLCanvasElement>} */
+// The picture at another size, from its decoded pixels (img.decode() has
+// decoded it away from the page's thread), drawn with the canvas's high
+// quality filter. Measured against createImageBitmap's resize, which
+// decodes the picture again, this was the faster on a 24 MP photograph.
+/** @param {HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
 async function scaledCopy(img, width, height) {
-  width = Math.max(1, Math.round(width));
-  height = Math.max(1, Math.round(height));
-  if (typeof createImageBitmap === 'function') {
-    try { return await createImageBitmap(img, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' }); }
-    catch (e) { /* resizing options unknown: the canvas below */ }
-  }
-  const canvas = element('canvas', { width, height });
-  canvas.getContext('2d').drawImage(img, 0, 0, width, height);
+  const canvas = element('canvas', { width: Math.max(1, Math.round(width)), height: Math.max(1, Math.round(height)) });
+  const ctx = canvas.getContext('2d');
+  ctx.imageSmoothingQuality = 'high';
+  ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
   return canvas;
 }
 
@@ -1358,8 +1356,8 @@ class Player {
     this.startedAt = 0;
     this.edgesOnly = false;
     this.layout();
-    // The picture as the view needs it, resized away from the page's thread;
-    // the atlas of pieces follows from the same copy.
+    // The picture at the scale the view needs, from the decoded picture; the
+    // atlas of pieces is built from the same copy.
     await this.renderer.prepareAtlas();
 
     if (this.restoreSaved()) {
