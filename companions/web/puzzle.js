@@ -973,7 +973,9 @@ class Renderer {
   /** @param {Player} player */
   constructor(player) {
     this.player = player;
-    this.ctx = player.canvas.getContext('2d');
+    // Opaque canvases: every frame and scene paints each of its pixels, and
+    // an opaque copy is cheaper than a blend.
+    this.ctx = player.canvas.getContext('2d', { alpha: false });
     this.scene = null;
     this.sprite = null;
     this.lifted = -1;
@@ -1096,7 +1098,7 @@ class Renderer {
     const canvas = this.spare && this.spare !== this.scene?.canvas ? this.spare : element('canvas');
     canvas.width = Math.max(1, Math.ceil(region.w * k));
     canvas.height = Math.max(1, Math.ceil(region.h * k));
-    const ctx = canvas.getContext('2d');
+    const ctx = canvas.getContext('2d', { alpha: false });
     ctx.setTransform(k, 0, 0, k, -region.x * k, -region.y * k);
     this.emptyTable(ctx);
     const inRegion = (piece) => {
@@ -1106,7 +1108,8 @@ class Renderer {
     const pieces = [];
     for (const group of g.groups.values()) if (group.placed) pieces.push(...group.pieces.filter(inRegion));
     for (const id of g.order) if (id !== this.lifted) pieces.push(...g.groups.get(id).pieces.filter(inRegion));
-    return { ctx, pieces, next: 0, scene: { canvas, ...region, k } };
+    // Its whole pixels span a little more than the region: drawn at that span, it is not stretched.
+    return { ctx, pieces, next: 0, scene: { canvas, x: region.x, y: region.y, w: canvas.width / k, h: canvas.height / k, k } };
   }
 
   // Draws the job's pieces until `until`; true when the scene is complete,
@@ -1116,7 +1119,7 @@ class Renderer {
     while (job.next < job.pieces.length) {
       const piece = job.pieces[job.next++], e = g.homeError(piece);
       atlas.draw(job.ctx, piece, e.x, e.y);
-      if ((job.next & 15) === 0 && performance.now() >= until) return false;
+      if ((job.next & 3) === 0 && performance.now() >= until) return false;
     }
     this.spare = this.scene?.canvas;
     this.scene = job.scene;
@@ -1144,7 +1147,7 @@ class Renderer {
       atlas.draw(ctx, q, e.x, e.y);
     }
     // Where the sprite lies relative to the lead piece's error, which moves with the group.
-    this.sprite = { canvas, dx: x0 - le.x, dy: y0 - le.y, w: x1 - x0, h: y1 - y0, lead };
+    this.sprite = { canvas, dx: x0 - le.x, dy: y0 - le.y, w: canvas.width / k, h: canvas.height / k, lead };
   }
 
   // A frame of play.
@@ -1159,10 +1162,13 @@ class Renderer {
     }
     if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
-    this.clear();
+    const sc = this.scene, v = p.view, r = p.dpr, c = ctx.canvas;
+    // Around a scene that does not cover the canvas: the table and what lies beyond it.
+    const covers = (sc.x * v.s + v.ox) * r <= 0 && (sc.y * v.s + v.oy) * r <= 0 &&
+      ((sc.x + sc.w) * v.s + v.ox) * r >= c.width && ((sc.y + sc.h) * v.s + v.oy) * r >= c.height;
+    if (!covers) this.clear();
     this.modelTransform(ctx);
-    this.emptyTable(ctx);
-    const sc = this.scene;
+    if (!covers) this.emptyTable(ctx);
     ctx.drawImage(sc.canvas, sc.x, sc.y, sc.w, sc.h);
     if (this.sprite) {
       const sp = this.sprite, e = p.game.homeError(sp.lead);

@@ -470,30 +470,36 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'playing'`);
-    // The canvas as drawn now, and as drawn from nothing: how many pixels differ clearly.
+    // The canvas as drawn now, and every piece drawn straight from the atlas
+    // in the game's order, the lifted group last: how many pixels differ clearly.
     const compare = () => b.evaluate(`(() => {
-      const p = ${player}, c = p.canvas, read = () => c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const p = ${player}, c = p.canvas, ctx = c.getContext('2d'), r = p.renderer, g = p.game;
+      const read = () => ctx.getImageData(0, 0, c.width, c.height).data;
       p.render();
-      const cached = read(), r = p.renderer;
-      r.invalidate(); r.sprite = null; p.render();
+      const cached = read();
+      r.clear(); r.modelTransform(ctx); r.emptyTable(ctx);
+      const draw = (q) => { const e = g.homeError(q); r.atlas.draw(ctx, q, e.x, e.y); };
+      for (const group of g.groups.values()) if (group.placed) group.pieces.forEach(draw);
+      for (const id of g.order) if (id !== r.lifted) g.groups.get(id).pieces.forEach(draw);
+      if (r.lifted >= 0) g.groups.get(r.lifted).pieces.forEach(draw);
       const fresh = read();
       let differ = 0;
       for (let i = 0; i < fresh.length; i += 4)
         if (Math.abs(fresh[i] - cached[i]) + Math.abs(fresh[i + 1] - cached[i + 1]) + Math.abs(fresh[i + 2] - cached[i + 2]) > 60) ++differ;
-      return differ / (fresh.length / 4); })()`);
+      return differ; })()`);
     let s = await state(b);
     const c = (await b.evaluate(`${player}.probe()`)).canvas;
     for (let i = 0; i < 3; ++i)
       await b.page('Input.dispatchMouseEvent', { type: 'mouseWheel', x: c.left + c.width / 3, y: c.top + c.height / 3, deltaX: 0, deltaY: -100 });
     // Mid-zoom the scene is stretched; settled, it is drawn anew at the new scale.
     await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job`);
-    assert.ok(await compare() < 0.002, 'after a zoom');
+    { const differ = await compare(); assert.ok(differ < 40, `after a zoom: ${differ} pixels differ`); }
     const empty = await b.evaluate(`(() => { const p = ${player}, r = p.canvas.getBoundingClientRect();
       for (let y = 20; y < r.height; y += 9) for (let x = 20; x < r.width; x += 9)
         if (p.game.pieceAt(p.toModel(x, y)) < 0) return { x: r.left + x, y: r.top + y }; })()`);
     await b.drag(empty, { x: empty.x - 250, y: empty.y - 150 }, 10);
     await b.waitFor(`!${player}.renderer.job`);
-    assert.ok(await compare() < 0.002, 'after a pan');
+    { const differ = await compare(); assert.ok(differ < 40, `after a pan: ${differ} pixels differ`); }
     // Back to the whole table, a loose piece taken by its cell's middle.
     await b.key('0', 'Digit0');
     await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job`);
@@ -508,7 +514,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     await b.mouse('mouseMoved', from.x + 37, from.y + 23, 1);
     await b.evaluate('new Promise(requestAnimationFrame)');
     assert.equal(await b.evaluate(`${player}.renderer.lifted`), group, 'the group is lifted');
-    assert.ok(await compare() < 0.002, 'while a group is dragged');
+    { const differ = await compare(); assert.ok(differ < 40, `while a group is dragged: ${differ} pixels differ`); }
     await b.mouse('mouseReleased', from.x + 37, from.y + 23, 0);
   });
 });
