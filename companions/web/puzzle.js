@@ -1320,7 +1320,7 @@ class Player {
   makeHelp() {
     const help = element('div', { className: 'tessellix-help' }, {
       ...TEXT_STYLE, display: 'none', position: 'absolute', left: '50%', top: '50%', transform: 'translate(-50%,-50%)',
-      background: COLORS.bar, padding: '12px 18px', borderRadius: '6px', maxWidth: '92%', boxSizing: 'border-box',
+      background: COLORS.bar, padding: '12px 18px', borderRadius: '6px', width: 'max-content', maxWidth: '92%', boxSizing: 'border-box',
       maxHeight: '90%', overflow: 'auto', zIndex: '1' });
     for (const [key, what, only] of HELP_LINES) {
       if (only === 'thumb' && !this.settings.thumbnails) continue;
