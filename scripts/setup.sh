@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libfltk1.3-dev libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev libx11-dev libasound2-dev libxcursor-dev libxinerama-dev
   libgtest-dev googletest
-  xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
+  xvfb xauth xdotool x11-apps x11-utils openbox imagemagick time
   unzip python3 xdg-utils
   clang-14 libclang-rt-14-dev
   # The Windows companions: cross compiler, its zlib, and Wine to test them.

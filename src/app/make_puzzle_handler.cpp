@@ -23,7 +23,7 @@ void Tpfmain::compilebuttonClick() {
   if (picture.empty()) return fail("You must first select a picture file", "No Picture File Selected");
   if (!files.fileExists(picture)) return fail("File: " + picture + " does not exist.", "File Does Not Exist");
   if (!image.load(files, picture)) return fail("File: " + picture + " is not a valid picture file.", "Picture Not Valid");
-  if (const auto refusal = make::tooLargeToPlay(picture, image.width(), image.height()))
+  if (const auto refusal = make::tooLargeToPlay(picture, *image.picture()))
     return fail(refusal->text, refusal->caption);
 
   // The save-to path follows the picture until the user names another.

@@ -174,6 +174,7 @@ def main(outdir):
     for kind, seeds in pictures.items():
         for i, data in enumerate(d for d in seeds if d):
             write(outdir, "picture_" + kind, "seeds", "%s-%d" % (kind, i), data)
+            write(outdir, "windows_header", "seeds", "%s-%d" % (kind, i), data)
             if kind != "wmf" and kind != "emf":
                 write(outdir, "player_picture", "seeds", "%s-%d" % (kind, i), data)
     # Picture bombs of a few hundred bytes: a progressive JPEG, and a GIF
@@ -186,6 +187,14 @@ def main(outdir):
                   patch_jpeg_size(progressive, side, side))
     if gif:
         write(outdir, "player_picture", "regressions", "gif-frame-40000", patch_gif_frame(gif, 40000, 40000))
+    # The same bombs for the header check before GDI+, and a picture whose
+    # first image is larger than its screen.
+    if jpeg:
+        write(outdir, "windows_header", "regressions", "jpeg-30000", patch_jpeg_size(jpeg, 30000, 30000))
+    if progressive:
+        write(outdir, "windows_header", "regressions", "progressive-8192", patch_jpeg_size(progressive, 8192, 8192))
+    if gif:
+        write(outdir, "windows_header", "regressions", "gif-frame-3000", patch_gif_frame(gif, 3000, 3000))
 
     # The deflate round trip: level, then read size and repeats, then data.
     text = b"the puzzle piece of a picture is cut into rows and columns\r\n" * 8
