@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "zip/buffered_stream.h"
 #include "zip/crc32.h"
 #include "zip/deflate_engine.h"
@@ -12,6 +13,11 @@
 #include "zip/zip_writer.h"
 
 namespace tx::zip {
+
+// A folder's path ends in a separator: "/", or on Windows "\\" too.
+inline bool endsWithSlash(const std::string& path) {
+  return !path.empty() && (path.back() == '/' || path.back() == tx::paths::kNativeSeparator);
+}
 
 struct TZADEva::Operation {
   std::string outputName;  // the archive itself, or the temporary file of an update

@@ -78,10 +78,6 @@ std::optional<TZERIzAru::ArchiveStamp> TZERIzAru::stampOf(const std::string& pat
 
 void TZERIzAru::letMessagesThrough() {
   if (DoProcessMessages) ui_.processMessages();
-  if (cancelRequested_) {
-    cancelRequested_ = false;
-    throw EUserCanceled("User Aborted Operation");
-  }
 }
 
 void TZERIzAru::buildSortedView() {

@@ -1,7 +1,25 @@
 // The update road of the zip writer: an archive already exists at ZipName.
-// Its members are carried over into a new archive built in a temporary
-// file, or replaced by listed files, and the result then takes the old
-// file's place without ever putting the old file at risk.
+// Its members are carried over into a new archive, or replaced by listed
+// files, and the result then takes the old file's place. The old file is
+// never at risk; the steps, in order:
+//
+//   1. Private folder: the new archive grows in a folder of its own under
+//      the temporary folder, created exclusively, so nobody can plant a
+//      file or a link under the name it is about to take.
+//   2. Build: carried members are copied byte for byte from the old file
+//      (local header, data, descriptor), replaced and new ones compressed;
+//      the central directory and the end records are written last.
+//   3. Copy beside the target: the finished archive is copied into the
+//      target's own folder under a new hidden name (".DUD" and random
+//      letters), created exclusively, so the rename below stays on one
+//      file system.
+//   4. Permissions: the copy takes the permission bits of the file it
+//      replaces (a program stays executable, a private archive private).
+//   5. Rename: the copy is renamed over the target in one step; a link at
+//      ZipName is written through to its target and stays a link.
+//   6. Keep the result on failure: when steps 3 to 5 fail, the copy goes,
+//      the old archive is untouched and the new one stays in the private
+//      folder, whose path the error message names.
 #include <algorithm>
 #include <array>
 #include <random>

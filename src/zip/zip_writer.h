@@ -49,12 +49,7 @@ class TZADEva : public TZERIzAru {
   bool Dispose = false;  // delete the source files after a successful Zip
   TZipAction ZipAction = TZipAction::zaUpdate;
   TMultiZipInfo MultiZipInfo;
-  bool Store83Names = false;  // POSIX names have no short form: no effect
   std::string TempPath;
-  // Linux files have no archive attribute: every file counts as having it,
-  // and nothing is ever cleared.
-  bool SkipIfArchiveBitNotSet = false;
-  bool ResetArchiveBitOnZip = false;
   std::vector<std::string> ExcludeList;
   std::vector<std::string> NoCompressList;
   bool AddDirEntriesOnRecurse = false;
