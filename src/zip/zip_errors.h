@@ -45,6 +45,14 @@ class EBadZipFile : public EZipError {
   EBadZipFile() : EZipError("Not a valid zip file!") {}
 };
 
+// An existing archive whose directory cannot be read whole: an update
+// would lose members, so the archive is refused and left as it is.
+class EDirectoryNotWhole : public EZipError {
+ public:
+  EDirectoryNotWhole(const std::string& archive, const std::string& why)
+      : EZipError(archive + ": " + why + "; the archive cannot be carried over whole and is left unchanged") {}
+};
+
 // The buffered stream could not write out its pending data before moving.
 class ESeekError : public EZipError {
  public:

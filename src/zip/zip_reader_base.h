@@ -98,6 +98,8 @@ class TZERIzAru {
   std::unique_ptr<BufferedStream> archive_;
 
  private:
+  static bool atCentralRecord(BufferedStream& archive, std::uint64_t offset);
+  bool readCentralRecords(BufferedStream& archive, const TEndCentral& end);
   void handleDamage(bool endRecordMissing);
   void rebuildDirectory();
 };

@@ -22,6 +22,7 @@
 //      folder, whose path the error message names.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <random>
 
 #include "platform/paths.h"
@@ -37,10 +38,29 @@ using tx::platform::OpenMode;
 
 namespace {
 
-constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
-
 std::uint32_t get32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+std::uint64_t get64(const std::uint8_t* p) { return get32(p) | (std::uint64_t{get32(p + 4)} << 32); }
+
+// The length of the data descriptor at the start of `bytes`. Its four forms
+// (with or without the signature, 32- or 64-bit sizes) are told apart by
+// the CRC and the sizes that the central record gives; writers differ in
+// which one goes with a zip64 member.
+std::size_t descriptorLength(std::span<const std::uint8_t> bytes, const TZipHeaderInfo& member) {
+  const auto matches = [&](std::size_t at, bool zip64) {
+    const std::size_t size = at + (zip64 ? 20 : 12);
+    if (bytes.size() < size || get32(&bytes[at]) != member.CRC32) return false;
+    if (zip64) return get64(&bytes[at + 4]) == member.CompressedSize && get64(&bytes[at + 12]) == member.UncompressedSize;
+    return get32(&bytes[at + 4]) == member.CompressedSize && get32(&bytes[at + 8]) == member.UncompressedSize;
+  };
+  const bool signed_ = bytes.size() >= 4 && get32(bytes.data()) == kDataDescriptorSignature;
+  const std::size_t at = signed_ ? 4 : 0;
+  if (matches(at, true)) return at + 20;
+  if (matches(at, false)) return at + 12;
+  // Neither form agrees with the central record: the usual one is taken.
+  return at + 12;
 }
 
 // A new file in `folder` named "<prefix>" and eight random letters, created
@@ -68,12 +88,16 @@ std::pair<std::string, std::unique_ptr<tx::platform::FileHandle>> createUnusedIn
 
 void TZADEva::prepareUpdate(Operation& op) {
   BufferedStream& archive = openArchive();
+  // A comment set since the directory was read survives reading it again.
+  std::optional<std::string> newComment;
+  if (endCentral_.Modified) newComment = endCentral_.ZipComment().value_or(std::string());
+  readDirectory();
+  if (newComment) endCentral_.SetZipComment(newComment);
   // The new end record starts from the current one, with its comment.
   op.newEnd = endCentral_;
   op.newEnd.LoadZipComment(archive);
   op.newEnd.EntriesThisDisk = op.newEnd.TotalEntries = 0;
   op.newEnd.Modified = false;
-  readDirectory();
 }
 
 bool TZADEva::memberIsCurrent(const TZipHeaderInfo& member, const std::string& path) {
@@ -105,7 +129,8 @@ void TZADEva::carryOverOrReplaceMembers(Operation& op) {
     const TZipHeaderInfo& existing = (*directory_)[index];
     auto member = std::make_unique<TZipHeaderInfo>(existing);
     if (member->HasComment() && !member->FileComment()) {
-      archive.seek(std::int64_t{member->CentralRecordOffset} + 46 + member->FileNameLength + member->ExtraFieldLength);
+      archive.seek(static_cast<std::int64_t>(member->CentralRecordOffset + kCentralHeaderFixedSize +
+                                             member->FileNameLength + member->ExtraFieldLength));
       std::string text(member->FileCommentLength, '\0');
       if (!archive.readExact(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) throw EBadZipFile();
       member->SetFileComment(text);
@@ -139,37 +164,33 @@ void TZADEva::carryOverOrReplaceMembers(Operation& op) {
   }
 }
 
+// The member's local header, extra field, data and data descriptor are
+// copied byte for byte; only its central record learns the new offset.
 void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
   BufferedStream& archive = *archive_;
-  const std::uint32_t oldOffset = member->RelativeOffset;
+  const std::uint64_t oldOffset = member->RelativeOffset;
   std::array<std::uint8_t, kLocalHeaderFixedSize> local{};
-  archive.seek(oldOffset);
+  archive.seek(static_cast<std::int64_t>(oldOffset));
   if (!archive.readExact(local) || get32(local.data()) != kLocalHeaderSignature) throw EBadZipFile();
   const std::uint16_t localNameLength = static_cast<std::uint16_t>(local[26] | (local[27] << 8));
   const std::uint16_t localExtraLength = static_cast<std::uint16_t>(local[28] | (local[29] << 8));
+  const std::uint64_t dataAt = oldOffset + kLocalHeaderFixedSize + localNameLength + localExtraLength;
 
-  // The central extra bytes are not kept, so none are announced.
-  member->ExtraFieldLength = 0;
-  member->LocalExtraFieldLength = localExtraLength;
-  member->CentralRecordOffset = 0;
-  BufferedStream& out = *op.output;
-  if (out.position() > 0xFFFFFFFFu) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  member->WriteLocalHeader(out);
-
-  // The local extra field and the data follow the old local name; a data
-  // descriptor (with or without its signature) follows the data.
-  archive.seek(std::int64_t{oldOffset} + static_cast<std::int64_t>(kLocalHeaderFixedSize) + localNameLength);
-  std::uint64_t remaining = std::uint64_t{localExtraLength} + member->CompressedSize;
+  // A data descriptor, when there is one, follows the data.
+  std::uint64_t length = dataAt - oldOffset + member->CompressedSize;
   if (member->HasDataDescriptor()) {
-    const std::uint64_t descriptorAt = archive.position() + remaining;
-    std::array<std::uint8_t, 4> signature{};
-    archive.seek(static_cast<std::int64_t>(descriptorAt));
-    const bool signed_ = archive.readExact(signature) && get32(signature.data()) == kDataDescriptorSignature;
-    remaining += signed_ ? 16 : 12;
-    archive.seek(std::int64_t{oldOffset} + static_cast<std::int64_t>(kLocalHeaderFixedSize) + localNameLength);
+    std::array<std::uint8_t, kZip64DataDescriptorSize> descriptor{};
+    archive.seek(static_cast<std::int64_t>(oldOffset + length));
+    const std::size_t got = archive.read(descriptor);
+    length += descriptorLength(std::span(descriptor.data(), got), *member);
   }
+
+  BufferedStream& out = *op.output;
+  member->RelativeOffset = out.position();
+  member->CentralRecordOffset = 0;
+  archive.seek(static_cast<std::int64_t>(oldOffset));
   std::vector<std::uint8_t> chunk(BufferedStream::kBufferSize * 2);
-  while (remaining > 0) {
+  for (std::uint64_t remaining = length; remaining > 0;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), remaining));
     if (archive.read(std::span(chunk.data(), want)) != want) throw EBadZipFile();
     writeData(op, std::span(chunk.data(), want));

@@ -17,8 +17,10 @@ using tx::platform::OpenMode;
 namespace {
 
 constexpr std::size_t kStoreChunk = 16000;
-constexpr std::uint64_t kMaxZip32 = 0xFFFFFFFFu;
-constexpr int kMaxEntries = 0xFFFF;
+// A file this large may compress to 4 GiB or more (deflate's stored blocks
+// add five bytes in 65535, and a file may grow while it is read): its local
+// header reserves the zip64 sizes before the data is written.
+constexpr std::uint64_t kLocalZip64From = 0xFF000000u;
 
 std::string withSlash(std::string folder) {
   if (!folder.empty() && !endsWithSlash(folder)) folder += paths::kNativeSeparator;
@@ -206,7 +208,6 @@ void TZADEva::runZip(Operation& op) {
 }
 
 void TZADEva::addNewMember(Operation& op, std::unique_ptr<TZipHeaderInfo> header) {
-  if (op.inOrder.Count() >= kMaxEntries) throw ENotSupported("An archive holds at most 65535 members");
   TZipHeaderInfo* member = header.get();
   op.inOrder.Add(std::move(header));
   int index = 0;
@@ -217,12 +218,10 @@ void TZADEva::addNewMember(Operation& op, std::unique_ptr<TZipHeaderInfo> header
 
 void TZADEva::writeCentralDirectory(Operation& op) {
   BufferedStream& out = *op.output;
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  op.newEnd.CentralDirOffset = static_cast<std::uint32_t>(out.position());
+  op.newEnd.CentralDirOffset = out.position();
   op.newEnd.CentralStartDisk = 0;
   for (const TZipHeaderInfo* member : op.inOrder) member->WriteCentralHeader(out);
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  op.newEnd.CentralDirSize = static_cast<std::uint32_t>(out.position() - op.newEnd.CentralDirOffset);
+  op.newEnd.CentralDirSize = out.position() - op.newEnd.CentralDirOffset;
   op.newEnd.ThisDisk = 0;
   op.newEnd.WriteEndRecord(out);
 }
@@ -262,7 +261,6 @@ bool TZADEva::zipDirectoryEntry(Operation& op, const std::string& path, TZipHead
   int index = 0;
   if (h.FileNameLength == 0 || op.byName.Find(h, index)) return false;
   BufferedStream& out = *op.output;
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
   h.WriteLocalHeader(out);
   if (OnEndZip) OnEndZip(*this, path, 0, 0, out.size());
   return true;
@@ -284,14 +282,13 @@ bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo&
     }
   }
   const std::uint64_t size = source->size();
-  if (size > kMaxZip32) throw ENotSupported("Files of 4 GiB or more cannot be zipped: " + path);
   h.LastModDateTime = dosDateTimeFromTime(files_.lastWriteTime(path).value_or(std::time(nullptr)));
-  h.UncompressedSize = static_cast<std::uint32_t>(size);
+  h.UncompressedSize = size;
+  h.SetLocalZip64(size >= kLocalZip64From);
   setStoredName(h, path);
 
   BufferedStream& out = *op.output;
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  h.RelativeOffset = static_cast<std::uint32_t>(out.position());
+  h.RelativeOffset = out.position();
   h.InternalAttributes = kAttributesUndecided;
   h.DiskNumberStart = 0;
   int index = 0;
@@ -333,14 +330,14 @@ bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo&
   }
   // The header tells what was really read, should the file have changed
   // size meanwhile.
-  if (op.fileBytesRead > kMaxZip32 || compressed > kMaxZip32)
-    throw ENotSupported("Files of 4 GiB or more cannot be zipped: " + path);
-  h.UncompressedSize = static_cast<std::uint32_t>(op.fileBytesRead);
-  h.CompressedSize = static_cast<std::uint32_t>(compressed);
+  if (!h.LocalZip64() && (op.fileBytesRead >= kZip64Marker32 || compressed >= kZip64Marker32))
+    throw ENotSupported("The file grew to 4 GiB or more while it was zipped: " + path);
+  h.UncompressedSize = op.fileBytesRead;
+  h.CompressedSize = compressed;
   h.CRC32 = ~op.crc;
 
   const std::uint64_t end = out.position();
-  out.seek(h.RelativeOffset);
+  out.seek(static_cast<std::int64_t>(h.RelativeOffset));
   h.WriteLocalHeader(out);
   out.seek(static_cast<std::int64_t>(end));
   source->close();

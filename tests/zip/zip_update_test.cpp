@@ -179,7 +179,7 @@ TEST_F(UpdateTest, OldPrefixIsDropped) {
   EXPECT_EQ(reading.members[0].headerOffset, 0u);
 }
 
-TEST_F(UpdateTest, CommentIsKeptByTheComponentButNotAfterANewName) {
+TEST_F(UpdateTest, CommentIsKeptThroughUpdates) {
   writeBaseArchive();
   zip.SetZipName(archive());
   zip.FilesList = {make("d.txt", "delta")};
@@ -189,12 +189,13 @@ TEST_F(UpdateTest, CommentIsKeptByTheComponentButNotAfterANewName) {
   zip.SetZipName(dir.file("elsewhere.zip"));
   EXPECT_EQ(checkArchive(archive()).comment, "puzzle archive");
 
-  // After SetZipName the comment is not carried into the updated archive.
+  // The archive's comment is read from the file and carried into the
+  // updated archive, also when its directory was never read before.
   zip.SetZipName(archive());
   zip.FilesList = {make("e.txt", "echo")};
   EXPECT_EQ(zip.Zip(), 1);
   const auto reading = checkArchive(archive());
-  EXPECT_EQ(reading.comment, "");
+  EXPECT_EQ(reading.comment, "puzzle archive");
   EXPECT_EQ(reading.members.size(), 5u);
 }
 
