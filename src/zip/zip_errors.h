@@ -53,6 +53,12 @@ class EDirectoryNotWhole : public EZipError {
       : EZipError(archive + ": " + why + "; the archive cannot be carried over whole and is left unchanged") {}
 };
 
+// The listed paths and patterns named no file; nothing was written.
+class ENothingMatched : public EZipError {
+ public:
+  ENothingMatched() : EZipError("No file matches the paths and patterns given; nothing was written") {}
+};
+
 // The buffered stream could not write out its pending data before moving.
 class ESeekError : public EZipError {
  public:

@@ -112,9 +112,8 @@ void TZADEva::expandFilesList(Operation& op) {
 }
 
 bool TZADEva::inCurrentDirectory(const std::string& storedName) const {
-  const std::string key = paths::lowerAZ(storedName);
   return std::any_of(directory_->begin(), directory_->end(),
-                     [&](const TZipHeaderInfo* m) { return paths::lowerAZ(m->StoredName()) == key; });
+                     [&](const TZipHeaderInfo* m) { return paths::sameFileName(m->StoredName(), storedName); });
 }
 
 void TZADEva::expandWildcard(Operation& op, std::string nativeSpec) {

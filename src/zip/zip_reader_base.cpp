@@ -21,8 +21,8 @@ TZERIzAru::TZERIzAru(tx::platform::Files& files, tx::platform::Ui& ui)
 TZERIzAru::~TZERIzAru() = default;
 
 void TZERIzAru::SetZipName(const std::string& name) {
-  // POSIX paths are case-sensitive: another letter case is another file.
-  if (name == zipName_) return;
+  // The same name as the file system sees it is the same archive.
+  if (tx::paths::sameFileName(name, zipName_)) return;
   std::string chosen = name;
   if (!chosen.empty() && chosen.back() == '?') {
     tx::platform::FileDialogSpec spec;

@@ -136,9 +136,9 @@ void TZADEva::carryOverOrReplaceMembers(Operation& op) {
       member->SetFileComment(text);
     }
 
-    const std::string key = paths::lowerAZ(existing.StoredName());
+    const std::string key = existing.StoredName();
     const auto listed = std::find_if(FilesList.begin(), FilesList.end(),
-                                     [&](const std::string& path) { return paths::lowerAZ(StoredNameOf(path)) == key; });
+                                     [&](const std::string& path) { return paths::sameFileName(StoredNameOf(path), key); });
     if (listed == FilesList.end()) {
       carryOver(op, std::move(member));
       continue;

@@ -147,6 +147,7 @@ void TZADEva::runZip(Operation& op) {
   if (!Password.empty()) throw ENotSupported("Encrypted archives are not supported");
   if (MultiZipInfo.MultiMode != TMultiMode::mmNone) throw ENotSupported("Multi-volume archives are not supported");
   if (!FilesList.empty()) expandFilesList(op);
+  if (FailWhenNothingMatches && FilesList.empty()) throw ENothingMatched();
 
   op.updating = files_.fileExists(zipName_);
   if (op.updating) {

@@ -53,6 +53,10 @@ class TZADEva : public TZERIzAru {
   std::vector<std::string> ExcludeList;
   std::vector<std::string> NoCompressList;
   bool AddDirEntriesOnRecurse = false;
+  // When the listed paths and patterns name no file at all, Zip fails with
+  // ENothingMatched before it writes anything. Off, it writes an archive of
+  // what there is (for a new archive: an empty one).
+  bool FailWhenNothingMatches = false;
   // On the update road outside self-extractor mode: the bytes in front of
   // the existing archive's first member (a self-extractor's program and
   // block) are kept in front of the updated one. Off, they are dropped.

@@ -5,6 +5,7 @@
 
 #include "formats/little_endian.h"
 #include "memory_file.h"
+#include "platform/paths.h"
 #include "zip/cp437.h"
 #include "zip/dos_time.h"
 #include "zip/sorted_zip.h"
@@ -286,14 +287,23 @@ TEST(SortedZip, EverySortMode) {
 TEST(SortedZip, DuplicatePoliciesAndPut) {
   TSortedZip ignoring(true, TDuplicates::dupIgnore, TZipSortMode::ByName);
   EXPECT_EQ(ignoring.Add(member("", "a.txt", 0, 0, 0, 0)), 0);
-  auto twin = member("", "A.TXT", 0, 0, 0, 1);
-  EXPECT_EQ(ignoring.Add(twin.get()), -1);  // names equal without case
+  auto twin = member("", "a.txt", 0, 0, 0, 1);
+  EXPECT_EQ(ignoring.Add(twin.get()), -1);
   EXPECT_EQ(ignoring.Count(), 1);
+
+  // Names that differ only in case are one key where the file system takes
+  // them for one file; they sort together either way.
+  const auto upper = member("", "A.TXT", 0, 0, 0, 0);
+  const auto lower = member("", "a.txt", 0, 0, 0, 0);
+  const auto next = member("", "B.txt", 0, 0, 0, 0);
+  EXPECT_EQ(CompareZipHeaders(TZipSortMode::ByName, *upper, *lower) == 0, tx::paths::kFileNamesIgnoreCase);
+  EXPECT_LT(CompareZipHeaders(TZipSortMode::ByName, *lower, *next), 0);
+  EXPECT_LT(CompareZipHeaders(TZipSortMode::ByName, *upper, *next), 0);
 
   TSortedZip failing(true, TDuplicates::dupError, TZipSortMode::ByName);
   failing.Add(member("", "a.txt", 0, 0, 0, 0));
   try {
-    failing.Add(member("", "A.txt", 0, 0, 0, 0));
+    failing.Add(member("", "a.txt", 0, 0, 0, 0));
     FAIL() << "duplicate accepted";
   } catch (const EListError& e) {
     EXPECT_STREQ(e.what(), "Duplicate Object index");
@@ -312,7 +322,7 @@ TEST(SortedZip, DuplicatePoliciesAndPut) {
   EXPECT_EQ(accepting.Add(member("", "A.TXT", 0, 0, 0, 3)), 0);
   int index = -1;
   TZipHeaderInfo key;
-  key.SetFileName("b.TXT");
+  key.SetFileName("b.txt");
   EXPECT_TRUE(accepting.Find(key, index));
   EXPECT_EQ(index, 2);
 }
