@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,39 @@ std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode 
     throw FileError(verb + path, path);
   }
   return std::make_unique<PosixFileHandle>(fd, path);
+}
+
+namespace {
+
+class FlockLock : public FileLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override { ::close(fd_); }  // closing releases the lock
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFiles::lockFile(const std::string& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw FileError("Cannot open file " + path, path);
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat held {}, named {};
+    if (locked != 0 || ::fstat(fd, &held) != 0) {
+      ::close(fd);
+      throw FileError("Cannot lock file " + path, path);
+    }
+    // The holder before us may have renamed a new file over the path.
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      return std::make_unique<FlockLock>(fd);
+    ::close(fd);
+  }
 }
 
 }  // namespace tx::platform

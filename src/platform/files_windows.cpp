@@ -364,4 +364,54 @@ std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode 
   return std::make_unique<Win32FileHandle>(handle, path);
 }
 
+namespace {
+
+// The lock is one byte far past any real data: Windows locks keep other
+// handles from reading the bytes they cover, and the archive itself must
+// stay readable.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kLockOffsetLow = 0xFFFFFFFF;
+
+class RegionLock : public FileLock {
+ public:
+  explicit RegionLock(HANDLE file) : file_(file) {}
+  ~RegionLock() override { CloseHandle(file_); }  // closing releases the lock
+
+ private:
+  HANDLE file_;
+};
+
+std::optional<std::pair<DWORD, std::uint64_t>> fileIdentity(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+  return std::pair{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+HANDLE openShared(const std::string& path) {
+  return CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFiles::lockFile(const std::string& path) {
+  for (;;) {
+    const HANDLE file = openShared(path);
+    if (file == INVALID_HANDLE_VALUE) throw FileError("Cannot open file " + path, path);
+    OVERLAPPED at{};
+    at.Offset = kLockOffsetLow;
+    at.OffsetHigh = kLockOffsetHigh;
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+      CloseHandle(file);
+      throw FileError("Cannot lock file " + path, path);
+    }
+    // The holder before us may have renamed a new file over the path.
+    const UniqueHandle named(openShared(path));
+    const auto held = fileIdentity(file);
+    if (held && named.get() != INVALID_HANDLE_VALUE && held == fileIdentity(named.get()))
+      return std::make_unique<RegionLock>(file);
+    CloseHandle(file);
+  }
+}
+
 }  // namespace tx::platform

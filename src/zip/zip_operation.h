@@ -20,6 +20,9 @@ inline bool endsWithSlash(const std::string& path) {
 }
 
 struct TZADEva::Operation {
+  // Held on an existing archive from the start of Zip to its return, so
+  // that two updates of one archive take turns and neither loses a file.
+  std::unique_ptr<tx::platform::FileLock> archiveLock;
   std::string outputName;  // the archive itself, or the temporary file of an update
   bool outputCreated = false;
   std::string privateFolder;  // holds the temporary file of an update; empty otherwise

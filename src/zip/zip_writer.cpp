@@ -146,6 +146,12 @@ int TZADEva::Zip() {
 void TZADEva::runZip(Operation& op) {
   if (!Password.empty()) throw ENotSupported("Encrypted archives are not supported");
   if (MultiZipInfo.MultiMode != TMultiMode::mmNone) throw ENotSupported("Multi-volume archives are not supported");
+  if (files_.fileExists(zipName_)) {
+    op.archiveLock = files_.lockFile(files_.resolveLinks(zipName_));
+    // What was read before the lock may be another file's by now.
+    closeArchive();
+    archiveStamp_.reset();
+  }
   if (!FilesList.empty()) expandFilesList(op);
   if (FailWhenNothingMatches && FilesList.empty()) throw ENothingMatched();
 
