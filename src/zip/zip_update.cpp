@@ -175,6 +175,16 @@ void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
   const std::uint16_t localNameLength = static_cast<std::uint16_t>(local[26] | (local[27] << 8));
   const std::uint16_t localExtraLength = static_cast<std::uint16_t>(local[28] | (local[29] << 8));
   const std::uint64_t dataAt = oldOffset + kLocalHeaderFixedSize + localNameLength + localExtraLength;
+  // A local header that contradicts the directory would be carried into
+  // the new archive as damage that readers then report there: the archive
+  // is refused instead. With a data descriptor the local values may be 0;
+  // with zip64 they may be the marker.
+  const auto agrees = [&](std::uint32_t local, std::uint64_t central, bool markerAllowed) {
+    return local == central || (member->HasDataDescriptor() && local == 0) || (markerAllowed && local == kZip64Marker32);
+  };
+  if (!agrees(get32(&local[14]), member->CRC32, false) || !agrees(get32(&local[18]), member->CompressedSize, true) ||
+      !agrees(get32(&local[22]), member->UncompressedSize, true))
+    throw EDirectoryNotWhole(zipName_, "the local header of \"" + member->StoredName() + "\" contradicts the directory");
 
   // A data descriptor, when there is one, follows the data.
   std::uint64_t length = dataAt - oldOffset + member->CompressedSize;
