@@ -198,6 +198,28 @@ class PrivateFolder {
   std::string path_;
 };
 
+// The id of this running program's process.
+int currentProcessId();
+// True while the process with this id runs (or cannot be told apart from a
+// running one); false once it has ended.
+bool processRuns(int processId);
+
+// While a guard lives, its path is removed should the program be ended by
+// a signal that can be caught (SIGTERM, SIGINT, SIGHUP; on Windows Ctrl+C,
+// Ctrl+Break and closing the console): files first, then folders (which
+// must be empty by then, so each file in them needs a guard too). The
+// program then ends as the signal would have ended it.
+class RemovedOnKill {
+ public:
+  RemovedOnKill(const std::string& path, bool folder);
+  ~RemovedOnKill();
+  RemovedOnKill(const RemovedOnKill&) = delete;
+  RemovedOnKill& operator=(const RemovedOnKill&) = delete;
+
+ private:
+  int slot_;
+};
+
 // Reads a whole file; throws FileError when it cannot be opened or read.
 std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path);
 

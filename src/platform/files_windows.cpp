@@ -414,4 +414,60 @@ std::unique_ptr<FileLock> NativeFiles::lockFile(const std::string& path) {
   }
 }
 
+int currentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool processRuns(int processId) {
+  if (processId <= 0) return true;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}
+
+namespace {
+
+// The console's control handler runs on a thread of its own: the list of
+// paths is guarded by a critical section.
+struct KillList {
+  CRITICAL_SECTION lock;
+  std::vector<std::pair<std::wstring, bool>> paths;  // path, is a folder
+  KillList() { InitializeCriticalSection(&lock); }
+};
+
+KillList& killList() {
+  static KillList list;
+  return list;
+}
+
+BOOL WINAPI removeOnKill(DWORD) {
+  KillList& list = killList();
+  EnterCriticalSection(&list.lock);
+  for (const bool folders : {false, true})
+    for (const auto& [path, folder] : list.paths)
+      if (!path.empty() && folder == folders) folders ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  LeaveCriticalSection(&list.lock);
+  return FALSE;  // the default handler then ends the program
+}
+
+}  // namespace
+
+RemovedOnKill::RemovedOnKill(const std::string& path, bool folder) : slot_(-1) {
+  static const bool installed = SetConsoleCtrlHandler(removeOnKill, TRUE);
+  (void)installed;
+  KillList& list = killList();
+  EnterCriticalSection(&list.lock);
+  list.paths.emplace_back(widePath(withoutTrailingSeparator(path)), folder);
+  slot_ = static_cast<int>(list.paths.size()) - 1;
+  LeaveCriticalSection(&list.lock);
+}
+
+RemovedOnKill::~RemovedOnKill() {
+  KillList& list = killList();
+  EnterCriticalSection(&list.lock);
+  if (slot_ >= 0 && slot_ < static_cast<int>(list.paths.size())) list.paths[static_cast<std::size_t>(slot_)].first.clear();
+  LeaveCriticalSection(&list.lock);
+}
+
 }  // namespace tx::platform

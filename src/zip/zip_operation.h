@@ -26,6 +26,8 @@ struct TZADEva::Operation {
   std::string outputName;  // the archive itself, or the temporary file of an update
   bool outputCreated = false;
   std::string privateFolder;  // holds the temporary file of an update; empty otherwise
+  // Removed should a catchable signal end the program during the update.
+  std::unique_ptr<tx::platform::RemovedOnKill> privateFolderGuard, outputGuard;
   bool updating = false;
   std::unique_ptr<BufferedStream> output;
   std::unique_ptr<DeflateEngine> engine;

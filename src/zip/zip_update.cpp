@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "zip/dos_time.h"
 #include "zip/zip_errors.h"
@@ -63,6 +64,46 @@ std::size_t descriptorLength(std::span<const std::uint8_t> bytes, const TZipHead
   return at + 12;
 }
 
+// The update's own files carry the id of the process that made them:
+// "DUD<pid>-" and random letters for the private folder in the temporary
+// folder, ".DUD<pid>-" and random letters for the copy beside the target.
+// A kill that cannot be caught leaves them behind; the next update sweeps
+// those whose process has ended. A result kept after a failed delivery
+// lives in a folder renamed to "DUDkept-...", which no sweep touches.
+constexpr const char* kUpdateFolderPrefix = "DUD";
+constexpr const char* kBesidePrefix = ".DUD";
+constexpr const char* kKeptFolderPrefix = "DUDkept-";
+
+std::string ownedName(const std::string& prefix) {
+  return prefix + std::to_string(tx::platform::currentProcessId()) + "-";
+}
+
+// The owner's process id in a name "<prefix><pid>-...", or 0.
+int ownerOf(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
+  int id = 0;
+  for (std::size_t i = prefix.size(); i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    id = id * 10 + (name[i] - '0');
+  }
+  return id;
+}
+
+void sweepStale(tx::platform::Files& files, const std::string& folder, const std::string& prefix, bool folders) {
+  for (const auto& entry : files.listDirectory(folder.empty() ? "." : folder)) {
+    const int owner = ownerOf(entry.name, prefix);
+    if (owner == 0 || entry.isDirectory != folders || tx::platform::processRuns(owner)) continue;
+    const std::string path = folder + entry.name;
+    if (folders) {
+      files.removeFolder(path);
+    } else {
+      files.deleteFile(path);
+    }
+  }
+}
+
 // A new file in `folder` named "<prefix>" and eight random letters, created
 // exclusively: a file or link that appears under the chosen name is never
 // followed, another name is tried instead.
@@ -85,6 +126,19 @@ std::pair<std::string, std::unique_ptr<tx::platform::FileHandle>> createUnusedIn
 }
 
 }  // namespace
+
+// The new archive grows in a folder of its own, where nobody else can plant
+// a file or a link under the name it is about to take. What killed updates
+// left behind goes first.
+void TZADEva::makeUpdateFolder(Operation& op) {
+  sweepStale(files_, TemporaryFolder(), kUpdateFolderPrefix, true);
+  const std::string named = SFXExeName.empty() ? zipName_ : SFXExeName;
+  sweepStale(files_, paths::folderPart(files_.resolveLinks(named)), kBesidePrefix, false);
+  op.privateFolder = files_.makePrivateFolder(TemporaryFolder(), ownedName(kUpdateFolderPrefix));
+  op.privateFolderGuard = std::make_unique<tx::platform::RemovedOnKill>(op.privateFolder, true);
+  op.outputName = op.privateFolder + paths::fileNamePart(zipName_);
+  op.outputGuard = std::make_unique<tx::platform::RemovedOnKill>(op.outputName, false);
+}
 
 void TZADEva::prepareUpdate(Operation& op) {
   BufferedStream& archive = openArchive();
@@ -209,6 +263,20 @@ void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
   addNewMember(op, std::move(member));
 }
 
+// The finished archive stays where the next sweep will not take it: its
+// private folder is renamed to a kept name (it stays where it was when the
+// rename fails).
+void TZADEva::keepResult(Operation& op) {
+  op.outputGuard.reset();
+  op.privateFolderGuard.reset();
+  std::string folder = op.privateFolder;
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == paths::kNativeSeparator)) folder.pop_back();
+  const std::string kept = paths::folderPart(folder) + kKeptFolderPrefix + paths::fileNamePart(folder);
+  if (!files_.renameFile(folder, kept)) return;
+  op.outputName = kept + paths::kNativeSeparator + paths::fileNamePart(op.outputName);
+  op.privateFolder = kept + paths::kNativeSeparator;
+}
+
 void TZADEva::deliverResult(Operation& op) {
   const std::string named = SFXExeName.empty() ? zipName_ : SFXExeName;
   // A link is written through: its target gets the new archive, and the
@@ -217,11 +285,13 @@ void TZADEva::deliverResult(Operation& op) {
   // The result is copied next to the target under a new name and then
   // renamed over it: the old file stays whole until the new one is.
   std::string beside;
+  std::unique_ptr<tx::platform::RemovedOnKill> besideGuard;
   bool copied = false;
   try {
     BufferedStream from(files_.open(op.outputName, OpenMode::Read), op.outputName);
-    auto [name, handle] = createUnusedIn(files_, paths::folderPart(target), ".DUD");
+    auto [name, handle] = createUnusedIn(files_, paths::folderPart(target), ownedName(kBesidePrefix));
     beside = name;
+    besideGuard = std::make_unique<tx::platform::RemovedOnKill>(beside, false);
     BufferedStream to(std::move(handle), beside, FlushFilesOnClose);
     copied = copyStream(from, to) == from.size();
     to.close();
@@ -234,6 +304,7 @@ void TZADEva::deliverResult(Operation& op) {
   if (copied) copied = files_.renameFile(beside, target);
   if (!copied) {
     if (!beside.empty()) files_.deleteFile(beside);
+    keepResult(op);
     const std::string text = "Could not copy from " + op.outputName + " -> " + named;
     ui_.messageBox(text, "Error", tx::platform::Buttons::Ok, tx::platform::Icon::Stop);
     // The finished archive stays at its temporary path, which the message

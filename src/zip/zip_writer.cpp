@@ -157,10 +157,7 @@ void TZADEva::runZip(Operation& op) {
 
   op.updating = files_.fileExists(zipName_);
   if (op.updating) {
-    // The new archive grows in a folder of its own, where nobody else can
-    // plant a file or a link under the name it is about to take.
-    op.privateFolder = files_.makePrivateFolder(TemporaryFolder(), "DUD");
-    op.outputName = op.privateFolder + paths::fileNamePart(zipName_);
+    makeUpdateFolder(op);
   } else {
     op.outputName = zipName_;
   }

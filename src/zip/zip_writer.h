@@ -138,12 +138,14 @@ class TZADEva : public TZERIzAru {
   void cleanUpAfterFailure(Operation& op);
 
   // The update road (zip_update.cpp).
+  void makeUpdateFolder(Operation& op);
   void prepareUpdate(Operation& op);
   void carryOverOrReplaceMembers(Operation& op);
   void copyPrefix(Operation& op);
   void carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member);
   bool memberIsCurrent(const TZipHeaderInfo& member, const std::string& path);
   void deliverResult(Operation& op);
+  void keepResult(Operation& op);
   bool inCurrentDirectory(const std::string& storedName) const;
 
   bool storePaths_ = false;
