@@ -18,6 +18,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -113,9 +114,28 @@ OracleReading readWithLibarchive(const std::string& bytes) {
   return reading;
 }
 
+// Members as a sorted list without new.txt: libarchive lists members in
+// the order of their data, the update writes them in directory order.
 std::vector<std::pair<std::string, std::string>> withoutNewTxt(std::vector<std::pair<std::string, std::string>> members) {
   std::erase_if(members, [](const auto& m) { return m.first == "new.txt"; });
+  std::sort(members.begin(), members.end());
   return members;
+}
+
+// True when libarchive and our reader see the same member names: a local
+// header whose name differs from its central record's is damage on which
+// readers differ, and the comparison would say nothing.
+bool sameNames(const OracleReading& oracle, tx::zip::TZERIzAru& reader) {
+  std::vector<std::string> ours, theirs;
+  for (int i = 0; i < reader.Count(); ++i) {
+    std::string name = reader.Member(i).StoredName();
+    std::replace(name.begin(), name.end(), '\\', '/');
+    ours.push_back(name);
+  }
+  for (const auto& m : oracle.members) theirs.push_back(m.first);
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  return ours == theirs;
 }
 
 struct Scene {
@@ -188,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rebuild) return 0;  // a rebuilt directory may hold what libarchive never saw
   const std::string inputBytes(reinterpret_cast<const char*>(data), size);
   const OracleReading oldReading = readWithLibarchive(inputBytes);
-  if (!oldReading.clean) return 0;
+  if (!oldReading.clean || !sameNames(oldReading, before)) return 0;
   const OracleReading newReading = readWithLibarchive(now);
   check(newReading.clean, "libarchive reads the input but not the updated archive");
   check(withoutNewTxt(newReading.members) == withoutNewTxt(oldReading.members),
