@@ -237,6 +237,18 @@ def main(outdir):
           zip_archive([(b"puzzle.exe", b"#!/bin/sh\nexit 0\n", True, 0)], prefix=b"\x7fELF" + bytes(300) + sfx_block()))
     write(outdir, "zip_update", "regressions", "colon-name", zip_archive([(b"a:b.txt", b"x", False, 0)]))
     write(outdir, "zip_update", "regressions", "colon-name-rebuilt", zip_archive([(b"a:b.txt", b"x", False, 0)]) + b"!")
+    # Damage the oracle found: a local CRC that contradicts the directory
+    # (refused), a local name that differs from the central one, and a
+    # comment length that runs past the end of the file.
+    damaged = bytearray(zip_archive([(b"d.txt", b"data " * 50, True, 8), (b"e.txt", b"e", False, 0)]))
+    damaged[14] ^= 0x55
+    write(outdir, "zip_update", "regressions", "local-crc-contradicts", bytes(damaged))
+    renamed = bytearray(zip_archive(members))
+    renamed[renamed.index(b"new.txt")] = ord("m")
+    write(outdir, "zip_update", "regressions", "local-name-differs", bytes(renamed))
+    long_comment = bytearray(zip_archive(members[:1], comment=b"bb"))
+    long_comment[-4:-2] = struct.pack("<H", 0x6200)
+    write(outdir, "zip_update", "regressions", "comment-past-the-end", bytes(long_comment))
 
     # The stub.
     program = b"\x7fELF" + bytes(200)

@@ -213,8 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(newReading.clean, "libarchive reads the input but not the updated archive");
   check(withoutNewTxt(newReading.members) == withoutNewTxt(oldReading.members),
         "libarchive finds other names or data in the updated archive");
+  // A comment whose length the end record gives and whose bytes end the
+  // input ends the result too. (A length that runs past the end of the
+  // input announces a comment that is not there.)
   const std::size_t comment = before.EndCentral().ZipCommentLength;
-  check(comment <= size && now.size() >= comment && now.compare(now.size() - comment, comment, inputBytes, size - comment, comment) == 0,
-        "the archive comment was not kept");
+  const auto& text = before.EndCentral().ZipComment();
+  if (text && text->size() == comment && comment <= size)
+    check(now.size() >= comment && now.compare(now.size() - comment, comment, inputBytes, size - comment, comment) == 0,
+          "the archive comment was not kept");
   return 0;
 }
