@@ -127,8 +127,10 @@ class Files {
 
   // Waits for the exclusive lock of the existing file at `path`. The lock
   // is on the file the path names when it is granted: when another holder
-  // renamed a new file over the path meanwhile, that new file is locked.
-  // Throws FileError when the file cannot be opened or locked.
+  // renamed a new file over the path meanwhile, that new file is locked
+  // (on Linux a lock on the file, on Windows one on its full path, which
+  // leaves the file free to be replaced). Throws FileError when the file
+  // cannot be opened or locked.
   virtual std::unique_ptr<FileLock> lockFile(const std::string& path) = 0;
 };
 

@@ -366,52 +366,47 @@ std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode 
 
 namespace {
 
-// The lock is one byte far past any real data: Windows locks keep other
-// handles from reading the bytes they cover, and the archive itself must
-// stay readable.
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-constexpr DWORD kLockOffsetLow = 0xFFFFFFFF;
-
-class RegionLock : public FileLock {
+// The lock is a named mutex of the session, named after the file's full
+// path as Windows compares it (case-blind). An open handle on the file
+// itself would keep the update from renaming its result over the file,
+// and a mutex whose holder dies passes on as "abandoned", never stuck.
+class MutexLock : public FileLock {
  public:
-  explicit RegionLock(HANDLE file) : file_(file) {}
-  ~RegionLock() override { CloseHandle(file_); }  // closing releases the lock
+  explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
+  ~MutexLock() override {
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
 
  private:
-  HANDLE file_;
+  HANDLE mutex_;
 };
 
-std::optional<std::pair<DWORD, std::uint64_t>> fileIdentity(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-  return std::pair{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-}
-
-HANDLE openShared(const std::string& path) {
-  return CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::wstring lockName(const std::string& path) {
+  wchar_t full[32768];
+  const std::wstring wide = widePath(path);
+  const DWORD length = GetFullPathNameW(wide.c_str(), 32768, full, nullptr);
+  std::wstring text = length > 0 && length < 32768 ? std::wstring(full, length) : wide;
+  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 text
+  for (const wchar_t c : text) hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+  wchar_t name[64];
+  swprintf(name, 64, L"Local\\tessellix-file-lock-%016llx", static_cast<unsigned long long>(hash));
+  return name;
 }
 
 }  // namespace
 
 std::unique_ptr<FileLock> NativeFiles::lockFile(const std::string& path) {
-  for (;;) {
-    const HANDLE file = openShared(path);
-    if (file == INVALID_HANDLE_VALUE) throw FileError("Cannot open file " + path, path);
-    OVERLAPPED at{};
-    at.Offset = kLockOffsetLow;
-    at.OffsetHigh = kLockOffsetHigh;
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-      CloseHandle(file);
-      throw FileError("Cannot lock file " + path, path);
-    }
-    // The holder before us may have renamed a new file over the path.
-    const UniqueHandle named(openShared(path));
-    const auto held = fileIdentity(file);
-    if (held && named.get() != INVALID_HANDLE_VALUE && held == fileIdentity(named.get()))
-      return std::make_unique<RegionLock>(file);
-    CloseHandle(file);
+  if (!fileExists(path)) throw FileError("Cannot open file " + path, path);
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, lockName(path).c_str());
+  if (!mutex) throw FileError("Cannot lock file " + path, path);
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    throw FileError("Cannot lock file " + path, path);
   }
+  return std::make_unique<MutexLock>(mutex);
 }
 
 int currentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
