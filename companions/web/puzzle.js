@@ -589,6 +589,20 @@ const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
+// A page that travels as one file (the page for e-mail) carries its
+// pictures and sound inside itself: each is an element whose
+// data-tessellix-file attribute holds the file's name and whose href holds
+// its contents as a data: address. A file so carried is used in place of
+// the file of that name beside the page, which is then never asked for.
+function addressOf(candidate, base) {
+  const href = new URL(candidate, base).href;
+  for (const carried of document.querySelectorAll('[data-tessellix-file]')) {
+    if (new URL(encodeURIComponent(carried.getAttribute('data-tessellix-file')), base).href === href)
+      return carried.getAttribute('href');
+  }
+  return href;
+}
+
 function loadImage(candidates, base) {
   return new Promise((resolve, reject) => {
     const next = (i) => {
@@ -596,7 +610,7 @@ function loadImage(candidates, base) {
       const img = new Image();
       img.onload = () => resolve(img);
       img.onerror = () => next(i + 1);
-      img.src = new URL(candidates[i], base).href;
+      img.src = addressOf(candidates[i], base);
     };
     next(0);
   });
@@ -717,10 +731,10 @@ class Player {
     const audio = element('audio', { preload: 'auto', loop: this.settings.loopSound });
     let i = 0;
     audio.addEventListener('error', () => {
-      if (++i < candidates.length) audio.src = new URL(candidates[i], base).href;
+      if (++i < candidates.length) audio.src = addressOf(candidates[i], base);
       else note(`the sound "${this.settings.sound}" is left out`);
     });
-    audio.src = new URL(candidates[0], base).href;
+    audio.src = addressOf(candidates[0], base);
     this.box.append(audio);
     this.audio = audio;
   }

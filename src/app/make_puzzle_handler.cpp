@@ -43,6 +43,7 @@ void Tpfmain::compilebuttonClick() {
   lastBuild = result;
   htmlfile = result.htmlfile;
   exefile = result.exefile;
+  mailpagefile = result.mailpagefile;
   if (result.webonlybuild) webonlybuild = *result.webonlybuild;
   if (result.exebuilt) exebuilt = *result.exebuilt;
   if (result.failed) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "formats/picture_limits.h"
+#include "make/mail_page_step.h"
 #include "make/makehtml.h"
 #include "make/picture_placement.h"
 #include "make/summaries.h"
@@ -90,13 +91,19 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
       files.copyFile(request.programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
     const auto publishToo = placeWebCompanions(files, request, outputFolder);
     result.summary = webPageSummary(request.picture, result.htmlfile, publishToo);
-    return result;
+  } else {
+    const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, result.htmlfile, result.exefile, page);
+    result.exebuilt = windows.exebuilt;
+    result.failed = windows.failed;
+    result.summary = windows.summary;
   }
 
-  const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, result.htmlfile, result.exefile, page);
-  result.exebuilt = windows.exebuilt;
-  result.failed = windows.failed;
-  result.summary = windows.summary;
+  if (request.mailPage && !result.failed) {
+    const MailPageStep mail = writeMailPageStep(platform, request, outputFolder, baseName);
+    result.mailpagefile = mail.mailpagefile;
+    result.mailPageFailed = mail.failed;
+    result.summary += mail.paragraph;
+  }
   return result;
 }
 

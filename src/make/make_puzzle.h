@@ -49,21 +49,29 @@ struct BuildRequest {
   std::string completion;
   std::string sound;
   package::PuzzleSystem system = package::PuzzleSystem::Windows;  // whose player and stub to pack
+  bool mailPage = false;      // also write the one-file page for e-mail
 };
 
 struct BuildResult {
   std::string htmlfile;
   std::string exefile;
+  // The one-file page for e-mail, when the build wrote it; empty otherwise.
+  std::string mailpagefile;
   // Set once the page stands: true for a web page build.
   std::optional<bool> webonlybuild;
   // Set by Windows and Both builds: whether the container was built.
   std::optional<bool> exebuilt;
   // A failure was shown in its own box and ends the build without a summary.
   bool failed = false;
+  // The one-file page was asked for and could not be written (shown in its
+  // own box; the other outputs and the summary stand).
+  bool mailPageFailed = false;
   std::string summary;
 
   // Every output asked for was made.
-  bool madePuzzle() const { return !failed && (webonlybuild.value_or(false) || exebuilt.value_or(false)); }
+  bool madePuzzle() const {
+    return !failed && !mailPageFailed && (webonlybuild.value_or(false) || exebuilt.value_or(false));
+  }
 };
 
 // Runs the build with the hourglass showing. On return the cursor is the

@@ -27,7 +27,7 @@ const char* const kDefaultPage =
     "<param name=\"columns\" value=\"4\">\r\n"
     "<param name=\"rows\" value=\"3\">\r\n"
     "<param name=\"goto\" value=\"\">\r\n"
-    "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">\r\n"
+    "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">\r\n"
     "</applet>\r\n"
     "</p>\r\n"
     "\r\n"
@@ -39,7 +39,7 @@ TEST(PuzzlePage, EveryOptionAtItsDefaultGivesNineteenLines) {
   s.width = 640;
   s.height = 480;
   s.pictureName = "Cat.JPG";
-  s.title = "Zedurad Ozuruv - Click to Begin";
+  s.title = "Tessellix Puzzle - Click to Begin";
   EXPECT_EQ(puzzlePageText(s), kDefaultPage);
 }
 
@@ -106,28 +106,28 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
   const Case cases[] = {
       {"no thumbnail", [](AppFixture& f) { f.options().thumbbox.checked = false; },
        {"<param name=\"thumb\" value=\"0\">", "<param name=\"goto\" value=\"\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"prescrambled with thumbnail", [](AppFixture& f) { f.options().prescrambledbox.checked = true; },
        {"<param name=\"prescramble\" value=\"1\">", "<param name=\"goto\" value=\"\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"sound once", [](AppFixture& f) { f.options().soundbox.setText("/s/a.wav"); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"0\">"}},
       {"sound repeated",
        [](AppFixture& f) {
          f.options().soundbox.setText("/s/a.wav");
          f.options().checkRadio(f.options().loopbutton);
        },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"1\">"}},
       {"repeat chosen but no sound", [](AppFixture& f) { f.options().checkRadio(f.options().loopbutton); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"opening", [](AppFixture& f) { f.options().openbox.setText("/p/o.gif"); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"opening\" value=\"/p/o.gif\">"}},
       {"completion address in capitals", [](AppFixture& f) { f.options().closebox.setText("HTTP://WWW.X.ORG/"); },
        {"<param name=\"goto\" value=\"HTTP://WWW.X.ORG/\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"escaped values",
        [](AppFixture& f) {
          f.options().titlebox.setText("Tom & \"Jerry\" <3>");
@@ -149,6 +149,7 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
     tx::testing::writeBmp(picture, 3, 2);
     f.main().mainpicturebox.setText(picture);
     ASSERT_TRUE(f.main().image.load(f.files, picture));
+    f.options().modernpagebox.checked = false;  // the applet page keeps the texts as typed
     c.set(f);
     const std::string page = f.root.file("p.html");
     ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);

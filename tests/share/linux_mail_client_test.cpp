@@ -55,7 +55,7 @@ class FakeTools {
 
 MailMessage sampleMessage(const std::string& attachment) {
   MailMessage m;
-  m.subject = "Zedurad Ozuruv";
+  m.subject = "Tessellix Puzzle";
   m.noteText = "Line one\r\n\r\n--not an option & more";
   m.recipients = {{RecipientClass::To, "ann@example.org", "SMTP:ann@example.org"},
                   {RecipientClass::Bcc, "bob@example.org", "SMTP:bob@example.org"},
@@ -73,7 +73,7 @@ TEST(LinuxMailClient, HandsTheMessageToXdgEmailAsSeparateArguments) {
   EXPECT_TRUE(client.mapiAvailable());
   EXPECT_EQ(client.sendMail(sampleMessage(attachment)), mailresult::kSuccess);
   EXPECT_EQ(tools.arguments("xdg-email"),
-            (std::vector<std::string>{"--subject", "Zedurad Ozuruv", "--body", "Line one\r\n\r\n--not an option & more",
+            (std::vector<std::string>{"--subject", "Tessellix Puzzle", "--body", "Line one\r\n\r\n--not an option & more",
                                       "--attach", attachment, "--bcc", "bob@example.org", "--cc", "cy@example.org",
                                       "ann@example.org"}));
 }

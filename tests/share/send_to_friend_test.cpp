@@ -34,14 +34,14 @@ struct FriendFixture : AppFixture {
 };
 
 const char* const kWebAddress =
-    "mailto:?subject=Zedurad%20Ozuruv&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
+    "mailto:?subject=Tessellix%20Puzzle&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
     "addresses%20of%20the%20people%20that%20you%20want%20to%20tell%20about%20this%20puzzle.%0D%0A%0D%0A2.%20Erase%20"
     "these%20instructions%2C%20and%20write%20a%20note%20about%20the%20puzzle.%0D%0A%0D%0A3.%20Include%20a%20link%20"
     "to%20your%20web%20page.%20Just%20write%20the%20URL%20%28web%20page%20address%29%20in%20your%20note.%20Or%2C%20"
     "make%20a%20Windows-based%20version%20of%20this%20puzzle%2C%20which%20can%20be%20attached%20to%20E-mail.";
 
 const char* const kAttachByHandAddress =
-    "mailto:?subject=Zedurad%20Ozuruv&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
+    "mailto:?subject=Tessellix%20Puzzle&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
     "addresses%20of%20the%20people%20that%20you%20want%20to%20tell%20about%20this%20puzzle.%0D%0A%0D%0A2.%20Erase%20"
     "these%20instructions%2C%20and%20write%20a%20note%20about%20the%20puzzle.%0D%0A%0D%0A4.%20Attach%20%2Fhome%2Fann"
     "%2FMy%20Puzzles%20%26%20Co%2Fcat%2Bdog.exe%20to%20this%20message.%0D%0A%0D%0A%28In%20most%20E-Mail%20programs"
@@ -96,7 +96,7 @@ TEST(SendToAFriend, WindowsOrBothWithOutlookAttachesThePuzzle) {
     f.send();
     ASSERT_EQ(f.mail.sent.size(), 1u);
     const auto& m = f.mail.sent[0];
-    EXPECT_EQ(m.subject, "Zedurad Ozuruv");
+    EXPECT_EQ(m.subject, "Tessellix Puzzle");
     EXPECT_EQ(m.noteText, kMapiBody);
     EXPECT_TRUE(m.recipients.empty());
     ASSERT_EQ(m.files.size(), 1u);

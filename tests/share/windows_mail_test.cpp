@@ -64,7 +64,7 @@ TEST(WindowsMail, OurStandInGetsThePuzzleAttachedWithFlags11) {
   EXPECT_TRUE(m.ui.boxes().empty()) << m.ui.boxes().front().text;
   const std::string made = readFile(record);
   EXPECT_NE(made.find("session=0\nflags=11\nreserved=0\n"), std::string::npos) << made;
-  EXPECT_NE(made.find("subject=Zedurad Ozuruv\n"), std::string::npos) << made;
+  EXPECT_NE(made.find("subject=Tessellix Puzzle\n"), std::string::npos) << made;
   // Real line breaks on this route, and the row that says the puzzle is attached.
   EXPECT_NE(made.find("body=Instructions:\r\n\r\n1. Select or fill in E-mail addresses"), std::string::npos) << made;
   EXPECT_NE(made.find("\r\n\r\nNote: The puzzle is already attached to this E-mail message.\nrecipients=0\n"),

@@ -84,7 +84,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { page } = makePuzzle('shown');
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'preview'`);
-    assert.equal(await b.evaluate('document.title'), 'Zedurad Ozuruv - Click to Begin');
+    assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - Click to Begin');
     let s = await state(b);
     const shot = await b.screenshot();
     const middles = [[0.25, 0.25], [0.75, 0.25], [0.25, 0.75], [0.75, 0.75]];

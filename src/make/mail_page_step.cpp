@@ -1,0 +1,34 @@
+#include "make/mail_page_step.h"
+
+#include "make/mail_page.h"
+#include "make/summaries.h"
+
+namespace tx::make {
+
+MailPageStep writeMailPageStep(platform::Platform& platform, const BuildRequest& request,
+                               const std::string& outputFolder, const std::string& baseName) {
+  MailPageStep step;
+  const MailPageRequest page{outputFolder + mailPageName(baseName), request.page, request.picture, request.opening,
+                             request.completion, request.sound, request.programFolder};
+  const MailPageOutcome outcome = writeMailPage(platform.files, page);
+  switch (outcome.status) {
+    case MailPageOutcome::Status::Written:
+      step.mailpagefile = page.path;
+      step.paragraph = mailPageParagraph(page.path, outcome.size, outcome.scaled);
+      return step;
+    case MailPageOutcome::Status::Metafile:
+      step.paragraph = noMailPageForMetafileParagraph();
+      return step;
+    case MailPageOutcome::Status::PictureUnreadable:
+    case MailPageOutcome::Status::NotWritten:
+      break;
+  }
+  platform.ui.setCursor(platform::Cursor::Default);
+  platform.ui.messageBox(outcome.problem + "  The one-file page for e-mail was not made; the other files were.",
+                         "One-File Page Not Written", platform::Buttons::Ok, platform::Icon::Stop);
+  platform.ui.setCursor(platform::Cursor::Hourglass);
+  step.failed = true;
+  return step;
+}
+
+}  // namespace tx::make
