@@ -123,8 +123,12 @@ Extras carryExtras(platform::Files& files, const MailPageRequest& request, PageS
   return extras;
 }
 
-// Writes the bytes next to `path` and renames them over it.
-bool writeBeside(platform::Files& files, const std::string& path, const std::string& text) {
+// Writes the bytes next to `path` and renames them over it. A temporary
+// file is made for its owner alone; the page takes the permissions of the
+// page it replaces, or else those of `modelFile`, so that it can be read
+// wherever the files beside it can.
+bool writeBeside(platform::Files& files, const std::string& path, const std::string& text,
+                 const std::string& modelFile) {
   std::string temporary;
   try {
     temporary = files.makeTemporaryFile(paths::folderPart(path), "." + paths::fileNamePart(path) + "-");
@@ -132,7 +136,8 @@ bool writeBeside(platform::Files& files, const std::string& path, const std::str
     return false;
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (platform::writeWholeFile(files, temporary, std::span(bytes, text.size())) && files.renameFile(temporary, path))
+  if (platform::writeWholeFile(files, temporary, std::span(bytes, text.size())) &&
+      files.copyPermissions(files.fileExists(path) ? path : modelFile, temporary) && files.renameFile(temporary, path))
     return true;
   files.deleteFile(temporary);
   return false;
@@ -259,7 +264,8 @@ MailPageOutcome writeMailPage(platform::Files& files, const MailPageRequest& req
   std::vector<CarriedFile> carried{std::move(picture)};
   for (auto& file : extras.files) carried.push_back(std::move(file));
   const std::string page = mailPageText(settings, *script, carried);
-  if (!writeBeside(files, request.path, page)) {
+  // puzzle.js is what the page mostly is: a file every user may read.
+  if (!writeBeside(files, request.path, page, request.programFolder + "puzzle.js")) {
     outcome.problem = "File: " + request.path + " could not be written.";
     return outcome;
   }

@@ -113,8 +113,9 @@ TEST_F(MailPageFixture, CarriesTheFilesByNameAndNoPathOfTheMaker) {
   for (const char* param : {"<param name=\"opening\" value=\"start.gif\">", "<param name=\"goto\" value=\"done.png\">",
                             "<param name=\"sound\" value=\"tada.wav\">", "/* the web player */"})
     EXPECT_NE(page.find(param), std::string::npos) << param;
-  // Only the page: nothing is left beside it.
+  // Only the page: nothing is left beside it, and it is no private file.
   EXPECT_EQ(testing::folderNames(out), std::vector<std::string>{"Cat.puzzle.html"});
+  EXPECT_EQ(std::filesystem::status(request.path).permissions(), std::filesystem::status(program + "puzzle.js").permissions());
 }
 
 TEST_F(MailPageFixture, AWebAddressStaysAnAddressAndAMissingFileIsLeftOut) {
@@ -238,6 +239,50 @@ TEST(BrowserPage, NamesTheCopiesBesideItNotThePathsOfTheMaker) {
     f.options().closebox.setText("www.example.com/Done/Page.html");
     EXPECT_EQ(app::pageSettingsOf(f.main()).completion, "www.example.com/Done/Page.html");
   }
+}
+
+// Make Puzzle with the option ticked: the page beside the other outputs for
+// every Build For choice, named in the summary with its size.
+TEST(MailPageBuild, EveryBuildWritesItAndTheSummaryNamesIt) {
+  for (const char* button : {"webbutton", "windowsbutton", "bothbutton"}) {
+    SCOPED_TRACE(button);
+    testing::BuildFixture f;
+    writeFile(f.programFolder + "puzzle.js", "/* the web player */");
+    f.options().mailpagebox.checked = true;
+    f.choose(f.picture);
+    f.make(button);
+    ASSERT_TRUE(f.main().lastBuild && f.main().lastBuild->madePuzzle()) << f.lastBox().text;
+    const std::string page = f.pics + "Cat.puzzle.html";
+    EXPECT_EQ(f.main().mailpagefile, page);
+    const std::string text = readFile(page);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find(f.root.folder()), std::string::npos);
+    EXPECT_TRUE(f.lastBox().text.ends_with("\r\n\r\nTo e-mail the puzzle, attach " + page + " (" +
+                                           readableSize(text.size()) +
+                                           "): this one file is the whole puzzle, and it plays in any browser, on a "
+                                           "computer or a phone."))
+        << f.lastBox().text;
+  }
+}
+
+TEST(MailPageBuild, APageThatCannotBeMadeIsReportedAndTheRestStands) {
+  testing::BuildFixture f;  // no puzzle.js in the program folder
+  f.options().mailpagebox.checked = true;
+  f.choose(f.picture);
+  f.make("bothbutton");
+  const auto& boxes = f.ui.boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "One-File Page Not Written");
+  EXPECT_EQ(boxes[0].text, "File: " + f.programFolder +
+                               "puzzle.js could not be read.  The one-file page for e-mail was not made; the other "
+                               "files were.");
+  EXPECT_NE(boxes[1].text.find("A Windows puzzle program, and a puzzle web page have been created."), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(f.pics + "Cat.exe"));
+  EXPECT_FALSE(std::filesystem::exists(f.pics + "Cat.puzzle.html"));
+  EXPECT_TRUE(f.main().mailpagefile.empty());
+  // The build's status says so: the command line's exit status follows it.
+  EXPECT_FALSE(f.main().lastBuild->madePuzzle());
+  EXPECT_TRUE(f.main().tellbutton.enabled);
 }
 
 TEST(MailPageSummary, SizesReadAsPeopleReadThem) {
