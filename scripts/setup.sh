@@ -14,8 +14,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev wine wine64
   # for the deflate benchmark only: the references it measures against
   zip libdeflate-dev
-  # The web player's tests: node's test runner and a headless browser.
-  nodejs chromium
+  # The web player's tests: node's test runner and two headless browser engines.
+  nodejs chromium firefox-esr
 )
 
 missing=()
