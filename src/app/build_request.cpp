@@ -1,7 +1,6 @@
 #include "app/build_request.h"
 
 #include "options/optform.h"
-#include "package/web_address.h"
 #include "platform/paths.h"
 
 namespace tx::app {
@@ -22,13 +21,6 @@ make::PageSettings pageSettingsOf(const Tpfmain& window) {
   settings.repeatSound = optmenu.loopbutton.checked;
   settings.opening = optmenu.openbox.text;
   settings.playsInBrowsers = optmenu.modernpagebox.checked;
-  if (settings.playsInBrowsers) {
-    // The page that plays in browsers names the copies beside it (and the
-    // container's members, which go by file name) rather than paths on the
-    // maker's disk, which a browser could only fail to fetch.
-    for (std::string* value : {&settings.opening, &settings.sound}) *value = paths::fileNamePart(*value);
-    if (!package::isWebAddress(settings.completion)) settings.completion = paths::fileNamePart(settings.completion);
-  }
   return settings;
 }
 
@@ -43,9 +35,6 @@ make::BuildRequest buildRequestOf(const Tpfmain& window) {
   request.programFolder = window.platform.files.programFolder();
   request.tempexefile = window.tempexefile;
   request.page = pageSettingsOf(window);
-  request.opening = optmenu.openbox.text;
-  request.completion = optmenu.closebox.text;
-  request.sound = optmenu.soundbox.text;
   request.system = window.puzzleSystem;
   request.mailPage = optmenu.mailpagebox.checked;
   return request;

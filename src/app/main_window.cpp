@@ -172,9 +172,8 @@ void Tpfmain::tellbuttonClick() {
     share::sendtofriend(platform, webbutton.checked, exefile, mailpagefile);
   } catch (const std::exception& error) {
     share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
-                           paths::fileNamePart(mainpicturebox.text), {}};
+                           paths::fileNamePart(mainpicturebox.text), {}, mailpagefile};
     if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
-    left.mailpagefile = mailpagefile;
     platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
                            platform::Buttons::Ok, platform::Icon::Stop);
   }

@@ -113,34 +113,26 @@ Extras carryExtras(platform::Files& files, const MailPageRequest& request, PageS
     extras.files.push_back({name, mediaTypeOf(name), std::move(*bytes)});
     value = name;
   };
-  carry(request.opening, settings.opening);
-  if (package::isWebAddress(request.completion))
-    settings.completion = request.completion;
-  else
-    carry(request.completion, settings.completion);
-  carry(request.sound, settings.sound);
+  const PageSettings& typed = request.page;
+  carry(typed.opening, settings.opening);
+  if (!package::isWebAddress(typed.completion)) carry(typed.completion, settings.completion);
+  carry(typed.sound, settings.sound);
   if (settings.sound.empty()) settings.repeatSound = false;
   return extras;
 }
 
-// Writes the bytes next to `path` and renames them over it. A temporary
-// file is made for its owner alone; the page takes the permissions of the
-// page it replaces, or else those of `modelFile`, so that it can be read
-// wherever the files beside it can.
-bool writeBeside(platform::Files& files, const std::string& path, const std::string& text,
-                 const std::string& modelFile) {
-  std::string temporary;
+// Writes the page in a private folder beside `path` and renames it over
+// `path`, so that the page there is the old one or the whole new one; a
+// crash leaves only the private folder, never a part of a page.
+bool writeBeside(platform::Files& files, const std::string& path, const std::string& text) {
   try {
-    temporary = files.makeTemporaryFile(paths::folderPart(path), "." + paths::fileNamePart(path) + "-");
+    const platform::PrivateFolder scratch(files, paths::folderPart(path), ".tx-mailpage-");
+    const std::string written = scratch.path() + paths::fileNamePart(path);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return platform::writeWholeFile(files, written, bytes) && files.renameFile(written, path);
   } catch (const platform::FileError&) {
-    return false;
+    return false;  // no private folder beside the page: its folder is missing or not writable
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (platform::writeWholeFile(files, temporary, std::span(bytes, text.size())) &&
-      files.copyPermissions(files.fileExists(path) ? path : modelFile, temporary) && files.renameFile(temporary, path))
-    return true;
-  files.deleteFile(temporary);
-  return false;
 }
 
 }  // namespace
@@ -165,8 +157,8 @@ std::string dataAddress(std::string_view type, std::string_view bytes) {
   return out;
 }
 
-std::string mailPageName(const std::string& baseName) {
-  return paths::changeExtension(paths::fileNamePart(baseName), ".puzzle.html");
+std::string mailPageName(const std::string& output) {
+  return paths::changeExtension(paths::fileNamePart(output), ".puzzle.html");
 }
 
 std::string mailPageText(const PageSettings& s, std::string_view puzzleScript, std::span<const CarriedFile> files) {
@@ -264,8 +256,7 @@ MailPageOutcome writeMailPage(platform::Files& files, const MailPageRequest& req
   std::vector<CarriedFile> carried{std::move(picture)};
   for (auto& file : extras.files) carried.push_back(std::move(file));
   const std::string page = mailPageText(settings, *script, carried);
-  // puzzle.js is what the page mostly is: a file every user may read.
-  if (!writeBeside(files, request.path, page, request.programFolder + "puzzle.js")) {
+  if (!writeBeside(files, request.path, page)) {
     outcome.problem = "File: " + request.path + " could not be written.";
     return outcome;
   }

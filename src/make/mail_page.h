@@ -40,15 +40,13 @@ inline constexpr std::uint64_t kMailPageLimit = 15'000'000;
 // The longest side of that copy, in pixels.
 inline constexpr int kMailPictureSide = 3000;
 
-// What the page needs: the page's settings as the maker's page has them and
-// the paths of the files it carries.
+// What the page needs: the page's settings with the options' texts as typed
+// (the opening, completion and sound are paths, or a web address for the
+// completion), and the picture's path.
 struct MailPageRequest {
   std::string path;           // where the page goes
   PageSettings page;
   std::string picture;        // the picture's path
-  std::string opening;        // the options' texts, as typed: paths, or a web address for the completion
-  std::string completion;
-  std::string sound;
   std::string programFolder;  // where puzzle.js is, ending in a separator
 };
 
@@ -74,7 +72,7 @@ MailPageOutcome writeMailPage(platform::Files& files, const MailPageRequest& req
 // "data:" + type + ";base64," + the bytes in base64.
 std::string dataAddress(std::string_view type, std::string_view bytes);
 
-// The file name of the one-file page for the outputs' base name: "Cat.exe" gives "Cat.puzzle.html".
-std::string mailPageName(const std::string& baseName);
+// The file name of the one-file page beside a page or program: "Cat.html" gives "Cat.puzzle.html".
+std::string mailPageName(const std::string& output);
 
 }  // namespace tx::make

@@ -6,10 +6,10 @@
 namespace tx::make {
 
 MailPageStep writeMailPageStep(platform::Platform& platform, const BuildRequest& request,
-                               const std::string& outputFolder, const std::string& baseName) {
+                               const std::string& outputFolder, const std::string& htmlfile) {
   MailPageStep step;
-  const MailPageRequest page{outputFolder + mailPageName(baseName), request.page, request.picture, request.opening,
-                             request.completion, request.sound, request.programFolder};
+  const MailPageRequest page{outputFolder + mailPageName(htmlfile), request.page, request.picture,
+                             request.programFolder};
   const MailPageOutcome outcome = writeMailPage(platform.files, page);
   switch (outcome.status) {
     case MailPageOutcome::Status::Written:
@@ -23,11 +23,8 @@ MailPageStep writeMailPageStep(platform::Platform& platform, const BuildRequest&
     case MailPageOutcome::Status::NotWritten:
       break;
   }
-  platform.ui.setCursor(platform::Cursor::Default);
-  platform.ui.messageBox(outcome.problem + "  The one-file page for e-mail was not made; the other files were.",
-                         "One-File Page Not Written", platform::Buttons::Ok, platform::Icon::Stop);
-  platform.ui.setCursor(platform::Cursor::Hourglass);
-  step.failed = true;
+  step.failure = Refusal{outcome.problem + "  The one-file page for e-mail was not made; the other files were.",
+                         "One-File Page Not Written"};
   return step;
 }
 

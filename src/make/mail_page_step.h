@@ -2,6 +2,7 @@
 // Make Puzzle's last step when the one-file page for e-mail is asked for:
 // the page is written after every other output, so that a page that fails
 // takes nothing else with it.
+#include <optional>
 #include <string>
 
 #include "make/make_puzzle.h"
@@ -11,11 +12,12 @@ namespace tx::make {
 struct MailPageStep {
   std::string mailpagefile;  // set when the page was written
   std::string paragraph;     // for the end of the summary
-  bool failed = false;       // a failure was shown in its own box
+  std::optional<Refusal> failure;  // the page was asked for and not made
 };
 
-// Writes "<base>.puzzle.html" into `outputFolder` for the build's picture and settings.
+// Writes the page into `outputFolder`, named after the build's page
+// (Cat.html gives Cat.puzzle.html), for the build's picture and settings.
 MailPageStep writeMailPageStep(platform::Platform& platform, const BuildRequest& request,
-                               const std::string& outputFolder, const std::string& baseName);
+                               const std::string& outputFolder, const std::string& htmlfile);
 
 }  // namespace tx::make

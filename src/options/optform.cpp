@@ -103,19 +103,23 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   onShow = [this] { FormShow(); };
 }
 
+void Toptmenu::deriveSaveTo(const std::string& picture, const std::string& programFolder, bool windowsBuild,
+                            bool& picturechanged, KeptPath kept) {
+  const bool followsPicture = picture.empty() || outputbox.text.empty() || picturechanged;
+  if (picture.empty())
+    outputbox.setText(programFolder + "default.html");
+  else if (followsPicture)
+    outputbox.setText(picture);
+  picturechanged = false;
+  if (followsPicture || kept == KeptPath::WithBuildExtension)
+    outputbox.setText(paths::changeExtension(outputbox.text, windowsBuild ? ".exe" : ".html"));
+}
+
 void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
   windowsBuild = opening.windowsBuild;
   screenHeight = opening.screenHeight;
 
-  // The save-to path: a placeholder in the program folder while no picture
-  // is chosen; the picture's own path when it is new or nothing was set.
-  if (opening.picturePath.empty()) {
-    outputbox.setText(opening.programFolder + "default.html");
-  } else if (outputbox.text.empty() || picturechanged) {
-    outputbox.setText(opening.picturePath);
-  }
-  picturechanged = false;
-  outputbox.setText(paths::changeExtension(outputbox.text, windowsBuild ? ".exe" : ".html"));
+  deriveSaveTo(opening.picturePath, opening.programFolder, windowsBuild, picturechanged, KeptPath::WithBuildExtension);
 
   for (const char* name : {"soundbox", "soundlabel", "titlebox", "titlelabel", "oncebutton", "loopbutton", "soundbrowse"})
     control(name).visible = false;

@@ -42,7 +42,7 @@ TEST(RoundTrip, TheContainerTheMakerBuildsIsTheOneThePlayerReads) {
   writeFile(picture, std::string(5000, 'P'));
   writeFile(sound, "RIFF");
   const package::ContainerInputs inputs{root.file("puzzle.exe"), picture, "", "http://x.org/", sound, program};
-  ASSERT_TRUE(package::buildcontainer(f.platform, inputs, page)) << (f.ui.boxes().empty() ? "" : f.ui.boxes()[0].text);
+  ASSERT_TRUE(package::buildcontainer(f.platform, inputs, {page, readFile(page)})) << (f.ui.boxes().empty() ? "" : f.ui.boxes()[0].text);
 
   const player::Container container(inputs.tempexefile);
   const std::vector<std::string> paths{page, picture, sound, program + "puzzle.class", program + "tx.exe",

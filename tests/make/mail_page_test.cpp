@@ -11,6 +11,7 @@
 #include "build_fixture.h"
 #include "make/mail_page.h"
 #include "make/summaries.h"
+#include "make/web_companions.h"
 #include "picture/scaled_copy.h"
 #include "support/bmp_writer.h"
 
@@ -96,9 +97,9 @@ struct MailPageFixture : ::testing::Test {
 };
 
 TEST_F(MailPageFixture, CarriesTheFilesByNameAndNoPathOfTheMaker) {
-  request.opening = deep + "start.gif";
-  request.completion = deep + "done.png";
-  request.sound = deep + "tada.wav";
+  request.page.opening = deep + "start.gif";
+  request.page.completion = deep + "done.png";
+  request.page.sound = deep + "tada.wav";
   const MailPageOutcome outcome = writeMailPage(files, request);
   ASSERT_EQ(outcome.status, MailPageOutcome::Status::Written) << outcome.problem;
   EXPECT_FALSE(outcome.scaled);
@@ -119,9 +120,9 @@ TEST_F(MailPageFixture, CarriesTheFilesByNameAndNoPathOfTheMaker) {
 }
 
 TEST_F(MailPageFixture, AWebAddressStaysAnAddressAndAMissingFileIsLeftOut) {
-  request.completion = "www.example.com/Done";
-  request.opening = deep + "gone.gif";
-  request.sound = deep + "gone.wav";
+  request.page.completion = "www.example.com/Done";
+  request.page.opening = deep + "gone.gif";
+  request.page.sound = deep + "gone.wav";
   const MailPageOutcome outcome = writeMailPage(files, request);
   ASSERT_EQ(outcome.status, MailPageOutcome::Status::Written);
   const std::string page = readFile(request.path);
@@ -232,12 +233,12 @@ TEST(BrowserPage, NamesTheCopiesBesideItNotThePathsOfTheMaker) {
     f.options().openbox.setText("/home/ann/pics/start.gif");
     f.options().soundbox.setText("/home/ann/snd/tada.wav");
     f.options().closebox.setText("/home/ann/pics/done.png");
-    const PageSettings s = app::pageSettingsOf(f.main());
+    const PageSettings s = publishedPage(app::pageSettingsOf(f.main()));
     EXPECT_EQ(s.opening, modern ? "start.gif" : "/home/ann/pics/start.gif");
     EXPECT_EQ(s.sound, modern ? "tada.wav" : "/home/ann/snd/tada.wav");
     EXPECT_EQ(s.completion, modern ? "done.png" : "/home/ann/pics/done.png");
     f.options().closebox.setText("www.example.com/Done/Page.html");
-    EXPECT_EQ(app::pageSettingsOf(f.main()).completion, "www.example.com/Done/Page.html");
+    EXPECT_EQ(publishedPage(app::pageSettingsOf(f.main())).completion, "www.example.com/Done/Page.html");
   }
 }
 

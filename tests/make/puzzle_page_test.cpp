@@ -82,14 +82,14 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersLoadsPuzzleJsAfterTheApplet) {
   ASSERT_TRUE(f.main().image.load(f.files, picture));
   ASSERT_TRUE(f.options().modernpagebox.checked);  // ticked unless the user unticks it
   const std::string page = f.root.file("p.html");
-  ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   const std::string ticked = readFile(page);
   const std::string script = "</applet>\r\n<script src=\"puzzle.js\"></script>\r\n</p>\r\n";
   EXPECT_NE(ticked.find(script), std::string::npos) << ticked;
 
   f.options().modernpagebox.checked = false;
   const std::string plain = f.root.file("plain.html");
-  ASSERT_EQ(makehtml(f.platform, plain, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  ASSERT_EQ(makehtml(f.platform, plain, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   // Unticked, the page is the ticked one without that single line.
   std::string expected = ticked;
   expected.erase(expected.find("<script"), std::string("<script src=\"puzzle.js\"></script>\r\n").size());
@@ -152,7 +152,7 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
     f.options().modernpagebox.checked = false;  // the applet page keeps the texts as typed
     c.set(f);
     const std::string page = f.root.file("p.html");
-    ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+    ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
     const std::string text = readFile(page);
     std::string expected =
         "width=\"3\"\r\nheight=\"2\">\r\n<param name=\"picture\" value=\"Cat.bmp\">\r\n"
@@ -183,7 +183,7 @@ TEST(PuzzlePage, NumbersInTheirShortestForm) {
   f.main().columns.setText("007");
   f.main().rows.setText("040");
   const std::string page = f.root.file("p.html");
-  ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   const std::string text = readFile(page);
   EXPECT_NE(text.find("<param name=\"columns\" value=\"7\">\r\n<param name=\"rows\" value=\"40\">"), std::string::npos);
   EXPECT_NE(text.find("width=\"0\"\r\nheight=\"0\">"), std::string::npos);  // nothing loaded yet: 0 x 0
@@ -194,7 +194,7 @@ TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
   const std::string page = f.root.file("old.html");
   tx::testing::writeFile(page, "old page\n");
   f.ui.queueAnswer(platform::Answer::No);
-  EXPECT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::KeptExisting);
+  EXPECT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::KeptExisting);
   EXPECT_EQ(readFile(page), "old page\n");
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   EXPECT_EQ(f.ui.boxes()[0].text, "File: " + page + " already exists.  Overwrite?");
@@ -203,13 +203,13 @@ TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
   EXPECT_EQ(f.ui.boxes()[0].icon, platform::Icon::Plain);
 
   f.ui.queueAnswer(platform::Answer::Yes);
-  EXPECT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  EXPECT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   EXPECT_EQ(readFile(page).rfind("<html>\r\n", 0), 0u);
 
-  EXPECT_EQ(makehtml(f.platform, f.root.file("no/such/folder/p.html"), {}), PageOutcome::NotWritten);
+  EXPECT_EQ(makehtml(f.platform, f.root.file("no/such/folder/p.html"), puzzlePageText({})), PageOutcome::NotWritten);
   // A full disk: the write comes up short.
   f.files.failWritesFrom(1);
-  EXPECT_EQ(makehtml(f.platform, f.root.file("full.html"), {}), PageOutcome::NotWritten);
+  EXPECT_EQ(makehtml(f.platform, f.root.file("full.html"), puzzlePageText({})), PageOutcome::NotWritten);
   EXPECT_FALSE(f.files.fileExists(f.root.file("full.html")));  // no half page left behind
 }
 

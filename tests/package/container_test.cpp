@@ -40,6 +40,7 @@ ReadBack readTable(const std::string& bytes) {
 struct ContainerFixture : PlatformFixture {
   ContainerInputs inputs;
   std::string page = root.folder() + "Cat.html";
+  std::string pageText = "<html>page</html>";
 
   ContainerFixture() {
     inputs.tempexefile = tempexe();
@@ -49,10 +50,9 @@ struct ContainerFixture : PlatformFixture {
     writeFile(programFolder + "puzzle.class", "applet");
     writeFile(programFolder + "tx.exe", "maker");
     writeFile(programFolder + "rozuri32.bin", "stub");
-    writeFile(page, "<html>page</html>");
     writeFile(inputs.picture, std::string(5000, 'P'));  // several copy blocks
   }
-  bool build() { return buildcontainer(platform, inputs, page); }
+  bool build() { return buildcontainer(platform, inputs, {page, pageText}); }
   std::vector<std::string> names(const ReadBack& r) {
     std::vector<std::string> out;
     for (const auto& m : r.members) out.push_back(m.name);
@@ -73,8 +73,6 @@ TEST(Container, RequiredMembersInOrderBehindTheTemplate) {
   EXPECT_EQ(bytes.substr(r.members[1].start, r.members[1].end - r.members[1].start), std::string(5000, 'P'));
   EXPECT_EQ(bytes.substr(r.members[0].start, r.members[0].end - r.members[0].start), "<html>page</html>");
   EXPECT_TRUE(f.ui.boxes().empty());
-  EXPECT_EQ(f.ui.cursor(), platform::Cursor::Default);
-  EXPECT_EQ(f.ui.cursorChanges().front(), platform::Cursor::Hourglass);
   EXPECT_EQ(f.files.attributes(f.tempexe()).value_or(0) & platform::attr::kReadOnly, 0u);
   EXPECT_FALSE(f.files.fileExists(f.programFolder + "tempmap.$$$"));
 }
@@ -144,7 +142,6 @@ TEST(Container, AMissingMemberIsReportedAndTheContainerStillComplete) {
   EXPECT_EQ(f.ui.boxes()[0].caption, "File Not Found");
   const ReadBack r = readTable(readFile(f.tempexe()));
   EXPECT_EQ(f.names(r), (std::vector<std::string>{"Cat.html", "Cat.jpg", "puzzle.class", "rozuri32.bin"}));
-  EXPECT_EQ(f.ui.cursor(), platform::Cursor::Default);
 }
 
 // Members are named by file name alone: a folder, deep or not, names the
@@ -183,7 +180,6 @@ TEST(Container, WriteErrorsFailTheBuildWithAMessage) {
     ASSERT_EQ(f.ui.boxes().size(), 1u);
     EXPECT_EQ(f.ui.boxes()[0].text, "File: " + f.tempexe() + " could not be written.");
     EXPECT_EQ(f.ui.boxes()[0].caption, "Puzzle Not Built");
-    EXPECT_EQ(f.ui.cursor(), platform::Cursor::Default);
   }
   ContainerFixture f;
   f.files.failClose(true);
@@ -197,7 +193,6 @@ TEST(Container, NoTemplateNoContainerNoMessage) {
   EXPECT_FALSE(f.build());
   EXPECT_TRUE(f.ui.boxes().empty());
   EXPECT_FALSE(f.files.fileExists(f.tempexe()));
-  EXPECT_EQ(f.ui.cursor(), platform::Cursor::Default);
 }
 
 }  // namespace
