@@ -13,16 +13,16 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { Browser, decodePng, writeBmp } = require('./support/browser');
+const { Firefox } = require('./support/firefox');
 
 const root = path.join(__dirname, '../..');
 const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
 const testJpeg = process.env.TX_TEST_JPEG || path.join(root, 'build/tests/web/web_test_jpeg');
-const firefox = process.env.TX_FIREFOX || '/usr/bin/firefox-esr';
 const required = process.env.TX_REQUIRE_BROWSER === '1';
 const missing = !Browser.available() ? 'no chromium' : !fs.existsSync(cli) ? `no ${cli}` : '';
 if (missing && required) throw new Error(`browser tests cannot run: ${missing}`);
 const skip = missing ? `one-file page tests skipped: ${missing}` : false;
-if (required && !fs.existsSync(firefox)) throw new Error(`no ${firefox}: scripts/setup.sh installs firefox-esr`);
+if (required && !Firefox.available()) throw new Error('no firefox-esr: scripts/setup.sh installs it');
 
 // Every pixel its own colour, so that any scaling or shift shows.
 const W = 240, H = 180;
@@ -155,31 +155,30 @@ test('the one-file page alone in a folder', { skip }, async (t) => {
   });
 });
 
-// Debian's firefox-esr, headless: its screenshot of the page shows the
-// picture's four quadrants.
-test('the one-file page in firefox-esr', { skip: skip || (!fs.existsSync(firefox) && 'no firefox-esr') }, () => {
+// Debian's firefox-esr, headless, through Marionette: the page alone in its
+// folder shows the picture where the player says it is.
+test('the one-file page in firefox-esr', { skip: skip || (!Firefox.available() && 'no firefox-esr') }, async () => {
   const QUADRANTS = [[200, 40, 40], [40, 160, 60], [40, 70, 200], [230, 210, 50]];
-  const { page } = mailPageAlone('firefox', (dir) => {
+  const { url } = mailPageAlone('firefox', (dir) => {
     writeBmp(path.join(dir, 'Cat.bmp'), W, H, (x, y) => QUADRANTS[(x < W / 2 ? 0 : 1) + (y < H / 2 ? 0 : 2)]);
     return path.join(dir, 'Cat.bmp');
   }, () => []);
-  const profile = tempDir('firefox-profile');
-  const shotFile = path.join(profile, 'shot.png');
+  const ff = await Firefox.launch({ width: 900, height: 700 });
   try {
-    execFileSync(firefox, ['--headless', '--no-remote', '--profile', profile, '--window-size=800,600',
-      '--screenshot', shotFile, pathToFileURL(page).href], { stdio: 'ignore', timeout: 120000,
-      env: { ...process.env, MOZ_DISABLE_CONTENT_SANDBOX: '1' } });
-    const shot = decodePng(fs.readFileSync(shotFile));
-    const counts = QUADRANTS.map(() => 0);
-    for (let y = 0; y < shot.height; ++y)
-      for (let x = 0; x < shot.width; ++x) {
-        const got = shot.at(x, y);
-        QUADRANTS.forEach((q, i) => { if (near(got, q, 3)) ++counts[i]; });
-      }
-    // The picture is drawn at some scale: each quadrant covers a fair part of its 120 x 90 pixels.
-    for (const [i, n] of counts.entries()) assert.ok(n > 2000, `quadrant ${i}: ${n} pixels`);
+    await ff.navigate(url);
+    await ff.waitFor(`window.Tessellix && ${player}.phase === 'preview'`);
+    assert.equal(await ff.evaluate('document.compatMode'), 'CSS1Compat');
+    assert.equal(await ff.evaluate(`${player}.picture.src.slice(0, 22)`), 'data:image/bmp;base64,');
+    const middles = await ff.evaluate(`${JSON.stringify([[W / 4, H / 4], [W * 3 / 4, H / 4], [W / 4, H * 3 / 4], [W * 3 / 4, H * 3 / 4]])}
+      .map(([x, y]) => ${player}.probe().toPage(x, y))`);
+    const shot = decodePng(await ff.screenshot());
+    const scale = shot.width / (await ff.evaluate('innerWidth'));
+    middles.forEach((p, i) => {
+      const got = shot.at(Math.round(p.x * scale), Math.round(p.y * scale));
+      assert.ok(near(got, QUADRANTS[i]), `quadrant ${i}: ${got}`);
+    });
   } finally {
-    fs.rmSync(profile, { recursive: true, force: true });
+    await ff.close();
   }
 });
 
