@@ -77,8 +77,10 @@ void sendtofriend(platform::Platform& platform, bool webPage, const std::string&
 
 std::string sendFailureText(const std::string& error, const LeftByHand& left) {
   std::string text = error;
-  if (!left.mailpagefile.empty()) return text + "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.mailpagefile;
-  if (left.windowsPuzzle) text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.exefile;
+  // The one-file page is what mail carries, whatever else the build made.
+  if (!left.mailpagefile.empty())
+    text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.mailpagefile;
+  else if (left.windowsPuzzle) text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.exefile;
   if (left.webPage) {
     // The page and what was copied beside it for it.
     const std::string folder = paths::folderPart(left.htmlfile);

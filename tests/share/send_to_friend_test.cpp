@@ -218,7 +218,10 @@ TEST(SendToAFriend, TheOneFilePageIsAttachedAndNeverTheProgram) {
     f.main().mailpagefile = kMailPage;
     f.send();
     ASSERT_EQ(f.ui.boxes().size(), 1u);
-    EXPECT_EQ(f.ui.boxes()[0].text, share::mapiErrorMessage(2) + "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + kMailPage);
+    EXPECT_EQ(f.ui.boxes()[0].text,
+              share::mapiErrorMessage(2) + "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + kMailPage +
+                  "\r\n\r\nPublish the files of the web page puzzle:\r\n/home/ann/My Puzzles & Co/cat+dog.html\r\n"
+                  "/home/ann/My Puzzles & Co/puzzle.class\r\n/home/ann/My Puzzles & Co/puzzle.js");
   }
 }
 
