@@ -161,7 +161,7 @@ def puzzle_page(picture="Cat.jpg", columns="4", rows="3", extra=""):
     lines = ["<html>", "<head>", "</head>", "<body>", "", '<p align="center">', '<applet code="puzzle.class"',
              'width="640"', 'height="480">', '<param name="picture" value="%s">' % picture,
              '<param name="columns" value="%s">' % columns, '<param name="rows" value="%s">' % rows,
-             '<param name="goto" value="">', '<param name="title" value="Zedurad Ozuruv - Click to Begin">']
+             '<param name="goto" value="">', '<param name="title" value="Tessellix Puzzle - Click to Begin">']
     lines += [extra] if extra else []
     lines += ["</applet>", "</p>", "", "</body>", "</html>"]
     return ("\r\n".join(lines) + "\r\n").encode("latin-1")
@@ -290,7 +290,7 @@ def main(outdir):
 
     # The page from the maker to the player: settings bytes, then the texts.
     write(outdir, "page_round_trip", "seeds", "defaults",
-          b"\x03\x02\x01Cat.JPG\x00\x00Zedurad Ozuruv - Click to Begin\x00\x00")
+          b"\x03\x02\x01Cat.JPG\x00\x00Tessellix Puzzle - Click to Begin\x00\x00")
     write(outdir, "page_round_trip", "seeds", "every-option",
           b"\x31\x27\x06C:\\pics\\Cat.gif\x00http://www.x.org/?a=1&b=2\x00Tom & \"Jerry\" <3>\x00"
           b"s.wav\x00open.jpg")
