@@ -94,9 +94,6 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
       optmenu(optmenu_),
       zip(*(zip_ = std::make_unique<zip::TZADEva>(platform_.files, platform_.ui))) {
   control("Label16").wordWrap = true;
-  // "Columns" in this font is wider than its design width and would run
-  // into the Rows spin box.
-  control("Label4").clipCaption = true;
   cancelButton = "cancelbutton";
   bothbutton.checked = true;
   columns.text = "4";

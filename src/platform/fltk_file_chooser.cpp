@@ -97,6 +97,10 @@ FileChooser::FileChooser(const FileDialogSpec& spec, bool save)
   chooser_ = std::make_unique<Fl_File_Chooser>(folder.c_str(), "*", save ? Fl_File_Chooser::CREATE
                                                                            : Fl_File_Chooser::SINGLE,
                                                title.c_str());
+  // The chooser keeps the pointer it was given for its title: the window
+  // gets a copy of its own, as the local string goes at the end of this
+  // constructor.
+  window().copy_label(title.c_str());
   // The chooser keeps its filter menu and file list to itself; they are
   // found in its window so that the menu can show the captions as written
   // while the list gets the pattern that ignores letter case.

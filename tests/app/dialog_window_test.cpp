@@ -8,6 +8,7 @@
 #include <FL/Fl_Double_Window.H>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "views/fltk/fltk_form_host.h"
@@ -68,6 +69,24 @@ TEST(DialogWindows, PictureChooserListsPicturesInAnyLetterCase) {
   EXPECT_EQ(rectOf(chooser.window()), expectedOver(owner, chooser.window()));
   chooser.window().do_callback();  // the close box: a cancel
   EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
+}
+
+// The chooser's title outlives the text it was made from (the window would
+// otherwise show whatever the freed memory holds).
+TEST(DialogWindows, ChooserTitlesAreTheirOwn) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
+  for (const bool save : {true, false}) {
+    auto spec = std::make_unique<FileDialogSpec>();
+    spec->title = save ? "Finished Puzzle Path and Filename" : "";
+    FileChooser chooser(*spec, save);
+    spec.reset();
+    chooser.show(nullptr);
+    settle();
+    ASSERT_NE(chooser.window().label(), nullptr);
+    EXPECT_STREQ(chooser.window().label(), save ? "Finished Puzzle Path and Filename" : "Open");
+    chooser.window().do_callback();
+    EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
+  }
 }
 
 TEST(DialogWindows, MessageBoxOpensOverTheActiveWindow) {
