@@ -8,7 +8,7 @@
 # Runs on a display of its own, so that its window manager meets no other test.
 set -euo pipefail
 if [ -z "${TX_OWN_DISPLAY:-}" ]; then
-  TX_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  TX_OWN_DISPLAY=1 exec "$(dirname "$0")/../../scripts/with_xvfb.sh" bash "$0" "$@"
 fi
 program="$1"; shots="$2"
 source "$(dirname "$0")/lib.sh"

@@ -1,5 +1,5 @@
 # Helpers for the real-window tests. They run under Xvfb (the test script
-# wraps ctest in xvfb-run), drive the windows with xdotool and take
+# runs ctest through scripts/with_xvfb.sh), drive the windows with xdotool and take
 # screenshots with ImageMagick's import.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

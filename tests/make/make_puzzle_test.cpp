@@ -38,6 +38,8 @@ TEST(MakePuzzle, ValidationFailuresInOrder) {
        [](MakeFixture& f) { return "File: " + f.pics + "dir.jpg does not exist."; }, "File Does Not Exist"},
       {"text named x.jpg", [](MakeFixture& f) { writeFile(f.pics + "x.jpg", "hello"); f.choose(f.pics + "x.jpg"); },
        [](MakeFixture& f) { return "File: " + f.pics + "x.jpg is not a valid picture file."; }, "Picture Not Valid"},
+      {"empty file named e.jpg", [](MakeFixture& f) { writeFile(f.pics + "e.jpg", ""); f.choose(f.pics + "e.jpg"); },
+       [](MakeFixture& f) { return "File: " + f.pics + "e.jpg is not a valid picture file."; }, "Picture Not Valid"},
       {"no decoder for png", [](MakeFixture& f) { writeBmp(f.pics + "p.png", 2, 2); f.choose(f.pics + "p.png"); },
        [](MakeFixture& f) { return "File: " + f.pics + "p.png is not a valid picture file."; }, "Picture Not Valid"},
       {"wider than the player shows", [](MakeFixture& f) { writeBmp(f.pics + "wide.bmp", 65536, 1); f.choose(f.pics + "wide.bmp"); },
