@@ -71,7 +71,10 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   BuildResult result;
   const std::string outputFolder = paths::folderPart(request.saveTo);
   result.htmlfile = outputFolder + paths::changeExtension(baseName, ".html");
-  result.exefile = outputFolder + paths::fileNamePart(paths::changeExtension(baseName, ".exe"));
+  // A Linux desktop hands a file ending in ".exe" to Wine: a Linux puzzle
+  // program goes without it.
+  const char* programExtension = request.system == package::PuzzleSystem::Linux ? "" : ".exe";
+  result.exefile = outputFolder + paths::fileNamePart(paths::changeExtension(baseName, programExtension));
 
   const PageOutcome page = makehtml(platform, result.htmlfile, request.page);
   if (page == PageOutcome::NotWritten) {

@@ -47,14 +47,14 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
   }
 
   if (both) {
-    outcome.summary = outcome.exebuilt ? bothSummary(request.picture, htmlfile, exefile, publishToo)
+    outcome.summary = outcome.exebuilt ? bothSummary(request.picture, htmlfile, exefile, publishToo, request.system)
                                        : bothWindowsNotBuiltSummary(request.picture, htmlfile, publishToo);
     return outcome;
   }
   // The page was needed only as the container's first member; a page the
   // user chose to keep is not ours to delete.
   if (page != PageOutcome::KeptExisting) files.deleteFile(htmlfile);
-  outcome.summary = outcome.exebuilt ? windowsSummary(exefile) : windowsNotBuiltSummary();
+  outcome.summary = outcome.exebuilt ? windowsSummary(exefile, request.system) : windowsNotBuiltSummary();
   return outcome;
 }
 
