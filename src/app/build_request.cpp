@@ -38,7 +38,7 @@ make::BuildRequest buildRequestOf(const Tpfmain& window) {
   request.opening = optmenu.openbox.text;
   request.completion = optmenu.closebox.text;
   request.sound = optmenu.soundbox.text;
-  request.system = window.puzzleSystem;
+  request.system = window.puzzleSystem();
   return request;
 }
 

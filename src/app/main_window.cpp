@@ -176,6 +176,10 @@ void Tpfmain::tellbuttonClick() {
   }
 }
 
+package::PuzzleSystem Tpfmain::puzzleSystem() const {
+  return optmenu.linuxsystembutton.checked ? package::PuzzleSystem::Linux : package::PuzzleSystem::Windows;
+}
+
 void Tpfmain::helpbuttonClick() { share::showhelp(platform); }
 
 void Tpfmain::uninstallbuttonClick() {

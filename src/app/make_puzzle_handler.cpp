@@ -37,7 +37,7 @@ void Tpfmain::compilebuttonClick() {
   }
 
   if (!webbutton.checked) {
-    if (const auto refusal = make::missingCompanion(files, programFolder, puzzleSystem)) return fail(refusal->text, refusal->caption);
+    if (const auto refusal = make::missingCompanion(files, programFolder, puzzleSystem())) return fail(refusal->text, refusal->caption);
   }
 
   tempexefile = platform::windowsdirfile(files, "puzzle.exe");

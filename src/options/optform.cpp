@@ -40,7 +40,16 @@ const forms::ControlSpec kLayout[] = {
     // longer run. A row of its own at the foot, placed when the dialog opens.
     {"modernpagebox", ControlKind::CheckBox, {24, 357, 13, 13}, " ", Font::Bold8, "", 13, true},
     {"modernpagelabel", ControlKind::Label, {42, 359, 200, 13}, "Page plays in today's browsers", Font::Window8, "", -1, true},
+    // Whose puzzle program a Windows or Both build makes: a row of its own
+    // in the full layout, placed when the dialog opens.
+    {"Panel2", ControlKind::Panel, {24, 342, 297, 24}, "", Font::Bold8, "", 14, false},
+    {"systemlabel", ControlKind::Label, {8, 5, 120, 13}, "Puzzle program for:", Font::Bold8, "Panel2", -1, false},
+    {"windowssystembutton", ControlKind::Radio, {140, 3, 75, 17}, "Windows", Font::Bold8, "Panel2", 0, false},
+    {"linuxsystembutton", ControlKind::Radio, {220, 3, 70, 17}, "Linux", Font::Bold8, "Panel2", 1, false},
 };
+
+// The height of the row that chooses the puzzle program's system.
+constexpr int kSystemRow = 28;
 
 // The row added at the foot of either layout for the check box above.
 constexpr int kFootRow = 32;
@@ -76,6 +85,8 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
       thumbbox(control("thumbbox")),
       prescrambledbox(control("prescrambledbox")),
       modernpagebox(control("modernpagebox")),
+      windowssystembutton(control("windowssystembutton")),
+      linuxsystembutton(control("linuxsystembutton")),
       localgetfile(saveDialog()),
       getsound(soundDialog()),
       platform_(platform),
@@ -84,6 +95,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   oncebutton.checked = true;
   thumbbox.checked = true;
   modernpagebox.checked = true;
+  windowssystembutton.checked = true;
 
   control("outputbrowse").onClick = [this] { outputbrowseClick(); };
   control("closebrowse").onClick = [this] { closebrowseClick(); };
@@ -119,17 +131,21 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
   if (windowsBuild || opening.windowsPuzzle) {
     for (const char* name : {"closebox", "closebrowse", "completionlabel", "openbox", "openbrowse", "openinglabel",
                              "soundbox", "soundlabel", "titlebox", "titlelabel", "oncebutton", "loopbutton",
-                             "soundbrowse"})
+                             "soundbrowse", "Panel2", "systemlabel", "windowssystembutton", "linuxsystembutton"})
       control(name).visible = true;
     completionlabel.caption = "Show Picture Or Web Page Upon Completion";
     clientHeight = control("titlelabel").rect.top + 30;
     thumbbox.rect.top = control("soundbrowse").rect.bottom() + 25;
+    control("Panel2").rect.top = clientHeight;
+    clientHeight += kSystemRow;
   } else {
     closebox.visible = true;
     completionlabel.visible = true;
     control("closebrowse").visible = false;
     completionlabel.caption = "Launch Web Page Upon Completion";
-    for (const char* name : {"openbox", "openbrowse", "openinglabel"}) control(name).visible = false;
+    for (const char* name : {"openbox", "openbrowse", "openinglabel", "Panel2", "systemlabel",
+                             "windowssystembutton", "linuxsystembutton"})
+      control(name).visible = false;
     clientHeight = completionlabel.rect.top + 35;
     thumbbox.rect.top = control("okbutton").rect.bottom() + 20;
   }

@@ -61,6 +61,10 @@ class Toptmenu : public forms::Form {
   // "Page plays in today's browsers": the page loads puzzle.js, which is
   // copied beside it with the files the page names.
   forms::Control& modernpagebox;
+  // "Puzzle program for: Windows / Linux": the system of the puzzle program
+  // that a Windows or Both build makes; Windows at start.
+  forms::Control& windowssystembutton;
+  forms::Control& linuxsystembutton;
 
   platform::FileDialogSpec localgetfile;
   platform::FileDialogSpec getsound;

@@ -151,9 +151,8 @@ TEST(DialogWindows, OptionsDialogShowsTheFullLayoutForBoth) {
 
   EXPECT_EQ(seen.caption, "Tessellix Options");
   // The layout's own rule: the top of the Title Bar Caption label + 30, and
-  // the row of the browser option below it.
-  EXPECT_EQ(seen.clientHeight, f.options().control("titlelabel").rect.top + 30 + 32);
-  EXPECT_EQ(seen.clientHeight, 342 + 32);  // and the row of "Page plays in today's browsers" at the foot
+  // the rows of the puzzle program's system and of the browser option below it.
+  EXPECT_EQ(seen.clientHeight, f.options().control("titlelabel").rect.top + 30 + 28 + 32);
   EXPECT_TRUE(seen.titleShown);
   f.main().formHost = nullptr;
 }
