@@ -2,6 +2,7 @@
 
 #include "views/fltk/fixed_frame.h"
 #include "views/fltk/fonts.h"
+#include "platform/ui_report.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -14,6 +15,7 @@
 #include <FL/Fl_Repeat_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <vector>
@@ -359,6 +361,18 @@ const FormWindow::KindView& FormWindow::viewOf(ControlKind kind) {
   return kViews[static_cast<int>(kind)];
 }
 
+namespace {
+
+// Once the X server has mapped the window, input sent to it reaches the
+// program, which handles it in order: window tests wait for this report.
+void reportShown(Fl_Window& window) {
+  Fl::flush();
+  XSync(fl_display, False);
+  platform::reportWindowShown(window.label() ? window.label() : "");
+}
+
+}  // namespace
+
 FltkFormHost::FltkFormHost(platform::FltkUi& ui) : FormHost(&ui) { ui.beforeMessages = [this] { refreshAll(); }; }
 FltkFormHost::~FltkFormHost() = default;
 
@@ -378,6 +392,7 @@ void FltkFormHost::runMain(forms::Form& form) {
   main.refresh();
   main.window().show();
   setFixedDialogFrame(main.window());
+  reportShown(main.window());
   while (form.shown) {
     if (Fl::wait() < 0) break;
     if (!main.window().shown() && form.shown) form.close();
@@ -393,6 +408,7 @@ void FltkFormHost::showModal(forms::Form& form) {
   window.window().set_modal();
   window.window().show();
   setFixedDialogFrame(window.window());
+  reportShown(window.window());
   while (form.shown && window.window().shown()) Fl::wait();
   if (form.shown) form.close();
   refreshAll();
