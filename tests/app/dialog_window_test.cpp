@@ -6,6 +6,8 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Image.H>
+#include <FL/Fl_Shared_Image.H>
 
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "platform/fltk_file_chooser.h"
 #include "platform/fltk_ui.h"
 #include "support/app_fixture.h"
+#include "support/png_writer.h"
 
 namespace tx::platform {
 namespace {
@@ -87,6 +90,46 @@ TEST(DialogWindows, ChooserTitlesAreTheirOwn) {
     chooser.window().do_callback();
     EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
   }
+}
+
+// The first widget in the window that shows a picture.
+const Fl_Widget* pictureShown(const Fl_Group& group) {
+  for (int i = 0; i < group.children(); ++i) {
+    const Fl_Widget* child = group.child(i);
+    if (child->visible() && dynamic_cast<const Fl_Shared_Image*>(const_cast<Fl_Widget*>(child)->image())) return child;
+    if (const Fl_Group* inner = const_cast<Fl_Widget*>(child)->as_group())
+      if (const Fl_Widget* found = pictureShown(*inner)) return found;
+  }
+  return nullptr;
+}
+
+// The picture dialog previews the selected picture beside the list: a
+// plain red PNG shows as red.
+TEST(DialogWindows, PictureChooserPreviewsTheSelectedPicture) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
+  TempDir dir;
+  const std::string picture = dir.file("red.png");
+  const auto png = tx::testing::pngOf({.width = 8, .height = 8}, [](int, int) { return tx::testing::Rgba{255, 0, 0}; });
+  writeFile(picture, std::string(png.begin(), png.end()));
+  AppFixture f;
+  FileDialogSpec spec = f.main().getfile;
+  spec.fileName = picture;
+  FileChooser chooser(spec, false);
+  chooser.show(nullptr);
+  settle();
+  for (int i = 0; i < 100 && !pictureShown(chooser.window()); ++i) Fl::wait(0.02);
+  const Fl_Widget* preview = pictureShown(chooser.window());
+  ASSERT_NE(preview, nullptr) << "no preview shown";
+  const Fl_Image& image = *const_cast<Fl_Widget*>(preview)->image();
+  ASSERT_GT(image.w(), 0);
+  ASSERT_GE(image.d(), 3);
+  ASSERT_GT(image.count(), 0);
+  const auto* pixel = reinterpret_cast<const unsigned char*>(image.data()[0]);
+  EXPECT_EQ(pixel[0], 255);
+  EXPECT_EQ(pixel[1], 0);
+  EXPECT_EQ(pixel[2], 0);
+  chooser.window().do_callback();
+  EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
 }
 
 TEST(DialogWindows, MessageBoxOpensOverTheActiveWindow) {
