@@ -62,13 +62,15 @@ const forms::ControlSpec kLayout[] = {
     {"image", ControlKind::Hidden, {520, 184, 33, 33}, "", Font::Window8, "", -1},
 };
 
-// The picture dialog: five filter entries, the first listing all four
-// patterns; read-only check box hidden; path and file must exist.
+// The picture dialog: the first filter entry lists every picture that loads
+// (".jpeg" and icons and metafiles too, which load as well as ".jpg"), then
+// one entry per type; read-only check box hidden; path and file must exist.
 platform::FileDialogSpec pictureDialog() {
   platform::FileDialogSpec spec;
   spec.filter =
-      "All (*.bmp;*.jpg,*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|"
-      "Compuserve GIF (*.gif)|*.gif|PNG (*.png)|*.png";
+      "All (*.bmp;*.jpg,*.gif;*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.ico;*.wmf;*.emf|Bitmaps (*.bmp)|*.bmp|"
+      "JPEG (*.jpg)|*.jpg;*.jpeg|Compuserve GIF (*.gif)|*.gif|PNG (*.png)|*.png|Icons (*.ico)|*.ico|"
+      "Metafiles (*.wmf;*.emf)|*.wmf;*.emf";
   spec.filterIndex = 1;
   spec.hideReadOnly = true;
   spec.pathMustExist = true;

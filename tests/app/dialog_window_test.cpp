@@ -16,6 +16,7 @@
 #include "views/fltk/fltk_form_host.h"
 #include "platform/fltk_file_chooser.h"
 #include "platform/fltk_ui.h"
+#include "picture/picture.h"
 #include "support/app_fixture.h"
 #include "support/png_writer.h"
 
@@ -48,7 +49,17 @@ void settle() {
 TEST(DialogWindows, PictureChooserListsPicturesInAnyLetterCase) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
   TempDir dir;
-  for (const char* name : {"a.jpg", "B.JPG", "c.gif", "d.txt", "E.Png", "f.jpg.txt"}) writeFile(dir.file(name), "x");
+  // The chooser lists, at its first entry, exactly the files that picture
+  // loading accepts by their names.
+  std::set<std::string> pictures, all;
+  for (const char* name : {"a.jpg", "B.JPG", "c.gif", "d.txt", "E.Png", "f.jpg.txt", "g.jpeg", "h.ICO", "i.bmp",
+                           "j.wmf", "k.emf", "l.tif", "m"}) {
+    writeFile(dir.file(name), "x");
+    all.insert(name);
+    if (picture::pictureKindForPath(name)) pictures.insert(name);
+  }
+  ASSERT_GT(pictures.size(), 5u);
+  ASSERT_LT(pictures.size(), all.size());
   AppFixture f;  // the main window's own picture dialog
   FileDialogSpec spec = f.main().getfile;
   spec.fileName = dir.file("a.jpg");  // opens on the last file chosen and its folder
@@ -60,14 +71,20 @@ TEST(DialogWindows, PictureChooserListsPicturesInAnyLetterCase) {
   chooser.show(&owner);
   settle();
 
-  EXPECT_EQ(filesListed(chooser), (std::set<std::string>{"a.jpg", "B.JPG", "c.gif", "E.Png"}));
-  EXPECT_EQ(chooser.filterCaptions(), (std::vector<std::string>{"All (*.bmp;*.jpg,*.gif;*.png)", "Bitmaps (*.bmp)",
-                                                                "JPEG (*.jpg)", "Compuserve GIF (*.gif)",
-                                                                "PNG (*.png)"}));
-  chooser.selectFilter(2);
-  EXPECT_EQ(filesListed(chooser), (std::set<std::string>{"a.jpg", "B.JPG"}));
-  chooser.selectFilter(1);
-  EXPECT_EQ(filesListed(chooser), std::set<std::string>{});
+  EXPECT_EQ(filesListed(chooser), pictures);
+  // Each entry's caption once, as written.
+  const auto captions = chooser.filterCaptions();
+  EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()).size(), captions.size());
+  EXPECT_EQ(captions.size(), chooserFilters(spec.filter).size());
+  // Any one entry lists a part of them, and no file that does not load.
+  std::set<std::string> listedByEntries;
+  for (int entry = 1; entry < static_cast<int>(captions.size()); ++entry) {
+    chooser.selectFilter(entry);
+    const auto listed = filesListed(chooser);
+    EXPECT_LT(listed.size(), pictures.size()) << captions[static_cast<std::size_t>(entry)];
+    listedByEntries.insert(listed.begin(), listed.end());
+  }
+  EXPECT_EQ(listedByEntries, pictures);
 
   EXPECT_EQ(rectOf(chooser.window()), expectedOver(owner, chooser.window()));
   chooser.window().do_callback();  // the close box: a cancel
