@@ -15,7 +15,9 @@ packages=(
   # The Windows companions: cross compiler, its zlib, and Wine to test them.
   g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev wine wine64
   # for the deflate benchmark only: the references it measures against
-  zip libdeflate-dev
+  zip libdeflate-dev libisal-dev
+  # outside readers to check our archives by hand: 7-Zip and bsdtar
+  p7zip-full libarchive-tools
   # The web player's tests: node's test runner and two headless browsers.
   nodejs chromium firefox-esr
 )
