@@ -24,9 +24,12 @@ export XDG_DATA_HOME
   ctest --output-on-failure -j 2 --timeout 600 -L unit)
 # The maker's window tests again in that tree, so that a freed or overrun
 # buffer behind a window fails here too. FLTK keeps its fonts and windows
-# to the end of the process, which a leak report would list.
+# to the end of the process, which a leak report would list. The players'
+# window tests stay in the first tree, and so does Send To A Friend's, whose
+# Both build needs the Windows companions that only the first tree builds.
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$root/scripts/with_xvfb.sh" ctest --output-on-failure --timeout 600 -L gui)
+  "$root/scripts/with_xvfb.sh" ctest --output-on-failure --timeout 600 -L gui -R "^(gui|DialogWindows|FormWindows)\." \
+  -E "send_failure")
 
 # Each harness replays its regression inputs, then fuzzes for 15 seconds.
 "$root/scripts/fuzz.sh" --seconds 15 --build "$root/build-fuzz"
