@@ -25,7 +25,7 @@ void Tpfmain::compilebuttonClick() {
   // An empty file reads as a picture of no pixels; that is no picture either.
   if (!image.load(files, picture) || image.width() <= 0 || image.height() <= 0)
     return fail("File: " + picture + " is not a valid picture file.", "Picture Not Valid");
-  if (const auto refusal = make::tooLargeToPlay(picture, image.width(), image.height()))
+  if (const auto refusal = make::tooLargeToPlay(picture, *image.picture()))
     return fail(refusal->text, refusal->caption);
 
   // The save-to path follows the picture until the user names another.

@@ -45,7 +45,16 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
   return std::nullopt;
 }
 
-std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height) {
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture::PictureInfo& info) {
+  const int width = info.width, height = info.height;
+  if (!formats::jpegCoefficientsPlayable(info.jpegCoefficientBytes))
+    return Refusal{"File: " + picture + " is too large to play as a puzzle: it is a progressive JPEG of " +
+                       std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, which is decoded whole at any size it is shown at; a progressive JPEG may need at "
+                       "most " + std::to_string(formats::kMaxJpegCoefficientBytes >> 20) +
+                       " MB for that (about 44 million pixels, 22 million when its colours are not subsampled). "
+                       "Save it as a baseline JPEG, or smaller.",
+                   "Picture Too Large"};
   if (formats::picturePlayable(width, height)) return std::nullopt;
   return Refusal{"File: " + picture + " is too large to play as a puzzle: it is " + std::to_string(width) + " x " +
                      std::to_string(height) + " pixels, and a puzzle picture may have at most " +

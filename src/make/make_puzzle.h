@@ -8,6 +8,7 @@
 
 #include "make/puzzle_page.h"
 #include "package/companions.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
 
 namespace tx::zip {
@@ -31,7 +32,7 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
 
 // A picture larger than the player shows, as its failure box: the maker
 // makes nothing that cannot be played.
-std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height);
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture::PictureInfo& info);
 
 // The outputs are named after the save-to path, or after the picture while
 // the save-to path names no file or is one of the program folder's placeholders.

@@ -123,6 +123,8 @@ TEST(RoundTrip, EveryPictureTheMakerAcceptsThePlayerShows) {
       {"progressive.jpg", pictures::makeJpeg(17, 9, true), true},
       {"frames.gif", pictures::makeGif(20, 10, {{0, 0, 20, 10}}, true), true},
       {"too-wide.bmp", pictures::makeBmp({.width = 65536, .height = 1}), false},
+      // 192 MiB of coefficients at 4:2:0, whatever size it is shown at.
+      {"progressive-8192.jpg", pictures::withJpegSize(pictures::makeJpeg(16, 16, true), 8192, 8192), false},
       {"too-many-pixels.gif", pictures::makeGif(65535, 65535, {{0, 0, 2, 2}}, false), false},
   };
   TempDir dir;
@@ -134,7 +136,7 @@ TEST(RoundTrip, EveryPictureTheMakerAcceptsThePlayerShows) {
     const auto load = picture::loadPicture(files, path);
     ASSERT_TRUE(load) << load.detail();
     const int width = load.info().width, height = load.info().height;
-    const auto refusal = make::tooLargeToPlay(path, width, height);
+    const auto refusal = make::tooLargeToPlay(path, load.info());
     EXPECT_EQ(!refusal, c.playable);
     if (!c.playable) {
       EXPECT_EQ(refusal->caption, "Picture Too Large");
