@@ -8,6 +8,8 @@ packages=(
   libfltk1.3-dev libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev libx11-dev libasound2-dev libxcursor-dev libxinerama-dev
   libgtest-dev googletest
   xvfb xauth xdotool x11-apps x11-utils openbox imagemagick time
+  # The Linux window's face: its labels are sized to DejaVu Sans Condensed.
+  fonts-dejavu-extra
   unzip python3 xdg-utils
   # Outside readers of the zip tests (7-Zip, bsdtar), and libarchive as the
   # zip update fuzzer's oracle.

@@ -16,15 +16,20 @@ export XDG_DATA_HOME
 (cd "$root" && npm ci --no-audit --no-fund --silent && npm run --silent typecheck)
 # Tests with a real window share one display, so they take turns.
 (cd "$root/build" && ctest --output-on-failure -j 2 --timeout 300 -LE gui)
-# A window test whose X connection is refused at start-up ("Can't open
-# display", seen now and then when the machine is loaded) gets one more run.
-(cd "$root/build" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --timeout 300 --repeat until-pass:2 -L gui)
+(cd "$root/build" && "$root/scripts/with_xvfb.sh" ctest --output-on-failure --timeout 300 -L gui)
 
 # The Windows companions are cross-built and tested once, in the first tree.
 "$root/scripts/build.sh" "$root/build-asan" -DTX_SANITIZE=ON -DTX_BUILD_BENCH=OFF -DTX_BUILD_WINDOWS=OFF
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j 2 --timeout 600 -L unit)
+# The maker's window tests again in that tree, so that a freed or overrun
+# buffer behind a window fails here too. FLTK keeps its fonts and windows
+# to the end of the process, which a leak report would list. The players'
+# window tests stay in the first tree, and so does Send To A Friend's, whose
+# Both build needs the Windows companions that only the first tree builds.
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  "$root/scripts/with_xvfb.sh" ctest --output-on-failure --timeout 600 -L gui -R "^(gui|DialogWindows|FormWindows)\." \
+  -E "send_failure")
 
 # Each harness replays its regression inputs, then fuzzes for 15 seconds.
 "$root/scripts/fuzz.sh" --seconds 15 --build "$root/build-fuzz"

@@ -35,7 +35,7 @@ make::BuildRequest buildRequestOf(const Tpfmain& window) {
   request.programFolder = window.platform.files.programFolder();
   request.tempexefile = window.tempexefile;
   request.page = pageSettingsOf(window);
-  request.system = window.puzzleSystem;
+  request.system = window.puzzleSystem();
   request.mailPage = optmenu.mailpagebox.checked;
   return request;
 }

@@ -62,13 +62,15 @@ const forms::ControlSpec kLayout[] = {
     {"image", ControlKind::Hidden, {520, 184, 33, 33}, "", Font::Window8, "", -1},
 };
 
-// The picture dialog: five filter entries, the first listing all four
-// patterns; read-only check box hidden; path and file must exist.
+// The picture dialog: the first filter entry lists every picture that loads
+// (".jpeg" and icons and metafiles too, which load as well as ".jpg"), then
+// one entry per type; read-only check box hidden; path and file must exist.
 platform::FileDialogSpec pictureDialog() {
   platform::FileDialogSpec spec;
   spec.filter =
-      "All (*.bmp;*.jpg,*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png|Bitmaps (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|"
-      "Compuserve GIF (*.gif)|*.gif|PNG (*.png)|*.png";
+      "All (*.bmp;*.jpg,*.gif;*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.ico;*.wmf;*.emf|Bitmaps (*.bmp)|*.bmp|"
+      "JPEG (*.jpg)|*.jpg;*.jpeg|Compuserve GIF (*.gif)|*.gif|PNG (*.png)|*.png|Icons (*.ico)|*.ico|"
+      "Metafiles (*.wmf;*.emf)|*.wmf;*.emf";
   spec.filterIndex = 1;
   spec.hideReadOnly = true;
   spec.pathMustExist = true;
@@ -95,9 +97,6 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
       optmenu(optmenu_),
       zip(*(zip_ = std::make_unique<zip::TZADEva>(platform_.files, platform_.ui))) {
   control("Label16").wordWrap = true;
-  // "Columns" in this font is wider than its design width and would run
-  // into the Rows spin box.
-  control("Label4").clipCaption = true;
   cancelButton = "cancelbutton";
   bothbutton.checked = true;
   columns.text = "4";
@@ -178,6 +177,10 @@ void Tpfmain::tellbuttonClick() {
     platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
                            platform::Buttons::Ok, platform::Icon::Stop);
   }
+}
+
+package::PuzzleSystem Tpfmain::puzzleSystem() const {
+  return optmenu.linuxsystembutton.checked ? package::PuzzleSystem::Linux : package::PuzzleSystem::Windows;
 }
 
 void Tpfmain::helpbuttonClick() { share::showhelp(platform); }

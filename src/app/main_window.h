@@ -70,7 +70,8 @@ class Tpfmain : public forms::Form {
   std::optional<make::BuildResult> lastBuild;
   // The system the puzzle program is made for (the console's --for); the
   // window always makes Windows puzzles.
-  package::PuzzleSystem puzzleSystem = package::PuzzleSystem::Windows;
+  // The options dialog's "Puzzle program for" choice.
+  package::PuzzleSystem puzzleSystem() const;
 
   // The picture last loaded by Make Puzzle (never shown).
   picture::PictureHolder image;

@@ -1,8 +1,9 @@
 #pragma once
 // Toolkit-free forms: a form holds its controls' state (geometry, caption,
 // text, enabled, visible, checked) and their handlers. Handlers run the same
-// way headless in tests and under the FLTK view, which only draws the
-// controls and forwards events to them.
+// way headless in tests and under either window host (FLTK on Linux, native
+// Win32 controls on Windows), which only draw the controls and pass
+// events to them.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,9 +21,10 @@ struct Rect {
 
 enum class ControlKind { Label, Link, Edit, Button, Radio, CheckBox, SpinEdit, Panel, HorizontalLine, VerticalLine, Hidden };
 
-// The fonts of the forms: the bold and plain 9-point dialog fonts, the
-// window's own 8-point font and the small 7-point font, by pixel height.
-enum class Font { Bold9, Plain9, Window8, Small7 };
+// The fonts of the forms: the bold and plain 9-point fonts of the main
+// window, the bold 8-point font of the options dialog, the plain 8-point
+// font of both windows and the small 7-point font.
+enum class Font { Bold9, Plain9, Bold8, Window8, Small7 };
 
 struct Rgb {
   std::uint8_t r = 192, g = 192, b = 192;  // silver, the design colour
@@ -43,7 +45,6 @@ struct Control {
   bool visible = true;
   bool checked = false;   // radio buttons and check boxes
   bool wordWrap = false;  // labels
-  bool clipCaption = false;  // labels: the caption is cut at the control's width
   bool handCursor = false;  // the pointer turns into a hand over the control
   std::string text;       // edits and spin edits
   int minValue = 0, maxValue = 0;  // spin edits

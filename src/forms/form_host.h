@@ -1,16 +1,22 @@
 #pragma once
-// Shows forms modally. The FLTK view implements it with a real window; tests
-// and the console front end use HeadlessFormHost, which runs a script on the
-// shown form (or nothing) and closes it.
+// Shows forms modally. The window hosts (FLTK on Linux, native controls on
+// Windows) implement it with real windows; tests and the console front end
+// use HeadlessFormHost, which runs a script on the shown form (or nothing)
+// and closes it.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "forms/form.h"
+#include "platform/ui.h"
 
 namespace tx::forms {
 
 class FormHost {
  public:
+  // `failures`: where a failing handler is reported; without one a failure
+  // goes on to the caller.
+  explicit FormHost(platform::Ui* failures = nullptr) : failures_(failures) {}
   virtual ~FormHost() = default;
   // Shows the form (its onShow runs) and returns when it is closed.
   virtual void showModal(Form& form) = 0;
@@ -18,6 +24,18 @@ class FormHost {
   virtual int screenHeight() const = 0;
   // The height the window frame adds to a client area.
   virtual int frameHeight() const = 0;
+  // Brings every shown window up to date with its form.
+  virtual void refreshAll() {}
+
+  // How every window event reaches a form: the handler runs, a failure is
+  // shown as the program's error report (its text, the application title,
+  // OK and the stop icon), and the windows then show the forms as they
+  // are. A failure must not unwind through the toolkit's event loop, which
+  // would end the program for one failed command.
+  void runHandler(const std::function<void()>& handler);
+
+ private:
+  platform::Ui* failures_;
 };
 
 class HeadlessFormHost : public FormHost {
@@ -27,6 +45,7 @@ class HeadlessFormHost : public FormHost {
   std::vector<std::string> shownCaptions;
   int screenW = 1024, screenH = 768, frameH = 0;
 
+  using FormHost::FormHost;
   void showModal(Form& form) override {
     shownCaptions.push_back(form.caption);
     form.show();

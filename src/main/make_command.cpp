@@ -120,7 +120,9 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
   app::Application application(platform);
   auto& main = application.pfmain;
 
-  main.puzzleSystem = systems.at(request.system);
+  auto& options = application.optmenu;
+  options.checkRadio(systems.at(request.system) == package::PuzzleSystem::Linux ? options.linuxsystembutton
+                                                                              : options.windowssystembutton);
   // The controls, set as a user would set them.
   main.mainpicturebox.setText(request.picture);
   main.click(buildButtons.at(request.build));

@@ -81,7 +81,10 @@ OutputPaths outputPathsOf(const BuildRequest& request) {
   OutputPaths out;
   out.folder = paths::folderPart(request.saveTo);
   out.htmlfile = out.folder + paths::changeExtension(baseName, ".html");
-  out.exefile = out.folder + paths::fileNamePart(paths::changeExtension(baseName, ".exe"));
+  // A Linux desktop hands a file ending in ".exe" to Wine: a Linux puzzle
+  // program goes without it.
+  const char* programExtension = request.system == package::PuzzleSystem::Linux ? "" : ".exe";
+  out.exefile = out.folder + paths::fileNamePart(paths::changeExtension(baseName, programExtension));
   return out;
 }
 

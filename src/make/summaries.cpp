@@ -21,6 +21,16 @@ std::string alongWith(const std::string& picture, const FileNames& publishToo) {
   return list + " and " + picture;
 }
 
+// What a puzzle program needs to run: it is a 64-bit program, for Windows
+// 7 or later, or for Linux.
+const char* runsOn(package::PuzzleSystem system) {
+  return system == package::PuzzleSystem::Linux ? "64-bit Linux" : "64-bit Windows 7 or later";
+}
+
+const char* systemName(package::PuzzleSystem system) {
+  return system == package::PuzzleSystem::Linux ? "Linux" : "Windows";
+}
+
 }  // namespace
 
 std::string webPageSummary(const std::string& picture, const std::string& htmlfile, const FileNames& publishToo) {
@@ -31,16 +41,17 @@ std::string webPageSummary(const std::string& picture, const std::string& htmlfi
          "You can also copy and paste the contents of " + htmlfile + " into any other html page.";
 }
 
-std::string windowsSummary(const std::string& exefile) {
+std::string windowsSummary(const std::string& exefile, package::PuzzleSystem system) {
   return "Puzzle has been created.  " + exefile +
          " is a stand-alone program file that can be copied or e-mailed to any "
-         "computer running Windows 95, 98, NT, 2000, ME, or later.";
+         "computer running " + runsOn(system) + ".";
 }
 
 std::string bothSummary(const std::string& picture, const std::string& htmlfile, const std::string& exefile,
-                        const FileNames& publishToo) {
-  return std::string("A Windows puzzle program, and a puzzle web page have been created. ") + kBlankLine +
-         "Copy or e-mail " + exefile + " to any other computer running Windows 95 or greater." + kBlankLine +
+                        const FileNames& publishToo, package::PuzzleSystem system) {
+  return std::string("A ") + systemName(system) + " puzzle program, and a puzzle web page have been created. " +
+         kBlankLine + "Copy or e-mail " + exefile + " to any other computer running " + runsOn(system) + "." +
+         kBlankLine +
          "To put on a web page, copy " + htmlfile + " to your web server, along with " +
          alongWith(picture, publishToo) + ".  You can also paste the contents of " + htmlfile +
          " into any other web page.";

@@ -36,10 +36,11 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
   removeWindowsOnlyPage();
 
   if (both)
-    outcome.summary = outcome.exebuilt ? bothSummary(request.picture, out.htmlfile, out.exefile, publishToo)
-                                       : bothWindowsNotBuiltSummary(request.picture, out.htmlfile, publishToo);
+    outcome.summary = outcome.exebuilt
+                          ? bothSummary(request.picture, out.htmlfile, out.exefile, publishToo, request.system)
+                          : bothWindowsNotBuiltSummary(request.picture, out.htmlfile, publishToo);
   else
-    outcome.summary = outcome.exebuilt ? windowsSummary(out.exefile) : windowsNotBuiltSummary();
+    outcome.summary = outcome.exebuilt ? windowsSummary(out.exefile, request.system) : windowsNotBuiltSummary();
   return outcome;
 }
 

@@ -14,37 +14,46 @@ constexpr const char* kDefaultTitle = "Tessellix Puzzle - Click to Begin";
 
 // The dialog's controls at their design positions, in client pixels.
 const forms::ControlSpec kLayout[] = {
-    {"outputbrowse", ControlKind::Button, {336, 24, 73, 25}, "Browse", Font::Bold9, "", 0, true},
-    {"outputbox", ControlKind::Edit, {24, 24, 297, 21}, "", Font::Bold9, "", 1, true},
-    {"outputlabel", ControlKind::Label, {24, 48, 53, 13}, "Save To:", Font::Bold9, "", -1, true},
-    {"closebrowse", ControlKind::Button, {336, 82, 75, 25}, "Browse", Font::Bold9, "", 2, true},
-    {"closebox", ControlKind::Edit, {24, 86, 297, 21}, "", Font::Bold9, "", 3, true},
-    {"completionlabel", ControlKind::Label, {24, 112, 176, 13}, "Show Picture Upon Completion", Font::Bold9, "", -1, true},
-    {"openbrowse", ControlKind::Button, {336, 144, 75, 25}, "Browse", Font::Bold9, "", 4, false},
-    {"openbox", ControlKind::Edit, {24, 144, 297, 21}, "", Font::Bold9, "", 5, false},
-    {"openinglabel", ControlKind::Label, {24, 168, 92, 13}, "Opening Picture", Font::Bold9, "", -1, false},
-    {"okbutton", ControlKind::Button, {440, 32, 73, 41}, "OK", Font::Bold9, "", 6, true},
-    {"titlebox", ControlKind::Edit, {24, 288, 297, 21}, "", Font::Bold9, "", 7, false},
-    {"titlelabel", ControlKind::Label, {24, 312, 96, 13}, "Title Bar Caption", Font::Bold9, "", -1, false},
-    {"soundbox", ControlKind::Edit, {24, 200, 297, 21}, "", Font::Bold9, "", 8, false},
-    {"soundbrowse", ControlKind::Button, {336, 200, 73, 25}, "Browse", Font::Bold9, "", 9, false},
-    {"soundlabel", ControlKind::Label, {24, 224, 61, 13}, "Sound File", Font::Bold9, "", -1, false},
-    {"Panel1", ControlKind::Panel, {176, 228, 145, 41}, " ", Font::Bold9, "", 10, true},
-    {"oncebutton", ControlKind::Radio, {8, 5, 129, 17}, "Play Sound Once", Font::Plain9, "Panel1", 0, false},
-    {"loopbutton", ControlKind::Radio, {8, 22, 113, 17}, "Repeat Sound", Font::Plain9, "Panel1", 1, false},
-    {"thumbbox", ControlKind::CheckBox, {344, 256, 13, 13}, " ", Font::Bold9, "", 11, true},
-    {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Plain9, "", -1, true},
-    {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold9, "", 12, true},
-    {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Plain9, "", -1, true},
+    {"outputbrowse", ControlKind::Button, {336, 24, 73, 25}, "Browse", Font::Bold8, "", 0, true},
+    {"outputbox", ControlKind::Edit, {24, 24, 297, 21}, "", Font::Bold8, "", 1, true},
+    {"outputlabel", ControlKind::Label, {24, 48, 53, 13}, "Save To:", Font::Bold8, "", -1, true},
+    {"closebrowse", ControlKind::Button, {336, 82, 75, 25}, "Browse", Font::Bold8, "", 2, true},
+    {"closebox", ControlKind::Edit, {24, 86, 297, 21}, "", Font::Bold8, "", 3, true},
+    {"completionlabel", ControlKind::Label, {24, 112, 176, 13}, "Show Picture Upon Completion", Font::Bold8, "", -1, true},
+    {"openbrowse", ControlKind::Button, {336, 144, 75, 25}, "Browse", Font::Bold8, "", 4, false},
+    {"openbox", ControlKind::Edit, {24, 144, 297, 21}, "", Font::Bold8, "", 5, false},
+    {"openinglabel", ControlKind::Label, {24, 168, 92, 13}, "Opening Picture", Font::Bold8, "", -1, false},
+    {"okbutton", ControlKind::Button, {440, 32, 73, 41}, "OK", Font::Bold8, "", 6, true},
+    {"titlebox", ControlKind::Edit, {24, 288, 297, 21}, "", Font::Bold8, "", 7, false},
+    {"titlelabel", ControlKind::Label, {24, 312, 96, 13}, "Title Bar Caption", Font::Bold8, "", -1, false},
+    {"soundbox", ControlKind::Edit, {24, 200, 297, 21}, "", Font::Bold8, "", 8, false},
+    {"soundbrowse", ControlKind::Button, {336, 200, 73, 25}, "Browse", Font::Bold8, "", 9, false},
+    {"soundlabel", ControlKind::Label, {24, 224, 61, 13}, "Sound File", Font::Bold8, "", -1, false},
+    {"Panel1", ControlKind::Panel, {176, 228, 145, 41}, " ", Font::Bold8, "", 10, true},
+    {"oncebutton", ControlKind::Radio, {8, 5, 129, 17}, "Play Sound Once", Font::Window8, "Panel1", 0, false},
+    {"loopbutton", ControlKind::Radio, {8, 22, 113, 17}, "Repeat Sound", Font::Window8, "Panel1", 1, false},
+    {"thumbbox", ControlKind::CheckBox, {344, 256, 13, 13}, " ", Font::Bold8, "", 11, true},
+    {"thumblabel", ControlKind::Label, {362, 258, 77, 13}, "Allow Thumbnail", Font::Window8, "", -1, true},
+    {"prescrambledbox", ControlKind::CheckBox, {344, 288, 13, 13}, " ", Font::Bold8, "", 12, true},
+    {"prescrambledlabel", ControlKind::Label, {362, 290, 94, 13}, "Start Pre-Scrambled", Font::Window8, "", -1, true},
     // The page also loads puzzle.js, which plays the puzzle where applets no
     // longer run. A row of its own at the foot, placed when the dialog opens.
-    {"modernpagebox", ControlKind::CheckBox, {24, 357, 13, 13}, " ", Font::Bold9, "", 13, true},
-    {"modernpagelabel", ControlKind::Label, {42, 359, 200, 13}, "Page plays in today's browsers", Font::Plain9, "", -1, true},
+    {"modernpagebox", ControlKind::CheckBox, {24, 357, 13, 13}, " ", Font::Bold8, "", 13, true},
+    {"modernpagelabel", ControlKind::Label, {42, 359, 200, 13}, "Page plays in today's browsers", Font::Window8, "", -1, true},
     // Every build also writes one self-contained page that mail carries.
     // In the same foot row.
-    {"mailpagebox", ControlKind::CheckBox, {264, 357, 13, 13}, " ", Font::Bold9, "", 14, true},
-    {"mailpagelabel", ControlKind::Label, {282, 359, 200, 13}, "One-file page for e-mail", Font::Plain9, "", -1, true},
+    {"mailpagebox", ControlKind::CheckBox, {264, 357, 13, 13}, " ", Font::Bold8, "", 14, true},
+    {"mailpagelabel", ControlKind::Label, {282, 359, 200, 13}, "One-file page for e-mail", Font::Window8, "", -1, true},
+    // Whose puzzle program a Windows or Both build makes: a row of its own
+    // in the full layout, placed when the dialog opens.
+    {"Panel2", ControlKind::Panel, {24, 342, 297, 24}, "", Font::Bold8, "", 15, false},
+    {"systemlabel", ControlKind::Label, {8, 5, 120, 13}, "Puzzle program for:", Font::Bold8, "Panel2", -1, false},
+    {"windowssystembutton", ControlKind::Radio, {140, 3, 75, 17}, "Windows", Font::Bold8, "Panel2", 0, false},
+    {"linuxsystembutton", ControlKind::Radio, {220, 3, 70, 17}, "Linux", Font::Bold8, "Panel2", 1, false},
 };
+
+// The height of the row that chooses the puzzle program's system.
+constexpr int kSystemRow = 28;
 
 // The row added at the foot of either layout for the check box above.
 constexpr int kFootRow = 32;
@@ -81,6 +90,8 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
       prescrambledbox(control("prescrambledbox")),
       modernpagebox(control("modernpagebox")),
       mailpagebox(control("mailpagebox")),
+      windowssystembutton(control("windowssystembutton")),
+      linuxsystembutton(control("linuxsystembutton")),
       localgetfile(saveDialog()),
       getsound(soundDialog()),
       platform_(platform),
@@ -90,6 +101,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   thumbbox.checked = true;
   modernpagebox.checked = true;
   mailpagebox.checked = true;
+  windowssystembutton.checked = true;
 
   control("outputbrowse").onClick = [this] { outputbrowseClick(); };
   control("closebrowse").onClick = [this] { closebrowseClick(); };
@@ -130,20 +142,27 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
   if (windowsBuild || opening.windowsPuzzle) {
     for (const char* name : {"closebox", "closebrowse", "completionlabel", "openbox", "openbrowse", "openinglabel",
                              "soundbox", "soundlabel", "titlebox", "titlelabel", "oncebutton", "loopbutton",
-                             "soundbrowse"})
+                             "soundbrowse", "Panel2", "systemlabel", "windowssystembutton", "linuxsystembutton"})
       control(name).visible = true;
     completionlabel.caption = "Show Picture Or Web Page Upon Completion";
     clientHeight = control("titlelabel").rect.top + 30;
     thumbbox.rect.top = control("soundbrowse").rect.bottom() + 25;
+    control("Panel2").rect.top = clientHeight;
+    clientHeight += kSystemRow;
   } else {
     closebox.visible = true;
     completionlabel.visible = true;
     control("closebrowse").visible = false;
     completionlabel.caption = "Launch Web Page Upon Completion";
-    for (const char* name : {"openbox", "openbrowse", "openinglabel"}) control(name).visible = false;
+    for (const char* name : {"openbox", "openbrowse", "openinglabel", "Panel2", "systemlabel",
+                             "windowssystembutton", "linuxsystembutton"})
+      control(name).visible = false;
     clientHeight = completionlabel.rect.top + 35;
     thumbbox.rect.top = control("okbutton").rect.bottom() + 20;
   }
+  // Either caption is longer than the design one: the label takes the
+  // width of the completion box above it, which nothing beside it shares.
+  completionlabel.rect.width = closebox.rect.width;
   prescrambledbox.rect.top = thumbbox.rect.top + 32;
   control("thumblabel").rect.top = thumbbox.rect.top;
   control("prescrambledlabel").rect.top = prescrambledbox.rect.top;

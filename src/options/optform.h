@@ -75,6 +75,10 @@ class Toptmenu : public forms::Form {
   // "One-file page for e-mail": every build also writes the page that
   // carries everything inside it, and Send To A Friend attaches that.
   forms::Control& mailpagebox;
+  // "Puzzle program for: Windows / Linux": the system of the puzzle program
+  // that a Windows or Both build makes; Windows at start.
+  forms::Control& windowssystembutton;
+  forms::Control& linuxsystembutton;
 
   platform::FileDialogSpec localgetfile;
   platform::FileDialogSpec getsound;

@@ -8,6 +8,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
+#include <FL/Fl_Shared_Image.H>
 
 #include "platform/fltk_ui.h"
 #include "platform/paths.h"
@@ -92,11 +93,22 @@ std::vector<ChooserFilter> chooserFilters(const std::string& filter) {
 
 FileChooser::FileChooser(const FileDialogSpec& spec, bool save)
     : filters_(chooserFilters(spec.filter)), defaultExtension_(spec.defaultExtension) {
+  // The preview beside the file list reads pictures through FLTK's image
+  // readers; without them it shows "?" for a JPEG and raw bytes for a GIF.
+  static const bool imagesRegistered = [] {
+    fl_register_images();
+    return true;
+  }();
+  (void)imagesRegistered;
   const std::string folder = startFolder(spec);
   const std::string title = !spec.title.empty() ? spec.title : save ? "Save As" : "Open";
   chooser_ = std::make_unique<Fl_File_Chooser>(folder.c_str(), "*", save ? Fl_File_Chooser::CREATE
                                                                            : Fl_File_Chooser::SINGLE,
                                                title.c_str());
+  // The chooser keeps the pointer it was given for its title: the window
+  // gets a copy of its own, as the local string goes at the end of this
+  // constructor.
+  window().copy_label(title.c_str());
   // The chooser keeps its filter menu and file list to itself; they are
   // found in its window so that the menu can show the captions as written
   // while the list gets the pattern that ignores letter case.

@@ -1,9 +1,9 @@
 #pragma once
 // The user-interface services that handlers need besides their own forms:
 // modal message boxes, file dialogs, the application cursor and letting
-// pending window messages through. Three faces implement it: FLTK (the
-// desktop program), console (the command-line front end) and scripted
-// (tests).
+// pending window messages through. Four faces implement it: FLTK (the
+// Linux desktop program), Win32 (the Windows one), console (the
+// command-line front ends) and scripted (tests).
 #include <optional>
 #include <string>
 

@@ -37,4 +37,6 @@ void reportBox(const std::string& caption, const std::string& text) {
   std::fwrite(entry.data(), 1, entry.size(), report.get());
 }
 
+void reportWindowShown(const std::string& caption) { reportBox("Window shown", caption); }
+
 }  // namespace tx::platform

@@ -8,5 +8,8 @@
 namespace tx::platform {
 
 void reportBox(const std::string& caption, const std::string& text);
+// A form's window is on the screen and takes input: reported as a box
+// captioned "Window shown" whose text is the window's caption.
+void reportWindowShown(const std::string& caption);
 
 }  // namespace tx::platform

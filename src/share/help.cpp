@@ -17,14 +17,14 @@ const std::vector<std::vector<std::string_view>> kHelpParagraphs = {
     {"Tessellix - Help"},
     {"You can make a puzzle as easily as clicking the \"Browse\" button ",
      "next to the \"Picture File\" field, and selecting any standard ",
-     ".JPG, .BMP or .GIF image.  Then click the \"Make Puzzle\" button, and the puzzle is done.",
+     ".JPG, .PNG, .BMP or .GIF image (icons and metafiles work too).  Then click the \"Make Puzzle\" button, "
+     "and the puzzle is done.",
      " For best results, the picture you select ",
-     "should be at least 200 pixels wide, and 150 tall.  The picture should be ",
-     "no larger than approximately 630 x 615 to accomodate users who have set ",
-     "their screen to 640 x 480."},
+     "should be at least 200 pixels wide, and 150 tall.  Larger pictures are fine: ",
+     "the puzzle zooms to fit the screen, up to 65535 pixels a side."},
     {"You can choose the number of pieces ",
-     "by entering any number of columns from 2 to 50, and any number of ",
-     "rows from 2 to 40."},
+     "by entering any number of columns from 1 to 50, and any number of ",
+     "rows from 1 to 40."},
     {"You can select the folder where the puzzle ",
      "will be created.  The program or Web page will have the same ",
      "first name as the selected picture, but you can change that later.",
@@ -38,8 +38,10 @@ const std::vector<std::vector<std::string_view>> kHelpParagraphs = {
      "the puzzle starts, a sound that will play with the puzzle, and a caption for the puzzle title bar."},
     {"An HTML file (web page) is created automatically for web page puzzles.  You can ",
      "use the page as is, or you can cut and paste with other HTML pages.",
-     "  To post on the web, upload the HTML page, puzzle.class, and the ",
-     "picture file to your server."},
+     "  It plays in today's browsers, phones included: pieces join into groups, and you can zoom and pan.",
+     "  To post on the web, upload the HTML page, puzzle.js, puzzle.class, and the ",
+     "picture file to your server.  A Windows puzzle is a 64-bit program for Windows 7 or later; ",
+     "the console front end can make the same puzzle as a Linux program."},
     {app::kApplicationTitle, " home page: ", app::kHomePage},
 };
 
@@ -55,14 +57,18 @@ std::string builtInHelpText() {
 }
 
 void showhelp(platform::Platform& platform) {
-  // The page is looked for in the current directory, not beside the program.
-  // It is handed over by its full path so that a handler already running in
-  // another directory finds the same file.
-  if (platform.files.fileExists(kHelpPageName)) {
+  // A page in the current directory comes first, as it always has; then
+  // the page that ships beside the program, so that Help does not depend
+  // on the folder the program was started from. It is handed over by its
+  // full path so that a handler already running in another directory finds
+  // the same file.
+  const std::string besideProgram = platform.files.programFolder() + kHelpPageName;
+  for (const std::string& page : {std::string(kHelpPageName), besideProgram}) {
+    if (!platform.files.fileExists(page)) continue;
     // The platform layer gives the full path in UTF-8 on every system (the
     // C++ library's own paths would pass through the ANSI code page on
     // Windows). Whether a browser opened is not reported.
-    platform.shell.openDocument(platform.files.resolveLinks(kHelpPageName));
+    platform.shell.openDocument(platform.files.resolveLinks(page));
     return;
   }
   platform.ui.messageBox(builtInHelpText(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);

@@ -1,6 +1,6 @@
 #pragma once
-// Help: the help page "puzinstruct.html" in the current directory, or the
-// built-in help text when there is no such page.
+// Help: the help page "puzinstruct.html" in the current directory, else the
+// one in the program folder, or the built-in help text when neither is there.
 #include <string>
 
 #include "platform/platform.h"
@@ -13,7 +13,7 @@ inline constexpr const char* kHelpPageName = "puzinstruct.html";
 // break before the first or after the last.
 std::string builtInHelpText();
 
-// Opens the help page found in the current directory through the shell, or
+// Opens the help page found (current directory, then program folder) through the shell, or
 // shows the built-in text in a message box under the application title.
 void showhelp(platform::Platform& platform);
 

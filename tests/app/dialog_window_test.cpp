@@ -6,14 +6,19 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Image.H>
+#include <FL/Fl_Shared_Image.H>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "views/fltk/fltk_form_host.h"
 #include "platform/fltk_file_chooser.h"
 #include "platform/fltk_ui.h"
+#include "picture/picture.h"
 #include "support/app_fixture.h"
+#include "support/png_writer.h"
 
 namespace tx::platform {
 namespace {
@@ -44,7 +49,17 @@ void settle() {
 TEST(DialogWindows, PictureChooserListsPicturesInAnyLetterCase) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
   TempDir dir;
-  for (const char* name : {"a.jpg", "B.JPG", "c.gif", "d.txt", "E.Png", "f.jpg.txt"}) writeFile(dir.file(name), "x");
+  // The chooser lists, at its first entry, exactly the files that picture
+  // loading accepts by their names.
+  std::set<std::string> pictures, all;
+  for (const char* name : {"a.jpg", "B.JPG", "c.gif", "d.txt", "E.Png", "f.jpg.txt", "g.jpeg", "h.ICO", "i.bmp",
+                           "j.wmf", "k.emf", "l.tif", "m"}) {
+    writeFile(dir.file(name), "x");
+    all.insert(name);
+    if (picture::pictureKindForPath(name)) pictures.insert(name);
+  }
+  ASSERT_GT(pictures.size(), 5u);
+  ASSERT_LT(pictures.size(), all.size());
   AppFixture f;  // the main window's own picture dialog
   FileDialogSpec spec = f.main().getfile;
   spec.fileName = dir.file("a.jpg");  // opens on the last file chosen and its folder
@@ -56,17 +71,81 @@ TEST(DialogWindows, PictureChooserListsPicturesInAnyLetterCase) {
   chooser.show(&owner);
   settle();
 
-  EXPECT_EQ(filesListed(chooser), (std::set<std::string>{"a.jpg", "B.JPG", "c.gif", "E.Png"}));
-  EXPECT_EQ(chooser.filterCaptions(), (std::vector<std::string>{"All (*.bmp;*.jpg,*.gif;*.png)", "Bitmaps (*.bmp)",
-                                                                "JPEG (*.jpg)", "Compuserve GIF (*.gif)",
-                                                                "PNG (*.png)"}));
-  chooser.selectFilter(2);
-  EXPECT_EQ(filesListed(chooser), (std::set<std::string>{"a.jpg", "B.JPG"}));
-  chooser.selectFilter(1);
-  EXPECT_EQ(filesListed(chooser), std::set<std::string>{});
+  EXPECT_EQ(filesListed(chooser), pictures);
+  // Each entry's caption once, as written.
+  const auto captions = chooser.filterCaptions();
+  EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()).size(), captions.size());
+  EXPECT_EQ(captions.size(), chooserFilters(spec.filter).size());
+  // Any one entry lists a part of them, and no file that does not load.
+  std::set<std::string> listedByEntries;
+  for (int entry = 1; entry < static_cast<int>(captions.size()); ++entry) {
+    chooser.selectFilter(entry);
+    const auto listed = filesListed(chooser);
+    EXPECT_LT(listed.size(), pictures.size()) << captions[static_cast<std::size_t>(entry)];
+    listedByEntries.insert(listed.begin(), listed.end());
+  }
+  EXPECT_EQ(listedByEntries, pictures);
 
   EXPECT_EQ(rectOf(chooser.window()), expectedOver(owner, chooser.window()));
   chooser.window().do_callback();  // the close box: a cancel
+  EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
+}
+
+// The chooser's title outlives the text it was made from (the window would
+// otherwise show whatever the freed memory holds).
+TEST(DialogWindows, ChooserTitlesAreTheirOwn) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
+  for (const bool save : {true, false}) {
+    auto spec = std::make_unique<FileDialogSpec>();
+    spec->title = save ? "Finished Puzzle Path and Filename" : "";
+    FileChooser chooser(*spec, save);
+    spec.reset();
+    chooser.show(nullptr);
+    settle();
+    ASSERT_NE(chooser.window().label(), nullptr);
+    EXPECT_STREQ(chooser.window().label(), save ? "Finished Puzzle Path and Filename" : "Open");
+    chooser.window().do_callback();
+    EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
+  }
+}
+
+// The first widget in the window that shows a picture.
+const Fl_Widget* pictureShown(const Fl_Group& group) {
+  for (int i = 0; i < group.children(); ++i) {
+    const Fl_Widget* child = group.child(i);
+    if (child->visible() && dynamic_cast<const Fl_Shared_Image*>(const_cast<Fl_Widget*>(child)->image())) return child;
+    if (const Fl_Group* inner = const_cast<Fl_Widget*>(child)->as_group())
+      if (const Fl_Widget* found = pictureShown(*inner)) return found;
+  }
+  return nullptr;
+}
+
+// The picture dialog previews the selected picture beside the list: a
+// plain red PNG shows as red.
+TEST(DialogWindows, PictureChooserPreviewsTheSelectedPicture) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs a display";
+  TempDir dir;
+  const std::string picture = dir.file("red.png");
+  const auto png = tx::testing::pngOf({.width = 8, .height = 8}, [](int, int) { return tx::testing::Rgba{255, 0, 0}; });
+  writeFile(picture, std::string(png.begin(), png.end()));
+  AppFixture f;
+  FileDialogSpec spec = f.main().getfile;
+  spec.fileName = picture;
+  FileChooser chooser(spec, false);
+  chooser.show(nullptr);
+  settle();
+  for (int i = 0; i < 100 && !pictureShown(chooser.window()); ++i) Fl::wait(0.02);
+  const Fl_Widget* preview = pictureShown(chooser.window());
+  ASSERT_NE(preview, nullptr) << "no preview shown";
+  const Fl_Image& image = *const_cast<Fl_Widget*>(preview)->image();
+  ASSERT_GT(image.w(), 0);
+  ASSERT_GE(image.d(), 3);
+  ASSERT_GT(image.count(), 0);
+  const auto* pixel = reinterpret_cast<const unsigned char*>(image.data()[0]);
+  EXPECT_EQ(pixel[0], 255);
+  EXPECT_EQ(pixel[1], 0);
+  EXPECT_EQ(pixel[2], 0);
+  chooser.window().do_callback();
   EXPECT_EQ(chooser.waitForChoice(), std::nullopt);
 }
 
@@ -132,9 +211,8 @@ TEST(DialogWindows, OptionsDialogShowsTheFullLayoutForBoth) {
 
   EXPECT_EQ(seen.caption, "Tessellix Options");
   // The layout's own rule: the top of the Title Bar Caption label + 30, and
-  // the row of the browser option below it.
-  EXPECT_EQ(seen.clientHeight, f.options().control("titlelabel").rect.top + 30 + 32);
-  EXPECT_EQ(seen.clientHeight, 342 + 32);  // and the row of "Page plays in today's browsers" at the foot
+  // the rows of the puzzle program's system and of the browser option below it.
+  EXPECT_EQ(seen.clientHeight, f.options().control("titlelabel").rect.top + 30 + 28 + 32);
   EXPECT_TRUE(seen.titleShown);
   f.main().formHost = nullptr;
 }

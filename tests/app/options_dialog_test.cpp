@@ -61,8 +61,26 @@ TEST(OptionsDialog, WebLayoutForWebPage) {
                            "Panel1"})
     EXPECT_TRUE(has(s.visible, name)) << name;
   for (const char* name : {"closebrowse", "openbox", "openbrowse", "openinglabel", "soundbox", "soundbrowse",
-                           "soundlabel", "titlebox", "titlelabel"})
+                           "soundlabel", "titlebox", "titlelabel", "Panel2", "windowssystembutton", "linuxsystembutton"})
     EXPECT_FALSE(has(s.visible, name)) << name;
+}
+
+// "Puzzle program for": Windows at start; Linux, chosen in the full
+// layout, is what the build is asked to make, and stays chosen.
+TEST(OptionsDialog, PuzzleProgramForWindowsOrLinux) {
+  AppFixture f;
+  f.main().click("windowsbutton");
+  auto host = std::make_unique<forms::HeadlessFormHost>();
+  host->whileShown = [](forms::Form& form) {
+    EXPECT_TRUE(form.control("windowssystembutton").checked);
+    EXPECT_TRUE(form.control("linuxsystembutton").visible);
+    form.click("linuxsystembutton");
+  };
+  forms::ScopedFormHost scoped(f.main().formHost, *host);
+  EXPECT_EQ(f.main().puzzleSystem(), package::PuzzleSystem::Windows);
+  f.main().click("optionbutton");
+  EXPECT_EQ(f.main().puzzleSystem(), package::PuzzleSystem::Linux);
+  EXPECT_FALSE(f.options().windowssystembutton.checked);
 }
 
 // A Both build makes a Windows puzzle too, which uses the opening picture,
@@ -73,10 +91,10 @@ TEST(OptionsDialog, FullLayoutForWindowsAndBoth) {
     AppFixture f;
     f.main().click(choice);
     const Shown s = openOptions(f);
-    EXPECT_EQ(s.clientHeight, 342 + 32);  // one row more at the foot
+    EXPECT_EQ(s.clientHeight, 342 + 28 + 32);  // the puzzle program's row, and one row more at the foot
     EXPECT_EQ(s.thumbTop, 250);
     EXPECT_EQ(s.prescrambledTop, 282);
-    EXPECT_EQ(s.modernPageTop, 352);
+    EXPECT_EQ(s.modernPageTop, 380);
     EXPECT_EQ(s.completionCaption, "Show Picture Or Web Page Upon Completion");
     for (const auto& c : f.options().controls()) EXPECT_TRUE(c.visible) << c.name;
     // Back to the web layout: the Windows-only options hide again but keep their values.
@@ -222,7 +240,7 @@ TEST(OptionsDialog, LabelsToggleTheirBoxesAndTheCloseBoxKeepsEdits) {
   EXPECT_EQ(o.closebox.text, "WWW.Example.com");
   EXPECT_EQ(o.titlebox.text, "My \"best\" puzzle");
   EXPECT_EQ(o.color, (forms::Rgb{220, 208, 192}));
-  EXPECT_EQ(o.top, (768 - (342 + 32 + 20)) / 2);  // Both: the full layout
+  EXPECT_EQ(o.top, (768 - (342 + 28 + 32 + 20)) / 2);  // Both: the full layout
   EXPECT_EQ(host->shownCaptions, std::vector<std::string>{"Tessellix Options"});
 }
 

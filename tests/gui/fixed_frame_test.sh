@@ -8,13 +8,13 @@
 # Runs on a display of its own, so that its window manager meets no other test.
 set -euo pipefail
 if [ -z "${TX_OWN_DISPLAY:-}" ]; then
-  TX_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  TX_OWN_DISPLAY=1 exec "$(dirname "$0")/../../scripts/with_xvfb.sh" bash "$0" "$@"
 fi
 program="$1"; shots="$2"
 source "$(dirname "$0")/lib.sh"
 sandbox=$(mktemp -d); pid=""; wm=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$sandbox"' EXIT
-export XDG_CACHE_HOME="$sandbox/cache" XDG_CONFIG_HOME="$sandbox/config"
+export XDG_CACHE_HOME="$sandbox/cache" XDG_CONFIG_HOME="$sandbox/config" TX_UI_REPORT="$sandbox/report.txt"
 
 openbox --sm-disable >"$sandbox/openbox.log" 2>&1 & wm=$!
 for _ in $(seq 1 100); do
@@ -24,8 +24,10 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
 
 "$program" & pid=$!
-win=$(wait_window "Tessellix" 20) || fail "no main window"
-sleep 1
+win=$(wait_shown "Tessellix" 20) || fail "no main window; reported: $(cat "$TX_UI_REPORT" 2>/dev/null); windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | tr '\n' ',')"
+# Openbox has framed the window once it lists the actions it allows.
+wait_until 10 'xprop -id "$win" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q _NET_WM_ACTION_CLOSE' \
+  || fail "openbox does not manage the window"
 hints=$(xprop -id "$win" _MOTIF_WM_HINTS)
 echo "$hints"
 # flags, functions, decorations: functions and decorations given; move (4)
@@ -39,11 +41,14 @@ for action in MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
   if grep -q "_NET_WM_ACTION_$action" <<<"$actions"; then fail "the frame offers $action"; fi
 done
 
-# The gap between the end of "Columns" (126 + 48) and the Rows spin box
-# (190) holds background only.
+# The gap between the end of "Columns" and the Rows spin box holds
+# background only (both places from the form).
 mkdir -p "$shots"
 import -window "$win" "$shots/fixed_frame_main.png"
-colours=$(convert "$shots/fixed_frame_main.png" -crop 16x13+174+176 +repage -unique-colors txt:- | grep -c '^[0-9]')
+read -r _ label_left label_top label_width label_height < <("$TX_FORM_LAYOUT" main | grep '^Label4 ')
+read -r _ rows_left _ < <("$TX_FORM_LAYOUT" main | grep '^rows ')
+gap="$((rows_left - label_left - label_width))x${label_height}+$((label_left + label_width))+${label_top}"
+colours=$(convert "$shots/fixed_frame_main.png" -crop "$gap" +repage -unique-colors txt:- | grep -c '^[0-9]')
 [ "$colours" -eq 1 ] || fail "the Columns label runs past its width ($colours colours in the gap)"
 
 press "$win" Escape

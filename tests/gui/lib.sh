@@ -1,6 +1,8 @@
 # Helpers for the real-window tests. They run under Xvfb (the test script
-# wraps ctest in xvfb-run), drive the windows with xdotool and take
-# screenshots with ImageMagick's import.
+# runs ctest through scripts/with_xvfb.sh), drive the windows with xdotool
+# and take screenshots with ImageMagick's import. Every test sets
+# TX_UI_REPORT, through which the program says when a window is shown and
+# which boxes it shows: the tests wait on that, never on the clock.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -38,10 +40,45 @@ press() {
   xdotool key "$@"
 }
 
+# click_control WINDOW FORM CONTROL: a click at the centre of a control, where
+# the form puts it (FORM: main, options-web or options-full).
+click_control() {
+  local at
+  at=$("$TX_FORM_LAYOUT" "$2" | awk -v name="$3" '$1 == name { print $2 + int($4 / 2), $3 + int($5 / 2) }')
+  [ -n "$at" ] || fail "the form $2 has no control $3"
+  # shellcheck disable=SC2086
+  click_at "$1" $at
+}
+
 # type_picture WINDOW PATH: types a path into the main window's picture box.
 type_picture() {
-  click_at "$1" 120 26
+  click_control "$1" main mainpicturebox
   xdotool type --delay 5 "$2"
+}
+
+# wait_until SECONDS CONDITION: true once the shell condition holds, polled
+# every tenth of a second.
+wait_until() {
+  local limit="$1" condition="$2"
+  for _ in $(seq 1 $((limit * 10))); do
+    eval "$condition" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_report CAPTION [SECONDS]: true once the program has reported a box
+# (or, with CAPTION "Window shown", a window) of that caption through
+# TX_UI_REPORT.
+wait_report() {
+  wait_until "${2:-20}" "grep -qxF -- \"$1\" \"\$TX_UI_REPORT\" 2>/dev/null"
+}
+
+# wait_shown TITLE [SECONDS]: prints the id of the form window of that title
+# once the program reports it shown and ready for input.
+wait_shown() {
+  wait_until "${2:-20}" "grep -A1 -xF 'Window shown' \"\$TX_UI_REPORT\" 2>/dev/null | grep -qxF -- \"$1\"" || return 1
+  wait_window "$1" "${2:-20}"
 }
 
 # wait_box TITLE OWNER [SECONDS]: prints the id of a visible window with that

@@ -6,19 +6,18 @@ set -euo pipefail
 program="$1"; shots="$2"
 source "$(dirname "$0")/lib.sh"
 sandbox=$(mktemp -d); trap 'kill "$pid" 2>/dev/null || true; rm -rf "$sandbox"' EXIT
-export XDG_CACHE_HOME="$sandbox/cache"
+export XDG_CACHE_HOME="$sandbox/cache" TX_UI_REPORT="$sandbox/report.txt"
 mkdir -p "$XDG_CACHE_HOME/tessellix"
 echo stale > "$XDG_CACHE_HOME/tessellix/puzzle.exe"
 
 start=$(date +%s%N)
 "$program" & pid=$!
-win=$(wait_window "Tessellix" 20) || fail "no window titled Tessellix"
+win=$(wait_shown "Tessellix" 20) || fail "no window titled Tessellix"
 shown=$(date +%s%N)
 echo "start to window shown: $(( (shown - start) / 1000000 )) ms"
 geometry=$(xdotool getwindowgeometry "$win")
 echo "$geometry"
 grep -q "601x372" <<<"$geometry" || fail "the client area is not 601 x 372"
-sleep 0.5
 mkdir -p "$shots"
 import -window "$win" "$shots/main_window.png" || import -window root "$shots/main_window.png"
 [ -s "$shots/main_window.png" ] || fail "no screenshot"

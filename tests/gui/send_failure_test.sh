@@ -16,17 +16,16 @@ mkdir -p "$sandbox/pics" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 cp "$picture_source" "$sandbox/pics/Cat.jpg"
 
 "$program" & pid=$!
-win=$(wait_window "Tessellix" 20) || fail "no main window"
-sleep 0.3
+win=$(wait_shown "Tessellix" 20) || fail "no main window"
 type_picture "$win" "$sandbox/pics/Cat.jpg"
-click_at "$win" 128 224           # Make Puzzle, Build For "Both" as at start
+click_control "$win" main compilebutton   # Build For "Both" as at start
 summary=$(wait_box "Tessellix" "$win" 30) || fail "no summary box"
 press "$summary" Return
 [ -f "$sandbox/pics/Cat.exe" ] || fail "the build made no Cat.exe"
 
-click_at "$win" 148 272           # Send To A Friend
+click_control "$win" main tellbutton
+wait_report "Send To A Friend" 20 || fail "no Send To A Friend box reported"
 box=$(wait_window "Send To A Friend" 20) || fail "no Send To A Friend box"
-sleep 0.3
 mkdir -p "$shots"
 import -window root "$shots/send_failure.png" || true
 report=$(cat "$TX_UI_REPORT")
@@ -38,7 +37,7 @@ grep -qxF "$sandbox/pics/Cat.puzzle.html" <<<"$report" || fail "the box does not
 grep -qxF "$sandbox/pics/Cat.exe" <<<"$report" && fail "the box asks to attach the program"
 grep -qxF "$sandbox/pics/Cat.html" <<<"$report" || fail "the box does not name the page"
 press "$box" Return
-sleep 0.3
+wait_until 10 '[ -z "$(xdotool search --onlyvisible --name "^Send To A Friend\$" 2>/dev/null)" ]' || fail "the box stayed"
 press "$win" Escape
 wait_gone "$pid" 10 || fail "the program did not end"
 pid=""

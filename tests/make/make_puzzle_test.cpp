@@ -38,6 +38,8 @@ TEST(MakePuzzle, ValidationFailuresInOrder) {
        [](MakeFixture& f) { return "File: " + f.pics + "dir.jpg does not exist."; }, "File Does Not Exist"},
       {"text named x.jpg", [](MakeFixture& f) { writeFile(f.pics + "x.jpg", "hello"); f.choose(f.pics + "x.jpg"); },
        [](MakeFixture& f) { return "File: " + f.pics + "x.jpg is not a valid picture file."; }, "Picture Not Valid"},
+      {"empty file named e.jpg", [](MakeFixture& f) { writeFile(f.pics + "e.jpg", ""); f.choose(f.pics + "e.jpg"); },
+       [](MakeFixture& f) { return "File: " + f.pics + "e.jpg is not a valid picture file."; }, "Picture Not Valid"},
       {"no decoder for png", [](MakeFixture& f) { writeBmp(f.pics + "p.png", 2, 2); f.choose(f.pics + "p.png"); },
        [](MakeFixture& f) { return "File: " + f.pics + "p.png is not a valid picture file."; }, "Picture Not Valid"},
       {"wider than the player shows", [](MakeFixture& f) { writeBmp(f.pics + "wide.bmp", 65536, 1); f.choose(f.pics + "wide.bmp"); },
@@ -293,9 +295,6 @@ TEST(MakePuzzle, SummariesHaveTheirBlankLines) {
   EXPECT_EQ(blankLines(make::webPageSummary("/p/c.jpg", "/p/c.html")), 1u);
   EXPECT_EQ(blankLines(make::windowsSummary("/p/c.exe")), 0u);
   EXPECT_EQ(blankLines(make::bothSummary("/p/c.jpg", "/p/c.html", "/p/c.exe")), 2u);
-  EXPECT_EQ(make::windowsSummary("/p/Cat.exe"),
-            "Puzzle has been created.  /p/Cat.exe is a stand-alone program file that can be copied or e-mailed to any "
-            "computer running Windows 95, 98, NT, 2000, ME, or later.");
   EXPECT_EQ(make::webPageSummary("/p/Cat.JPG", "/p/Cat.html", {"puzzle.js", "done.jpg"}),
             "HTML page to display puzzle created.  To put the puzzle on your web site, copy puzzle.class, puzzle.js, "
             "done.jpg, /p/Cat.JPG, and /p/Cat.html to your web server.  Make sure capitalization matches.\r\n\r\n"
@@ -306,11 +305,33 @@ TEST(MakePuzzle, SummariesHaveTheirBlankLines) {
   EXPECT_NE(make::bothWindowsNotBuiltSummary("/p/Cat.JPG", "/p/Cat.html", {"puzzle.js"})
                 .find("along with puzzle.class, puzzle.js and /p/Cat.JPG.  You "),
             std::string::npos);
-  EXPECT_EQ(make::bothSummary("/p/Cat.JPG", "/p/Cat.html", "/p/Cat.exe"),
-            "A Windows puzzle program, and a puzzle web page have been created. \r\n\r\n"
-            "Copy or e-mail /p/Cat.exe to any other computer running Windows 95 or greater.\r\n\r\n"
-            "To put on a web page, copy /p/Cat.html to your web server, along with puzzle.class and /p/Cat.JPG.  You "
-            "can also paste the contents of /p/Cat.html into any other web page.");
+}
+
+// The summaries name the system the puzzle program runs on, and say what it needs.
+TEST(MakePuzzle, SummariesSayWhereThePuzzleProgramRuns) {
+  using package::PuzzleSystem;
+  struct Case {
+    std::string summary, expected;
+  };
+  const Case cases[] = {
+      {make::windowsSummary("/p/Cat.exe", PuzzleSystem::Windows),
+       "Puzzle has been created.  /p/Cat.exe is a stand-alone program file that can be copied or e-mailed to any "
+       "computer running 64-bit Windows 7 or later."},
+      {make::windowsSummary("/p/Cat", PuzzleSystem::Linux),
+       "Puzzle has been created.  /p/Cat is a stand-alone program file that can be copied or e-mailed to any "
+       "computer running 64-bit Linux."},
+      {make::bothSummary("/p/Cat.JPG", "/p/Cat.html", "/p/Cat.exe", {}, PuzzleSystem::Windows),
+       "A Windows puzzle program, and a puzzle web page have been created. \r\n\r\n"
+       "Copy or e-mail /p/Cat.exe to any other computer running 64-bit Windows 7 or later.\r\n\r\n"
+       "To put on a web page, copy /p/Cat.html to your web server, along with puzzle.class and /p/Cat.JPG.  You "
+       "can also paste the contents of /p/Cat.html into any other web page."},
+      {make::bothSummary("/p/Cat.JPG", "/p/Cat.html", "/p/Cat", {}, PuzzleSystem::Linux),
+       "A Linux puzzle program, and a puzzle web page have been created. \r\n\r\n"
+       "Copy or e-mail /p/Cat to any other computer running 64-bit Linux.\r\n\r\n"
+       "To put on a web page, copy /p/Cat.html to your web server, along with puzzle.class and /p/Cat.JPG.  You "
+       "can also paste the contents of /p/Cat.html into any other web page."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.summary, c.expected);
 }
 
 }  // namespace

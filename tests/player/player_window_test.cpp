@@ -455,9 +455,10 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
                                  "--for", "linux", "--columns", "3", "--rows", "2", "--title", "Made By The Tool"},
                                 sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
     ASSERT_EQ(waitForExit(make.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
-    ASSERT_TRUE(fs::exists(dir.file("pics/" + name + ".exe"))) << readText(dir.file("make.txt"));
+    // A Linux puzzle program goes without ".exe".
+    ASSERT_TRUE(fs::exists(dir.file("pics/" + name))) << readText(dir.file("make.txt"));
 
-    Spawned program = start(dir.file("pics/" + name + ".exe"), sandbox);
+    Spawned program = start(dir.file("pics/" + name), sandbox);
     Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
     ASSERT_EQ(r.boardWidth, 300);
     ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Made By The Tool$"}), 0);

@@ -41,10 +41,8 @@ std::vector<std::string> paragraphsOf(const std::string& text) {
   return paragraphs;
 }
 
-TEST(Help, WithoutAPageInTheCurrentDirectoryShowsTheBuiltInText) {
+TEST(Help, WithoutAPageHereOrBesideTheProgramShowsTheBuiltInText) {
   AppFixture f;
-  // A help page beside the program does not count: only the current directory does.
-  writeFile(f.programFolder + "puzinstruct.html", "<html>help</html>");
   const std::string elsewhere = f.root.folder() + "elsewhere";
   std::filesystem::create_directories(elsewhere);
   CurrentDirectory cd(elsewhere);
@@ -65,8 +63,8 @@ TEST(Help, WithoutAPageInTheCurrentDirectoryShowsTheBuiltInText) {
   }
   EXPECT_EQ(paragraphs[0], "Tessellix - Help");
   // What the user is told to do and where the limits lie.
-  for (const char* fact : {"\"Browse\"", "\"Make Puzzle\"", ".JPG, .BMP or .GIF", "columns from 2 to 50",
-                           "rows from 2 to 40", "puzzle.class"})
+  for (const char* fact : {"\"Browse\"", "\"Make Puzzle\"", ".JPG, .PNG, .BMP or .GIF", "columns from 1 to 50",
+                           "rows from 1 to 40", "puzzle.js", "Windows 7 or later"})
     EXPECT_NE(box.text.find(fact), std::string::npos) << fact;
   // The pieces of a paragraph join with their own blanks: two sentences, two blanks.
   EXPECT_NE(paragraphs[1].find("is done. For best results"), std::string::npos);
@@ -87,6 +85,23 @@ TEST(Help, APageInTheCurrentDirectoryIsOpenedWhateverTheShellSays) {
     f.main().click("helpbutton");
     const auto expected = std::filesystem::current_path() / "puzinstruct.html";
     EXPECT_EQ(f.shell.opened, std::vector<std::string>{expected.string()});
+    EXPECT_TRUE(f.ui.boxes().empty());
+  }
+}
+
+// Started from another folder, Help opens the page beside the program; a
+// page in the current directory still comes first.
+TEST(Help, ThePageBesideTheProgramServesWhenTheCurrentDirectoryHasNone) {
+  for (const bool pageHere : {false, true}) {
+    AppFixture f;
+    writeFile(f.programFolder + "puzinstruct.html", "<html>beside the program</html>");
+    const std::string here = f.root.folder() + "here";
+    std::filesystem::create_directories(here);
+    if (pageHere) writeFile(here + "/puzinstruct.html", "<html>here</html>");
+    CurrentDirectory cd(here);
+    f.main().click("helpbutton");
+    ASSERT_EQ(f.shell.opened.size(), 1u);
+    EXPECT_EQ(readFile(f.shell.opened[0]), pageHere ? "<html>here</html>" : "<html>beside the program</html>");
     EXPECT_TRUE(f.ui.boxes().empty());
   }
 }

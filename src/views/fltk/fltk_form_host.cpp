@@ -1,6 +1,8 @@
 #include "views/fltk/fltk_form_host.h"
 
 #include "views/fltk/fixed_frame.h"
+#include "views/fltk/fonts.h"
+#include "platform/ui_report.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -13,6 +15,7 @@
 #include <FL/Fl_Repeat_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <vector>
@@ -23,21 +26,6 @@ using forms::Control;
 using forms::ControlKind;
 
 namespace {
-
-struct FontSpec {
-  Fl_Font face;
-  int size;
-};
-
-FontSpec fontFor(forms::Font font) {
-  switch (font) {
-    case forms::Font::Bold9: return {FL_HELVETICA_BOLD, 12};
-    case forms::Font::Plain9: return {FL_HELVETICA, 12};
-    case forms::Font::Window8: return {FL_HELVETICA, 10};
-    case forms::Font::Small7: return {FL_HELVETICA, 9};
-  }
-  return {FL_HELVETICA, 11};
-}
 
 // "&&" is how a caption asks for one "&".
 std::string displayCaption(const std::string& caption) {
@@ -85,15 +73,42 @@ class ClickableLabel : public Fl_Box {
   bool hand_;
 };
 
-// A spin edit's text field: losing the focus clamps the value.
+// A spin edit's text field: Up and Down step the value, and losing the
+// focus clamps it.
 class SpinField : public Fl_Int_Input {
  public:
   using Fl_Int_Input::Fl_Int_Input;
+  std::function<void(int)> onStep;
   std::function<void()> onUnfocus;
   int handle(int event) override {
+    if (event == FL_KEYBOARD && (Fl::event_key() == FL_Up || Fl::event_key() == FL_Down)) {
+      if (onStep) onStep(Fl::event_key() == FL_Up ? +1 : -1);
+      return 1;
+    }
     const int handled = Fl_Int_Input::handle(event);
     if (event == FL_UNFOCUS && onUnfocus) onUnfocus();
     return handled;
+  }
+};
+
+// A radio button of a panel. The panel is one stop of the Tab key, at its
+// checked button; the arrow keys move to the next or previous button of the
+// panel and check it.
+class PanelRadio : public Fl_Round_Button {
+ public:
+  using Fl_Round_Button::Fl_Round_Button;
+  std::function<void(int)> onArrow;
+  int handle(int event) override {
+    if (event == FL_KEYBOARD && onArrow) {
+      switch (Fl::event_key()) {
+        case FL_Up:
+        case FL_Left: onArrow(-1); return 1;
+        case FL_Down:
+        case FL_Right: onArrow(+1); return 1;
+        default: break;
+      }
+    }
+    return Fl_Round_Button::handle(event);
   }
 };
 
@@ -102,7 +117,7 @@ class SpinField : public Fl_Int_Input {
 // One form's window and the widgets made from its controls.
 class FormWindow {
  public:
-  FormWindow(forms::Form& form, FltkFormHost& host) : form_(form), host_(host) {
+  FormWindow(forms::Form& form, FltkFormHost& host) : form_(form), host_(host), focusOrder_(form.focusOrder()) {
     window_ = std::make_unique<Fl_Double_Window>(form.clientWidth, form.clientHeight);
     window_->copy_label(form.caption.c_str());
     window_->callback(onWindowEvent, this);
@@ -128,41 +143,144 @@ class FormWindow {
   }
 
  private:
+  // How the controls of one kind are shown: the widget made for them,
+  // whether its events go to the form, and whether it takes the focus.
+  struct KindView {
+    Fl_Widget* (FormWindow::*make)(Control& control, const forms::Rect& r);
+    bool sendsEvents;
+    bool takesFocus;
+  };
+  static const KindView& viewOf(ControlKind kind);
+
+  Fl_Widget* makeLabel(Control& c, const forms::Rect& r) {
+    auto* label = new ClickableLabel(r.left, r.top, r.width, r.height, c.kind == ControlKind::Link, c.handCursor);
+    label->box(FL_NO_BOX);
+    // The fonts are chosen so that every caption fits its design box; a
+    // caption drawn past its box would not be repainted with the window.
+    label->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP | (c.wordWrap ? FL_ALIGN_WRAP : 0));
+    if (c.kind == ControlKind::Link) label->labelcolor(FL_BLUE);
+    return label;
+  }
+
+  Fl_Widget* makeEdit(Control& c, const forms::Rect& r) {
+    auto* input = new Fl_Input(r.left, r.top, r.width, r.height);
+    input->when(FL_WHEN_CHANGED);
+    setTextFont(*input, c);
+    return input;
+  }
+
+  Fl_Widget* makeSpinEdit(Control& c, const forms::Rect& r) {
+    constexpr int kArrows = 16;
+    auto* field = new SpinField(r.left, r.top, r.width - kArrows, r.height);
+    field->when(FL_WHEN_CHANGED);
+    setTextFont(*field, c);
+    field->onUnfocus = [this] { host_.runHandler([this] { form_.focusLeft(); }); };
+    field->onStep = [this, &c](int delta) { host_.runHandler([&c, delta] { c.step(delta); }); };
+    // The arrows are for the mouse; the keyboard steps with Up and Down in
+    // the field, so the Tab key passes them by.
+    auto* up = new Fl_Repeat_Button(r.left + r.width - kArrows, r.top, kArrows, r.height / 2, "@-18>");
+    auto* down = new Fl_Repeat_Button(r.left + r.width - kArrows, r.top + r.height / 2, kArrows, r.height - r.height / 2,
+                                      "@-12>");
+    for (auto [button, delta] : {std::pair{up, +1}, std::pair{down, -1}}) {
+      button->labelsize(8);
+      button->visible_focus(0);
+      button->callback(onStep, this);
+      stepButtons_.push_back({button, &c, delta});
+    }
+    return field;
+  }
+
+  Fl_Widget* makeButton(Control&, const forms::Rect& r) { return new Fl_Button(r.left, r.top, r.width, r.height); }
+
+  Fl_Widget* makeRadio(Control& c, const forms::Rect& r) {
+    auto* radio = new PanelRadio(r.left, r.top, r.width, r.height);
+    radio->type(FL_RADIO_BUTTON);
+    radio->onArrow = [this, &c](int direction) { moveInPanel(c, direction); };
+    return radio;
+  }
+
+  Fl_Widget* makeCheckBox(Control&, const forms::Rect& r) {
+    return new Fl_Check_Button(r.left, r.top, r.width, r.height);
+  }
+
+  Fl_Widget* makePanel(Control& c, const forms::Rect& r) {
+    auto* group = new Fl_Group(r.left, r.top, r.width, r.height);
+    group->box(FL_UP_BOX);
+    buildChildren(c.name);
+    group->end();
+    return group;
+  }
+
+  Fl_Widget* makeLine(Control&, const forms::Rect& r) {
+    auto* line = new Fl_Box(r.left, r.top, r.width, r.height);
+    line->box(FL_THIN_DOWN_FRAME);
+    return line;
+  }
+
+  static void setTextFont(Fl_Input& input, const Control& c) {
+    const FontSpec font = fontFor(c.font);
+    input.textfont(font.face);
+    input.textsize(font.size);
+  }
+
   static void onWindowEvent(Fl_Widget*, void* data) {
     auto* self = static_cast<FormWindow*>(data);
     // Escape presses the form's cancel button; the close box closes the form.
-    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
-      self->form_.pressEscape();
-    } else {
-      self->form_.close();
-    }
-    self->host_.refreshAll();
+    const bool escape = Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape;
+    self->host_.runHandler([self, escape] { escape ? self->form_.pressEscape() : self->form_.close(); });
   }
 
   static void onWidget(Fl_Widget* widget, void* data) {
     auto* self = static_cast<FormWindow*>(data);
-    self->dispatch(widget);
+    Control* control = self->controlFor(widget);
+    if (!control) return;
+    if (control->kind == ControlKind::Edit || control->kind == ControlKind::SpinEdit) {
+      const std::string typed = static_cast<Fl_Input*>(widget)->value();
+      self->host_.runHandler([control, typed] { control->setText(typed); });
+    } else {
+      self->host_.runHandler([self, control] { self->form_.click(control->name); });
+    }
   }
 
-  void dispatch(Fl_Widget* widget) {
-    Control* control = controlFor(widget);
-    if (!control) return;
-    switch (control->kind) {
-      case ControlKind::Edit:
-      case ControlKind::SpinEdit:
-        control->setText(static_cast<Fl_Input*>(widget)->value());
-        break;
-      default:
-        form_.click(control->name);
-        break;
-    }
-    host_.refreshAll();
+  static void onStep(Fl_Widget* button, void* data) {
+    auto* self = static_cast<FormWindow*>(data);
+    for (auto& step : self->stepButtons_)
+      if (step.button == button) self->host_.runHandler([&step] { step.control->step(step.delta); });
+  }
+
+  // The arrow keys on a radio button: the next or previous radio of the
+  // same panel, in focus order and round, is checked and takes the focus.
+  void moveInPanel(const Control& from, int direction) {
+    std::vector<Control*> radios;
+    for (Control* c : focusOrder_)
+      if (c->kind == ControlKind::Radio && c->parent == from.parent && c->visible && c->enabled) radios.push_back(c);
+    const auto at = std::find(radios.begin(), radios.end(), &from);
+    if (at == radios.end()) return;
+    const auto count = static_cast<int>(radios.size());
+    Control* next = radios[static_cast<std::size_t>(((at - radios.begin()) + direction + count) % count)];
+    host_.runHandler([this, next] { form_.click(next->name); });
+    if (Fl_Widget* widget = widgetFor(*next)) widget->take_focus();
   }
 
   Control* controlFor(Fl_Widget* widget) {
     for (auto& [control, w] : widgets_)
       if (w == widget) return control;
     return nullptr;
+  }
+
+  Fl_Widget* widgetFor(const Control& control) {
+    for (auto& [c, w] : widgets_)
+      if (c == &control) return w;
+    return nullptr;
+  }
+
+  // Where the Tab key reaches a control: its place in the form's focus
+  // order; a panel takes the place of its first control; -1 for none.
+  int focusRank(const Control& c) const {
+    for (std::size_t i = 0; i < focusOrder_.size(); ++i)
+      if (focusOrder_[i] == &c || (c.kind == ControlKind::Panel && focusOrder_[i]->parent == c.name))
+        return static_cast<int>(i);
+    return -1;
   }
 
   void buildChildren(const std::string& parent) {
@@ -172,97 +290,19 @@ class FormWindow {
     // Widgets that take no focus first, then the rest in focus order: FLTK
     // moves the focus in the order the widgets were made.
     std::stable_sort(children.begin(), children.end(),
-                     [](const Control* a, const Control* b) { return a->tabOrder < b->tabOrder; });
+                     [this](const Control* a, const Control* b) { return focusRank(*a) < focusRank(*b); });
     for (Control* c : children) build(*c);
   }
 
   void build(Control& c) {
-    const forms::Rect r = form_.absoluteRect(c);
+    const KindView& view = viewOf(c.kind);
+    if (!view.make) return;
+    Fl_Widget* widget = (this->*view.make)(c, form_.absoluteRect(c));
     const FontSpec font = fontFor(c.font);
-    Fl_Widget* widget = nullptr;
-    switch (c.kind) {
-      case ControlKind::Label:
-      case ControlKind::Link: {
-        auto* label = new ClickableLabel(r.left, r.top, r.width, r.height, c.kind == ControlKind::Link, c.handCursor);
-        label->box(FL_NO_BOX);
-        // Labels size themselves to their text, so a caption wider in this
-        // font than its design width is drawn whole rather than cut.
-        // A label marked clipped keeps to its design width, where its
-        // neighbour starts right after it.
-        label->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | (c.wordWrap ? FL_ALIGN_WRAP : 0) |
-                     (c.clipCaption ? FL_ALIGN_CLIP : 0));
-        if (c.kind == ControlKind::Link) label->labelcolor(FL_BLUE);
-        widget = label;
-        break;
-      }
-      case ControlKind::Edit: {
-        auto* input = new Fl_Input(r.left, r.top, r.width, r.height);
-        input->when(FL_WHEN_CHANGED);
-        input->textfont(font.face);
-        input->textsize(font.size);
-        widget = input;
-        break;
-      }
-      case ControlKind::SpinEdit: {
-        const int arrows = 16;
-        auto* field = new SpinField(r.left, r.top, r.width - arrows, r.height);
-        field->when(FL_WHEN_CHANGED);
-        field->textfont(font.face);
-        field->textsize(font.size);
-        field->onUnfocus = [this] {
-          form_.focusLeft();
-          host_.refreshAll();
-        };
-        Control* target = &c;
-        auto* up = new Fl_Repeat_Button(r.left + r.width - arrows, r.top, arrows, r.height / 2, "@-18>");
-        auto* down = new Fl_Repeat_Button(r.left + r.width - arrows, r.top + r.height / 2, arrows, r.height - r.height / 2,
-                                          "@-12>");
-        up->labelsize(8);
-        down->labelsize(8);
-        stepButtons_.push_back({up, target, +1});
-        stepButtons_.push_back({down, target, -1});
-        up->callback(onStep, this);
-        down->callback(onStep, this);
-        widget = field;
-        break;
-      }
-      case ControlKind::Button:
-        widget = new Fl_Button(r.left, r.top, r.width, r.height);
-        break;
-      case ControlKind::Radio: {
-        auto* radio = new Fl_Round_Button(r.left, r.top, r.width, r.height);
-        radio->type(FL_RADIO_BUTTON);
-        widget = radio;
-        break;
-      }
-      case ControlKind::CheckBox:
-        widget = new Fl_Check_Button(r.left, r.top, r.width, r.height);
-        break;
-      case ControlKind::Panel: {
-        auto* group = new Fl_Group(r.left, r.top, r.width, r.height);
-        group->box(FL_UP_BOX);
-        buildChildren(c.name);
-        group->end();
-        widget = group;
-        break;
-      }
-      case ControlKind::HorizontalLine:
-      case ControlKind::VerticalLine: {
-        auto* line = new Fl_Box(r.left, r.top, r.width, r.height);
-        line->box(FL_THIN_DOWN_FRAME);
-        widget = line;
-        break;
-      }
-      case ControlKind::Hidden:
-        return;
-    }
     widget->labelfont(font.face);
     widget->labelsize(font.size);
-    if (c.kind != ControlKind::Panel && c.kind != ControlKind::HorizontalLine && c.kind != ControlKind::VerticalLine)
-      widget->callback(onWidget, this);
-    if (c.kind == ControlKind::Label || c.kind == ControlKind::Link || c.kind == ControlKind::HorizontalLine ||
-        c.kind == ControlKind::VerticalLine)
-      widget->visible_focus(0);
+    if (view.sendsEvents) widget->callback(onWidget, this);
+    if (!view.takesFocus) widget->visible_focus(0);
     widgets_.emplace_back(&c, widget);
     refreshWidget(c, *widget);
   }
@@ -273,16 +313,10 @@ class FormWindow {
     int delta;
   };
 
-  static void onStep(Fl_Widget* button, void* data) {
-    auto* self = static_cast<FormWindow*>(data);
-    for (auto& step : self->stepButtons_)
-      if (step.button == button) step.control->step(step.delta);
-    self->host_.refreshAll();
-  }
-
   void refreshWidget(const Control& c, Fl_Widget& w) {
     const forms::Rect r = form_.absoluteRect(c);
-    if (c.kind != ControlKind::SpinEdit && (w.x() != r.left || w.y() != r.top)) w.position(r.left, r.top);
+    if (c.kind != ControlKind::SpinEdit && (w.x() != r.left || w.y() != r.top || w.w() != r.width))
+      w.resize(r.left, r.top, r.width, w.h());
     const std::string caption = displayCaption(c.caption);
     if (c.kind != ControlKind::Edit && c.kind != ControlKind::SpinEdit && c.kind != ControlKind::Panel &&
         (!w.label() || caption != w.label()))
@@ -295,18 +329,51 @@ class FormWindow {
     }
     if (c.kind == ControlKind::Radio || c.kind == ControlKind::CheckBox)
       static_cast<Fl_Button&>(w).value(c.checked ? 1 : 0);
+    // Tab enters a panel of radio buttons at the checked one.
+    if (c.kind == ControlKind::Radio) w.visible_focus(c.checked ? 1 : 0);
     for (auto& step : stepButtons_)
       if (step.control == &c) c.enabled ? step.button->activate() : step.button->deactivate();
   }
 
   forms::Form& form_;
   FltkFormHost& host_;
+  const std::vector<Control*> focusOrder_;
   std::unique_ptr<Fl_Double_Window> window_;
   std::vector<std::pair<Control*, Fl_Widget*>> widgets_;
   std::vector<StepButton> stepButtons_;
 };
 
-FltkFormHost::FltkFormHost(platform::FltkUi& ui) { ui.beforeMessages = [this] { refreshAll(); }; }
+const FormWindow::KindView& FormWindow::viewOf(ControlKind kind) {
+  // Indexed by ControlKind.
+  static const KindView kViews[] = {
+      {&FormWindow::makeLabel, true, false},     // Label
+      {&FormWindow::makeLabel, true, false},     // Link
+      {&FormWindow::makeEdit, true, true},       // Edit
+      {&FormWindow::makeButton, true, true},     // Button
+      {&FormWindow::makeRadio, true, true},      // Radio
+      {&FormWindow::makeCheckBox, true, true},   // CheckBox
+      {&FormWindow::makeSpinEdit, true, true},   // SpinEdit
+      {&FormWindow::makePanel, false, true},     // Panel
+      {&FormWindow::makeLine, false, false},     // HorizontalLine
+      {&FormWindow::makeLine, false, false},     // VerticalLine
+      {nullptr, false, false},                   // Hidden
+  };
+  return kViews[static_cast<int>(kind)];
+}
+
+namespace {
+
+// Once the X server has mapped the window, input sent to it reaches the
+// program, which handles it in order: window tests wait for this report.
+void reportShown(Fl_Window& window) {
+  Fl::flush();
+  XSync(fl_display, False);
+  platform::reportWindowShown(window.label() ? window.label() : "");
+}
+
+}  // namespace
+
+FltkFormHost::FltkFormHost(platform::FltkUi& ui) : FormHost(&ui) { ui.beforeMessages = [this] { refreshAll(); }; }
 FltkFormHost::~FltkFormHost() = default;
 
 FormWindow& FltkFormHost::windowFor(forms::Form& form) {
@@ -325,6 +392,7 @@ void FltkFormHost::runMain(forms::Form& form) {
   main.refresh();
   main.window().show();
   setFixedDialogFrame(main.window());
+  reportShown(main.window());
   while (form.shown) {
     if (Fl::wait() < 0) break;
     if (!main.window().shown() && form.shown) form.close();
@@ -340,6 +408,7 @@ void FltkFormHost::showModal(forms::Form& form) {
   window.window().set_modal();
   window.window().show();
   setFixedDialogFrame(window.window());
+  reportShown(window.window());
   while (form.shown && window.window().shown()) Fl::wait();
   if (form.shown) form.close();
   refreshAll();

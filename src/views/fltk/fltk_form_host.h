@@ -1,8 +1,9 @@
 #pragma once
-// The FLTK view of the toolkit-free forms. Each shown form gets a window
-// whose widgets are made from its controls; widget events go to the form's
-// handlers, and after every event all views are refreshed from their forms,
-// which stay the single source of truth.
+// The FLTK view of the toolkit-free forms, the Linux face beside the Win32
+// one. Each shown form gets a window whose widgets are made from its
+// controls; widget events go to the form's handlers through the shared
+// host's runHandler, and after every event all windows are refreshed from
+// their forms, which stay the single source of truth.
 #include <map>
 #include <memory>
 
@@ -29,7 +30,7 @@ class FltkFormHost : public forms::FormHost {
   int frameHeight() const override;
 
   // Brings every window up to date with its form; hides closed forms.
-  void refreshAll();
+  void refreshAll() override;
 
  private:
   FormWindow& windowFor(forms::Form& form);

@@ -15,6 +15,7 @@ struct FontDesign {
 constexpr FontDesign kDesigns[] = {
     {-12, true},   // Bold9
     {-12, false},  // Plain9
+    {-11, true},   // Bold8
     {-11, false},  // Window8
     {-9, false},   // Small7
 };

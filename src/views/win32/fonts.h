@@ -1,6 +1,6 @@
 #pragma once
 // The forms' fonts as GDI fonts: "MS Sans Serif" at the pixel heights of
-// the design (bold and plain 9 points, the window's 8 points, the small 7
+// the design (bold and plain 9 points, bold and plain 8 points, the small 7
 // points, grown with the screen's DPI), or the system's dialog font where
 // that face is missing. Made
 // once, released with the set.
@@ -26,7 +26,7 @@ class FontSet {
 
  private:
   std::wstring face_;
-  static constexpr int kFonts = 4;
+  static constexpr int kFonts = 5;
   std::array<HFONT, kFonts * 2> fonts_{};  // plain, then underlined
 };
 

@@ -55,7 +55,7 @@ NativeKind nativeKind(const Control& c) {
 bool isEdit(const Control& c) { return c.kind == ControlKind::Edit || c.kind == ControlKind::SpinEdit; }
 bool isLabel(const Control& c) { return c.kind == ControlKind::Label || c.kind == ControlKind::Link; }
 // Labels whose caption decides their width, as the design's auto-sized labels do.
-bool sizesToCaption(const Control& c) { return isLabel(c) && !c.wordWrap && !c.clipCaption; }
+bool sizesToCaption(const Control& c) { return isLabel(c) && !c.wordWrap; }
 
 std::string windowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');

@@ -3,11 +3,10 @@
 #include <commctrl.h>
 
 #include "views/win32/form_window.h"
-#include "app_info.h"
 
 namespace tx::win32view {
 
-Win32FormHost::Win32FormHost(platform::Win32Ui& ui) : ui_(ui) {
+Win32FormHost::Win32FormHost(platform::Win32Ui& ui) : FormHost(&ui), ui_(ui) {
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&classes);
   ui_.beforeMessages = [this] { refreshAll(); };
@@ -30,15 +29,6 @@ FormWindow& Win32FormHost::windowFor(forms::Form& form) {
 void Win32FormHost::refreshAll() {
   for (auto& [form, window] : windows_)
     if (window) window->refresh();  // none while a window is still being made
-}
-
-void Win32FormHost::runHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    ui_.messageBox(error.what(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Stop);
-  }
-  refreshAll();
 }
 
 bool Win32FormHost::keyboardMessage(MSG& message) {

@@ -31,12 +31,7 @@ class Win32FormHost : public forms::FormHost {
   int frameHeight() const override;
 
   // Brings every window up to date with its form; hides closed forms.
-  void refreshAll();
-  // Runs a form's handler for a window message, then refreshes the windows.
-  // A failure must not unwind through the window procedure (the system's
-  // code between the handler and the message loop): it gets the program's
-  // default error report, a box with its text, and the program goes on.
-  void runHandler(const std::function<void()>& handler);
+  void refreshAll() override;
   // Gives a message to the dialog keyboard handling (Tab, arrows, Escape)
   // of the form window it is for; true when that took it.
   bool keyboardMessage(MSG& message);
