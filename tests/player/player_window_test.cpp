@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "formats/damaged_puzzle.h"
 #include "image.h"
 #include "overlays.h"
 #include "puzzle_files.h"
@@ -514,6 +515,24 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
     close(program, r);
     EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "the unpacked puzzle was left in the temporary folder";
   }
+
+  // The same puzzle cut short, as a copy that broke off: the friend reads
+  // in plain words what happened and what to do, in a window and on the
+  // terminal, with the detail on the line below.
+  const std::string whole = readText(dir.file("pics/Pattern.exe")), cut = dir.file("pics/Cut Short.exe");
+  writeFile(cut, whole.substr(0, whole.size() * 3 / 5));
+  chmod(cut.c_str(), 0755);
+  Spawned broken = start(cut, sandbox);
+  ASSERT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^RozURI32$"}), 0) << "the message window";
+  EXPECT_EQ(waitForExit(broken.pid, 300ms), std::nullopt) << "ended before the message was read";
+  ASSERT_EQ(x.run({"xdotool", "mousemove", "512", "384", "key", "Return"}), 0);
+  const auto status = waitForExit(broken.pid, 10s);
+  if (!status) stopProgram(broken.pid);
+  EXPECT_EQ(status, 1);
+  const std::string said = readText(errors);
+  EXPECT_EQ(said.rfind("RozURI32: " + std::string(formats::kDamagedPuzzleText) + "\nRozURI32: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "nothing was left behind";
 }
 
 // ALSA's file output stands in for a sound card: what the player plays is
