@@ -35,7 +35,8 @@ $sandbox/program/puzzle.class
 $sandbox/program/linux/tx.exe
 $sandbox/program/linux/rozuri32.bin
 $sandbox/program/puzinstruct.html
-$sandbox/program/example.jpg"
+$sandbox/program/example.jpg
+$sandbox/program/puzzle.js"
 [ "$(cat "$sandbox/members.txt")" = "$expected" ] || fail "members: $(cat "$sandbox/members.txt")"
 grep -q '<param name="picture" value="Cat.jpg">' "$sandbox/page.html" || fail "the first member is not the page"
 unzip -p "$sandbox/pics/Cat.exe" puzzle.exe | cmp -s - "$sandbox/self" || fail "the unpacked puzzle.exe differs from the archived one"
