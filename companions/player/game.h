@@ -29,13 +29,9 @@ namespace tx::player {
 Rect tableAround(Rect board, double cellWidth, double cellHeight, int viewWidth, int viewHeight);
 
 // How close a dropped group must come to its neighbour or home to snap,
-// measured on the screen: within the larger of kSnapScreenPixels and
-// kSnapPieceFraction of a piece as drawn (its cell's shorter side), so a
-// drop is as easy to hit zoomed out as zoomed in. The web player keeps the
-// same two values; change them together.
-inline constexpr double kSnapScreenPixels = 10;
-inline constexpr double kSnapPieceFraction = 0.2;
-// That distance in board pixels, at a view scale of `scale` screen pixels
+// measured on the screen (the shared rule: within the larger of
+// kSnapScreenPixels and kSnapPieceFraction of a piece as drawn, its cell's
+// shorter side), in board pixels at a view scale of `scale` screen pixels
 // per board pixel.
 double snapToleranceFor(double cellWidth, double cellHeight, double scale);
 

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app_info.h"
+#include "formats/puzzle_rules.h"
 #include "options/optform.h"
 #include "platform/paths.h"
 #include "share/help.h"
@@ -101,10 +102,10 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
   bothbutton.checked = true;
   columns.text = "4";
   columns.minValue = 1;
-  columns.maxValue = 50;
+  columns.maxValue = formats::kMaxColumns;
   rows.text = "3";
   rows.minValue = 1;
-  rows.maxValue = 40;
+  rows.maxValue = formats::kMaxRows;
   compilebutton.enabled = false;
   testbutton.enabled = false;
   tellbutton.enabled = false;

@@ -74,9 +74,10 @@ TEST(PuzzlePage, EveryOptionalLineGivesTwentyFourLines) {
   EXPECT_EQ(puzzlePageText(s), expected);
 }
 
-TEST(PuzzlePage, APageThatPlaysInBrowsersLoadsPuzzleJsAfterTheApplet) {
+TEST(PuzzlePage, APageThatPlaysInBrowsersIsAStandardsModeUtf8PageThatLoadsPuzzleJs) {
   AppFixture f;
-  const std::string picture = f.root.file("Cat.bmp");
+  f.options().titlebox.setText("Фото été");
+  const std::string picture = f.root.file("Фото_été.bmp");
   tx::testing::writeBmp(picture, 3, 2);
   f.main().mainpicturebox.setText(picture);
   ASSERT_TRUE(f.main().image.load(f.files, picture));
@@ -84,14 +85,23 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersLoadsPuzzleJsAfterTheApplet) {
   const std::string page = f.root.file("p.html");
   ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
   const std::string ticked = readFile(page);
+  const std::string head =
+      "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n</head>\r\n";
   const std::string script = "</applet>\r\n<script src=\"puzzle.js\"></script>\r\n</p>\r\n";
+  EXPECT_EQ(ticked.rfind(head, 0), 0u) << ticked;
   EXPECT_NE(ticked.find(script), std::string::npos) << ticked;
+  // Typed text goes out as its UTF-8 bytes, unchanged.
+  EXPECT_NE(ticked.find("value=\"Фото_été.bmp\""), std::string::npos) << ticked;
+  EXPECT_NE(ticked.find("value=\"Фото été\""), std::string::npos) << ticked;
 
   f.options().modernpagebox.checked = false;
   const std::string plain = f.root.file("plain.html");
   ASSERT_EQ(makehtml(f.platform, plain, app::pageSettingsOf(f.main())), PageOutcome::Written);
-  // Unticked, the page is the ticked one without that single line.
+  // Unticked, the page is the old applet page: the ticked one without its
+  // three head lines and the script line.
   std::string expected = ticked;
+  expected.replace(0, head.size(), "<html>\r\n<head>\r\n</head>\r\n");
   expected.erase(expected.find("<script"), std::string("<script src=\"puzzle.js\"></script>\r\n").size());
   EXPECT_EQ(readFile(plain), expected);
 }
@@ -203,7 +213,7 @@ TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
 
   f.ui.queueAnswer(platform::Answer::Yes);
   EXPECT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
-  EXPECT_EQ(readFile(page).rfind("<html>\r\n", 0), 0u);
+  EXPECT_EQ(readFile(page).rfind("<!DOCTYPE html>\r\n<html>\r\n", 0), 0u);
 
   EXPECT_EQ(makehtml(f.platform, f.root.file("no/such/folder/p.html"), {}), PageOutcome::NotWritten);
   // A full disk: the write comes up short.
