@@ -695,6 +695,21 @@ const SCENE_SLICE_MS = 6;    // scene drawing within a frame that moves the view
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
+// A page that travels as one file (the page for e-mail) carries its
+// pictures and sound inside itself: each is an element whose
+// data-tessellix-file attribute holds the file's name and whose href holds
+// its contents as a data: address. A file so carried is used in place of
+// the file of that name beside the page, which is then never asked for.
+/** @returns {string} the address to load `candidate` from: the carried file's data: address, or the file's. */
+function addressOf(/** @type {string} */ candidate, /** @type {string} */ base) {
+  const href = new URL(candidate, base).href;
+  for (const carried of document.querySelectorAll('[data-tessellix-file]')) {
+    if (new URL(encodeURIComponent(carried.getAttribute('data-tessellix-file') ?? ''), base).href === href)
+      return carried.getAttribute('href') ?? href;
+  }
+  return href;
+}
+
 /** @returns {Promise<HTMLImageElement>} the first candidate that loads, decoded. */
 function loadImage(candidates, base) {
   return new Promise((resolve, reject) => {
@@ -704,7 +719,7 @@ function loadImage(candidates, base) {
       img.decoding = 'async';
       img.onload = () => (img.decode ? img.decode() : Promise.resolve()).catch(() => {}).then(() => resolve(img));
       img.onerror = () => next(i + 1);
-      img.src = new URL(candidates[i], base).href;
+      img.src = addressOf(candidates[i], base);
     };
     next(0);
   });
@@ -1385,10 +1400,10 @@ class Player {
     const audio = element('audio', { preload: 'auto', loop: this.settings.loopSound });
     let i = 0;
     audio.addEventListener('error', () => {
-      if (++i < candidates.length) audio.src = new URL(candidates[i], base).href;
+      if (++i < candidates.length) audio.src = addressOf(candidates[i], base);
       else note(`the sound "${this.settings.sound}" is left out`);
     });
-    audio.src = new URL(candidates[0], base).href;
+    audio.src = addressOf(candidates[0], base);
     this.box.append(audio);
     this.audio = audio;
   }

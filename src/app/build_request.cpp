@@ -35,10 +35,8 @@ make::BuildRequest buildRequestOf(const Tpfmain& window) {
   request.programFolder = window.platform.files.programFolder();
   request.tempexefile = window.tempexefile;
   request.page = pageSettingsOf(window);
-  request.opening = optmenu.openbox.text;
-  request.completion = optmenu.closebox.text;
-  request.sound = optmenu.soundbox.text;
   request.system = window.puzzleSystem;
+  request.mailPage = optmenu.mailpagebox.checked;
   return request;
 }
 

@@ -170,10 +170,10 @@ void Tpfmain::tellbuttonClick() {
   // by hand: staying silent would leave the user waiting for a mail program
   // that never comes.
   try {
-    share::sendtofriend(platform, webbutton.checked, exefile);
+    share::sendtofriend(platform, webbutton.checked, exefile, mailpagefile);
   } catch (const std::exception& error) {
     share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
-                           paths::fileNamePart(mainpicturebox.text), {}};
+                           paths::fileNamePart(mainpicturebox.text), {}, mailpagefile};
     if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
     platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
                            platform::Buttons::Ok, platform::Icon::Stop);

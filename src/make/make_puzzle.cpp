@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "formats/picture_limits.h"
+#include "make/mail_page_step.h"
 #include "make/makehtml.h"
-#include "make/picture_placement.h"
 #include "make/summaries.h"
-#include "make/windows_build.h"
 #include "make/web_companions.h"
+#include "make/windows_build.h"
 #include "platform/paths.h"
 
 namespace tx::make {
@@ -45,7 +45,16 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
   return std::nullopt;
 }
 
-std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height) {
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture::PictureInfo& info) {
+  const int width = info.width, height = info.height;
+  if (!formats::jpegCoefficientsPlayable(info.jpegCoefficientBytes))
+    return Refusal{"File: " + picture + " is too large to play as a puzzle: it is a progressive JPEG of " +
+                       std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, which is decoded whole at any size it is shown at; a progressive JPEG may need at "
+                       "most " + std::to_string(formats::kMaxJpegCoefficientBytes >> 20) +
+                       " MB for that (about 44 million pixels, 22 million when its colours are not subsampled). "
+                       "Save it as a baseline JPEG, or smaller.",
+                   "Picture Too Large"};
   if (formats::picturePlayable(width, height)) return std::nullopt;
   return Refusal{"File: " + picture + " is too large to play as a puzzle: it is " + std::to_string(width) + " x " +
                      std::to_string(height) + " pixels, and a puzzle picture may have at most " +
@@ -62,41 +71,54 @@ std::string outputBaseName(const std::string& picture, const std::string& saveTo
   return paths::fileNamePart(picture);
 }
 
+package::ContainerInputs containerInputsOf(const BuildRequest& request) {
+  return {request.tempexefile,     request.picture,       request.page.opening, request.page.completion,
+          request.page.sound,      request.programFolder, request.system};
+}
+
+OutputPaths outputPathsOf(const BuildRequest& request) {
+  const std::string baseName = outputBaseName(request.picture, request.saveTo, request.programFolder);
+  OutputPaths out;
+  out.folder = paths::folderPart(request.saveTo);
+  out.htmlfile = out.folder + paths::changeExtension(baseName, ".html");
+  out.exefile = out.folder + paths::fileNamePart(paths::changeExtension(baseName, ".exe"));
+  return out;
+}
+
 BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request) {
   auto& files = platform.files;
-  platform.ui.setCursor(platform::Cursor::Hourglass);
-  const std::string baseName = outputBaseName(request.picture, request.saveTo, request.programFolder);
+  const OutputPaths out = outputPathsOf(request);
   files.deleteFile(request.tempexefile);
 
   BuildResult result;
-  const std::string outputFolder = paths::folderPart(request.saveTo);
-  result.htmlfile = outputFolder + paths::changeExtension(baseName, ".html");
-  result.exefile = outputFolder + paths::fileNamePart(paths::changeExtension(baseName, ".exe"));
-
-  const PageOutcome page = makehtml(platform, result.htmlfile, request.page);
+  result.htmlfile = out.htmlfile;
+  result.exefile = out.exefile;
+  // The page of this build, from the settings as they stand now: the file
+  // on disk may be an older page the user chose to keep, and is never read.
+  const std::string pageText = puzzlePageText(publishedPage(request.page));
+  const PageOutcome page = makehtml(platform, out.htmlfile, pageText);
   if (page == PageOutcome::NotWritten) {
     // No summary may claim a page that is not there.
-    platform.ui.setCursor(platform::Cursor::Default);
-    platform.ui.messageBox("File: " + result.htmlfile + " could not be written.", "Page Not Written",
-                           platform::Buttons::Ok, platform::Icon::Plain);
-    result.failed = true;
+    result.failure = Refusal{"File: " + out.htmlfile + " could not be written.", "Page Not Written"};
     return result;
   }
 
   result.webonlybuild = request.buildFor == BuildFor::WebPage;
   if (request.buildFor == BuildFor::WebPage) {
-    pictureinrightplace(files, request.picture, request.saveTo);
-    if (!files.fileExists(outputFolder + "puzzle.class"))
-      files.copyFile(request.programFolder + "puzzle.class", outputFolder + "puzzle.class", true);
-    const auto publishToo = placeWebCompanions(files, request, outputFolder);
-    result.summary = webPageSummary(request.picture, result.htmlfile, publishToo);
-    return result;
+    result.summary = webPageSummary(request.picture, out.htmlfile, placeWebPage(files, request, out.folder));
+  } else {
+    const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText, page);
+    result.exebuilt = windows.exebuilt;
+    result.failure = windows.failure;
+    result.summary = windows.summary;
   }
 
-  const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, result.htmlfile, result.exefile, page);
-  result.exebuilt = windows.exebuilt;
-  result.failed = windows.failed;
-  result.summary = windows.summary;
+  if (request.mailPage && !result.failed()) {
+    const MailPageStep mail = writeMailPageStep(platform, request, out.folder, out.htmlfile);
+    result.mailpagefile = mail.mailpagefile;
+    result.mailPageFailure = mail.failure;
+    result.summary += mail.paragraph;
+  }
   return result;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // Make Puzzle once its inputs have passed the checks: names the outputs,
 // writes the page and finishes a web page puzzle, or runs the Windows and
-// Both builds. Failures are shown in their own boxes as they happen; the
-// result says what was made and which summary the caller shows.
+// Both builds. What goes wrong on the way (a missing member) is shown in its
+// own box as it happens; a failure that ends the build, and the summary of
+// one that did not, are handed back for the caller to show.
 #include <optional>
 #include <string>
 
 #include "make/puzzle_page.h"
 #include "package/companions.h"
+#include "package/container_builder.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
 
 namespace tx::zip {
@@ -18,10 +21,11 @@ namespace tx::make {
 
 enum class BuildFor { WebPage, Windows, Both };
 
-// A failure box: its text and caption.
+// A failure box: its text, caption and icon.
 struct Refusal {
   std::string text;
   std::string caption;
+  platform::Icon icon = platform::Icon::Plain;
 };
 
 // The first of the companion files that a Windows or Both build needs and
@@ -31,13 +35,14 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
 
 // A picture larger than the player shows, as its failure box: the maker
 // makes nothing that cannot be played.
-std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height);
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture::PictureInfo& info);
 
 // The outputs are named after the save-to path, or after the picture while
 // the save-to path names no file or is one of the program folder's placeholders.
 std::string outputBaseName(const std::string& picture, const std::string& saveTo, const std::string& programFolder);
 
-// Everything one build reads, taken from the forms when it starts.
+// Everything one build reads, taken from the forms when it starts. The
+// options' texts (opening, completion, sound) live in `page` alone.
 struct BuildRequest {
   BuildFor buildFor = BuildFor::Both;
   std::string picture;        // the picture box text, as typed
@@ -45,29 +50,45 @@ struct BuildRequest {
   std::string programFolder;  // ends in "/"
   std::string tempexefile;    // where the container is built
   PageSettings page;
-  std::string opening;        // the options' texts the container packs
-  std::string completion;
-  std::string sound;
   package::PuzzleSystem system = package::PuzzleSystem::Windows;  // whose player and stub to pack
+  bool mailPage = false;      // also write the one-file page for e-mail
 };
+
+// What the container of `request` is made of.
+package::ContainerInputs containerInputsOf(const BuildRequest& request);
+
+// Where one build puts its outputs, derived once from the save-to path.
+struct OutputPaths {
+  std::string folder;    // the folder part of the save-to path; empty for the current folder
+  std::string htmlfile;  // the page
+  std::string exefile;   // the self-extracting program
+};
+OutputPaths outputPathsOf(const BuildRequest& request);
 
 struct BuildResult {
   std::string htmlfile;
   std::string exefile;
+  // The one-file page for e-mail, when the build wrote it; empty otherwise.
+  std::string mailpagefile;
   // Set once the page stands: true for a web page build.
   std::optional<bool> webonlybuild;
   // Set by Windows and Both builds: whether the container was built.
   std::optional<bool> exebuilt;
-  // A failure was shown in its own box and ends the build without a summary.
-  bool failed = false;
+  // A failure that ends the build without a summary, for the caller to show.
+  std::optional<Refusal> failure;
+  // The one-file page was asked for and could not be made: for the caller
+  // to show before the summary, for the other outputs stand.
+  std::optional<Refusal> mailPageFailure;
   std::string summary;
 
+  bool failed() const { return failure.has_value(); }
   // Every output asked for was made.
-  bool madePuzzle() const { return !failed && (webonlybuild.value_or(false) || exebuilt.value_or(false)); }
+  bool madePuzzle() const {
+    return !failed() && !mailPageFailure && (webonlybuild.value_or(false) || exebuilt.value_or(false));
+  }
 };
 
-// Runs the build with the hourglass showing. On return the cursor is the
-// default again after a failure, and still the hourglass before a summary.
+// Runs the build; the caller shows the hourglass meanwhile.
 BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request);
 
 }  // namespace tx::make

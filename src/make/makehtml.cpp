@@ -1,19 +1,28 @@
 #include "make/makehtml.h"
 
+#include "platform/paths.h"
+
 namespace tx::make {
 
-PageOutcome makehtml(platform::Platform& platform, const std::string& path, const PageSettings& settings) {
+PageOutcome makehtml(platform::Platform& platform, const std::string& path, std::string_view pageText) {
   auto& files = platform.files;
   if (files.fileExists(path)) {
     const auto answer = platform.ui.messageBox("File: " + path + " already exists.  Overwrite?", "File Exists",
                                                platform::Buttons::YesNo, platform::Icon::Plain);
-    // Keeping the existing page is no failure: the build goes on with it.
+    // Keeping the existing page is no failure: the build goes on with its own page in memory.
     if (answer != platform::Answer::Yes) return PageOutcome::KeptExisting;
   }
-  const std::string page = puzzlePageText(settings);
-  const bool written = platform::writeWholeFile(
-      files, path, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
-  return written ? PageOutcome::Written : PageOutcome::NotWritten;
+  try {
+    // Written beside the target and renamed over it, so the page at `path`
+    // is either the old one or the whole new one.
+    const platform::PrivateFolder scratch(files, paths::folderPart(path), ".tx-page-");
+    const std::string written = scratch.path() + paths::fileNamePart(path);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(pageText.data()), pageText.size());
+    if (platform::writeWholeFile(files, written, bytes) && files.renameFile(written, path)) return PageOutcome::Written;
+  } catch (const platform::FileError&) {
+    // No private folder beside the page: its folder is missing or not writable.
+  }
+  return PageOutcome::NotWritten;
 }
 
 }  // namespace tx::make

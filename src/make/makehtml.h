@@ -1,16 +1,18 @@
 #pragma once
 // The puzzle page writer.
 #include <string>
+#include <string_view>
 
-#include "make/puzzle_page.h"
 #include "platform/platform.h"
 
 namespace tx::make {
 
 enum class PageOutcome { Written, KeptExisting, NotWritten };
 
-// Writes the page for `settings` at `path`. An existing page is replaced only
-// when the user agrees; a page that cannot be written is reported to the caller.
-PageOutcome makehtml(platform::Platform& platform, const std::string& path, const PageSettings& settings);
+// Writes the page text at `path`. An existing file there is replaced only
+// when the user agrees, and then by a rename: a symbolic link at the path
+// is replaced, never written through. A page that cannot be written is
+// reported to the caller.
+PageOutcome makehtml(platform::Platform& platform, const std::string& path, std::string_view pageText);
 
 }  // namespace tx::make

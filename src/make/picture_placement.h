@@ -6,8 +6,8 @@
 
 namespace tx::make {
 
-// Copies `picture` into the folder part of `saveTo` unless a file of the
-// picture's name is already there; nothing when `saveTo` is empty.
-void pictureinrightplace(platform::Files& files, const std::string& picture, const std::string& saveTo);
+// Copies `picture` into `outputFolder` (empty: the current folder) unless a
+// file of the picture's name is already there.
+void pictureinrightplace(platform::Files& files, const std::string& picture, const std::string& outputFolder);
 
 }  // namespace tx::make

@@ -1,6 +1,8 @@
 #pragma once
 // The Windows and Both branch of Make Puzzle.
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "make/make_puzzle.h"
 #include "make/makehtml.h"
@@ -8,15 +10,16 @@
 namespace tx::make {
 
 struct WindowsBuildOutcome {
-  bool exebuilt = false;  // the container was built
-  bool failed = false;    // wrapping it failed; the error was shown and the cursor restored
-  std::string summary;    // when not failed
+  bool exebuilt = false;           // the container was built
+  std::optional<Refusal> failure;  // wrapping it failed
+  std::string summary;             // when not failed
 };
 
-// Builds the container at `request.tempexefile` with the page as its first
-// member, wraps it into `exefile` and, for Both, places the web page's
-// companions; `page` says whether the page at `htmlfile` is this build's own.
+// Builds the container at `request.tempexefile` with `pageText` as its first
+// member, wraps it into `out.exefile` and, for Both, places the web page's
+// files. A Windows build removes the page it wrote at `out.htmlfile` again:
+// it was wanted only inside the container.
 WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request,
-                                 const std::string& htmlfile, const std::string& exefile, PageOutcome page);
+                                 const OutputPaths& out, std::string_view pageText, PageOutcome page);
 
 }  // namespace tx::make

@@ -31,6 +31,16 @@ class Toptmenu : public forms::Form {
   // choice (the steps before the dialog is shown); `picturechanged` is cleared.
   void prepare(const Opening& opening, bool& picturechanged);
 
+  // What becomes of a save-to path the user chose: the dialog gives it the
+  // extension of the Build For choice, Make Puzzle keeps it as typed.
+  enum class KeptPath { WithBuildExtension, AsTyped };
+  // The save-to path follows the picture: the program folder's placeholder
+  // "default.html" while no picture is chosen, the picture's own path while
+  // nothing else was set or after the picture changed, each with the
+  // extension of the Build For choice. `picturechanged` is cleared.
+  void deriveSaveTo(const std::string& picture, const std::string& programFolder, bool windowsBuild,
+                    bool& picturechanged, KeptPath kept);
+
   // Handlers.
   void outputbrowseClick();
   void closebrowseClick();
@@ -39,6 +49,7 @@ class Toptmenu : public forms::Form {
   void thumblabelClick();
   void prescrambledlabelClick();
   void modernpagelabelClick();
+  void mailpagelabelClick();
   void okbuttonClick();
   void FormShow();
 
@@ -61,6 +72,9 @@ class Toptmenu : public forms::Form {
   // "Page plays in today's browsers": the page loads puzzle.js, which is
   // copied beside it with the files the page names.
   forms::Control& modernpagebox;
+  // "One-file page for e-mail": every build also writes the page that
+  // carries everything inside it, and Send To A Friend attaches that.
+  forms::Control& mailpagebox;
 
   platform::FileDialogSpec localgetfile;
   platform::FileDialogSpec getsound;

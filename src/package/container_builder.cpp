@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "package/web_address.h"
+#include "platform/paths.h"
 
 namespace tx::package {
 
@@ -20,14 +21,13 @@ class ContainerBuild {
  public:
   ContainerBuild(platform::Platform& platform, const ContainerInputs& inputs) : platform_(platform), inputs_(inputs) {}
 
-  bool run(const std::string& htmlfile) {
-    platform_.ui.setCursor(platform::Cursor::Hourglass);
+  bool run(const PageMember& page) {
     if (!startcontainer()) {
-      platform_.ui.setCursor(platform::Cursor::Default);
       reportIoFailure();
       return false;
     }
-    for (const auto& path : memberPaths(htmlfile)) addmember(path);
+    addPage(page);
+    for (const auto& path : memberFilePaths()) addmember(path);
     writemembertable();
     finishcontainer();
     if (ioFailure_) {
@@ -38,10 +38,10 @@ class ContainerBuild {
   }
 
  private:
-  // The members in their fixed order.
-  std::vector<std::string> memberPaths(const std::string& htmlfile) const {
+  // The members after the page, in their fixed order.
+  std::vector<std::string> memberFilePaths() const {
     const std::string& folder = inputs_.programFolder;
-    std::vector<std::string> paths{htmlfile, inputs_.picture};
+    std::vector<std::string> paths{inputs_.picture};
     if (!inputs_.opening.empty()) paths.push_back(inputs_.opening);
     // A web address is opened by the player, not packed.
     if (!inputs_.completion.empty() && !isWebAddress(inputs_.completion)) paths.push_back(inputs_.completion);
@@ -83,6 +83,13 @@ class ContainerBuild {
     return true;
   }
 
+  void addPage(const PageMember& page) {
+    MemberRecord record{paths::fileNamePart(page.path).substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
+    if (!append(std::span(reinterpret_cast<const std::uint8_t*>(page.text.data()), page.text.size()))) return;
+    record.end = static_cast<std::int32_t>(position_);
+    records_.push_back(std::move(record));
+  }
+
   void addmember(const std::string& path) {
     auto& files = platform_.files;
     if (!files.fileExists(path)) {
@@ -98,7 +105,10 @@ class ContainerBuild {
     } catch (const platform::FileError&) {
       return;  // an unreadable member is skipped: no entry, no message
     }
-    MemberRecord record{path.substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
+    // A member is named by its file name alone: the players find members by
+    // file name, and a folder would tell every friend the maker's user name
+    // and folders.
+    MemberRecord record{paths::fileNamePart(path).substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
     std::vector<std::uint8_t> block(kCopyBlock);
     try {
       for (;;) {
@@ -127,7 +137,6 @@ class ContainerBuild {
     const std::vector<std::uint8_t> trailer(formats::container::kTrailerSize, kTrailerByte);
     append(trailer);
     if (container_ && !container_->close() && !ioFailure_) ioFailure_ = inputs_.tempexefile;
-    platform_.ui.setCursor(platform::Cursor::Default);
   }
 
   // Appends to the container; false (and the build failed) when the write
@@ -159,8 +168,8 @@ std::vector<std::uint8_t> memberTableEntry(const MemberRecord& record) {
   return entry;
 }
 
-bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs, const std::string& htmlfile) {
-  return ContainerBuild(platform, inputs).run(htmlfile);
+bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs, const PageMember& page) {
+  return ContainerBuild(platform, inputs).run(page);
 }
 
 }  // namespace tx::package

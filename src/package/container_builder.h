@@ -5,6 +5,7 @@
 // four bytes before the trailer hold where the table starts.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/container_format.h"
@@ -33,13 +34,21 @@ struct ContainerInputs {
   PuzzleSystem system = PuzzleSystem::Windows;  // whose player and stub to pack
 };
 
+// The container's first member: the page of this build, made in memory,
+// under the path it is published at. The file at that path is never read:
+// it may be an older page the user kept, or a link to anything.
+struct PageMember {
+  std::string path;
+  std::string_view text;
+};
+
 // Builds the container at `inputs.tempexefile` with the page as its first
 // member. Each missing member file is reported in its own box and the build
 // goes on; the result is true only when runtime.dll was copied, every member
 // asked for existed, and every read and write of the container succeeded.
 // A container that cannot be written, from the copy of runtime.dll on, is
 // reported as "Puzzle Not Built".
-bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs, const std::string& htmlfile);
+bool buildcontainer(platform::Platform& platform, const ContainerInputs& inputs, const PageMember& page);
 
 // The bytes of one member table entry: n, the name, start, end.
 std::vector<std::uint8_t> memberTableEntry(const MemberRecord& record);

@@ -45,4 +45,17 @@ class Ui {
   virtual void processMessages() = 0;
 };
 
+// The hourglass for the length of one long operation, the default cursor
+// again when it ends, however it ends.
+class BusyCursor {
+ public:
+  explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.setCursor(Cursor::Hourglass); }
+  ~BusyCursor() { ui_.setCursor(Cursor::Default); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  Ui& ui_;
+};
+
 }  // namespace tx::platform

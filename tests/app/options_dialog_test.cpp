@@ -108,11 +108,11 @@ TEST(OptionsDialog, TheDefaultsAreWhatAFirstPageSays) {
   // A sound makes the once-or-repeat choice show on the page.
   f.options().soundbox.setText("/snd/a.wav");
   const std::string page = f.root.file("p.html");
-  ASSERT_EQ(make::makehtml(f.platform, page, app::pageSettingsOf(f.main())), make::PageOutcome::Written);
+  ASSERT_EQ(make::makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), make::PageOutcome::Written);
   const std::string text = tx::testing::readFile(page);
   // Thumbnail allowed, not prescrambled, no opening picture: those params stay away.
   for (const char* param : {"<param name=\"goto\" value=\"\">",
-                            "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+                            "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
                             "<param name=\"loop\" value=\"0\">"})
     EXPECT_NE(text.find(param), std::string::npos) << param;
   for (const char* name : {"\"thumb\"", "\"prescramble\"", "\"opening\""})

@@ -27,7 +27,7 @@ const char* const kDefaultPage =
     "<param name=\"columns\" value=\"4\">\r\n"
     "<param name=\"rows\" value=\"3\">\r\n"
     "<param name=\"goto\" value=\"\">\r\n"
-    "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">\r\n"
+    "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">\r\n"
     "</applet>\r\n"
     "</p>\r\n"
     "\r\n"
@@ -39,7 +39,7 @@ TEST(PuzzlePage, EveryOptionAtItsDefaultGivesNineteenLines) {
   s.width = 640;
   s.height = 480;
   s.pictureName = "Cat.JPG";
-  s.title = "Zedurad Ozuruv - Click to Begin";
+  s.title = "Tessellix Puzzle - Click to Begin";
   EXPECT_EQ(puzzlePageText(s), kDefaultPage);
 }
 
@@ -83,7 +83,7 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersIsAStandardsModeUtf8PageThatLoadsPuzzle
   ASSERT_TRUE(f.main().image.load(f.files, picture));
   ASSERT_TRUE(f.options().modernpagebox.checked);  // ticked unless the user unticks it
   const std::string page = f.root.file("p.html");
-  ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   const std::string ticked = readFile(page);
   const std::string head =
       "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
@@ -97,7 +97,7 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersIsAStandardsModeUtf8PageThatLoadsPuzzle
 
   f.options().modernpagebox.checked = false;
   const std::string plain = f.root.file("plain.html");
-  ASSERT_EQ(makehtml(f.platform, plain, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  ASSERT_EQ(makehtml(f.platform, plain, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   // Unticked, the page is the old applet page: the ticked one without its
   // three head lines and the script line.
   std::string expected = ticked;
@@ -116,28 +116,28 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
   const Case cases[] = {
       {"no thumbnail", [](AppFixture& f) { f.options().thumbbox.checked = false; },
        {"<param name=\"thumb\" value=\"0\">", "<param name=\"goto\" value=\"\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"prescrambled with thumbnail", [](AppFixture& f) { f.options().prescrambledbox.checked = true; },
        {"<param name=\"prescramble\" value=\"1\">", "<param name=\"goto\" value=\"\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"sound once", [](AppFixture& f) { f.options().soundbox.setText("/s/a.wav"); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"0\">"}},
       {"sound repeated",
        [](AppFixture& f) {
          f.options().soundbox.setText("/s/a.wav");
          f.options().checkRadio(f.options().loopbutton);
        },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"1\">"}},
       {"repeat chosen but no sound", [](AppFixture& f) { f.options().checkRadio(f.options().loopbutton); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"opening", [](AppFixture& f) { f.options().openbox.setText("/p/o.gif"); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"opening\" value=\"/p/o.gif\">"}},
       {"completion address in capitals", [](AppFixture& f) { f.options().closebox.setText("HTTP://WWW.X.ORG/"); },
        {"<param name=\"goto\" value=\"HTTP://WWW.X.ORG/\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"escaped values",
        [](AppFixture& f) {
          f.options().titlebox.setText("Tom & \"Jerry\" <3>");
@@ -159,9 +159,10 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
     tx::testing::writeBmp(picture, 3, 2);
     f.main().mainpicturebox.setText(picture);
     ASSERT_TRUE(f.main().image.load(f.files, picture));
+    f.options().modernpagebox.checked = false;  // the applet page keeps the texts as typed
     c.set(f);
     const std::string page = f.root.file("p.html");
-    ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+    ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
     const std::string text = readFile(page);
     std::string expected =
         "width=\"3\"\r\nheight=\"2\">\r\n<param name=\"picture\" value=\"Cat.bmp\">\r\n"
@@ -192,7 +193,7 @@ TEST(PuzzlePage, NumbersInTheirShortestForm) {
   f.main().columns.setText("007");
   f.main().rows.setText("040");
   const std::string page = f.root.file("p.html");
-  ASSERT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   const std::string text = readFile(page);
   EXPECT_NE(text.find("<param name=\"columns\" value=\"7\">\r\n<param name=\"rows\" value=\"40\">"), std::string::npos);
   EXPECT_NE(text.find("width=\"0\"\r\nheight=\"0\">"), std::string::npos);  // nothing loaded yet: 0 x 0
@@ -203,7 +204,7 @@ TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
   const std::string page = f.root.file("old.html");
   tx::testing::writeFile(page, "old page\n");
   f.ui.queueAnswer(platform::Answer::No);
-  EXPECT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::KeptExisting);
+  EXPECT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::KeptExisting);
   EXPECT_EQ(readFile(page), "old page\n");
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   EXPECT_EQ(f.ui.boxes()[0].text, "File: " + page + " already exists.  Overwrite?");
@@ -212,13 +213,13 @@ TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
   EXPECT_EQ(f.ui.boxes()[0].icon, platform::Icon::Plain);
 
   f.ui.queueAnswer(platform::Answer::Yes);
-  EXPECT_EQ(makehtml(f.platform, page, app::pageSettingsOf(f.main())), PageOutcome::Written);
+  EXPECT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   EXPECT_EQ(readFile(page).rfind("<!DOCTYPE html>\r\n<html>\r\n", 0), 0u);
 
-  EXPECT_EQ(makehtml(f.platform, f.root.file("no/such/folder/p.html"), {}), PageOutcome::NotWritten);
+  EXPECT_EQ(makehtml(f.platform, f.root.file("no/such/folder/p.html"), puzzlePageText({})), PageOutcome::NotWritten);
   // A full disk: the write comes up short.
   f.files.failWritesFrom(1);
-  EXPECT_EQ(makehtml(f.platform, f.root.file("full.html"), {}), PageOutcome::NotWritten);
+  EXPECT_EQ(makehtml(f.platform, f.root.file("full.html"), puzzlePageText({})), PageOutcome::NotWritten);
   EXPECT_FALSE(f.files.fileExists(f.root.file("full.html")));  // no half page left behind
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "make/build_fixture.h"
+#include "app/build_request.h"
 #include "make/summaries.h"
 #include "zip/archive_check.h"
 
@@ -31,7 +32,9 @@ TEST(WindowsBuild, LeavesOnlyTheSelfExtractingProgram) {
   EXPECT_EQ(f.ui.boxes()[0].text, make::windowsSummary(exe));
   EXPECT_TRUE(f.main().exebuilt);
   EXPECT_TRUE(f.main().testbutton.enabled && f.main().tellbutton.enabled && f.main().compilebutton.enabled);
-  EXPECT_EQ(f.ui.cursor(), Cursor::Default);
+  // One hourglass for the whole build, gone before the summary shows.
+  EXPECT_EQ(f.ui.cursorChanges(), (std::vector<Cursor>{Cursor::Hourglass, Cursor::Default}));
+  EXPECT_EQ(f.ui.boxes()[0].cursorWhenShown, Cursor::Default);
 
   // The stub, the 22-byte block, then the archive with absolute offsets.
   const std::string bytes = readFile(exe);
@@ -48,7 +51,6 @@ TEST(WindowsBuild, LeavesOnlyTheSelfExtractingProgram) {
   EXPECT_EQ(tx::testing::memberBytes(exe, "puzzle.exe"), readFile(f.tempexe()));
   EXPECT_TRUE(f.scratchFiles().empty()) << "tmpstub.exe left behind";
   EXPECT_TRUE(f.main().zip.FilesList.empty());
-  EXPECT_EQ(f.main().zip.ZipName(), exe);
   // The window kept repainting while the program was packed.
   EXPECT_GT(f.ui.messagePumps(), 0);
 }
@@ -88,6 +90,8 @@ TEST(WindowsBuild, AMissingMemberMakesNoProgramAndNoClaim) {
     f.make(build);
     ASSERT_EQ(f.ui.boxes().size(), 2u);
     EXPECT_EQ(f.ui.boxes()[0].caption, "File Not Found");
+    EXPECT_EQ(f.ui.boxes()[0].cursorWhenShown, Cursor::Hourglass);  // the build goes on
+    EXPECT_EQ(f.ui.boxes()[1].cursorWhenShown, Cursor::Default);
     const std::string summary = f.ui.boxes()[1].text;
     EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
     EXPECT_EQ(summary.find("Cat.exe"), std::string::npos);  // no program is named
@@ -111,6 +115,7 @@ TEST(WindowsBuild, AnErrorWhileWrappingIsShownAndTheWindowRestored) {
   EXPECT_EQ(f.ui.boxes()[0].icon, platform::Icon::Stop);
   EXPECT_EQ(f.ui.boxes()[0].caption, "Tessellix");
   EXPECT_FALSE(f.ui.boxes()[0].text.empty());
+  EXPECT_EQ(f.ui.boxes()[0].cursorWhenShown, Cursor::Default);
   EXPECT_TRUE(f.main().compilebutton.enabled);
   EXPECT_EQ(f.ui.cursor(), Cursor::Default);
   EXPECT_FALSE(f.files.fileExists(f.pics + "Cat.exe"));
@@ -155,15 +160,65 @@ TEST(WindowsBuild, APlantedTmpstubLinkIsNeitherFollowedNorRemoved) {
 }
 #endif
 
-TEST(WindowsBuild, APageTheUserKeptIsNotDeleted) {
-  WindowsFixture f;
-  writeFile(f.pics + "Cat.html", "my own page");
-  f.ui.queueAnswer(Answer::No);
-  f.make("windowsbutton");
-  EXPECT_EQ(readFile(f.pics + "Cat.html"), "my own page");
-  EXPECT_TRUE(f.files.fileExists(f.pics + "Cat.exe"));
-  // The container carries the kept page.
-  EXPECT_NE(readFile(f.tempexe()).find("my own page"), std::string::npos);
+// The container plays the page of this build, whatever stands at the page's
+// path: an older page the user kept, an unrelated file, or a link to a
+// private file. The file on disk is left as the user chose.
+TEST(WindowsBuild, TheContainerCarriesThisBuildsPageWhateverIsOnDisk) {
+  struct Case {
+    const char* name;
+    const char* build;
+    bool link;            // Cat.html is a symbolic link to a private file
+    Answer overwrite;     // the answer to "File Exists"
+    bool pageLeftAsItWas; // the file (or link) at Cat.html keeps its old content
+  };
+  const Case cases[] = {
+      {"Windows, old page kept", "windowsbutton", false, Answer::No, true},
+      {"Both, old page kept", "bothbutton", false, Answer::No, true},
+      {"Both, old page replaced", "bothbutton", false, Answer::Yes, false},
+#ifndef _WIN32
+      {"Windows, a link kept", "windowsbutton", true, Answer::No, true},
+      {"Both, a link kept", "bothbutton", true, Answer::No, true},
+      {"Both, a link replaced by the page", "bothbutton", true, Answer::Yes, false},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowsFixture f;
+    const std::string html = f.pics + "Cat.html";
+    const std::string secret = f.root.file("secret.txt");
+    writeFile(secret, "my private notes");
+    if (c.link)
+      std::filesystem::create_symlink(secret, html);
+    else
+      writeFile(html, "my own page, 4 columns");
+    f.main().columns.setText("8");
+    f.options().titlebox.setText("New title");
+    f.ui.queueAnswer(c.overwrite);
+    f.make(c.build);
+    ASSERT_EQ(f.ui.boxes().size(), 2u);
+    EXPECT_EQ(f.ui.boxes()[0].caption, "File Exists");
+    EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
+
+    const std::string container = readFile(f.tempexe());
+    const std::string runtime(4096, 'R');
+    ASSERT_EQ(container.substr(0, runtime.size()), runtime);
+    const std::string page = make::puzzlePageText(app::pageSettingsOf(f.main()));
+    EXPECT_EQ(container.substr(runtime.size(), page.size()), page) << "the first member is this build's page";
+    EXPECT_NE(page.find("<param name=\"columns\" value=\"8\">"), std::string::npos);
+    EXPECT_NE(page.find("New title"), std::string::npos);
+    EXPECT_EQ(container.find("my own page"), std::string::npos);
+    EXPECT_EQ(container.find("my private notes"), std::string::npos);
+
+    EXPECT_EQ(readFile(secret), "my private notes");
+    EXPECT_EQ(std::filesystem::is_symlink(html), c.link && c.pageLeftAsItWas);
+    if (c.pageLeftAsItWas)
+      EXPECT_EQ(readFile(html), c.link ? "my private notes" : "my own page, 4 columns");
+    else
+      EXPECT_EQ(readFile(html), page);
+    EXPECT_TRUE(f.files.fileExists(f.pics + "Cat.exe"));
+    // Nothing of the page's writing is left beside it.
+    for (const auto& name : f.outputFolder()) EXPECT_EQ(name.find(".tx-"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

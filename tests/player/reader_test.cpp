@@ -190,7 +190,7 @@ TEST(Page, DefaultsWhenOptionalParamsAreAbsent) {
   EXPECT_EQ(s.completion, "");
   EXPECT_EQ(s.sound, "");
   EXPECT_EQ(s.opening, "");
-  EXPECT_EQ(s.title, "Zedurad Ozuruv - Click to Begin");
+  EXPECT_EQ(s.title, "Tessellix Puzzle - Click to Begin");
 }
 
 TEST(Page, ValuesAreDecodedAndTagsFoundWhateverTheirSpelling) {

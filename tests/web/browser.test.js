@@ -129,7 +129,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { page } = makePuzzle('shown');
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'preview'`);
-    assert.equal(await b.evaluate('document.title'), 'Zedurad Ozuruv - Click to Begin');
+    assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - Click to Begin');
     let s = await state(b);
     const shot = await b.screenshot();
     const middles = [[0.25, 0.25], [0.75, 0.25], [0.25, 0.75], [0.75, 0.75]];
@@ -281,7 +281,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     }
   });
 
-  await t.test('from a web server: a path of the maker\'s disk is looked up beside the page', async () => {
+  await t.test('from a web server: the page names the copy beside it, not the path on the maker\'s disk', async () => {
     const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-web-maker-'));
     writeBmp(path.join(elsewhere, 'start.bmp'), 30, 20, () => DONE);
     const { dir } = makePuzzle('served', ['--opening', path.join(elsewhere, 'start.bmp')]);
@@ -290,8 +290,8 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     try {
       await b.navigate(server.url('Cat.html'));
       await b.waitFor(`${player}.phase === 'opening'`);
-      assert.ok(asked.includes(pathToFileURL(path.join(elsewhere, 'start.bmp')).pathname), 'the typed path was tried first');
-      assert.ok(asked.includes('/start.bmp'), `then the file beside the page: ${asked}`);
+      assert.ok(!asked.includes(pathToFileURL(path.join(elsewhere, 'start.bmp')).pathname), 'the typed path is not asked for');
+      assert.ok(asked.includes('/start.bmp'), `the file beside the page is: ${asked}`);
       const box = await b.evaluate(`(() => { const r = ${player}.canvas.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
       assert.ok(near((await b.screenshot()).at(box.x, box.y), DONE), 'the opening picture is shown');
       await b.click(box.x, box.y);
