@@ -37,13 +37,13 @@ Rect tableAround(Rect board, double cellWidth, double cellHeight, int viewWidth,
   return {board.x + (board.w - w) / 2, board.y + (board.h - h) / 2, w, h};
 }
 
-double snapToleranceFor(double cellWidth, double cellHeight) {
-  return std::max(4.0, formats::kSnapPieceFraction * std::min(cellWidth, cellHeight));
+double snapToleranceFor(double cellWidth, double cellHeight, double scale) {
+  return std::max(formats::kSnapScreenPixels / scale, formats::kSnapPieceFraction * std::min(cellWidth, cellHeight));
 }
 
 Game::Game(const PuzzleCut& cut, Rect table)
     : cut_(cut), table_(table),
-      tolerance_(snapToleranceFor(double(cut.width()) / cut.columns(), double(cut.height()) / cut.rows())) {
+      tolerance_(snapToleranceFor(double(cut.width()) / cut.columns(), double(cut.height()) / cut.rows(), 1)) {
   const int n = cut.pieceCount();
   for (int piece = 0; piece < n; ++piece) {
     group_.push_back(piece);
@@ -53,6 +53,10 @@ Game::Game(const PuzzleCut& cut, Rect table)
   offset_.assign(n, {});
   placed_.assign(n, true);
   placedCount_ = n;
+}
+
+void Game::setViewScale(double scale) {
+  tolerance_ = snapToleranceFor(double(cut_.width()) / cut_.columns(), double(cut_.height()) / cut_.rows(), scale);
 }
 
 Point Game::position(int piece) const {
@@ -79,13 +83,17 @@ void Game::scatter(std::uint64_t seed) {
     group_[piece] = piece;
     members_[piece] = {piece};
     placed_[piece] = false;
-    const Rect home = cut_.home(piece);
+    // The piece's bounds, tabs and all, lie on the table: where the table
+    // is too small for that (a tiny table), the bounds' top left corner does.
+    const Rect bounds = cut_.bounds(piece);
+    const int right = std::max(table_.x, table_.right() - bounds.w);
+    const int bottom = std::max(table_.y, table_.bottom() - bounds.h);
     Point spot;
     for (int draw = 0; draw < kScatterDraws; ++draw) {
-      spot = {random.between(table_.x, table_.right() - home.w), random.between(table_.y, table_.bottom() - home.h)};
-      if (intersection(Rect{spot.x, spot.y, home.w, home.h}, board).empty()) break;
+      spot = {random.between(table_.x, right), random.between(table_.y, bottom)};
+      if (intersection(Rect{spot.x, spot.y, bounds.w, bounds.h}, board).empty()) break;
     }
-    offset_[piece] = {spot.x - home.x, spot.y - home.y};
+    offset_[piece] = {spot.x - bounds.x, spot.y - bounds.y};
   }
   placedCount_ = 0;
   held_.reset();

@@ -28,9 +28,12 @@ namespace tx::player {
 // grown on an axis where the free ring would be narrower than 1.5 cells.
 Rect tableAround(Rect board, double cellWidth, double cellHeight, int viewWidth, int viewHeight);
 
-// How close a dropped group must come to its neighbour or home to snap:
-// a fifth of a cell's shorter side, at least 4 pixels.
-double snapToleranceFor(double cellWidth, double cellHeight);
+// How close a dropped group must come to its neighbour or home to snap,
+// measured on the screen (the shared rule: within the larger of
+// kSnapScreenPixels and kSnapPieceFraction of a piece as drawn, its cell's
+// shorter side), in board pixels at a view scale of `scale` screen pixels
+// per board pixel.
+double snapToleranceFor(double cellWidth, double cellHeight, double scale);
 
 // One piece as a saved game holds it.
 struct PieceState {
@@ -52,7 +55,9 @@ class Game {
 
   const PuzzleCut& cut() const { return cut_; }
   int pieceCount() const { return cut_.pieceCount(); }
+  // In board pixels; the session sets it from the view's scale.
   double snapTolerance() const { return tolerance_; }
+  void setViewScale(double scale);
   Rect board() const { return {0, 0, cut_.width(), cut_.height()}; }
   Rect table() const { return table_; }
 
@@ -72,8 +77,9 @@ class Game {
   bool isEdgePiece(int piece) const;
 
   // Scatters every piece as a group of its own over the table around the
-  // board: its cell wholly on the table and off the board where room is
-  // found in 50 draws, anywhere on the table otherwise; in a random order.
+  // board: the whole piece, tabs included, on the table (so on the screen
+  // when the table is fitted) and off the board where room is found in 50
+  // draws, anywhere on the table otherwise; in a random order.
   void scatter(std::uint64_t seed);
 
   // The topmost loose piece whose outline holds the point; with

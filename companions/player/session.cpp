@@ -7,40 +7,18 @@
 #include <utility>
 
 #include "font.h"
+#include "overlays.h"
 
 namespace tx::player {
 
 namespace {
 
 constexpr int kMargin = 6;
-constexpr int kButtonPadding = 4;
-constexpr int kLabelDot = 2;
-constexpr std::string_view kButtonLabel = "Preview";
-constexpr Rgb8 kFrameLight{235, 235, 235};
-constexpr Rgb8 kFrameDark{20, 20, 20};
-constexpr Rgb8 kPanel{24, 27, 32};
-constexpr Rgb8 kText{240, 240, 240};
 constexpr std::uint64_t kScatterStream = 0x5CA77E4ED5EEDull;
 constexpr std::uint64_t kRestartStream = 0x9E3779B97F4A7C15ull;
-
-// A box with a one-pixel light frame around a dark inside.
-void drawPanel(Image& canvas, Rect at, Rect area) {
-  fill(canvas, intersection(area, at), kFrameLight);
-  fill(canvas, intersection(area, Rect{at.x + 1, at.y + 1, at.w - 2, at.h - 2}), kPanel);
-}
-
-void drawFramed(Image& canvas, const Image& picture, Rect at, Rect area) {
-  fill(canvas, intersection(area, at), kFrameDark);
-  fill(canvas, intersection(area, Rect{at.x + 1, at.y + 1, at.w - 2, at.h - 2}), kFrameLight);
-  drawImage(canvas, picture, {at.x + 2, at.y + 2}, area);
-}
-
-std::vector<std::string> helpLines() {
-  std::vector<std::string> lines = {"Keys"};
-  for (const KeyBinding& binding : kKeyBindings) lines.emplace_back(binding.help);
-  for (std::string_view line : kOtherHelp) lines.emplace_back(line);
-  return lines;
-}
+// A tick slightly after the clock's next whole second, so that the second
+// shown has certainly changed.
+constexpr double kPastTheSecond = 0.001;
 
 }  // namespace
 
@@ -59,8 +37,11 @@ Session::Session(SessionSetup setup) : setup_(std::move(setup)) {
     };
   }
   const Image& picture = setup_.picture;
-  const int viewWidth = setup_.viewWidth > 0 ? setup_.viewWidth : picture.width;
-  const int viewHeight = setup_.viewHeight > 0 ? setup_.viewHeight : picture.height;
+  const int windowWidth = std::max(1, setup_.viewWidth > 0 ? setup_.viewWidth : picture.width);
+  const int windowHeight = std::max(1, setup_.viewHeight > 0 ? setup_.viewHeight : picture.height);
+  // The view onto the table leaves the bottom strip to the status line.
+  const int viewWidth = windowWidth;
+  const int viewHeight = std::max(1, windowHeight - statusLineHeight(windowWidth));
   GridSize grid = usableGrid(picture.width, picture.height, setup_.columns, setup_.rows);
   cut_ = std::make_unique<PuzzleCut>(picture.width, picture.height, grid.columns, grid.rows, setup_.seed);
   const double cellWidth = double(picture.width) / grid.columns, cellHeight = double(picture.height) / grid.rows;
@@ -68,14 +49,15 @@ Session::Session(SessionSetup setup) : setup_(std::move(setup)) {
   game_ = std::make_unique<Game>(*cut_, table);
   scene_ = std::make_unique<Scene>(setup_.picture, *cut_);
   view_ = std::make_unique<View>(viewWidth, viewHeight, table, cellWidth);
-  frame_ = Image(viewWidth, viewHeight);
+  game_->setViewScale(view_->scale());
+  frame_ = Image(windowWidth, windowHeight);
   layer_ = frame_;
 
   if (setup_.thumbnails) {
     Size size = fitInto(picture.width, picture.height, viewWidth / 3, viewHeight / 3, false);
     thumbnail_ = resized(picture, size.width, size.height);
-    button_ = {kMargin, kMargin, textWidth(kButtonLabel, kLabelDot) + 2 * kButtonPadding,
-               textHeight(kLabelDot) + 2 * kButtonPadding - kLabelDot * 2};
+    const Size button = previewButtonSize();
+    button_ = {kMargin, kMargin, button.width, button.height};
     thumbnailArea_ = {kMargin, button_.bottom() + kMargin, thumbnail_.width + 4, thumbnail_.height + 4};
   }
 
@@ -145,10 +127,7 @@ void Session::paintLayer(Rect area) {
     case Phase::Playing: scene_->paintTable(layer_, *game_, *view_, area, paintOptions()); return;
     case Phase::Preview: scene_->paintPicture(layer_, *game_, *view_, area); return;
     case Phase::Solved:
-    case Phase::Complete:
-      scene_->paintPicture(layer_, *game_, *view_, area);
-      paintSolvedText(area);
-      return;
+    case Phase::Complete: scene_->paintPicture(layer_, *game_, *view_, area); return;
   }
 }
 
@@ -164,49 +143,35 @@ Rect Session::compose(Rect area) {
 }
 
 Rect Session::showFitted(const Image& picture, bool grow) {
-  Size size = fitInto(picture.width, picture.height, width(), height(), grow);
+  const Rect view = viewArea();
+  Size size = fitInto(picture.width, picture.height, view.w, view.h, grow);
   Image fitted = resized(picture, size.width, size.height);
   fill(layer_, whole(), kBackground);
-  drawImage(layer_, fitted, {(width() - size.width) / 2, (height() - size.height) / 2}, whole());
+  drawImage(layer_, fitted, {(view.w - size.width) / 2, (view.h - size.height) / 2}, view);
   return compose(whole());
 }
 
+// The overlays in `area` of the frame; the status line is painted last,
+// so that a group dragged towards the bottom passes under it.
 void Session::paintOverlays(Rect area) {
-  if (phase_ == Phase::Playing && !button_.empty() && !intersection(area, button_).empty()) {
-    drawPanel(frame_, button_, area);
-    drawText(frame_, kButtonLabel, {button_.x + kButtonPadding, button_.y + kButtonPadding}, kLabelDot, kText,
-             intersection(area, button_));
+  if (phase_ == Phase::Playing && !button_.empty()) drawPreviewButton(frame_, button_, area);
+  if (thumbnailShown_) drawThumbnail(frame_, thumbnail_, thumbnailArea_, area);
+  if (helpShown_) drawHelp(frame_, viewArea(), area);
+  statusShown_ = statusText();
+  drawStatusLine(frame_, statusArea(), statusShown_, area);
+}
+
+std::string Session::statusText() const {
+  switch (phase_) {
+    case Phase::Opening:
+    case Phase::Preview: return "Click to begin   F1 help";
+    case Phase::Playing:
+      return minutesAndSeconds(elapsedSeconds()) + "   placed " + std::to_string(game_->placedCount()) + " of " +
+             std::to_string(game_->pieceCount()) + "   F1 help";
+    case Phase::Solved:
+    case Phase::Complete: break;
   }
-  if (thumbnailShown_ && !intersection(area, thumbnailArea_).empty())
-    drawFramed(frame_, thumbnail_, thumbnailArea_, area);
-  if (helpShown_) paintHelp(area);
-}
-
-void Session::paintHelp(Rect area) {
-  const std::vector<std::string> lines = helpLines();
-  size_t longest = 0;
-  for (const std::string& line : lines) longest = std::max(longest, line.size());
-  const int padding = 12;
-  int dot = 2;
-  if (textWidth(std::string(longest, ' '), dot) + 2 * padding > width()) dot = 1;
-  const int w = textWidth(std::string(longest, ' '), dot) + 2 * padding;
-  const int h = static_cast<int>(lines.size()) * textHeight(dot) + 2 * padding;
-  const Rect box{(width() - w) / 2, (height() - h) / 2, w, h};
-  if (intersection(area, box).empty()) return;
-  drawPanel(frame_, box, area);
-  for (size_t i = 0; i < lines.size(); ++i)
-    drawText(frame_, lines[i], {box.x + padding, box.y + padding + static_cast<int>(i) * textHeight(dot)}, dot, kText,
-             intersection(area, box));
-}
-
-void Session::paintSolvedText(Rect area) {
-  const std::string text = "Solved in " + minutesAndSeconds(solvedElapsed_);
-  const int dot = textWidth(text, 3) + 40 <= width() ? 3 : 1;
-  const int w = textWidth(text, dot) + 2 * 4 * dot, h = textHeight(dot) + 2 * 3 * dot;
-  const Rect board = view_->onScreen(game_->board());
-  const Rect box{board.x + (board.w - w) / 2, board.y + (board.h - h) / 2, w, h};
-  drawPanel(layer_, box, area);
-  drawText(layer_, text, {box.x + 4 * dot, box.y + 3 * dot + dot}, dot, kText, intersection(area, box));
+  return "Solved in " + minutesAndSeconds(solvedElapsed_);
 }
 
 Rect Session::setThumbnail(bool shown) {
@@ -230,7 +195,7 @@ Rect Session::press(Point point) {
     thumbnailByButton_ = true;
     return setThumbnail(true);
   }
-  if (game_->held() || panFrom_) return {};
+  if (game_->held() || panFrom_ || !viewArea().contains(point)) return {};
   if (!game_->grab(view_->toBoard({point.x + 0.5, point.y + 0.5}), edgesOnly_)) {
     // Empty table, or a placed piece: the view moves with the pointer.
     panFrom_ = point;
@@ -250,9 +215,9 @@ Rect Session::drag(Point point) {
   }
   auto held = game_->held();
   if (!held) return {};
-  // The pointer may leave the window while it drags; the group stays in reach.
-  point.x = std::clamp(point.x, 0, width() - 1);
-  point.y = std::clamp(point.y, 0, height() - 1);
+  // The pointer may leave the view while it drags; the group stays in reach.
+  point.x = std::clamp(point.x, 0, view_->width() - 1);
+  point.y = std::clamp(point.y, 0, view_->height() - 1);
   const Rect before = scene_->groupArea(*game_, *view_, *held);
   game_->dragTo(view_->toBoard({point.x + 0.5, point.y + 0.5}));
   return compose(unite(before, scene_->groupArea(*game_, *view_, *held)));
@@ -283,8 +248,10 @@ Rect Session::dropHeld() {
   changed();
   if (game_->complete()) return solved();
   paintLayer(area);
-  return compose(area);
+  return unite(compose(area), statusIfChanged());
 }
+
+Rect Session::statusIfChanged() { return statusText() == statusShown_ ? Rect{} : compose(statusArea()); }
 
 Rect Session::arrange(int piece, Point position) {
   if (phase_ != Phase::Playing) return {};
@@ -303,7 +270,23 @@ Rect Session::zoom(PointF about, double factor) {
   const double before = view_->scale();
   view_->zoomAbout(about, factor);
   if (view_->scale() == before && factor != 1) return {};
+  return viewChanged();
+}
+
+// The snap distance is measured on the screen, so it follows the scale.
+Rect Session::viewChanged() {
+  game_->setViewScale(view_->scale());
   return rebuild();
+}
+
+Rect Session::resize(int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (width == this->width() && height == this->height()) return {};
+  frame_ = Image(width, height);
+  layer_ = frame_;
+  view_->resize(width, std::max(1, height - statusLineHeight(width)));
+  return viewChanged();
 }
 
 Rect Session::key(int key, bool down) {
@@ -320,13 +303,13 @@ Rect Session::act(Action action, bool down) {
     return rebuild();
   }
   if (phase_ != Phase::Playing || game_->held() || panFrom_) return {};
-  const PointF middle{width() / 2.0, height() / 2.0};
+  const PointF middle{view_->width() / 2.0, view_->height() / 2.0};
   switch (action) {
     case Action::ZoomIn: return zoom(middle, kZoomStep);
     case Action::ZoomOut: return zoom(middle, 1 / kZoomStep);
     case Action::FitAll:
       view_->fit();
-      return rebuild();
+      return viewChanged();
     case Action::EdgesOnly:
       edgesOnly_ = !edgesOnly_;
       return rebuild();
@@ -372,12 +355,17 @@ std::optional<double> Session::secondsUntilTick() const {
   auto sooner = [&](double at) { wait = std::max(0.0, std::min(wait.value_or(at - now()), at - now())); };
   if (changedAt_) sooner(*changedAt_ + kSaveDelaySeconds);
   if (phase_ == Phase::Solved) sooner(solvedAt_ + kSolvedSeconds);
+  // The status line's clock moves on at the next whole second played.
+  if (phase_ == Phase::Playing) {
+    const double elapsed = elapsedSeconds();
+    sooner(now() + (std::floor(elapsed) + 1 - elapsed) + kPastTheSecond);
+  }
   return wait;
 }
 
 Rect Session::tick() {
   if (changedAt_ && now() >= *changedAt_ + kSaveDelaySeconds) saveNow();
-  if (phase_ != Phase::Solved || now() < solvedAt_ + kSolvedSeconds) return {};
+  if (phase_ != Phase::Solved || now() < solvedAt_ + kSolvedSeconds) return statusIfChanged();
   phase_ = Phase::Complete;
   addressPending_ = !setup_.webAddress.empty();
   return rebuild();

@@ -4,7 +4,14 @@
 // table, the keys, the time played, the game kept between runs, and the
 // frame that the window shows with what each event changes in it. The
 // window copies the changed part of the frame to the screen, hands over
-// mouse, wheel and key events, and calls tick() when asked to.
+// mouse, wheel, key and size events, and calls tick() when asked to.
+//
+//   +--------------------------------------+
+//   |  view onto the table (pieces, board) |
+//   |                                      |
+//   +--------------------------------------+
+//   | 1:23   placed 4 of 12   F1 help      |  status line
+//   +--------------------------------------+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +83,11 @@ class Session {
   Rect key(int key, bool down);
   // The window lost the keyboard: keys held are let go.
   Rect focusLost();
+  // The window has a new size: the frame takes it, the table is fitted
+  // again into the new view (a zoom is kept as a multiple of the fit) and
+  // the board point in the view's middle stays in its middle. The whole
+  // frame changes.
+  Rect resize(int width, int height);
 
   // The host calls tick() once secondsUntilTick() have passed (nullopt: no
   // need); it saves the game after a change and ends the solved moment.
@@ -92,6 +104,13 @@ class Session {
   Rect thumbnailArea() const { return thumbnailArea_; }
   // Play time so far (frozen once solved).
   double elapsedSeconds() const;
+  // What the status line says: the time played, "placed x of N" and the
+  // help key while playing; "Solved in m:ss" once solved.
+  std::string statusText() const;
+  // The part of the window that shows the table.
+  Rect viewArea() const { return {0, 0, view_->width(), view_->height()}; }
+  // The strip along the bottom of the window that the status line fills.
+  Rect statusArea() const { return {0, view_->height(), width(), height() - view_->height()}; }
   // True when this run went on with a saved game.
   bool restored() const { return restored_; }
 
@@ -113,12 +132,12 @@ class Session {
   void paintLayer(Rect area);
   Rect compose(Rect area);
   void paintOverlays(Rect area);
-  void paintHelp(Rect area);
-  void paintSolvedText(Rect area);
   Rect showFitted(const Image& picture, bool grow);
   Rect setThumbnail(bool shown);
   Rect act(Action action, bool down);
   Rect zoom(PointF about, double factor);
+  Rect viewChanged();
+  Rect statusIfChanged();
   Rect dropHeld();
   Rect solved();
   void changed();
@@ -147,6 +166,7 @@ class Session {
   double solvedAt_ = 0;
   double solvedElapsed_ = 0;
   std::optional<double> changedAt_;
+  std::string statusShown_;  // the status line's text as last painted
   std::vector<std::string> notes_;
 };
 

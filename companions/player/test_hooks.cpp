@@ -29,6 +29,18 @@ TestHooks::TestHooks() {
 
 void TestHooks::report(const Session& session, int windowX, int windowY, const std::string& note) {
   if (reportPath_.empty()) return;
+  ++sequence_;
+  note_ = note;
+  write(session, windowX, windowY, note_);
+}
+
+void TestHooks::painted(const Session& session, int windowX, int windowY) {
+  if (reportPath_.empty() || painted_ == sequence_) return;
+  painted_ = sequence_;
+  write(session, windowX, windowY, note_);
+}
+
+void TestHooks::write(const Session& session, int windowX, int windowY, const std::string& note) {
   const Game& game = session.game();
   const std::string temporary = reportPath_ + ".new";
   // Numbers as a stream would write them: whole numbers plainly, the others
@@ -43,7 +55,8 @@ void TestHooks::report(const Session& session, int windowX, int windowY, const s
     }
   };
   std::string out;
-  out += "sequence " + number(++sequence_) + "\n";
+  out += "sequence " + number(sequence_) + "\n";
+  out += "painted " + number(painted_) + "\n";
   out += std::string("phase ") + phaseName(session.phase()) + "\n";
   out += "window " + number(windowX) + " " + number(windowY) + " " + number(session.width()) + " " +
          number(session.height()) + "\n";
@@ -62,6 +75,8 @@ void TestHooks::report(const Session& session, int windowX, int windowY, const s
   const Rect table = game.table();
   out += "table " + number(table.x) + " " + number(table.y) + " " + number(table.w) + " " + number(table.h) + "\n";
   out += "board " + number(session.cut().width()) + " " + number(session.cut().height()) + "\n";
+  out += "viewarea " + number(session.viewArea().w) + " " + number(session.viewArea().h) + "\n";
+  out += "status " + session.statusText() + "\n";
   if (!note.empty()) out += "note " + note + "\n";
   // Top of the stack first: each piece's index, where its cell lies (board
   // pixels), its home, placed, its group.

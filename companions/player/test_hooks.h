@@ -4,7 +4,11 @@
 //  TX_PLAYER_REPORT=<file>  after every change, the state of the game is
 //                           written to the file (phase, window, every piece),
 //                           so a test can drive the real window with real
-//                           mouse events and check what happened;
+//                           mouse events and check what happened; once the
+//                           window has drawn the frame and the display has
+//                           taken it, the report is written again with
+//                           "painted" equal to its sequence, so a test can
+//                           wait for the screen rather than for the clock;
 //  TX_PLAYER_BENCH=<frames> once the window shows, a piece is dragged over
 //                           that many frames; the times are printed and the
 //                           player ends.
@@ -23,11 +27,16 @@ class TestHooks {
 
   // Writes the report (a new file replaces the old one whole).
   void report(const Session& session, int windowX, int windowY, const std::string& note = {});
+  // The frame is on the screen: the report says so, with the same sequence.
+  void painted(const Session& session, int windowX, int windowY);
 
  private:
   std::string reportPath_;
   int benchFrames_ = 0;
   long sequence_ = 0;
+  long painted_ = 0;
+  std::string note_;
+  void write(const Session& session, int windowX, int windowY, const std::string& note);
 };
 
 }  // namespace tx::player

@@ -21,10 +21,25 @@ double clampAxis(double offset, double tableStart, double tableSize, double scal
 }  // namespace
 
 View::View(int width, int height, Rect table, double cellWidth)
-    : width_(std::max(1, width)), height_(std::max(1, height)), table_(table),
-      fitScale_(std::min(double(width_) / std::max(1, table.w), double(height_) / std::max(1, table.h))),
-      largestScale_(std::max({kLeastLargestScale, kLargestCellOnScreen / std::max(1.0, cellWidth), fitScale_})) {
+    : width_(std::max(1, width)), height_(std::max(1, height)), table_(table), cellWidth_(cellWidth) {
+  setLimits();
   fit();
+}
+
+void View::setLimits() {
+  fitScale_ = std::min(double(width_) / std::max(1, table_.w), double(height_) / std::max(1, table_.h));
+  largestScale_ = std::max({kLeastLargestScale, kLargestCellOnScreen / std::max(1.0, cellWidth_), fitScale_});
+}
+
+void View::resize(int width, int height) {
+  const PointF middle = toBoard({width_ / 2.0, height_ / 2.0});
+  const double zoom = scale_ / fitScale_;
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  setLimits();
+  scale_ = std::clamp(fitScale_ * zoom, fitScale_, largestScale_);
+  offset_ = {width_ / 2.0 - middle.x * scale_, height_ / 2.0 - middle.y * scale_};
+  keepTableInView();
 }
 
 Rect View::onScreen(Rect board) const {

@@ -29,12 +29,17 @@ class View {
   // Multiplies the scale by `factor` (kept in range) about a screen point.
   void zoomAbout(PointF screen, double factor);
   void pan(double dx, double dy);
+  // A view of another size onto the same table: fitted anew, the zoom kept
+  // as a multiple of the fit, the board point in the middle kept there.
+  void resize(int width, int height);
 
  private:
   void keepTableInView();
+  void setLimits();
 
   int width_, height_;
   Rect table_;
+  double cellWidth_;
   double fitScale_, largestScale_;
   double scale_ = 1;
   PointF offset_;

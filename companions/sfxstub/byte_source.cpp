@@ -16,7 +16,7 @@ std::vector<std::uint8_t> readBytes(const ByteSource& source, std::uint64_t offs
                                     std::uint64_t count, const char* what) {
   const std::uint64_t size = source.size();
   if (offset > size || count > size - offset)
-    throw SfxError(std::string(what) + " lies beyond the end of the file");
+    throw damagedFile(std::string(what) + " lies beyond the end of the file");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
   if (!source.readAt(offset, bytes)) throw SfxError(std::string(what) + " could not be read");
   return bytes;

@@ -43,7 +43,7 @@ std::string unpackedProgram(const std::string& folder, const std::string& progra
   }
   const std::string path = joinPath(absolutePath(folder), relative);
   if (entryKind(path) != EntryKind::File)
-    throw SfxError("cannot run \"" + program + "\": the archive did not hold it");
+    throw damagedFile("cannot run \"" + program + "\": the archive did not hold it");
   return path;
 }
 

@@ -54,11 +54,11 @@ std::uint64_t dataStart(const ByteSource& source, const ZipMember& member, std::
   const auto header = readBytes(source, member.localHeaderOffset, kLocalHeaderSize,
                                 ("the local header of " + quoted(member.name)).c_str());
   if (le32(header, 0) != kLocalSignature)
-    throw SfxError("the local header of " + quoted(member.name) + " is damaged (bad signature)");
+    throw damagedFile("the local header of " + quoted(member.name) + " is damaged (bad signature)");
   const std::uint64_t start =
       std::uint64_t{member.localHeaderOffset} + kLocalHeaderSize + le16(header, 26) + le16(header, 28);
   if (start > archiveEnd || member.compressedSize > archiveEnd - start)
-    throw SfxError("the data of " + quoted(member.name) + " runs past the end of the archive");
+    throw damagedFile("the data of " + quoted(member.name) + " runs past the end of the archive");
   return start;
 }
 
@@ -72,7 +72,7 @@ class DataReader {
   std::span<std::uint8_t> next() {
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer_.size()));
     std::span<std::uint8_t> piece(buffer_.data(), count);
-    if (!source_.readAt(position_, piece)) throw SfxError("the data of " + quoted(name_) + " is cut off");
+    if (!source_.readAt(position_, piece)) throw damagedFile("the data of " + quoted(name_) + " is cut off");
     position_ += count;
     left_ -= count;
     return piece;
@@ -95,7 +95,7 @@ std::uint32_t unpackData(const ByteSource& source, const ZipMember& member, std:
 
   if (member.method == 0) {
     if (member.compressedSize != member.uncompressedSize)
-      throw SfxError("member " + quoted(member.name) + " is damaged (stored with two different sizes)");
+      throw damagedFile("member " + quoted(member.name) + " is damaged (stored with two different sizes)");
     while (!reader.done()) {
       const auto piece = reader.next();
       crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
@@ -116,7 +116,7 @@ std::uint32_t unpackData(const ByteSource& source, const ZipMember& member, std:
   int status = Z_OK;
   while (status != Z_STREAM_END) {
     if (stream.avail_in == 0) {
-      if (reader.done()) throw SfxError("the compressed data of " + quoted(member.name) + " ends early");
+      if (reader.done()) throw damagedFile("the compressed data of " + quoted(member.name) + " ends early");
       const auto piece = reader.next();
       stream.next_in = piece.data();
       stream.avail_in = static_cast<uInt>(piece.size());
@@ -125,16 +125,16 @@ std::uint32_t unpackData(const ByteSource& source, const ZipMember& member, std:
     stream.avail_out = static_cast<uInt>(output.size());
     status = inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-      throw SfxError("the compressed data of " + quoted(member.name) + " is damaged");
+      throw damagedFile("the compressed data of " + quoted(member.name) + " is damaged");
     const std::size_t got = output.size() - stream.avail_out;
     produced += got;
     if (produced > member.uncompressedSize)
-      throw SfxError("member " + quoted(member.name) + " is damaged (it unpacks to more than its stated size)");
+      throw damagedFile("member " + quoted(member.name) + " is damaged (it unpacks to more than its stated size)");
     crc = crc32(crc, output.data(), static_cast<uInt>(got));
     out.write({output.data(), got});
   }
   if (produced != member.uncompressedSize)
-    throw SfxError("member " + quoted(member.name) + " is damaged (it unpacks to less than its stated size)");
+    throw damagedFile("member " + quoted(member.name) + " is damaged (it unpacks to less than its stated size)");
   return static_cast<std::uint32_t>(crc);
 }
 
@@ -214,7 +214,7 @@ ExtractResult extractAll(const ByteSource& source, const SfxLayout& layout, cons
     const std::uint64_t start = dataStart(source, member, layout.centralDirOffset);
     ScratchFile scratch(target.substr(0, target.rfind(kSeparator)));
     if (unpackData(source, member, start, scratch) != member.crc32)
-      throw SfxError("member " + quoted(member.name) + " is damaged (CRC mismatch)");
+      throw damagedFile("member " + quoted(member.name) + " is damaged (CRC mismatch)");
     scratch.putInPlace(target);
     result.written.push_back(paths[i]);
   }

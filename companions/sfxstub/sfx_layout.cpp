@@ -32,7 +32,7 @@ OverwriteMode SfxConfig::overwriteMode() const {
 
 EndRecord findEndRecord(const ByteSource& source) {
   const std::uint64_t size = source.size();
-  if (size < kEndRecordSize) throw SfxError("no archive found: the file is too short");
+  if (size < kEndRecordSize) throw damagedFile("no archive found: the file is too short");
   const std::uint64_t tailLength = std::min<std::uint64_t>(size, kLongestComment + kEndRecordSize);
   const std::uint64_t tailStart = size - tailLength;
   const auto tail = readBytes(source, tailStart, tailLength, "the end of the file");
@@ -55,14 +55,14 @@ EndRecord findEndRecord(const ByteSource& source) {
       throw SfxError("the archive spans several disks, which is not supported");
     return end;
   }
-  throw SfxError("no archive found: the zip end record is missing");
+  throw damagedFile("no archive found: the zip end record is missing");
 }
 
 std::vector<ZipMember> readCentralDirectory(const ByteSource& source, const EndRecord& end) {
   if (end.centralDirOffset > end.position || end.centralDirSize > end.position - end.centralDirOffset)
-    throw SfxError("the central directory lies outside the archive");
+    throw damagedFile("the central directory lies outside the archive");
   if (static_cast<std::uint64_t>(end.entries) * kCentralHeaderSize > end.centralDirSize)
-    throw SfxError("the central directory is too short for its " + std::to_string(end.entries) +
+    throw damagedFile("the central directory is too short for its " + std::to_string(end.entries) +
                    " entries");
   const auto directory = readBytes(source, end.centralDirOffset, end.centralDirSize, "the central directory");
   const std::span<const std::uint8_t> bytes(directory);
@@ -72,13 +72,13 @@ std::vector<ZipMember> readCentralDirectory(const ByteSource& source, const EndR
   std::size_t at = 0;
   for (std::size_t index = 0; index < end.entries; ++index) {
     const std::string where = "central directory entry " + std::to_string(index + 1);
-    if (bytes.size() - at < kCentralHeaderSize) throw SfxError(where + " is cut off");
-    if (le32(bytes, at) != kCentralSignature) throw SfxError(where + " is damaged (bad signature)");
+    if (bytes.size() - at < kCentralHeaderSize) throw damagedFile(where + " is cut off");
+    if (le32(bytes, at) != kCentralSignature) throw damagedFile(where + " is damaged (bad signature)");
     const std::size_t nameLength = le16(bytes, at + 28);
     const std::size_t extraLength = le16(bytes, at + 30);
     const std::size_t commentLength = le16(bytes, at + 32);
     const std::size_t recordLength = kCentralHeaderSize + nameLength + extraLength + commentLength;
-    if (bytes.size() - at < recordLength) throw SfxError(where + " is cut off");
+    if (bytes.size() - at < recordLength) throw damagedFile(where + " is cut off");
 
     ZipMember member;
     member.flags = le16(bytes, at + 8);
@@ -95,7 +95,7 @@ std::vector<ZipMember> readCentralDirectory(const ByteSource& source, const EndR
       throw SfxError("member " + quoted(member.name) + " uses compression method " +
                      std::to_string(member.method) + ", which is not supported");
     if (member.localHeaderOffset >= end.centralDirOffset)
-      throw SfxError("member " + quoted(member.name) + " starts outside the archive");
+      throw damagedFile("member " + quoted(member.name) + " starts outside the archive");
     members.push_back(std::move(member));
     at += recordLength;
   }
@@ -103,20 +103,20 @@ std::vector<ZipMember> readCentralDirectory(const ByteSource& source, const EndR
 }
 
 SfxConfig readConfigBlock(const ByteSource& source, std::uint64_t archiveStart) {
-  if (archiveStart < kBlockMinimumSize) throw SfxError("no self-extractor block in front of the archive");
+  if (archiveStart < kBlockMinimumSize) throw damagedFile("no self-extractor block in front of the archive");
   const auto lengthBytes = readBytes(source, archiveStart - 2, 2, "the self-extractor block");
   const std::uint64_t blockLength = le16(lengthBytes, 0);
   if (blockLength < kBlockMinimumSize || blockLength > archiveStart)
-    throw SfxError("the self-extractor block is missing or damaged (length " + std::to_string(blockLength) + ")");
+    throw damagedFile("the self-extractor block is missing or damaged (length " + std::to_string(blockLength) + ")");
   const auto block = readBytes(source, archiveStart - blockLength, blockLength, "the self-extractor block");
   const std::span<const std::uint8_t> bytes(block);
   if (!std::equal(formats::sfx::kSignature.begin(), formats::sfx::kSignature.end(), bytes.begin()))
-    throw SfxError("the self-extractor block is missing (no \"MPU\" signature)");
+    throw damagedFile("the self-extractor block is missing (no \"MPU\" signature)");
 
   const std::array<std::size_t, 5> lengths{bytes[4], bytes[5], bytes[6], le16(bytes, 7), bytes[9]};
   std::size_t total = kBlockMinimumSize;
   for (const std::size_t length : lengths) total += length;
-  if (total != blockLength) throw SfxError("the self-extractor block is damaged (its lengths do not add up)");
+  if (total != blockLength) throw damagedFile("the self-extractor block is damaged (its lengths do not add up)");
 
   SfxConfig config;
   config.flags = bytes[3];

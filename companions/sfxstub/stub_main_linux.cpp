@@ -1,12 +1,23 @@
 // RozURI32.bin for Linux: the front of every Linux self-extracting puzzle
-// program. Questions and messages go to the terminal.
+// program. Questions and messages go to the terminal; an error is also
+// shown in a window when there is a display, since a puzzle is most often
+// started from a file manager, where nobody sees the terminal.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
+#include "formats/damaged_puzzle.h"
 #include "self_extract.h"
+#include "sfx_error.h"
+
+extern char** environ;
 
 namespace {
 
@@ -31,6 +42,39 @@ class TerminalUser final : public StubUser {
   }
 };
 
+// The message in xmessage's window, waiting for its button. The stub is
+// linked statically and cannot load the X libraries itself; where xmessage
+// is not installed, the terminal's lines are all there is.
+void showInWindow(const std::string& text) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"xmessage", "-center", "-title", "RozURI32", "-default", "okay", text.c_str(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "xmessage", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Each line of the message on the terminal, then the window.
+void tell(const std::string& text) {
+  std::string::size_type start = 0;
+  while (start <= text.size()) {
+    const auto end = text.find('\n', start);
+    std::fprintf(stderr, "RozURI32: %s\n", text.substr(start, end - start).c_str());
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  showInWindow(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,10 +82,12 @@ int main(int argc, char** argv) {
     TerminalUser user;
     if (const auto status = selfExtract("/proc/self/exe", {argv + 1, argv + argc}, user)) return *status;
     std::fputs("RozURI32: nothing extracted\n", stderr);
+  } catch (const SfxError& error) {
+    tell(error.kind() == SfxError::Kind::Damaged ? tx::formats::damagedPuzzleMessage(error.what()) : error.what());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "RozURI32: %s\n", error.what());
+    tell(error.what());
   } catch (...) {
-    std::fputs("RozURI32: unexpected failure\n", stderr);
+    tell("unexpected failure");
   }
   return kStubFailed;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/damaged_puzzle.h"
 #include "self_extract.h"
 #include "sfx_error.h"
 #include "wide_text.h"
@@ -45,14 +46,23 @@ class WindowsUser final : public StubUser {
     MessageBoxW(nullptr, widen(text).c_str(), caption().c_str(), MB_OK | MB_ICONINFORMATION);
   }
 
-  void fail(const std::string& why) {
-    if (!messageFile_.empty()) return record("error: " + why);
-    const std::wstring text = L"This puzzle cannot be unpacked:\n" + widen(why) + L".";
-    MessageBoxW(nullptr, text.c_str(), caption().c_str(), MB_OK | MB_ICONERROR);
+  // A damaged file is explained in plain words first, with the detail
+  // below; other failures say what could not be done.
+  void fail(const std::string& why, bool damaged) {
+    const std::string text =
+        damaged ? tx::formats::damagedPuzzleMessage(why) : "This puzzle cannot be unpacked:\n" + why + ".";
+    if (!messageFile_.empty()) return record("error: " + oneLine(text));
+    MessageBoxW(nullptr, widen(text).c_str(), caption().c_str(), MB_OK | MB_ICONERROR);
   }
 
  private:
   std::wstring caption() const { return caption_.empty() ? kCaption : caption_; }
+
+  // The test channel keeps one line per message: the line break becomes " | ".
+  static std::string oneLine(std::string text) {
+    for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " | ");
+    return text;
+  }
 
   void record(const std::string& line) {
     const HANDLE file = CreateFileW(messageFile_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -95,10 +105,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
     if (const auto status = selfExtract(ownPath(), extraArguments(), user)) return *status;
     return kStubFailed;  // the user said no: nothing was extracted
+  } catch (const SfxError& error) {
+    user.fail(error.what(), error.kind() == SfxError::Kind::Damaged);
   } catch (const std::exception& error) {
-    user.fail(error.what());
+    user.fail(error.what(), false);
   } catch (...) {
-    user.fail("unexpected failure");
+    user.fail("unexpected failure", false);
   }
   return kStubFailed;
 }

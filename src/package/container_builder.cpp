@@ -50,7 +50,9 @@ class ContainerBuild {
     const CompanionPaths companions = companionPaths(folder, inputs_.system);
     paths.push_back(companions.maker);
     paths.push_back(companions.stubTested);
-    for (const char* optional : {"puzinstruct.html", "example.jpg"})
+    // Carried when present, so that the maker that travels with the puzzle
+    // finds its help page, example and web player beside it.
+    for (const char* optional : {"puzinstruct.html", "example.jpg", "puzzle.js"})
       if (platform_.files.fileExists(folder + optional)) paths.push_back(folder + optional);
     return paths;
   }

@@ -39,7 +39,8 @@ puzzle.class
 tx.exe
 rozuri32.bin
 puzinstruct.html
-example.jpg"
+example.jpg
+puzzle.js"
 [ "$(cat "$sandbox/members.txt")" = "$expected" ] || fail "members: $(cat "$sandbox/members.txt")"
 grep -q '<param name="picture" value="Cat.jpg">' "$sandbox/page.html" || fail "the first member is not the page"
 unzip -p "$sandbox/pics/Cat" puzzle.exe | cmp -s - "$sandbox/self" || fail "the unpacked puzzle.exe differs from the archived one"

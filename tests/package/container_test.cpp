@@ -121,16 +121,19 @@ TEST(Container, OptionalMembersAndTheWebAddressRule) {
   }
 }
 
-TEST(Container, HelpPageAndExampleArePackedWhenPresent) {
+TEST(Container, HelpPageExampleAndWebPlayerArePackedWhenPresent) {
   ContainerFixture f;
   writeFile(f.programFolder + "puzinstruct.html", "help");
   writeFile(f.programFolder + "example.jpg", "");  // an empty member
+  writeFile(f.programFolder + "puzzle.js", "'use strict';");
   ASSERT_TRUE(f.build());
   const ReadBack r = readTable(readFile(f.tempexe()));
-  ASSERT_EQ(r.members.size(), 7u);
+  ASSERT_EQ(r.members.size(), 8u);
   EXPECT_EQ(r.members[5].name, "puzinstruct.html");
   EXPECT_EQ(r.members[6].name, "example.jpg");
   EXPECT_EQ(r.members[6].start, r.members[6].end);
+  EXPECT_EQ(r.members[7].name, "puzzle.js");
+  EXPECT_EQ(r.members[7].end - r.members[7].start, 13u);
 }
 
 TEST(Container, AMissingMemberIsReportedAndTheContainerStillComplete) {

@@ -177,13 +177,24 @@ TEST(Table, HasTheViewsShapeAndTwoAndAHalfTimesTheBoardOrARingOfACellAndAHalf) {
   }
 }
 
-TEST(Game, TheSnapToleranceIsAFifthOfACellsShorterSideAndAtLeastFourPixels) {
-  EXPECT_DOUBLE_EQ(snapToleranceFor(100, 80), 16);
-  EXPECT_DOUBLE_EQ(snapToleranceFor(25, 30), 5);
-  EXPECT_DOUBLE_EQ(snapToleranceFor(12, 12), 4);
+// In board pixels: a fifth of a cell's shorter side, or 10 screen pixels
+// at the view's scale when that is more.
+TEST(Game, TheSnapToleranceIsAFifthOfAPieceOrTenScreenPixels) {
+  struct Case {
+    double cellWidth, cellHeight, scale, tolerance;
+  };
+  const Case cases[] = {{100, 80, 1, 16}, {100, 80, 0.5, 20}, {25, 30, 4, 5},
+                        {12, 12, 1, 10},  {12, 12, 0.25, 40}, {12, 12, 4, 2.5}};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(snapToleranceFor(c.cellWidth, c.cellHeight, c.scale), c.tolerance)
+        << c.cellWidth << "x" << c.cellHeight << " at " << c.scale;
+  PuzzleCut cut(120, 120, 10, 10, 1);
+  Game game(cut, tableAround({0, 0, 120, 120}, 12, 12, 400, 300));
+  game.setViewScale(0.5);
+  EXPECT_DOUBLE_EQ(game.snapTolerance(), 20);
 }
 
-TEST(Game, StartsSolvedAndScattersEveryPieceOnTheTableAndOffTheBoard) {
+TEST(Game, StartsSolvedAndScattersEveryWholePieceOnTheTableAndOffTheBoard) {
   for (const Grid& g : {Grid{400, 300, 8, 6}, Grid{640, 480, 50, 40}, Grid{90, 70, 1, 1}, Grid{400, 60, 4, 1}}) {
     PuzzleCut cut(g.width, g.height, g.columns, g.rows, 5);
     const Rect table = tableAround({0, 0, g.width, g.height}, double(g.width) / g.columns, double(g.height) / g.rows,
@@ -195,7 +206,8 @@ TEST(Game, StartsSolvedAndScattersEveryPieceOnTheTableAndOffTheBoard) {
     int onBoard = 0;
     for (int piece = 0; piece < game.pieceCount(); ++piece) {
       Rect cell = cellAt(game, piece);
-      EXPECT_EQ(intersection(cell, table), cell) << "on the table: piece " << piece;
+      const Rect whole = game.area(piece);
+      EXPECT_EQ(intersection(whole, table), whole) << "on the table, tabs and all: piece " << piece;
       onBoard += !intersection(cell, game.board()).empty();
       EXPECT_EQ(game.members(game.groupOf(piece)).size(), 1u);
     }

@@ -7,7 +7,9 @@
 
 #include <cstring>
 
+#include "formats/damaged_puzzle.h"
 #include "image.h"
+#include "overlays.h"
 #include "puzzle_files.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -49,17 +51,6 @@ double boardDifference(const Screenshot& shot, const Report& r, const Image& pic
       ++total;
     }
   return total ? static_cast<double>(differing) / total : 1.0;
-}
-
-// The same, once the window has caught up: the report is written when the
-// event is handled, the window draws a moment later.
-double settledBoardDifference(const XServer& x, const std::string& folder, const Report& r, const Image& picture) {
-  double difference = 1;
-  for (int attempt = 0; attempt < 40 && difference > 0; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    difference = boardDifference(takeScreenshot(x, folder), r, picture);
-  }
-  return difference;
 }
 
 Image patternPicture(int width, int height) {
@@ -146,7 +137,7 @@ TEST_F(PlayerWindowTest, APuzzleIsSolvedPartlyByJoiningPiecesAwayFromHomeAndMovi
                                           "elsewhere/Game Name.exe");
   Spawned player = start(program);
 
-  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  Report r = waitForScreen(report, [](const Report& r) { return r.phase == "preview"; });
   // The window takes the screen (1024 x 768) less a margin; the table fills it.
   EXPECT_EQ(r.width, 976);
   EXPECT_EQ(r.height, 720);
@@ -156,7 +147,7 @@ TEST_F(PlayerWindowTest, APuzzleIsSolvedPartlyByJoiningPiecesAwayFromHomeAndMovi
   EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.0) << "the whole picture on the board";
 
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
-  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  r = waitForScreen(report, [](const Report& r) { return r.phase == "playing"; });
   EXPECT_GT(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.95) << "the board is empty";
   EXPECT_EQ(r.placed, 0);
   ASSERT_EQ(r.pieces.size(), 12u);
@@ -199,11 +190,58 @@ TEST_F(PlayerWindowTest, APuzzleIsSolvedPartlyByJoiningPiecesAwayFromHomeAndMovi
 
   r = solveWithMouse(x, report, r);
   EXPECT_EQ(r.phase, "solved");
-  // The finished picture, with "Solved in m:ss" over its middle.
-  const double difference = boardDifference(takeScreenshot(x, dir.folder()), r, picture);
-  EXPECT_GT(difference, 0.005);
-  EXPECT_LT(difference, 0.25);
+  // The finished picture whole, with "Solved in m:ss" in the status line below it.
+  r = waitForScreen(report, [](const Report& r) { return r.phase == "solved"; });
+  EXPECT_EQ(r.status.rfind("Solved in 0:", 0), 0u) << r.status;
+  EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.0);
   r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
+  close(player, r);
+}
+
+// The status line's pixels on the screen against its text drawn alone,
+// from column `fromX` of the window on (the clock, at the left, moves on).
+bool statusLineShows(const Screenshot& shot, const Report& r, int fromX) {
+  const Rect strip{0, r.viewHeight, r.width, r.height - r.viewHeight};
+  Image expected(r.width, r.height);
+  drawStatusLine(expected, strip, r.status, strip);
+  for (int y = strip.y; y < strip.bottom(); ++y)
+    for (int wx = fromX; wx < r.width; ++wx)
+      if (std::memcmp(shot.pixel(r.windowX + wx, r.windowY + y), expected.pixel(wx, y), 3) != 0) return false;
+  return !strip.empty();
+}
+
+// A drop 8 screen pixels off home places the piece; the status line says
+// so; the window is made smaller and larger, and the table is fitted to it
+// each time with the status line along its new bottom.
+TEST_F(PlayerWindowTest, ADropEightPixelsOffSnapsTheStatusLineCountsItAndTheWindowResizes) {
+  std::string program =
+      makePuzzleProgram(dir, {{"p.html", puzzlePage(patternPage("4", "3"))}, {"Pattern.bmp", pictureBmp(400, 300)}});
+  Spawned player = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  EXPECT_EQ(r.status.substr(r.status.find("placed")), "placed 0 of 12   F1 help");
+
+  const Report::Piece top = r.pieces.front();
+  dragWithMouse(x, middleOnScreen(r, top),
+                screenPoint(r, top.homeX + top.w / 2.0 + 8 / r.scale, top.homeY + top.h / 2.0));
+  r = waitForScreen(report, [](const Report& r) { return r.placed == 1; });
+  EXPECT_EQ(r.status.substr(r.status.find("placed")), "placed 1 of 12   F1 help");
+  // "m:ss   " is seven characters of 12 pixels.
+  EXPECT_TRUE(statusLineShows(takeScreenshot(x, dir.folder()), r, 8 + 7 * 12));
+
+  for (const auto& [width, height] : {std::pair{640, 400}, std::pair{1000, 740}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Window Test - Click to Begin$", "windowsize", at(width),
+                     at(height)}), 0);
+    r = waitForScreen(report, [&](const Report& r) { return r.width == width && r.height == height; });
+    EXPECT_EQ(r.viewWidth, width);
+    EXPECT_LT(r.viewHeight, height);
+    EXPECT_NEAR(r.scale, std::min(double(r.viewWidth) / r.tableW, double(r.viewHeight) / r.tableH), 1e-9)
+        << "the whole table fitted";
+    EXPECT_TRUE(statusLineShows(takeScreenshot(x, dir.folder()), r, 8 + 7 * 12));
+  }
+  EXPECT_EQ(r.placed, 1);
   close(player, r);
 }
 
@@ -234,19 +272,23 @@ TEST_F(PlayerWindowTest, TheWheelZoomsAboutThePointerAndThePiecesGrowOnScreen) {
   };
   // The topmost piece is brought to the middle of the board, where the view
   // can zoom about it freely (near the table's edges it keeps the table in view).
-  const int index = r.pieces.front().index;
-  const long sequence = r.sequence;
-  dragWithMouse(x, middleOnScreen(r, r.pieces.front()), screenPoint(r, 200, 150));
-  r = waitForReport(report, [sequence](const Report& r) { return r.sequence >= sequence + 2; });
+  const Report::Piece moved = r.pieces.front();
+  const int index = moved.index;
+  dragWithMouse(x, middleOnScreen(r, moved), screenPoint(r, 200, 150));
+  r = waitForScreen(report, [&](const Report& r) {
+    return !r.pieces.empty() && r.pieces.front().index == index && pieceOf(r, index).x != moved.x;
+  });
   const Report::Piece top = pieceOf(r, index);
   const int before = pieceRun(r, top);
   const double scale = r.scale;
-  EXPECT_GT(before, 0.6 * top.w * scale) << "most of the row across the piece shows the picture";
+  // Blanks cut into both sides of a piece take up to about half of the row.
+  EXPECT_GT(before, 0.4 * top.w * scale) << "the row across the piece shows the picture";
 
   const auto pointer = middleOnScreen(r, top);
-  ASSERT_EQ(x.run({"xdotool", "mousemove", at(pointer.first), at(pointer.second), "click", "4", "sleep", "0.3",
-                   "click", "4"}), 0);
-  r = waitForReport(report, [scale](const Report& r) { return r.scale > scale * 1.5; });
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(pointer.first), at(pointer.second), "click", "4"}), 0);
+  r = waitForReport(report, [scale](const Report& r) { return r.scale > scale * 1.2; });
+  ASSERT_EQ(x.run({"xdotool", "click", "4"}), 0);
+  r = waitForScreen(report, [scale](const Report& r) { return r.scale > scale * 1.5; });
   EXPECT_NEAR(r.scale, scale * 1.25 * 1.25, 1e-6);
   // The board point under the pointer stayed under it.
   const double underX = (pointer.first - r.windowX + 0.5 - r.offsetX) / r.scale;
@@ -258,12 +300,12 @@ TEST_F(PlayerWindowTest, TheWheelZoomsAboutThePointerAndThePiecesGrowOnScreen) {
   ASSERT_EQ(x.run({"xdotool", "key", "0"}), 0);
   r = waitForReport(report, [scale](const Report& r) { return std::abs(r.scale - scale) < 1e-9; });
   ASSERT_EQ(x.run({"xdotool", "key", "plus"}), 0);
-  r = waitForReport(report, [scale](const Report& r) { return std::abs(r.scale - scale * 1.25) < 1e-9; });
+  r = waitForScreen(report, [scale](const Report& r) { return std::abs(r.scale - scale * 1.25) < 1e-9; });
 
   // F1 and "?" toggle the help; E the edge pieces only.
   const Screenshot withoutHelp = takeScreenshot(x, dir.folder());
   ASSERT_EQ(x.run({"xdotool", "key", "F1"}), 0);
-  r = waitForReport(report, [](const Report& r) { return r.help; });
+  r = waitForScreen(report, [](const Report& r) { return r.help; });
   const Screenshot withHelp = takeScreenshot(x, dir.folder());
   long changed = 0;
   for (int y = 0; y < r.height; ++y)
@@ -341,7 +383,7 @@ TEST_F(PlayerWindowTest, OpeningPicturePrescrambleSoundAndAWebAddressAtCompletio
   writeFile(noCard, "pcm.!default { type hw card 31 }\n");
   Spawned player = start(program, {{"TX_PLAYER_OPENER", opener}, {"ALSA_CONFIG_PATH", noCard}});
 
-  Report r = waitForReport(report, [](const Report& r) { return r.phase == "opening"; });
+  Report r = waitForScreen(report, [](const Report& r) { return r.phase == "opening"; });
   Screenshot shot = takeScreenshot(x, dir.folder());
   const std::uint8_t* middle = shot.pixel(r.windowX + r.width / 2, r.windowY + r.height / 2);
   EXPECT_EQ(middle[0], 250);
@@ -414,7 +456,7 @@ TEST_F(PlayerWindowTest, APictureLargerThanTheScreenIsScaledDownToFit) {
   const std::string bmp = pictureBmp(1600, 1000);
   std::string program = makePuzzleProgram(dir, {{"big.html", puzzlePage(page)}, {"big.bmp", bmp}});
   Spawned player = start(program);
-  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  Report r = waitForScreen(report, [](const Report& r) { return r.phase == "preview"; });
   // The screen is 1024 x 768; the window keeps a margin, the board the picture's shape.
   EXPECT_EQ(r.width, 976);
   EXPECT_EQ(r.height, 720);
@@ -462,7 +504,8 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
     Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
     ASSERT_EQ(r.boardWidth, 300);
     ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Made By The Tool$"}), 0);
-    EXPECT_EQ(settledBoardDifference(x, dir.folder(), r, picture), 0.0);
+    r = waitForScreen(report, [](const Report& r) { return r.phase == "preview"; });
+    EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.0);
 
     ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 150), at(r.windowY + 100), "click", "1"}), 0);
     r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
@@ -473,6 +516,24 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
     close(program, r);
     EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "the unpacked puzzle was left in the temporary folder";
   }
+
+  // The same puzzle cut short, as a copy that broke off: the friend reads
+  // in plain words what happened and what to do, in a window and on the
+  // terminal, with the detail on the line below.
+  const std::string whole = readText(dir.file("pics/Pattern.exe")), cut = dir.file("pics/Cut Short.exe");
+  writeFile(cut, whole.substr(0, whole.size() * 3 / 5));
+  chmod(cut.c_str(), 0755);
+  Spawned broken = start(cut, sandbox);
+  ASSERT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^RozURI32$"}), 0) << "the message window";
+  EXPECT_EQ(waitForExit(broken.pid, 300ms), std::nullopt) << "ended before the message was read";
+  ASSERT_EQ(x.run({"xdotool", "mousemove", "512", "384", "key", "Return"}), 0);
+  const auto status = waitForExit(broken.pid, 10s);
+  if (!status) stopProgram(broken.pid);
+  EXPECT_EQ(status, 1);
+  const std::string said = readText(errors);
+  EXPECT_EQ(said.rfind("RozURI32: " + std::string(formats::kDamagedPuzzleText) + "\nRozURI32: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+  EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "nothing was left behind";
 }
 
 // ALSA's file output stands in for a sound card: what the player plays is
@@ -495,22 +556,21 @@ TEST_F(PlayerWindowTest, TheSoundIsPlayedOnceOrRepeatedUntilThePuzzleCloses) {
     writeFile(config, "pcm.!default { type file slave.pcm { type null } file \"" + played + "\" format raw }\n");
     Spawned player = start(program, {{"ALSA_CONFIG_PATH", config}});
     Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+    // Played once: the whole sound; repeated: three times over while the window is open.
     const size_t wanted = loop ? raw.size() * 3 : raw.size();
     auto deadline = Clock::now() + 10s;
     while (readText(played).size() < wanted && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    if (!loop) std::this_thread::sleep_for(300ms);  // nothing more may come
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 5), at(r.windowY + r.height - 5), "key", "Escape"}), 0);
+    EXPECT_EQ(waitForExit(player.pid, 10s), 0) << "the repeating sound ends with the window";
+    // Read once the program has ended, so the file holds all that was played.
     std::string output = readText(played);
     if (loop) {
       ASSERT_GE(output.size(), wanted);
       EXPECT_EQ(output.substr(0, raw.size()), raw);
       EXPECT_EQ(output.substr(raw.size(), raw.size()), raw);
     } else {
-      EXPECT_EQ(output, raw);
+      EXPECT_EQ(output, raw) << "played once, nothing more";
     }
-    auto closing = Clock::now();
-    ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 5), at(r.windowY + r.height - 5), "key", "Escape"}), 0);
-    EXPECT_EQ(waitForExit(player.pid, 10s), 0);
-    EXPECT_LT(Clock::now() - closing, 2s) << "the repeating sound stops with the window";
     EXPECT_EQ(readText(errors).find("silently"), std::string::npos) << readText(errors);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "puzzle_files.h"
+#include "overlays.h"
 #include "session.h"
 #include "support/temp_dir.h"
 
@@ -94,6 +95,16 @@ bool boardShowsThePicture(const Session& s, const Image& picture) {
   return true;
 }
 
+// The frame's status line against the text drawn alone into the same strip.
+bool statusLineSays(const Session& s, std::string_view text) {
+  const Rect strip = s.statusArea();
+  Image expected(s.width(), s.height());
+  drawStatusLine(expected, strip, text, strip);
+  for (int y = strip.y; y < strip.bottom(); ++y)
+    if (std::memcmp(s.frame().pixel(0, y), expected.pixel(0, y), 3 * static_cast<size_t>(s.width())) != 0) return false;
+  return !strip.empty();
+}
+
 TEST(Session, ShowsThePictureScattersAroundTheBoardAtTheFirstClickAndIsSolvedByDragging) {
   Fixture f;
   Session s(f.setup(240, 180, 4, 3));
@@ -121,10 +132,9 @@ TEST(Session, ShowsThePictureScattersAroundTheBoardAtTheFirstClickAndIsSolvedByD
   EXPECT_EQ(s.phase(), Phase::Solved);
   EXPECT_DOUBLE_EQ(s.elapsedSeconds(), 75);
   EXPECT_NEAR(*s.secondsUntilTick(), kSolvedSeconds, 1e-9);
-  int textPixels = 0;
-  for (int y = board.y; y < board.bottom(); ++y)
-    for (int x = board.x; x < board.right(); ++x) textPixels += s.frame().pixel(x, y)[0] == 240 && s.frame().pixel(x, y)[2] == 240;
-  EXPECT_GT(textPixels, 100) << "Solved in 1:15, over the picture";
+  EXPECT_EQ(s.statusText(), "Solved in 1:15");
+  EXPECT_TRUE(statusLineSays(s, "Solved in 1:15"));
+  EXPECT_TRUE(boardShowsThePicture(s, patternImage(240, 180))) << "the time is said beside the picture, not over it";
   EXPECT_EQ(s.press({10, 10}), Rect{});
   f.now += kSolvedSeconds;
   s.tick();
@@ -152,6 +162,7 @@ TEST(Session, TheFrameKeptUpToDateByPartsEqualsAFreshDrawing) {
     s.scene().paintTable(canvas, s.game(), s.view(), all, options);
     if (auto held = s.game().held()) s.scene().paintGroup(canvas, s.game(), s.view(), *held, all, {});
     fill(canvas, s.thumbnailButton(), {0, 0, 0});
+    drawStatusLine(canvas, s.statusArea(), s.statusText(), all);
     return canvas;
   };
   auto withoutButton = [&](const Image& frame) {
@@ -240,9 +251,10 @@ TEST(Session, AfterTheSolvedMomentTheCompletionPictureShowsOrTheAddressIsHandedO
   f.now += 0.1;
   a.tick();
   ASSERT_EQ(a.phase(), Phase::Complete);
-  // Grown to fill the window's height, centred.
+  // Grown to fill the view's height, centred; the status line stays below.
   EXPECT_EQ(a.frame().pixel(200, 0)[1], 200);
-  EXPECT_EQ(a.frame().pixel(200, 199)[1], 200);
+  EXPECT_EQ(a.frame().pixel(200, a.view().height() - 1)[1], 200);
+  EXPECT_TRUE(statusLineSays(a, "Solved in 0:00"));
   EXPECT_EQ(a.frame().pixel(5, 100)[1], kBackground.g);
   EXPECT_EQ(a.takeAddressToOpen(), std::nullopt);
 
@@ -282,8 +294,9 @@ TEST(Session, TheLabelledPreviewButtonAndTheKeyShowTheThumbnailWhileHeld) {
     Rect area = s.key(key, true);
     EXPECT_EQ(area, s.thumbnailArea());
     EXPECT_TRUE(s.thumbnailShown());
-    // The picture at a third of the window, inside a two-pixel frame.
-    Image expected = resized(patternImage(300, 240), 200, 160);
+    // The picture at a third of the view, inside a two-pixel frame.
+    EXPECT_EQ(area.h - 4, s.view().height() / 3);
+    Image expected = resized(patternImage(300, 240), area.w - 4, area.h - 4);
     EXPECT_EQ(std::memcmp(s.frame().pixel(area.x + 2, area.y + 2), expected.pixel(0, 0), 3), 0);
     EXPECT_EQ(std::memcmp(s.frame().pixel(area.x + 101, area.y + 81), expected.pixel(99, 79), 3), 0);
     s.key(key, false);
@@ -349,6 +362,153 @@ TEST(Session, TheWheelAndKeysZoomAboutAPointWithinRangeAndDraggingTheTablePans) 
   EXPECT_NEAR(s.view().offset().y, before.y - 20, 1e-9);
   s.key('0', true);
   EXPECT_DOUBLE_EQ(s.view().scale(), fit);
+}
+
+// A session whose view (the window less its status line) is `viewWidth` x `viewHeight`.
+SessionSetup withView(Fixture& f, int pictureWidth, int pictureHeight, int columns, int rows, int viewWidth,
+                      int viewHeight) {
+  SessionSetup setup = f.setup(pictureWidth, pictureHeight, columns, rows);
+  setup.viewWidth = viewWidth;
+  setup.viewHeight = viewHeight + statusLineHeight(viewWidth);
+  return setup;
+}
+
+// The snap distance is measured on the screen: a drop 8 screen pixels off
+// home places the piece whether the view shows the board at half size, at
+// its own size or four times enlarged; a drop beyond both 10 pixels and a
+// fifth of the piece as drawn does not.
+TEST(Session, ADropEightScreenPixelsOffSnapsAtEveryZoom) {
+  struct Case {
+    const char* what;
+    int pictureWidth, pictureHeight, columns, rows;  // 40-pixel cells
+    int zoomNotches;
+    double scale;
+    int screenError;
+    bool snaps;
+  };
+  const Case cases[] = {
+      {"at the fit, 1x", 320, 240, 8, 6, 0, 1, 8, true},    {"at the fit, 1x", 320, 240, 8, 6, 0, 1, 12, false},
+      {"at the fit, 0.5x", 640, 480, 16, 12, 0, 0.5, 8, true}, {"at the fit, 0.5x", 640, 480, 16, 12, 0, 0.5, 12, false},
+      {"zoomed in, 4x", 320, 240, 8, 6, 20, 4, 8, true},    {"zoomed in, 4x", 320, 240, 8, 6, 20, 4, 28, true},
+      {"zoomed in, 4x", 320, 240, 8, 6, 20, 4, 36, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.screenError) + " pixels off");
+    Fixture f;
+    // A 4:3 view of 506 x 380 shows a 4:3 table of 2.5 times the board's area
+    // (1012 x 759 for a 640 x 480 board) whole at 0.5.
+    Session s(withView(f, c.pictureWidth, c.pictureHeight, c.columns, c.rows, 506, 380));
+    s.press({0, 0});
+    s.release({0, 0});
+    const int piece = topLoose(s);
+    const Rect home = s.cut().home(piece);
+    if (c.zoomNotches) {
+      // Near home (but not within reach), then the view zoomed in about it.
+      s.arrange(piece, {home.x + home.w / 2, home.y + home.h / 2});
+      ASSERT_FALSE(s.game().placed(piece));
+      const PointF middle = s.view().toScreen({home.x + home.w * 0.75, home.y + home.h * 0.75});
+      s.wheel({static_cast<int>(middle.x), static_cast<int>(middle.y)}, c.zoomNotches);
+    }
+    ASSERT_NEAR(s.view().scale(), c.scale, 0.01);
+    const Point grip = gripOf(s, piece);
+    const Point target = onScreen(s, {home.x + home.w / 2.0 + c.screenError / s.view().scale(), home.y + home.h / 2.0});
+    ASSERT_TRUE(s.viewArea().contains(grip) && s.viewArea().contains(target));
+    s.press(grip);
+    s.drag(target);
+    ASSERT_EQ(s.game().held(), s.game().groupOf(piece));
+    const double offBy = (s.game().position(piece).x - home.x) * s.view().scale();
+    EXPECT_NEAR(offBy, c.screenError, 1.01) << "where it was let go, on the screen";
+    s.release(target);
+    EXPECT_EQ(s.game().placed(piece), c.snaps);
+  }
+}
+
+// A window that grows or shrinks keeps the table fitted and the same board
+// point in the view's middle; the status line stays along the bottom.
+TEST(Session, ResizingTheWindowFitsTheTableAgainAroundTheSameMiddle) {
+  Fixture f;
+  Session s(f.setup(240, 180, 4, 3));
+  s.press({0, 0});
+  s.release({0, 0});
+  const double fit = s.view().fitScale();
+  EXPECT_EQ(s.resize(s.width(), s.height()), Rect{}) << "the same size changes nothing";
+
+  EXPECT_EQ(s.resize(960, 720), (Rect{0, 0, 960, 720}));
+  EXPECT_EQ(s.width(), 960);
+  EXPECT_EQ(s.view().height(), 720 - statusLineHeight(960));
+  EXPECT_EQ(s.statusArea(), (Rect{0, 720 - statusLineHeight(960), 960, statusLineHeight(960)}));
+  EXPECT_GT(s.view().fitScale(), fit * 1.9);
+  EXPECT_DOUBLE_EQ(s.view().scale(), s.view().fitScale()) << "still the whole table";
+  const Rect table = s.view().onScreen(s.game().table());
+  EXPECT_TRUE(table.x >= 0 && table.y >= 0 && table.right() <= 960 && table.bottom() <= s.view().height());
+  EXPECT_TRUE(statusLineSays(s, s.statusText()));
+
+  // Zoomed in about a point, then made smaller: the zoom is kept as a
+  // multiple of the fit and the middle of the view shows the same place.
+  s.wheel({400, 300}, 2);
+  const double zoom = s.view().scale() / s.view().fitScale();
+  const PointF middle = s.view().toBoard({480, s.view().height() / 2.0});
+  s.resize(700, 500);
+  EXPECT_NEAR(s.view().scale() / s.view().fitScale(), zoom, 1e-9);
+  const PointF still = s.view().toBoard({350, s.view().height() / 2.0});
+  EXPECT_NEAR(still.x, middle.x, 0.5);
+  EXPECT_NEAR(still.y, middle.y, 0.5);
+  // Play goes on in the new frame.
+  s.key('0', true);
+  dragHome(s, topLoose(s));
+  EXPECT_EQ(s.frame().width, 700);
+  EXPECT_EQ(s.game().placedCount(), 1);
+}
+
+// Every piece starts wholly inside the window, tabs and all, whatever the
+// picture's shape against the window's.
+TEST(Session, EveryPieceStartsWhollyInsideTheView) {
+  struct Case {
+    int pictureWidth, pictureHeight, columns, rows, windowWidth, windowHeight;
+  };
+  const Case cases[] = {{400, 300, 8, 6, 976, 720},   {600, 150, 12, 3, 976, 720}, {150, 600, 3, 12, 976, 720},
+                        {400, 400, 2, 2, 976, 300},   {300, 300, 50, 40, 640, 480}, {1000, 200, 5, 1, 400, 900}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " in " +
+                 std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight));
+    Fixture f;
+    SessionSetup setup = f.setup(c.pictureWidth, c.pictureHeight, c.columns, c.rows);
+    setup.viewWidth = c.windowWidth;
+    setup.viewHeight = c.windowHeight;
+    Session s(std::move(setup));
+    s.press({0, 0});
+    s.release({0, 0});
+    int outside = 0;
+    for (int piece = 0; piece < s.game().pieceCount(); ++piece) {
+      const Rect drawn = s.view().onScreen(s.game().area(piece));
+      outside += intersection(drawn, s.viewArea()) != drawn;
+    }
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+// The status line: the time played, what is placed and the help key, kept
+// up to date as pieces are placed and seconds pass; a kept game goes on
+// with its time.
+TEST(Session, TheStatusLineShowsTheTimePlacedPiecesAndTheHelpKey) {
+  Fixture f;
+  Session s(f.setup(240, 180, 4, 3));
+  EXPECT_TRUE(statusLineSays(s, "Click to begin   F1 help"));
+  s.press({0, 0});
+  s.release({0, 0});
+  EXPECT_TRUE(statusLineSays(s, "0:00   placed 0 of 12   F1 help"));
+  f.now += 0.4;
+  EXPECT_NEAR(*s.secondsUntilTick(), 0.601, 1e-9) << "the clock's next second";
+  EXPECT_EQ(s.tick(), Rect{}) << "nothing to show yet";
+  f.now += 64.7;
+  EXPECT_EQ(s.tick(), s.statusArea());
+  EXPECT_TRUE(statusLineSays(s, "1:05   placed 0 of 12   F1 help"));
+  dragHome(s, topLoose(s));
+  EXPECT_TRUE(statusLineSays(s, "1:05   placed 1 of 12   F1 help"));
+  // The status line is no part of the view: a press there takes no piece.
+  const Rect strip = s.statusArea();
+  EXPECT_EQ(s.press({strip.x + strip.w / 2, strip.y + 2}), Rect{});
+  EXPECT_EQ(s.game().held(), std::nullopt);
 }
 
 TEST(Session, HelpAndEdgePiecesOnlyAreKeysThatToggle) {
@@ -418,11 +578,14 @@ TEST(Session, TheGameIsSavedASecondAfterAChangeAndRestoredByTheNextRun) {
     s.press({0, 0});
     s.release({0, 0});
     k.now += 40;
-    // Two pieces joined away from home, one placed.
+    // One piece placed (the topmost, whose middle nothing covers), two
+    // joined away from home.
+    const int placed = topLoose(s);
+    ASSERT_GT(placed, 1);
+    dragHome(s, placed);
+    ASSERT_TRUE(s.game().placed(placed));
     s.arrange(1, {-25, -65});
     s.arrange(0, {-85, -65});
-    dragHome(s, 5);
-    ASSERT_TRUE(s.game().placed(5));
     ASSERT_EQ(s.game().groupOf(0), s.game().groupOf(1));
     EXPECT_NEAR(*s.secondsUntilTick(), kSaveDelaySeconds, 1e-9);
     k.now += 0.5;
@@ -431,7 +594,7 @@ TEST(Session, TheGameIsSavedASecondAfterAChangeAndRestoredByTheNextRun) {
     k.now += 0.5;
     s.tick();
     EXPECT_TRUE(std::filesystem::exists(k.path));
-    EXPECT_EQ(s.secondsUntilTick(), std::nullopt);
+    EXPECT_LE(*s.secondsUntilTick(), 1.01) << "only the status line's clock still ticks";
     arrangement = s.game().arrangement();
     stack = s.game().stack();
   }

@@ -172,7 +172,11 @@ struct Report {
     int group;
   };
   long sequence = 0;
+  long painted = 0;  // the last sequence whose frame is on the screen
   std::string phase;
+  std::string status;  // the status line's text
+  int viewWidth = 0, viewHeight = 0;  // the window less its status line
+  int tableX = 0, tableY = 0, tableW = 0, tableH = 0;  // board pixels
   int windowX = 0, windowY = 0, width = 0, height = 0;
   int placed = 0, total = 0;
   bool thumbnail = false;
@@ -189,6 +193,12 @@ struct Report {
     std::string key;
     while (in >> key) {
       if (key == "sequence") in >> r.sequence;
+      else if (key == "painted") in >> r.painted;
+      else if (key == "status") {
+        std::getline(in, r.status);
+        if (!r.status.empty() && r.status.front() == ' ') r.status.erase(0, 1);
+      } else if (key == "viewarea") in >> r.viewWidth >> r.viewHeight;
+      else if (key == "table") in >> r.tableX >> r.tableY >> r.tableW >> r.tableH;
       else if (key == "phase") in >> r.phase;
       else if (key == "window") in >> r.windowX >> r.windowY >> r.width >> r.height;
       else if (key == "placed") in >> r.placed >> r.total;
@@ -257,6 +267,13 @@ inline Report waitForReport(const std::string& path, const std::function<bool(co
   }
   throw std::runtime_error("the player's report did not reach the expected state (last phase \"" + r.phase +
                            "\", sequence " + std::to_string(r.sequence) + ")");
+}
+
+// Waits until the report satisfies the condition and the window has drawn
+// what it says (the player reports that once the display has the frame).
+inline Report waitForScreen(const std::string& path, const std::function<bool(const Report&)>& condition,
+                            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return waitForReport(path, [&](const Report& r) { return r.painted == r.sequence && condition(r); }, limit);
 }
 
 }  // namespace tx::player::testing

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "formats/damaged_puzzle.h"
 #include "sfx_fixture.h"
 #include "support/temp_dir.h"
 
@@ -277,12 +278,13 @@ TEST_F(SfxStubRun, APromptedReplacementIsAskedOnTheTerminal) {
   EXPECT_EQ(readFile(out + "/data.txt"), "new");
 }
 
-TEST_F(SfxStubRun, ADamagedProgramSaysSoInOneLineAndRunsNothing) {
+TEST_F(SfxStubRun, ADamagedProgramSaysSoInPlainWordsWithTheDetailAndRunsNothing) {
   const std::string good = testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript}});
   struct Case {
     const char* what;
     std::function<std::string()> bytes;
     const char* message;  // empty: any message
+    bool damaged = true;  // the file itself: explained in plain words first
   };
   const Case cases[] = {
       {"CRC mismatch", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript, true, 0xDEADBEEFu}}); }, "CRC mismatch"},
@@ -291,17 +293,18 @@ TEST_F(SfxStubRun, ADamagedProgramSaysSoInOneLineAndRunsNothing) {
       {"no archive", [] { return stubBytes() + testing::sfxBlock(BlockFields{}); }, "end record is missing"},
       {"the stub alone", [] { return stubBytes(); }, ""},
       {"no block", [] { return stubBytes() + testing::zipArchive({{"puzzle.exe", kPuzzleScript}}, stubBytes().size()); }, ""},
-      {"a member named ../", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript}, {"../escape.txt", "x"}}); }, "refused member \"../escape.txt\""},
-      {"an absolute member", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"/tmp/escape.txt", "x"}, {"puzzle.exe", kPuzzleScript}}); }, "refused member"},
+      {"a member named ../", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", kPuzzleScript}, {"../escape.txt", "x"}}); }, "refused member \"../escape.txt\"", false},
+      {"an absolute member", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"/tmp/escape.txt", "x"}, {"puzzle.exe", kPuzzleScript}}); }, "refused member", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     make(c.bytes());
     const Outcome outcome = run();
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("RozURI32: ", 0), 0u) << outcome.err;
+    const std::string plainWords = "RozURI32: " + std::string(formats::kDamagedPuzzleText) + "\nRozURI32: ";
+    EXPECT_EQ(outcome.err.rfind(c.damaged ? plainWords : "RozURI32: ", 0), 0u) << outcome.err;
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), c.damaged ? 2 : 1) << outcome.err;
     EXPECT_FALSE(fs::exists(dir_.file("escape.txt")));
     EXPECT_FALSE(fs::exists(marker()));
     EXPECT_TRUE(madeFolders().empty()) << "the private folder was left behind";

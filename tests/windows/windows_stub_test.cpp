@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "formats/damaged_puzzle.h"
 #include "sfxstub/sfx_fixture.h"
 #include "support/temp_dir.h"
 #include "windows/wine.h"
@@ -102,6 +103,7 @@ TEST_F(WindowsStub, ADamagedProgramGivesOneMessageAndWritesNothingOutside) {
     const char* what;
     std::function<std::string()> bytes;
     const char* message;
+    bool damaged = true;  // the file itself: explained in plain words first
   };
   const Case cases[] = {
       {"truncated", [&] { return good.substr(0, good.size() - 30); }, "end record is missing"},
@@ -109,8 +111,8 @@ TEST_F(WindowsStub, ADamagedProgramGivesOneMessageAndWritesNothingOutside) {
       {"bad CRC", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", probeBytes(), true, 0xDEADBEEFu}}); }, "CRC mismatch"},
       {"puzzle.exe missing", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"other.exe", probeBytes()}}); }, "cannot run \"puzzle.exe\""},
       {"no block", [] { return stubBytes() + testing::zipArchive({{"puzzle.exe", probeBytes()}}, stubBytes().size()); }, "block"},
-      {"..\\x", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", probeBytes()}, {"..\\x", "escaped"}}); }, "refused member \"..\\x\""},
-      {"C:\\x", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"C:\\x", "escaped"}, {"puzzle.exe", probeBytes()}}); }, "refused member \"C:\\x\""},
+      {"..\\x", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"puzzle.exe", probeBytes()}, {"..\\x", "escaped"}}); }, "refused member \"..\\x\"", false},
+      {"C:\\x", [] { return testing::sfxFile(stubBytes(), BlockFields{}, {{"C:\\x", "escaped"}, {"puzzle.exe", probeBytes()}}); }, "refused member \"C:\\x\"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,7 +120,9 @@ TEST_F(WindowsStub, ADamagedProgramGivesOneMessageAndWritesNothingOutside) {
     EXPECT_EQ(run(c.bytes()), 1);
     const auto shown = lines(messages());
     ASSERT_EQ(shown.size(), 1u) << messages();
-    EXPECT_EQ(shown[0].rfind("error: ", 0), 0u) << shown[0];
+    // The box's two lines, joined by " | " in the test channel.
+    const std::string first = c.damaged ? std::string(formats::kDamagedPuzzleText) : "This puzzle cannot be unpacked:";
+    EXPECT_EQ(shown[0].rfind("error: " + first + " | ", 0), 0u) << shown[0];
     EXPECT_NE(shown[0].find(c.message), std::string::npos) << shown[0];
     EXPECT_FALSE(fs::exists(marker())) << "a program ran";
     EXPECT_FALSE(fs::exists(driveC / "x"));

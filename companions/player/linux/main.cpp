@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "alsa_sound.h"
+#include "formats/damaged_puzzle.h"
 #include "player_window.h"
 #include "progress.h"
 #include "puzzle.h"
@@ -40,12 +41,16 @@ bool openDisplay() {
   return true;
 }
 
-// One message window (when there is a display) and one line on stderr.
+// One message window (when there is a display) and one line on stderr. A
+// damaged or cut-short container is explained in plain words first.
 int fail(const std::string& message, int status) {
   std::fprintf(stderr, "puzzle: %s\n", message.c_str());
   if (openDisplay()) {
     fl_message_title(kCaption);
-    fl_alert("This puzzle cannot be played:\n%s.", displayText(message).c_str());
+    const std::string text = status == static_cast<int>(PuzzleError::Kind::Container)
+                                 ? tx::formats::damagedPuzzleMessage(displayText(message))
+                                 : "This puzzle cannot be played:\n" + displayText(message) + ".";
+    fl_alert("%s", text.c_str());
   }
   return status;
 }

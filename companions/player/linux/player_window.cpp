@@ -19,6 +19,9 @@ namespace tx::player {
 
 namespace {
 
+constexpr int kSmallestWidth = 240;
+constexpr int kSmallestHeight = 180;
+
 // This process's own figures for the benchmark: CPU time so far, and the
 // peak of its resident memory (VmHWM, which unlike the rusage figure does not
 // take over the peak of the process that started it).
@@ -54,11 +57,22 @@ PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks
       started_(started) {
   label(title_.c_str());
   box(FL_NO_BOX);
-  size_range(session.width(), session.height(), session.width(), session.height());
+  // Any size down to a small one; the window manager may maximise it.
+  size_range(kSmallestWidth, kSmallestHeight);
   end();
 }
 
-PlayerWindow::~PlayerWindow() { Fl::remove_timeout(tickCallback, this); }
+void PlayerWindow::resize(int x, int y, int width, int height) {
+  Fl_Window::resize(x, y, width, height);
+  if (session_.resize(width, height).empty()) return;
+  redraw();
+  afterEvent();
+}
+
+PlayerWindow::~PlayerWindow() {
+  Fl::remove_timeout(tickCallback, this);
+  Fl::remove_timeout(paintedCallback, this);
+}
 
 void PlayerWindow::tickCallback(void* window) {
   auto* self = static_cast<PlayerWindow*>(window);
@@ -81,13 +95,23 @@ void PlayerWindow::draw() {
   if (!shown_) {
     shown_ = true;
     Fl::add_timeout(0, [](void* self) { static_cast<PlayerWindow*>(self)->firstShown(); }, this);
+  } else if (hooks_.reporting()) {
+    Fl::add_timeout(0, paintedCallback, this);
   }
+}
+
+// Once the display has what was drawn, the report says the frame is on the screen.
+void PlayerWindow::paintedCallback(void* window) {
+  auto* self = static_cast<PlayerWindow*>(window);
+  XSync(fl_display, False);
+  self->hooks_.painted(self->session_, self->x(), self->y());
 }
 
 void PlayerWindow::firstShown() {
   XSync(fl_display, False);
   auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_);
   afterEvent("shown after " + std::to_string(elapsed.count()) + " ms");
+  hooks_.painted(session_, x(), y());
   if (hooks_.benchFrames() > 0) {
     std::printf("start-up to window shown: %.1f ms (from the player's start), %.1f ms of CPU time; peak memory "
                 "%.1f MB\n",
@@ -105,7 +129,10 @@ void PlayerWindow::afterEvent(const std::string& note) {
     std::string why;
     if (!openInBrowser(*address, why)) std::fprintf(stderr, "puzzle: %s\n", why.c_str());
   }
-  if (hooks_.reporting()) hooks_.report(session_, x(), y(), note);
+  if (!hooks_.reporting()) return;
+  hooks_.report(session_, x(), y(), note);
+  // Nothing left to draw: what the report says is on the screen already.
+  if (shown_ && !damage()) hooks_.painted(session_, x(), y());
 }
 
 int PlayerWindow::handle(int event) {

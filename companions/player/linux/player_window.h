@@ -1,7 +1,7 @@
 #pragma once
 // The puzzle's window: copies the changed parts of the session's frame to
-// the screen, hands mouse, wheel and key events to the session, and calls
-// its tick when the session asks for one.
+// the screen, hands mouse, wheel, key and size events to the session, and
+// calls its tick when the session asks for one.
 #include <FL/Fl_Window.H>
 
 #include <chrono>
@@ -20,6 +20,9 @@ class PlayerWindow : public Fl_Window {
 
   void draw() override;
   int handle(int event) override;
+  // A new size (the user's, or the window manager's when maximised) goes to
+  // the session, which fits the table again.
+  void resize(int x, int y, int width, int height) override;
 
  private:
   void repaint(Rect area);
@@ -30,6 +33,7 @@ class PlayerWindow : public Fl_Window {
   void dragAlongLoop(int piece);
   static void benchCallback(void* window);
   static void tickCallback(void* window);
+  static void paintedCallback(void* window);
 
   Session& session_;
   std::string title_;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "formats/damaged_puzzle.h"
 #include "progress.h"
 #include "puzzle.h"
 #include "session.h"
@@ -46,7 +47,10 @@ int fail(const std::string& message, int status) {
     }
     return status;
   }
-  const std::wstring text = L"This puzzle cannot be played:\n" + widen(displayText(message)) + L".";
+  // A damaged or cut-short container is explained in plain words first.
+  const std::wstring text = status == static_cast<int>(PuzzleError::Kind::Container)
+                                ? widen(tx::formats::damagedPuzzleMessage(displayText(message)))
+                                : L"This puzzle cannot be played:\n" + widen(displayText(message)) + L".";
   MessageBoxW(nullptr, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
   return status;
 }

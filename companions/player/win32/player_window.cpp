@@ -14,7 +14,10 @@ namespace tx::player::win32 {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"TessellixPuzzle";
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// A frame the user can size and maximise.
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr int kSmallestWidth = 240;
+constexpr int kSmallestHeight = 180;
 constexpr UINT_PTR kFirstShownTimer = 1;
 constexpr UINT_PTR kTickTimer = 2;
 
@@ -142,6 +145,16 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       repaint(session_.focusLost());
       return 0;
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) resizeTo(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_GETMINMAXINFO: {
+      RECT outer{0, 0, kSmallestWidth, kSmallestHeight};
+      AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+      limits->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+      return 0;
+    }
     case WM_PAINT:
       paint();
       return 0;
@@ -159,6 +172,11 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       afterEvent("shown after " +
                  std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count()) +
                  " ms");
+      if (hooks_.reporting()) {
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        hooks_.painted(session_, origin.x, origin.y);
+      }
       return 0;
     case WM_DESTROY:
       window_ = nullptr;
@@ -169,6 +187,16 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// The client area has a new size: the session fits the table again and the
+// whole frame is copied afresh.
+void PlayerWindow::resizeTo(int width, int height) {
+  if (width <= 0 || height <= 0 || session_.resize(width, height).empty()) return;
+  pixels_.assign(static_cast<std::size_t>(session_.width()) * session_.height(), 0);
+  bitmapInfo_.bmiHeader.biWidth = session_.width();
+  repaint({0, 0, session_.width(), session_.height()});
+  afterEvent();
 }
 
 // Copies the changed part of the frame into the bitmap and asks for it to
@@ -206,6 +234,11 @@ void PlayerWindow::paint() {
   if (!shown_) {
     shown_ = true;
     SetTimer(window_, kFirstShownTimer, 0, nullptr);  // once this paint has reached the screen
+  } else if (hooks_.reporting()) {
+    GdiFlush();
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    hooks_.painted(session_, origin.x, origin.y);
   }
 }
 
@@ -226,6 +259,8 @@ void PlayerWindow::afterEvent(const std::string& note) {
   POINT origin{0, 0};
   ClientToScreen(window_, &origin);
   hooks_.report(session_, origin.x, origin.y, note);
+  // Nothing left to paint: what the report says is on the screen already.
+  if (shown_ && !GetUpdateRect(window_, nullptr, FALSE)) hooks_.painted(session_, origin.x, origin.y);
 }
 
 }  // namespace tx::player::win32

@@ -37,6 +37,7 @@ class PlayerWindow {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+  void resizeTo(int width, int height);
   void repaint(Rect area);
   void paint();
   void afterEvent(const std::string& note = {});
