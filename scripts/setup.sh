@@ -14,6 +14,9 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev wine wine64
   # for the deflate benchmark only: the references it measures against
   zip libdeflate-dev
+  # The packages: the Windows installer's compiler, and the checks the Debian
+  # package is put through.
+  nsis lintian desktop-file-utils appstream man-db
   # The web player's tests: node's test runner and a headless browser.
   nodejs chromium
 )
