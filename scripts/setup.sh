@@ -21,6 +21,9 @@ packages=(
   zip libdeflate-dev libisal-dev
   # outside readers to check our archives by hand: 7-Zip and bsdtar
   p7zip-full libarchive-tools
+  # The packages: the Windows installer's compiler, and the checks the Debian
+  # package is put through.
+  nsis lintian desktop-file-utils appstream man-db
   # The web player's tests: node's test runner and two headless browsers.
   nodejs chromium firefox-esr
 )

@@ -18,6 +18,9 @@ export XDG_DATA_HOME
 (cd "$root/build" && ctest --output-on-failure -j 2 --timeout 300 -LE gui)
 (cd "$root/build" && "$root/scripts/with_xvfb.sh" ctest --output-on-failure --timeout 300 -L gui)
 
+# The Debian package, built, installed, used from PATH and removed again.
+bash "$root/tests/packages/deb_package_test.sh" "$root/build"
+
 # The Windows companions are cross-built and tested once, in the first tree.
 "$root/scripts/build.sh" "$root/build-asan" -DTX_SANITIZE=ON -DTX_BUILD_BENCH=OFF -DTX_BUILD_WINDOWS=OFF
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -1,7 +1,8 @@
-// Draws the jigsaw-piece icon of the Windows programs at build time:
+// Draws the jigsaw-piece icon of the programs at build time:
 // draw_icon OUT.ico [SIZE...] writes one icon file with 16, 32 and 48 pixel
 // images, or with the sizes named (the stub, which every puzzle carries,
-// takes only 16 and 32).
+// takes only 16 and 32); draw_icon --png OUT.png SIZE writes one PNG image
+// of the same drawing for the Linux desktop's icon theme.
 //
 // The piece is a square with a knob on its top and right sides and a
 // socket in its left and bottom sides, each a disc:
@@ -17,12 +18,14 @@
 // The images are 32-bit with alpha, stored bottom-up, each with an all-clear
 // AND mask.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -49,10 +52,13 @@ bool inside(double x, double y) {
 
 bool nearOutline(double x, double y) {
   constexpr double kRim = 1.0 / 12;
-  for (int a = 0; a < 8; ++a) {
-    const double turn = a * 3.14159265358979 / 4;
-    if (!inside(x + kRim * std::cos(turn), y + kRim * std::sin(turn))) return true;
-  }
+  // Enough directions that the rim stays even at the desktop's 256 pixels.
+  constexpr int kDirections = 32;
+  for (double reach : {kRim / 3, kRim * 2 / 3, kRim})
+    for (int a = 0; a < kDirections; ++a) {
+      const double turn = a * 2 * 3.14159265358979 / kDirections;
+      if (!inside(x + reach * std::cos(turn), y + reach * std::sin(turn))) return true;
+    }
   return false;
 }
 
@@ -65,6 +71,25 @@ void put32(std::string& out, std::uint32_t v) {
   put16(out, v >> 16);
 }
 
+// One pixel of the drawing as blue, green, red and alpha.
+std::array<double, 4> samplePixel(int x, int y, int size) {
+  constexpr int kSamples = 4;
+  double fill = 0, rim = 0;
+  for (int sy = 0; sy < kSamples; ++sy)
+    for (int sx = 0; sx < kSamples; ++sx) {
+      const double px = (x + (sx + 0.5) / kSamples) / size, py = (y + (sy + 0.5) / kSamples) / size;
+      if (!inside(px, py)) continue;
+      (nearOutline(px, py) ? rim : fill) += 1.0 / (kSamples * kSamples);
+    }
+  const double coverage = fill + rim;
+  // Orange body, lighter towards the top; brown rim.
+  const double light = 1.0 - 0.35 * y / size;
+  const double r = coverage ? (fill * 250 * light + rim * 120) / coverage : 0;
+  const double g = coverage ? (fill * 150 * light + rim * 60) / coverage : 0;
+  const double b = coverage ? (fill * 40 * light + rim * 20) / coverage : 0;
+  return {b, g, r, coverage * 255};
+}
+
 // One image: the bitmap header, BGRA rows bottom-up, the AND mask.
 std::string drawImage(int size) {
   std::string image;
@@ -72,32 +97,49 @@ std::string drawImage(int size) {
   put16(image, 1);
   put16(image, 32);
   for (int i = 0; i < 6; ++i) put32(image, 0);
-  constexpr int kSamples = 4;
   for (int y = size - 1; y >= 0; --y)
-    for (int x = 0; x < size; ++x) {
-      double fill = 0, rim = 0;
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const double px = (x + (sx + 0.5) / kSamples) / size, py = (y + (sy + 0.5) / kSamples) / size;
-          if (!inside(px, py)) continue;
-          (nearOutline(px, py) ? rim : fill) += 1.0 / (kSamples * kSamples);
-        }
-      const double coverage = fill + rim;
-      // Orange body, lighter towards the top; brown rim.
-      const double light = 1.0 - 0.35 * y / size;
-      const double r = coverage ? (fill * 250 * light + rim * 120) / coverage : 0;
-      const double g = coverage ? (fill * 150 * light + rim * 60) / coverage : 0;
-      const double b = coverage ? (fill * 40 * light + rim * 20) / coverage : 0;
-      for (double c : {b, g, r, coverage * 255}) image += static_cast<char>(static_cast<int>(std::lround(c)));
-    }
+    for (int x = 0; x < size; ++x)
+      for (double c : samplePixel(x, y, size)) image += static_cast<char>(static_cast<int>(std::lround(c)));
   const int maskStride = (size + 31) / 32 * 4;
   image += std::string(static_cast<std::size_t>(maskStride) * size, '\0');
   return image;
 }
 
+// One straight-alpha RGBA PNG of the drawing, written beside `path` and
+// renamed over it.
+bool writePng(const std::string& path, int size) {
+  std::vector<unsigned char> pixels;
+  pixels.reserve(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const auto [b, g, r, a] = samplePixel(x, y, size);
+      for (double c : {r, g, b, a}) pixels.push_back(static_cast<unsigned char>(std::lround(c)));
+    }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(size);
+  image.height = static_cast<png_uint_32>(size);
+  image.format = PNG_FORMAT_RGBA;
+  const std::string temporary = path + ".new";
+  if (!png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr)) return false;
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--png") {
+    const int size = argc == 4 ? std::atoi(argv[3]) : 0;
+    if (size < 1 || size > 1024) {
+      std::cerr << "usage: draw_icon --png OUT.png SIZE (1 to 1024 pixels)\n";
+      return 2;
+    }
+    if (!writePng(argv[2], size)) {
+      std::cerr << "draw_icon: cannot write " << argv[2] << "\n";
+      return 1;
+    }
+    return 0;
+  }
   std::vector<int> sizes;
   for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (argc < 2 || std::any_of(sizes.begin(), sizes.end(), [](int size) { return size < 1 || size > 255; })) {

@@ -1,12 +1,16 @@
-// tessellix: the desktop program. Start-up creates the main window, the
-// options dialog and the hidden base dialog form, shows the main window and
-// runs the event loop until it closes.
+// tessellix [PICTURE]: the desktop program. Start-up creates the main
+// window, the options dialog and the hidden base dialog form, puts PICTURE
+// into the picture box, shows the main window and runs the event loop until
+// it closes.
 #include <FL/Fl.H>
 #include <FL/x.H>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
+#include "app/start_arguments.h"
 #include "views/fltk/fltk_form_host.h"
 #include "platform/fltk_ui.h"
 
@@ -23,7 +27,7 @@ bool displayAvailable() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (!displayAvailable()) {
     std::cerr << "tessellix: no display found; without a desktop use the console front end, tessellix-cli (try "
                  "tessellix-cli --help).\n";
@@ -37,6 +41,10 @@ int main() {
   tx::platform::FltkUi ui;
   tx::platform::Platform platform{files, shell, ui};
   tx::app::Application application(platform);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const tx::app::StartArguments start = tx::app::readStartArguments(arguments);
+  if (const std::string note = tx::app::ignoredArgumentsNote(start); !note.empty()) std::cerr << note << "\n";
+  tx::app::applyStartArguments(application.pfmain, start);
   tx::view::FltkFormHost host(ui);
   application.pfmain.formHost = &host;
   host.runMain(application.pfmain);
