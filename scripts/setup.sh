@@ -19,8 +19,6 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev wine wine64
   # for the deflate benchmark only: the references it measures against
   zip libdeflate-dev libisal-dev
-  # outside readers to check our archives by hand: 7-Zip and bsdtar
-  p7zip-full libarchive-tools
   # The packages: the Windows installer's compiler, and the checks the Debian
   # package is put through.
   nsis lintian desktop-file-utils appstream man-db
