@@ -34,13 +34,19 @@ class TerminalUser final : public StubUser {
 }  // namespace
 
 int main(int argc, char** argv) {
+  catchTermination();
   try {
     TerminalUser user;
-    if (const auto status = selfExtract("/proc/self/exe", {argv + 1, argv + argc}, user)) return *status;
+    const auto status = selfExtract("/proc/self/exe", {argv + 1, argv + argc}, user);
+    // The private folder is gone by now: the run ends as it was asked to.
+    endIfRequested();
+    if (status) return *status;
     std::fputs("RozURI32: nothing extracted\n", stderr);
   } catch (const std::exception& error) {
+    endIfRequested();
     std::fprintf(stderr, "RozURI32: %s\n", error.what());
   } catch (...) {
+    endIfRequested();
     std::fputs("RozURI32: unexpected failure\n", stderr);
   }
   return kStubFailed;

@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include "platform/termination.h"
 #include "app/application.h"
 #include "views/fltk/fltk_form_host.h"
 #include "platform/fltk_ui.h"
@@ -33,6 +34,8 @@ int main() {
   Fl::visual(FL_DOUBLE | FL_INDEX);
 
   tx::platform::NativeFiles files;
+  const tx::platform::CleanUpOnTermination cleanUp(files);
+  files.sweepStaleFolders();
   tx::platform::NativeShell shell;
   tx::platform::FltkUi ui;
   tx::platform::Platform platform{files, shell, ui};

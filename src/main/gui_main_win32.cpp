@@ -5,12 +5,15 @@
 // controls.
 #include <windows.h>
 
+#include "platform/termination.h"
 #include "app/application.h"
 #include "views/win32/win32_form_host.h"
 #include "platform/win32_ui.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   tx::platform::NativeFiles files;
+  const tx::platform::CleanUpOnTermination cleanUp(files);
+  files.sweepStaleFolders();
   tx::platform::NativeShell shell;
   tx::platform::Win32Ui ui;
   tx::platform::Platform platform{files, shell, ui};

@@ -1,8 +1,69 @@
 #include "platform/files.h"
 
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 
 namespace tx::platform {
+
+namespace {
+
+std::string withoutFinalSeparator(std::string folder) {
+  while (folder.size() > 1 && paths::kNativeSeparators.find(folder.back()) != std::string_view::npos &&
+         folder.back() != ':')
+    folder.pop_back();
+  return folder;
+}
+
+std::string withFinalSeparator(const std::string& folder) {
+  return folder.empty() ? folder : withoutFinalSeparator(folder) + paths::kNativeSeparator;
+}
+
+}  // namespace
+
+std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
+  sweepStaleFolders(folder, prefix);
+  const std::string made = makeUnmarkedFolder(folder, prefix);
+  try {
+    auto mark = std::make_shared<OwnerLock>(made);
+    const std::lock_guard hold(marksMutex_);
+    marks_[withoutFinalSeparator(made)] = std::move(mark);
+  } catch (const FileError&) {
+    removeFolder(made);
+    throw;
+  }
+  return made;
+}
+
+void NativeFiles::dropMark(const std::string& folder) {
+  const std::lock_guard hold(marksMutex_);
+  marks_.erase(withoutFinalSeparator(folder));
+}
+
+void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string& prefix) {
+  for (const auto& entry : listDirectory(parent)) {
+    if (!entry.isDirectory || !entry.name.starts_with(prefix)) continue;
+    const std::string folder = withFinalSeparator(parent) + entry.name;
+    {
+      const std::lock_guard hold(marksMutex_);
+      if (marks_.contains(folder)) continue;
+    }
+    if (ownerGone(folder)) removeFolder(folder);
+  }
+}
+
+void NativeFiles::sweepStaleFolders() {
+  sweepStaleFolders(dataFolder(), "run-");
+  for (const char* prefix : {"tx-sfx-", "DUD"}) sweepStaleFolders(withoutFinalSeparator(temporaryFolder()), prefix);
+}
+
+void NativeFiles::removeOwnFolders() {
+  std::vector<std::string> folders;
+  {
+    const std::lock_guard hold(marksMutex_);
+    for (const auto& [folder, mark] : marks_) folders.push_back(folder);
+  }
+  for (const auto& folder : folders) removeFolder(folder);
+}
 
 std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path) {
   auto handle = files.open(path, OpenMode::Read);
