@@ -18,9 +18,21 @@ std::string withFinalSeparator(const std::string& folder) {
   return folder.empty() ? folder : withoutFinalSeparator(folder) + paths::kNativeSeparator;
 }
 
+// The private folders that hold only scratch work, so that whatever a
+// killed owner left in them can go: the run folder, the self-extractor's
+// stub, a program and a page being built beside their targets. Others (the
+// zip update's folder, which keeps a finished result it could not deliver)
+// are neither marked nor swept.
+bool holdsScratchOnly(const std::string& prefix) {
+  for (const char* scratch : {"run-", "tx-sfx-", ".tx-build-", ".tx-page-"})
+    if (prefix == scratch) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
+  if (!holdsScratchOnly(prefix)) return makeUnmarkedFolder(folder, prefix);
   sweepStaleFolders(folder, prefix);
   const std::string made = makeUnmarkedFolder(folder, prefix);
   try {
@@ -53,7 +65,7 @@ void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string
 
 void NativeFiles::sweepStaleFolders() {
   sweepStaleFolders(dataFolder(), "run-");
-  for (const char* prefix : {"tx-sfx-", "DUD"}) sweepStaleFolders(withoutFinalSeparator(temporaryFolder()), prefix);
+  sweepStaleFolders(withoutFinalSeparator(temporaryFolder()), "tx-sfx-");
 }
 
 void NativeFiles::removeOwnFolders() {

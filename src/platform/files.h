@@ -101,9 +101,10 @@ class Files {
   virtual std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) = 0;
   // Creates a new folder "<folder><prefix>XXXXXX" that only its owner may
   // enter and returns its path, ending in a separator; an empty `folder` is the
-  // current folder. Throws FileError when it cannot. The real face marks the
-  // folder as this program's until removeFolder, and first removes the
-  // folders of that kind in that place whose owners were killed (owner_lock.h).
+  // current folder. Throws FileError when it cannot. For the folders of
+  // scratch work (files.cpp names them) the real face marks the folder as
+  // this program's until removeFolder, and first removes the folders of that
+  // kind in that place whose owners were killed (owner_lock.h).
   virtual std::string makePrivateFolder(const std::string& folder, const std::string& prefix) = 0;
   // Removes a folder with everything in it (links are removed, never followed).
   virtual bool removeFolder(const std::string& folder) = 0;
@@ -165,8 +166,8 @@ class NativeFiles : public Files {
   std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
 
   // Removes the stale folders that killed runs left in the shared places:
-  // the run folders in the data folder, and the zip writer's folders in the
-  // temporary folder. For a program's start.
+  // the run folders in the data folder, and the self-extractor's stub
+  // folders in the temporary folder. For a program's start.
   void sweepStaleFolders();
   // Removes every private folder this object made and still holds: for the
   // moment a termination signal ends the program.
