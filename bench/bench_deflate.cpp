@@ -1,19 +1,23 @@
-// tx_bench_deflate: our deflate beside zlib's (and libdeflate's, when it is
-// installed) over three corpora that bench/make_corpora.sh builds from
-// files every Debian machine has: a mix of programs, libraries and texts,
-// plain text, and JPEGs. Every figure is taken in this run, with the
-// compressors taking turns (ours, zlib, libdeflate, ours, ...), best of
-// several rounds, so a busy machine slows all of them alike.
+// tx_bench_deflate: our deflate beside zlib's, libdeflate's and ISA-L's
+// igzip (the latter two when they are installed) over four corpora that
+// bench/make_corpora.sh builds from files every Debian machine has: a mix
+// of programs, libraries and texts, plain text, JPEGs and ELF program
+// files. Every figure is taken in this run, with the compressors taking
+// turns (ours, zlib, libdeflate, ISA-L, ours, ...), best of several
+// rounds, so a busy machine slows all of them alike; a speed ratio is the
+// ratio of the two best times.
 //
 // It prints, in order:
 //  - the peak resident memory of "tessellix-cli zip" on a 200 MB file
 //    (measured first, while this process is still small);
-//  - levels 1, 6 and 9 on one thread: size and speed of each compressor;
+//  - levels 1, 6 and 9 on one thread: size and speed of each compressor,
+//    our size and speed as ratios to each, the size our two-core pieces
+//    cost against one stream, and whether the goals below are met;
 //  - one member on both cores: our engine in this process, then the wall
 //    time of "tessellix-cli zip --level 6" against Info-ZIP's "zip -6";
 //  - CRC-32 throughput, ours against zlib's.
 //
-// usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg]
+// usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf]
 //                         [--rounds N] [--skip-memory] [--skip-cli]
 #include <fcntl.h>
 #include <time.h>
@@ -23,6 +27,9 @@
 #include <zlib.h>
 #ifdef TX_HAVE_LIBDEFLATE
 #include <libdeflate.h>
+#endif
+#ifdef TX_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
 #endif
 
 #include <algorithm>
@@ -48,8 +55,8 @@ namespace {
 
 struct Options {
   std::vector<int> levels = {1, 6, 9};
-  std::string corpus;  // empty: all three
-  int rounds = 3;
+  std::string corpus;  // empty: all four
+  int rounds = 5;
   bool memory = true;
   bool cli = true;
 };
@@ -112,7 +119,7 @@ std::vector<Corpus> loadCorpora(const Options& o) {
     return {};
   }
   std::vector<Corpus> corpora;
-  for (const char* name : {"mix", "text", "jpeg"}) {
+  for (const char* name : {"mix", "text", "jpeg", "elf"}) {
     if (!o.corpus.empty() && o.corpus != name) continue;
     const fs::path path = folder / (std::string(name) + ".bin");
     corpora.push_back({name, path, readFile(path)});
@@ -207,39 +214,118 @@ void runLibdeflate(const Bytes& data, int level, Bytes& out, Measure& m) {
 }
 #endif
 
+#ifdef TX_HAVE_ISAL
+// igzip at its level 1 (its levels are 0 to 3), raw deflate, the whole
+// input in one call.
+void runIsal(const Bytes& data, Bytes& out, Measure& m) {
+  Bytes levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+  out.resize(data.size() + data.size() / 8 + (1 << 16));
+  const Timer timer{false};
+  isal_zstream zs;
+  isal_deflate_init(&zs);
+  zs.level = 1;
+  zs.level_buf = levelBuffer.data();
+  zs.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+  zs.gzip_flag = IGZIP_DEFLATE;
+  zs.end_of_stream = 1;
+  zs.flush = NO_FLUSH;
+  zs.next_in = const_cast<std::uint8_t*>(data.data());
+  zs.avail_in = static_cast<std::uint32_t>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<std::uint32_t>(out.size());
+  const int rc = isal_deflate(&zs);
+  m.take(zs.total_out, timer.seconds());
+  if (rc != COMP_OK || zs.internal_state.state != ZSTATE_END) m.ok = false;
+}
+#endif
+
 double mbps(std::size_t bytes, double seconds) { return bytes / 1e6 / seconds; }
 
+// What one level must show against the references, per corpus.
+struct Goal {
+  int level;
+  const char* text;
+  double minSpeedVsLibdeflate;  // ours / libdeflate, speed (0: no goal)
+  double minSpeedVsIsal;        // ours / ISA-L level 1, speed (0: no goal)
+  double maxSizeVsZlib;         // ours / zlib, size (0: no goal)
+  double maxSizeVsLibdeflate;   // ours / libdeflate, size (0: no goal)
+};
+constexpr Goal kGoals[] = {
+    {1, "speed >= 1/1.5 x ISA-L L1, size <= zlib L1", 0, 1 / 1.5, 1.0, 0},
+    {6, "speed >= 1.0 x libdeflate L6, size <= zlib L6", 1.0, 0, 1.0, 0},
+    {9, "speed >= 1.0 x libdeflate L9, size <= libdeflate L9", 1.0, 0, 0, 1.0},
+};
+constexpr double kMaxPieceCost = 0.002;  // the two-core pieces against one stream
+
+const Goal* goalOf(int level) {
+  for (const Goal& g : kGoals)
+    if (g.level == level) return &g;
+  return nullptr;
+}
+
 void compareLevels(const std::vector<Corpus>& corpora, const Options& o) {
-  tx::zip::DeflateEngine engine(1);
+  tx::zip::DeflateEngine engine(1), twoCores(2);
   Bytes out;
-  std::printf("\nOne thread, best of %d rounds taken in turn, timed by the thread's processor time; size ratio and\n"
-              "speed are against zlib's\n",
+  std::printf("\nOne thread, best of %d rounds taken in turn, timed by the thread's processor time. Speed ratios are\n"
+              "ratios of the best times (x 1.50: ours takes two thirds of the other's time); size ratios are ours\n"
+              "over the other's; pieces: our two-core output (128 KiB pieces joined) against our one stream.\n"
+              "ISA-L runs its level 1 beside our level 1 only.\n",
               o.rounds);
   for (int level : o.levels) {
-    std::printf("\nlevel %d %-6s %11s %11s %7s %8s %8s %6s", level, "", "ours", "zlib", "size", "ours", "zlib",
-                "speed");
-#ifdef TX_HAVE_LIBDEFLATE
-    std::printf(" %11s %7s %8s %6s", "libdeflate", "size", "MB/s", "speed");
-#endif
-    std::printf("\n");
+    const Goal* goal = goalOf(level);
+    std::printf("\nlevel %d%s%s\n", level, goal ? "   goal: " : "", goal ? goal->text : "");
+    std::printf("  %-5s %10s %10s %10s %10s | %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %8s | %s\n", "", "ours", "zlib",
+                "libdefl", "ISA-L", "ours", "zlib", "libdef", "ISA-L", "x zlib", "x libd", "x ISA-L", "/zlib",
+                "/libdefl", "pieces", "goal");
+    std::printf("  %-5s %43s | %27s | %23s | %24s |\n", "", "bytes", "MB/s", "speed, ours to", "size, ours to");
     for (const Corpus& c : corpora) {
-      Measure ours, zlib, lib;
+      Measure ours, zlib, lib, isal, pieces;
+      bool haveLib = false, haveIsal = false;
       for (int round = 0; round < o.rounds; ++round) {
         runOurs(engine, c.data, level, out, ours);
         if (round == 0) ours.ok = inflatesBack(out, c.data);
         runZlib(c.data, level, out, zlib);
 #ifdef TX_HAVE_LIBDEFLATE
         runLibdeflate(c.data, level, out, lib);
+        haveLib = true;
+#endif
+#ifdef TX_HAVE_ISAL
+        if (level == 1) {
+          runIsal(c.data, out, isal);
+          haveIsal = isal.ok;
+        }
 #endif
       }
-      std::printf("  %-12s %11zu %11zu %7.4f %8.1f %8.1f %5.2fx", c.name.c_str(), ours.size, zlib.size,
-                  double(ours.size) / zlib.size, mbps(c.data.size(), ours.seconds), mbps(c.data.size(), zlib.seconds),
-                  zlib.seconds / ours.seconds);
-#ifdef TX_HAVE_LIBDEFLATE
-      std::printf(" %11zu %7.4f %8.1f %5.2fx", lib.size, double(lib.size) / zlib.size, mbps(c.data.size(), lib.seconds),
-                  zlib.seconds / lib.seconds);
-#endif
-      std::printf("%s\n", ours.ok ? "" : "  OUR OUTPUT DOES NOT INFLATE BACK");
+      // The pieces' output does not depend on timing: one run tells its size.
+      runOurs(twoCores, c.data, level, out, pieces, true);
+      pieces.ok = inflatesBack(out, c.data);
+      const double n = double(c.data.size());
+      const auto cell = [](bool have, double value, const char* format) {
+        char text[32] = "-";
+        if (have) std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+      };
+      const double speedZlib = zlib.seconds / ours.seconds, speedLib = lib.seconds / ours.seconds,
+                   speedIsal = isal.seconds / ours.seconds;
+      const double sizeZlib = double(ours.size) / zlib.size, sizeLib = double(ours.size) / lib.size;
+      const double pieceCost = double(pieces.size) / ours.size - 1;
+      bool met = pieceCost <= kMaxPieceCost;
+      if (goal) {
+        if (goal->minSpeedVsLibdeflate > 0) met = met && haveLib && speedLib >= goal->minSpeedVsLibdeflate;
+        if (goal->minSpeedVsIsal > 0) met = met && haveIsal && speedIsal >= goal->minSpeedVsIsal;
+        if (goal->maxSizeVsZlib > 0) met = met && sizeZlib <= goal->maxSizeVsZlib;
+        if (goal->maxSizeVsLibdeflate > 0) met = met && haveLib && sizeLib <= goal->maxSizeVsLibdeflate;
+      }
+      std::printf("  %-5s %10zu %10zu %10s %10s |", c.name.c_str(), ours.size, zlib.size,
+                  cell(haveLib, double(lib.size), "%.0f").c_str(), cell(haveIsal, double(isal.size), "%.0f").c_str());
+      std::printf(" %6.1f %6.1f %6s %6s |", mbps(c.data.size(), ours.seconds), mbps(c.data.size(), zlib.seconds),
+                  cell(haveLib, n / 1e6 / lib.seconds, "%.1f").c_str(),
+                  cell(haveIsal, n / 1e6 / isal.seconds, "%.1f").c_str());
+      std::printf(" %6.2fx %7s %7s |", speedZlib, cell(haveLib, speedLib, "%.2fx").c_str(),
+                  cell(haveIsal, speedIsal, "%.2fx").c_str());
+      std::printf(" %7.4f %7s %+7.3f%% | %s%s%s\n", sizeZlib, cell(haveLib, sizeLib, "%.4f").c_str(), pieceCost * 100,
+                  met ? "met" : "MISSED", ours.ok ? "" : "  OUR OUTPUT DOES NOT INFLATE BACK",
+                  pieces.ok ? "" : "  OUR PIECES DO NOT INFLATE BACK");
     }
   }
 }
@@ -379,7 +465,7 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (word == "--skip-cli") {
       o.cli = false;
     } else {
-      std::fprintf(stderr, "usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg] [--rounds N] "
+      std::fprintf(stderr, "usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf] [--rounds N] "
                            "[--skip-memory] [--skip-cli]\n");
       return false;
     }

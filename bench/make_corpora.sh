@@ -5,6 +5,9 @@
 #             the texts of /usr/share/doc, in turn
 #   text.bin  ~50 MB: man pages, C and C++ headers, Perl and Python sources
 #   jpeg.bin  ~20 MB: JPEGs of varied content drawn by ImageMagick
+#   elf.bin    40 MB: program files, the ELF shared libraries and programs
+#             under /usr/lib/x86_64-linux-gnu and /usr/libexec, whole (up
+#             to 2 MB each), in name order
 # usage: bench/make_corpora.sh FOLDER   (files already there are kept)
 set -euo pipefail
 export LC_ALL=C
@@ -76,4 +79,33 @@ if [ ! -s "$out/jpeg.bin" ]; then
   truncate -s $((20 << 20)) "$work/jpeg"
   mv "$work/jpeg" "$out/jpeg.bin"
 fi
-ls -l "$out"/mix.bin "$out"/text.bin "$out"/jpeg.bin
+if [ ! -s "$out/elf.bin" ]; then
+  # Only files that begin with the ELF magic: no scripts, archives or data.
+  python3 - "$out/elf.bin.part" <<'PY'
+import os, sys
+each, budget = 2 << 20, 40 << 20
+paths = []
+for top in ("/usr/lib/x86_64-linux-gnu", "/usr/libexec"):
+    for folder, _, names in os.walk(top):
+        paths += [os.path.join(folder, n) for n in names]
+written = 0
+with open(sys.argv[1], "wb") as o:
+    for path in sorted(paths):
+        if written >= budget:
+            break
+        if os.path.islink(path) or not os.path.isfile(path) or os.path.getsize(path) < 16384:
+            continue
+        try:
+            with open(path, "rb") as f:
+                if f.read(4) != b"\x7fELF":
+                    continue
+                f.seek(0)
+                data = f.read(min(each, budget - written))
+        except OSError:
+            continue
+        o.write(data)
+        written += len(data)
+PY
+  mv "$out/elf.bin.part" "$out/elf.bin"
+fi
+ls -l "$out"/mix.bin "$out"/text.bin "$out"/jpeg.bin "$out"/elf.bin

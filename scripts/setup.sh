@@ -7,21 +7,30 @@ packages=(
   build-essential cmake pkg-config
   libfltk1.3-dev libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev libx11-dev libasound2-dev libxcursor-dev libxinerama-dev
   libgtest-dev googletest
-  xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
+  xvfb xauth xdotool x11-apps x11-utils openbox imagemagick time
   unzip python3 xdg-utils
+  # Outside readers of the zip tests (7-Zip, bsdtar), and libarchive as the
+  # zip update fuzzer's oracle.
+  p7zip-full libarchive-tools libarchive-dev
   clang-14 libclang-rt-14-dev
   # The Windows companions: cross compiler, its zlib, and Wine to test them.
   g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev wine wine64
   # for the deflate benchmark only: the references it measures against
-  zip libdeflate-dev
-  # The web player's tests: node's test runner and a headless browser.
-  nodejs chromium
+  zip libdeflate-dev libisal-dev
+  # outside readers to check our archives by hand: 7-Zip and bsdtar
+  p7zip-full libarchive-tools
+  # The web player's tests: node's test runner and two headless browsers.
+  nodejs chromium firefox-esr
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+
+# npm, for the pinned type checker of puzzle.js: part of some nodejs
+# packages, a package of its own in Debian's.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

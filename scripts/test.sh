@@ -11,6 +11,9 @@ XDG_DATA_HOME="$(mktemp -d)"
 export XDG_DATA_HOME
 
 "$root/scripts/build.sh" "$root/build"
+# puzzle.js's JSDoc types, checked by the tsc that package-lock.json pins;
+# nothing is built for shipping.
+(cd "$root" && npm ci --no-audit --no-fund --silent && npm run --silent typecheck)
 # Tests with a real window share one display, so they take turns.
 (cd "$root/build" && ctest --output-on-failure -j 2 --timeout 300 -LE gui)
 # A window test whose X connection is refused at start-up ("Can't open

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include <jpeglib.h>
@@ -84,6 +85,22 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
                   static_cast<long long>(storedWidth), static_cast<long long>(storedHeight));
     jpeg_destroy_decompress(&d.info);
     return false;
+  }
+  // A progressive picture keeps its coefficients whole at any scale.
+  if (d.info.progressive_mode) {
+    formats::JpegComponentSampling sampling[MAX_COMPONENTS];
+    for (int c = 0; c < d.info.num_components && c < MAX_COMPONENTS; ++c)
+      sampling[c] = {d.info.comp_info[c].h_samp_factor, d.info.comp_info[c].v_samp_factor};
+    const std::int64_t bytes = formats::jpegCoefficientBytes(
+        storedWidth, storedHeight, std::span(sampling, static_cast<size_t>(std::min(d.info.num_components, MAX_COMPONENTS))));
+    if (!formats::jpegCoefficientsPlayable(bytes)) {
+      std::snprintf(d.errors.message, sizeof d.errors.message,
+                    "the progressive picture is too large (%lld x %lld, %lld MB to decode)",
+                    static_cast<long long>(storedWidth), static_cast<long long>(storedHeight),
+                    static_cast<long long>(bytes >> 20));
+      jpeg_destroy_decompress(&d.info);
+      return false;
+    }
   }
   d.info.scale_num = scaleEighths(storedWidth, storedHeight, box);
   d.info.scale_denom = 8;

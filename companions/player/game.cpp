@@ -4,14 +4,15 @@
 #include <cmath>
 #include <map>
 
+#include "formats/puzzle_rules.h"
 #include "random.h"
 
 namespace tx::player {
 
 namespace {
 
-constexpr double kTableToBoardArea = 2.5;
-constexpr double kLeastRingInCells = 1.5;
+using formats::kLeastRingInCells;
+using formats::kTableToBoardArea;
 constexpr int kScatterDraws = 50;
 
 }  // namespace
@@ -37,7 +38,7 @@ Rect tableAround(Rect board, double cellWidth, double cellHeight, int viewWidth,
 }
 
 double snapToleranceFor(double cellWidth, double cellHeight) {
-  return std::max(4.0, 0.2 * std::min(cellWidth, cellHeight));
+  return std::max(4.0, formats::kSnapPieceFraction * std::min(cellWidth, cellHeight));
 }
 
 Game::Game(const PuzzleCut& cut, Rect table)

@@ -15,10 +15,8 @@ void checkPictureSize(std::int64_t width, std::int64_t height) {
 
 Image decodePicture(std::span<const std::uint8_t> bytes, Size box) {
 #ifdef _WIN32
-  // Windows decodes every kind the maker accepts itself, metafiles too; the
-  // window reduces what it shows.
-  (void)box;
-  return decodeSystemPicture(bytes);
+  // Windows decodes every kind the maker accepts itself, metafiles too.
+  return decodeSystemPicture(bytes, box);
 #else
   auto startsWith = [&](std::string_view magic) {
     return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
@@ -27,7 +25,7 @@ Image decodePicture(std::span<const std::uint8_t> bytes, Size box) {
   if (startsWith("GIF87a") || startsWith("GIF89a")) return decodeGif(bytes, box);
   if (startsWith("BM")) return decodeBmp(bytes, box);
   if (startsWith(std::string_view("\0\0\1\0", 4))) return decodeIcon(bytes);
-  if (startsWith("\x89PNG\r\n\x1A\n")) return decodePng(bytes);
+  if (startsWith("\x89PNG\r\n\x1A\n")) return decodePng(bytes, box);
   throw DecodeError("the picture is not a JPEG, GIF, BMP or PNG file");
 #endif
 }

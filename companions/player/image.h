@@ -49,13 +49,15 @@ inline constexpr std::int64_t kMaxSide = formats::kMaxPictureSide;
 // are checked before anything of its size is allocated.
 Image decodePicture(std::span<const std::uint8_t> bytes, Size box = {});
 
-// The Windows player's decoder for every kind, through GDI+ (win32/).
-Image decodeSystemPicture(std::span<const std::uint8_t> bytes);
+// The Windows player's decoder for every kind, through GDI+ (win32/): the
+// size is read from the header and checked first; a raster picture comes
+// out reduced as the others do, a metafile drawn at its fitted size.
+Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box = {});
 
 Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box = {});
 Image decodeGif(std::span<const std::uint8_t> bytes, Size box = {});
 Image decodeBmp(std::span<const std::uint8_t> bytes, Size box = {});
-Image decodePng(std::span<const std::uint8_t> bytes);
+Image decodePng(std::span<const std::uint8_t> bytes, Size box = {});
 Image decodeIcon(std::span<const std::uint8_t> bytes);
 // A device-independent bitmap without its file header (as in icons);
 // `height` overrides the header's (icons store twice the height).

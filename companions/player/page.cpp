@@ -71,6 +71,32 @@ size_t valueStart(std::string_view tag, std::string_view attribute) {
   return std::string_view::npos;
 }
 
+// The value of an attribute of the first applet tag, as written between
+// double quotes and decoded; empty when there is no such attribute. The
+// maker writes the tag over several lines, so any white space may stand
+// before an attribute.
+std::string appletAttribute(std::string_view page, std::string_view attribute) {
+  const size_t open = findIgnoringCase(page, "<applet");
+  if (open == std::string_view::npos) return {};
+  const size_t close = page.find('>', open);
+  const std::string_view tag = page.substr(open, close == std::string_view::npos ? page.npos : close - open);
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (size_t at = findIgnoringCase(tag, attribute); at != std::string_view::npos;
+       at = findIgnoringCase(tag, attribute, at + 1)) {
+    size_t i = at + attribute.size();
+    if (!space(tag[at - 1])) continue;
+    while (i < tag.size() && space(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && space(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '"') continue;
+    const size_t end = tag.find('"', i + 1);
+    if (end == std::string_view::npos) return {};
+    return decodeCharacterReferences(tag.substr(i + 1, end - i - 1));
+  }
+  return {};
+}
+
 std::string trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -158,13 +184,10 @@ PuzzleSettings settingsFromPage(std::string_view page) {
   s.sound = text("sound");
   s.loopSound = trimmed(text("loop")) == "1";
   s.opening = text("opening");
+  s.appletWidth = appletAttribute(page, "width");
+  s.appletHeight = appletAttribute(page, "height");
   return s;
 }
 
-bool isWebAddress(std::string_view text) {
-  std::string lower = lowerAZ(text);
-  return lower.find("http://") != std::string::npos || lower.find("https://") != std::string::npos ||
-         lower.find("www.") != std::string::npos;
-}
 
 }  // namespace tx::player

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/puzzle_rules.h"
+
 namespace tx::player {
 
 class PageError : public std::runtime_error {
@@ -37,17 +39,18 @@ struct PuzzleSettings {
   std::string sound;
   bool loopSound = false;
   std::string opening;
+  // The applet tag's width and height as written: the picture's size on a
+  // page the maker made. Read only to seed the cut (see cutSeedText).
+  std::string appletWidth, appletHeight;
 };
 
-inline constexpr int kMaxColumns = 50;
-inline constexpr int kMaxRows = 40;
+// The limits and the web-address rule are the game's shared rules.
+using formats::isWebAddress;
+using formats::kMaxColumns;
+using formats::kMaxRows;
 
 // The settings of a page; throws PageError when it names no picture or its
-// columns or rows are not numbers. Counts are kept within 1..50 and 1..40.
+// columns or rows are not numbers. Counts are kept within the rules' limits.
 PuzzleSettings settingsFromPage(std::string_view page);
-
-// A completion value that holds "http://", "https://" or "www." in any letter
-// case is a web address, not a file.
-bool isWebAddress(std::string_view text);
 
 }  // namespace tx::player

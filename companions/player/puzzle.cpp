@@ -28,15 +28,6 @@ std::optional<Image> optionalPicture(const Container& container, const std::stri
 
 }  // namespace
 
-std::string browserAddress(const std::string& address) {
-  std::string lower = lowerAZ(address);
-  if (lower.starts_with("http://") || lower.starts_with("https://")) return address;
-  size_t web = lower.find("http://");
-  if (web == std::string::npos) web = lower.find("https://");
-  if (web != std::string::npos) return address.substr(web);
-  return "http://" + address;
-}
-
 LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
   using Kind = PuzzleError::Kind;
   LoadedPuzzle puzzle;
@@ -60,7 +51,8 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
     } catch (const DecodeError& e) {
       throw PuzzleError(Kind::BadPicture, "the picture \"" + s.picture + "\" cannot be shown: " + e.what());
     }
-    puzzle.seed = fnv1a(page, fnv1a(std::to_string(pictureBytes.size())));
+    puzzle.seed = formats::fnv1a64(
+        formats::cutSeedText(s.picture, s.columns, s.rows, s.appletWidth, s.appletHeight));
     puzzle.progressKey =
         fnv1a(std::string_view(reinterpret_cast<const char*>(pictureBytes.data()), pictureBytes.size()), fnv1a(page));
 

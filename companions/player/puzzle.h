@@ -33,7 +33,7 @@ struct LoadedPuzzle {
   std::optional<Image> completion;
   std::string webAddress;               // the completion value when it is a web address
   std::vector<std::uint8_t> sound;      // empty when there is none
-  std::uint64_t seed = 0;               // from the page and the picture, the same at every run
+  std::uint64_t seed = 0;               // of the cut: the same in every player of the puzzle
   std::uint64_t progressKey = 0;        // FNV-1a of the page's bytes followed by the picture's
   std::vector<std::string> warnings;    // optional parts that were left out, and why
 };
@@ -48,8 +48,6 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box = {});
 // where the game is kept. The pictures move out of `puzzle`.
 SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string progressPath);
 
-// A web address as the browser should get it: one without a scheme
-// ("www.example.com") is given "http://".
-std::string browserAddress(const std::string& address);
+using formats::browserAddress;
 
 }  // namespace tx::player

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cut.h"
+#include "formats/puzzle_rules.h"
 #include "game.h"
 #include "image.h"
 #include "keys.h"
@@ -42,9 +43,9 @@ struct SessionSetup {
 };
 
 // How long the solved picture stays before the completion picture or address.
-inline constexpr double kSolvedSeconds = 2.5;
+using formats::kSolvedSeconds;
 // How long after the last change the game is saved.
-inline constexpr double kSaveDelaySeconds = 1.0;
+using formats::kSaveDelaySeconds;
 // One wheel notch or key press zooms by this factor.
 inline constexpr double kZoomStep = 1.25;
 

@@ -1,3 +1,4 @@
+// @ts-check
 /*
  * puzzle.js: plays a Tessellix web page puzzle in the browser.
  *
@@ -26,12 +27,34 @@
  *   |             +-------------------+(W,H)      |
  *   +---------------------------------------------+
  *
- * A dropped group joins each true neighbour that lies within a fifth of a
- * cell of where it belongs relative to it, wherever on the table, and a
- * group that lies that close to home is placed: it moves no more.
+ * A dropped group joins each true neighbour that lies within the snap
+ * tolerance of where it belongs relative to it, wherever on the table, and a
+ * group that lies that close to home is placed: it moves no more. The
+ * tolerance is max(10 screen pixels, a fifth of a piece as drawn), the same
+ * rule as the native player's, at every zoom.
+ *
+ * The script assumes nothing of how it came into the page (its own file, or
+ * inlined into a page of one file): it reads only the applet tags' params
+ * and attributes, and finds every other file relative to the page.
  */
 (function (root) {
 'use strict';
+
+/**
+ * @typedef {{ x: number, y: number }} Point
+ * @typedef {{ x: number, y: number, w: number, h: number }} Rect
+ * @typedef {{ s: number, ox: number, oy: number }} View  screen = model * s + offset, in CSS pixels
+ * @typedef {{ min: number, max: number }} ScaleLimits
+ * @typedef {'top' | 'right' | 'bottom' | 'left'} Side
+ * @typedef {{ points: Point[], bulge: number }} Curve
+ * @typedef {{ width: number, height: number, columns: number, rows: number, xs: number[], ys: number[],
+ *   count: number, outlines: Point[][], bounds: Rect[], home: (piece: number) => Rect,
+ *   edge: (piece: number, side: Side) => 'flat' | 'tab' | 'blank', sidePoints: (piece: number, side: Side) => Point[] }} Cut
+ * @typedef {{ id: number, pieces: number[], placed: boolean }} Group
+ * @typedef {{ picture: string, columns: number, rows: number, thumbnails: boolean, prescramble: boolean,
+ *   completion: string, title: string, sound: string, loopSound: boolean, opening: string }} Settings
+ * @typedef {{ view: View, mid: Point, distance: number }} Fingers
+ */
 
 // ---------------------------------------------------------------- numbers
 
@@ -40,6 +63,7 @@ const MASK64 = (1n << 64n) - 1n;
 // SplitMix64, the generator of the native player: a seed gives the same
 // tab choices and scatter on every machine.
 class Random {
+  /** @param {bigint | number} seed */
   constructor(seed) { this.state = BigInt.asUintN(64, BigInt(seed)); }
   next() {
     let z = (this.state = (this.state + 0x9E3779B97F4A7C15n) & MASK64);
@@ -53,6 +77,7 @@ class Random {
 }
 
 // 64-bit FNV-1a over the UTF-8 bytes of a text.
+/** @param {string} text @param {bigint} [hash] @returns {bigint} */
 function fnv1a64(text, hash = 0xCBF29CE484222325n) {
   for (const byte of new TextEncoder().encode(text)) {
     hash ^= BigInt(byte);
@@ -64,6 +89,7 @@ const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 
 // ---------------------------------------------------------------- the cut
 
+/** @type {Side[]} */
 const SIDES = ['top', 'right', 'bottom', 'left'];
 
 function cubic(p0, p1, p2, p3, t) {
@@ -76,6 +102,10 @@ function cubic(p0, p1, p2, p3, t) {
 // bulges into one neighbour. Its size follows the smaller side of the cells
 // it joins. The random draws come in the native player's order, so one
 // seed gives one cut in both players.
+/**
+ * @param {Point} from @param {Point} to @param {boolean} horizontal @param {number} scale
+ * @param {Random} random @param {boolean} flat @returns {Curve}
+ */
 function makeCurve(from, to, horizontal, scale, random, flat) {
   if (flat || scale < 2) return { points: [from, to], bulge: 0 };
   const bulge = random.coin() ? 1 : -1;
@@ -103,6 +133,7 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
 
 // Counts that leave every cell at least `minimum` pixels wide and high, so
 // every piece of a small picture can be seen and taken hold of.
+/** @returns {{ columns: number, rows: number }} */
 function usableGrid(width, height, columns, rows, minimum = 6) {
   const clamp = (v, hi) => Math.min(Math.max(v, 1), Math.max(1, hi));
   return { columns: clamp(Math.min(columns, Math.trunc(width / Math.max(1, minimum))), columns),
@@ -111,6 +142,10 @@ function usableGrid(width, height, columns, rows, minimum = 6) {
 
 // The cut of a W x H picture into columns x rows pieces. Both pieces along
 // an edge use the very same points, so they interlock.
+/**
+ * @param {number} width @param {number} height @param {number} columns @param {number} rows
+ * @param {bigint | number} seed @returns {Cut}
+ */
 function makeCut(width, height, columns, rows, seed) {
   columns = Math.max(1, columns);
   rows = Math.max(1, rows);
@@ -133,6 +168,7 @@ function makeCut(width, height, columns, rows, seed) {
       const scale = border ? 0 : Math.min(cellHeight(r), cellWidth(c - 1), cellWidth(c));
       vertical.push(makeCurve({ x: xs[c], y: ys[r] }, { x: xs[c], y: ys[r + 1] }, false, scale, random, border));
     }
+  /** @type {(piece: number, side: Side) => Curve} */
   const curve = (piece, side) => {
     const c = piece % columns, r = Math.trunc(piece / columns);
     switch (side) {
@@ -144,10 +180,12 @@ function makeCut(width, height, columns, rows, seed) {
   };
   // Curves run left to right and top to bottom; going clockwise, the
   // bottom side runs right to left and the left side bottom to top.
+  /** @type {(piece: number, side: Side) => Point[]} */
   const sidePoints = (piece, side) => {
     const points = curve(piece, side).points.slice();
     return side === 'bottom' || side === 'left' ? points.reverse() : points;
   };
+  /** @type {Cut} */
   const cut = {
     width, height, columns, rows, xs, ys,
     count: columns * rows,
@@ -181,6 +219,7 @@ function makeCut(width, height, columns, rows, seed) {
 }
 
 // Even-odd test of a point against a closed outline.
+/** @param {Point[]} outline @param {Point} p */
 function insideOutline(outline, p) {
   let inside = false;
   for (let i = 0, j = outline.length - 1; i < outline.length; j = i++) {
@@ -192,21 +231,39 @@ function insideOutline(outline, p) {
 
 // ---------------------------------------------------------------- settings
 
-const MAX_COLUMNS = 50, MAX_ROWS = 40;
+// The game rules shared with the maker and the native player; the tests
+// compare them with the native ones.
+const RULES = Object.freeze({
+  maxColumns: 50, maxRows: 40,
+  tableToBoardArea: 2.5, leastRingInCells: 1.5,
+  snapScreenPixels: 10, snapPieceFraction: 0.2,
+  solvedSeconds: 2.5, saveDelaySeconds: 1.0,
+});
 
 function isWebAddress(text) {
   const lower = String(text).toLowerCase();
   return lower.includes('http://') || lower.includes('https://') || lower.includes('www.');
 }
 
-// A web address as the browser should get it: one without a scheme
-// ("www.example.com") is given "http://".
+// A web address as the browser should get it: from its "http://" or
+// "https://" on, and one without a scheme ("www.example.com") is given "http://".
 function browserAddress(address) {
   const lower = address.toLowerCase();
   if (lower.startsWith('http://') || lower.startsWith('https://')) return address;
   let at = lower.indexOf('http://');
   if (at < 0) at = lower.indexOf('https://');
   return at >= 0 ? address.slice(at) : 'http://' + address;
+}
+
+// Where the page may go when the puzzle is solved: only an http or https
+// address, never one that would run script or show made-up content
+// (javascript:, data:). Null when there is no such address.
+/** @param {string} completion @returns {string | null} */
+function completionAddress(completion) {
+  if (!completion || !isWebAddress(completion)) return null;
+  let url;
+  try { url = new URL(browserAddress(completion)); } catch (e) { return null; }
+  return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
 }
 
 function count(params, name, max) {
@@ -218,6 +275,7 @@ function count(params, name, max) {
 // The settings from the params, given as [name, value] pairs in page order.
 // Names ignore letter case and the first param of a name wins, as in the
 // native player. Throws when the picture is not named or a count is no number.
+/** @param {Iterable<[string, string]>} pairs @returns {Settings} */
 function readSettings(pairs) {
   const params = new Map();
   for (const [name, value] of pairs) {
@@ -229,8 +287,8 @@ function readSettings(pairs) {
   if (!picture) throw new Error('the puzzle names no picture');
   return {
     picture,
-    columns: count(params, 'columns', MAX_COLUMNS),
-    rows: count(params, 'rows', MAX_ROWS),
+    columns: count(params, 'columns', RULES.maxColumns),
+    rows: count(params, 'rows', RULES.maxRows),
     thumbnails: text('thumb').trim() !== '0',
     prescramble: text('prescramble').trim() === '1',
     completion: text('goto'),
@@ -246,6 +304,7 @@ function readSettings(pairs) {
 // disk (C:\pics\done.jpg, /home/me/done.jpg); the maker also copies the file
 // beside the page, so its file name beside the page is always a candidate.
 // A drive or backslash path is never a web path, and is not tried as one.
+/** @param {string} value @returns {string[]} */
 function assetCandidates(value) {
   const name = value.slice(Math.max(value.lastIndexOf('/'), value.lastIndexOf('\\'), value.lastIndexOf(':')) + 1);
   const dosPath = /^[a-zA-Z]:/.test(value) || value.includes('\\');
@@ -260,15 +319,20 @@ function decodeSafely(text) { try { return decodeURIComponent(text); } catch (e)
 // The table is centred on the board with the view's aspect and 2.5 times the
 // board's area, so the ring around the board holds every piece; on an axis
 // where that ring would be narrower than 1.5 cells, the table grows.
+/** @returns {Rect} */
 function tableRect(width, height, viewAspect, cellWidth, cellHeight) {
-  const area = 2.5 * width * height;
+  const area = RULES.tableToBoardArea * width * height;
   let w = Math.sqrt(area * viewAspect), h = Math.sqrt(area / viewAspect);
-  w = Math.max(w, width + 3 * cellWidth);
-  h = Math.max(h, height + 3 * cellHeight);
+  w = Math.max(w, width + 2 * RULES.leastRingInCells * cellWidth);
+  h = Math.max(h, height + 2 * RULES.leastRingInCells * cellHeight);
   return { x: (width - w) / 2, y: (height - h) / 2, w, h };
 }
 
-const snapTolerance = (cellWidth, cellHeight) => Math.max(4, 0.2 * Math.min(cellWidth, cellHeight));
+// The snap tolerance in model pixels for cells of the given (average) size
+// drawn at `scale` screen pixels per model pixel.
+/** @type {(cellWidth: number, cellHeight: number, scale: number) => number} */
+const snapTolerance = (cellWidth, cellHeight, scale) =>
+  Math.max(RULES.snapScreenPixels / scale, RULES.snapPieceFraction * Math.min(cellWidth, cellHeight));
 
 // ---------------------------------------------------------------- the game
 
@@ -276,11 +340,16 @@ const snapTolerance = (cellWidth, cellHeight) => Math.max(4, 0.2 * Math.min(cell
 // placed, and which lies on top. Groups are lists of pieces; a group's id is
 // the id of one of its pieces.
 class Game {
+  /** @param {Cut} cut */
   constructor(cut) {
     this.cut = cut;
-    const cell = cut.home(0);
-    this.tolerance = snapTolerance(cell.w, cell.h);
+    this.setScale(1);
     this.reset();
+  }
+
+  // The view's scale decides the snap tolerance (screen pixels per model pixel).
+  setScale(scale) {
+    this.tolerance = snapTolerance(this.cut.width / this.cut.columns, this.cut.height / this.cut.rows, scale);
   }
 
   // Every piece at home, loose and on its own.
@@ -289,6 +358,7 @@ class Game {
     this.x = new Float64Array(n);
     this.y = new Float64Array(n);
     this.groupOf = new Int32Array(n);
+    /** @type {Map<number, Group>} */
     this.groups = new Map();
     for (let p = 0; p < n; ++p) {
       const home = this.cut.home(p);
@@ -344,6 +414,7 @@ class Game {
   }
 
   // The topmost visible loose piece whose true shape holds the model point.
+  /** @param {Point} point @param {(piece: number) => boolean} [visible] */
   pieceAt(point, visible = () => true) {
     for (let i = this.order.length - 1; i >= 0; --i) {
       for (const p of this.groups.get(this.order[i]).pieces) {
@@ -516,11 +587,13 @@ class Game {
 
 // Screen = model * s + offset (CSS pixels of the canvas). The smallest scale
 // shows the whole table; the largest is 4, or where a cell is 160 px wide.
+/** @param {Rect} table @returns {View} */
 function fitView(table, viewWidth, viewHeight) {
   const s = Math.min(viewWidth / table.w, viewHeight / table.h);
   return { s, ox: (viewWidth - table.w * s) / 2 - table.x * s, oy: (viewHeight - table.h * s) / 2 - table.y * s };
 }
 
+/** @param {Rect} table @returns {ScaleLimits} */
 function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
   const min = fitView(table, viewWidth, viewHeight).s;
   return { min, max: Math.max(min, 4, 160 / cellWidth) };
@@ -528,6 +601,7 @@ function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
 
 // Keeps the table in sight: centred on an axis where it fits, else with no
 // empty margin beyond its edges.
+/** @param {View} view @param {Rect} table @returns {View} */
 function clampView(view, table, viewWidth, viewHeight) {
   const axis = (offset, start, length, size) => {
     const shown = length * view.s;
@@ -538,19 +612,40 @@ function clampView(view, table, viewWidth, viewHeight) {
 }
 
 // Zooms by `factor` about a screen point, which keeps the model point under it.
+/** @param {View} view @param {ScaleLimits} limits @returns {View} */
 function zoomAbout(view, factor, sx, sy, limits) {
   const s = Math.min(limits.max, Math.max(limits.min, view.s * factor));
   const mx = (sx - view.ox) / view.s, my = (sy - view.oy) / view.s;
   return { s, ox: sx - mx * s, oy: sy - my * s };
 }
 
-function formatSolved(ms) {
+// Play time as m:ss (minutes keep counting past an hour).
+function formatClock(ms) {
   const seconds = Math.max(0, Math.floor(ms / 1000));
-  return `Solved in ${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+}
+const formatSolved = (ms) => `Solved in ${formatClock(ms)}`;
+
+// Two fingers: the model point under their first midpoint stays under their
+// midpoint now, and the scale follows their distance.
+/** @param {Fingers} start @param {{ mid: Point, distance: number }} now @param {ScaleLimits} limits @returns {View} */
+function pinchView(start, now, limits) {
+  const s = Math.min(limits.max, Math.max(limits.min, start.view.s * now.distance / Math.max(1, start.distance)));
+  const mx = (start.mid.x - start.view.ox) / start.view.s, my = (start.mid.y - start.view.oy) / start.view.s;
+  return { s, ox: now.mid.x - mx * s, oy: now.mid.y - my * s };
 }
 
-// The key of a puzzle's saved progress and the seed of its cut: a hash of
-// the page's param values and the picture's address.
+// The seed of the cut, the same as the native player's for the same page:
+// the picture param, the columns and rows as read, and the applet's width
+// and height attributes (the picture's size as the maker wrote it).
+/** @param {string} picture @param {number} columns @param {number} rows @param {string} width @param {string} height */
+function cutSeed(picture, columns, rows, width, height) {
+  return fnv1a64([picture, columns, rows, width, height].map(String).join('\n'));
+}
+
+// The key of a puzzle's saved progress: a hash of the page's param values
+// and the picture's address, so two pages of one picture keep two games.
+/** @param {Array<[string, string]>} pairs @param {string} pictureUrl */
 function puzzleKey(pairs, pictureUrl) {
   const text = pairs.map(([name, value]) => `${String(name).toLowerCase()}=${value}`).join('\n') + '\n' + pictureUrl;
   return fnv1a64(text);
@@ -558,6 +653,7 @@ function puzzleKey(pairs, pictureUrl) {
 
 const HELP_LINES = [
   ['Drag', 'move a piece or group; drag the table to pan'],
+  ['Two fingers', 'pinch to zoom, move to pan'],
   ['Wheel', 'zoom about the pointer'],
   ['+ or =', 'zoom in'],
   ['-', 'zoom out'],
@@ -569,9 +665,9 @@ const HELP_LINES = [
 ];
 
 const model = {
-  Random, fnv1a64, hex16, makeCut, usableGrid, insideOutline, isWebAddress, browserAddress, readSettings,
-  assetCandidates, tableRect, snapTolerance, Game, fitView, scaleLimits, clampView, zoomAbout, formatSolved,
-  puzzleKey, HELP_LINES,
+  RULES, Random, fnv1a64, hex16, makeCut, usableGrid, insideOutline, isWebAddress, browserAddress,
+  completionAddress, readSettings, assetCandidates, tableRect, snapTolerance, Game, fitView, scaleLimits,
+  clampView, zoomAbout, formatSolved, formatClock, cutSeed, puzzleKey, pinchView, HELP_LINES,
 };
 
 if (typeof module === 'object' && module.exports) {
@@ -580,28 +676,73 @@ if (typeof module === 'object' && module.exports) {
 }
 
 // ================================================================ the player
+//
+// Four parts: the Player keeps the phases (opening, preview, playing,
+// solved, complete), the settings, the bar and the layout; a ProgressStore
+// keeps the game between visits; the Input turns pointers, fingers, the
+// wheel and keys into moves; the Renderer draws.
 
-const SOLVED_PAUSE_MS = 2500;
-const SAVE_DELAY_MS = 1000;
 const SCATTER_STREAM = 0x5CA77E4ED5EEDn;
-const COLORS = { outside: '#2e3430', table: '#56675b', board: 'rgba(255,255,255,0.28)', text: '#fff' };
+const COLORS = { outside: '#2e3430', table: '#56675b', board: 'rgba(255,255,255,0.28)', text: '#fff',
+  bar: '#1d2320', button: '#3b4a40', message: '#b00', messageBack: '#fff8f8' };
 const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
+const ZOOM_STEP = 1.25;
+const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
+const BUTTON_PX = 44;        // the least a fingertip hits surely
+const ATLAS_PIXELS = 4e6;    // the most picture pixels the piece atlas holds
+const ATLAS_SLICE_MS = 12;   // atlas work between frames
+const SCENE_SLICE_MS = 6;    // scene drawing within a frame that moves the view
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
+// A page that travels as one file (the page for e-mail) carries its
+// pictures and sound inside itself: each is an element whose
+// data-tessellix-file attribute holds the file's name and whose href holds
+// its contents as a data: address. A file so carried is used in place of
+// the file of that name beside the page, which is then never asked for.
+/** @returns {string} the address to load `candidate` from: the carried file's data: address, or the file's. */
+function addressOf(/** @type {string} */ candidate, /** @type {string} */ base) {
+  const href = new URL(candidate, base).href;
+  for (const carried of document.querySelectorAll('[data-tessellix-file]')) {
+    if (new URL(encodeURIComponent(carried.getAttribute('data-tessellix-file') ?? ''), base).href === href)
+      return carried.getAttribute('href') ?? href;
+  }
+  return href;
+}
+
+/** @returns {Promise<HTMLImageElement>} the first candidate that loads, decoded. */
 function loadImage(candidates, base) {
   return new Promise((resolve, reject) => {
     const next = (i) => {
       if (i >= candidates.length) return reject(new Error('not found'));
       const img = new Image();
-      img.onload = () => resolve(img);
+      img.decoding = 'async';
+      img.onload = () => (img.decode ? img.decode() : Promise.resolve()).catch(() => {}).then(() => resolve(img));
       img.onerror = () => next(i + 1);
-      img.src = new URL(candidates[i], base).href;
+      img.src = addressOf(candidates[i], base);
     };
     next(0);
   });
 }
 
+// The picture at another size, from its decoded pixels (img.decode() has
+// decoded it away from the page's thread), drawn with the canvas's high
+// quality filter. Measured against createImageBitmap's resize, which
+// decodes the picture again, this was the faster on a 24 MP photograph.
+/** @param {HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
+async function scaledCopy(img, width, height) {
+  const canvas = element('canvas', { width: Math.max(1, Math.round(width)), height: Math.max(1, Math.round(height)) });
+  const ctx = canvas.getContext('2d');
+  ctx.imageSmoothingQuality = 'high';
+  ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+  return canvas;
+}
+
+/**
+ * @template {keyof HTMLElementTagNameMap} K
+ * @param {K} tag @param {object} [props] @param {Partial<CSSStyleDeclaration>} [style]
+ * @returns {HTMLElementTagNameMap[K]}
+ */
 function element(tag, props, style) {
   const e = document.createElement(tag);
   Object.assign(e, props || {});
@@ -609,13 +750,508 @@ function element(tag, props, style) {
   return e;
 }
 
+// ---------------------------------------------------------------- progress
+
+// The game kept between visits under one key. Storage may be switched off
+// or full (private windows, file:// pages in some browsers): then the game
+// is kept in memory for this visit only.
+class ProgressStore {
+  /** @param {string} key */
+  constructor(key) {
+    this.key = key;
+    this.memory = new Map();
+    this.storage = ProgressStore.storage();
+  }
+
+  static storage() {
+    try {
+      const s = window.localStorage;
+      s.getItem('tessellix:probe');
+      return s;
+    } catch (e) {
+      note('progress is kept only while the page is open: ' + e.message);
+      return null;
+    }
+  }
+
+  read() { return this.storage ? this.storage.getItem(this.key) : this.memory.get(this.key) ?? null; }
+  write(text) {
+    if (!this.storage) return this.memory.set(this.key, text);
+    try { this.storage.setItem(this.key, text); } catch (e) { note('progress cannot be kept: ' + e.message); }
+  }
+  clear() { this.storage ? this.storage.removeItem(this.key) : this.memory.delete(this.key); }
+}
+
+// ---------------------------------------------------------------- input
+
+// Pointers (mouse, pen, one finger) drag pieces and pan; two fingers pinch
+// about their midpoint and pan; the wheel zooms; keys as the help lists.
+class Input {
+  /** @type {Input | null} the puzzle that keys pressed with nothing focused go to */
+  static active = null;
+
+  /** @param {Player} player */
+  constructor(player) {
+    this.player = player;
+    this.pointers = new Map();  // id -> last point, in CSS pixels of the canvas
+    this.drag = null;           // { pointer, group, last } or { pointer, pan: true, last }
+    this.pinch = null;          // { ids, start: { view, mid, distance } }
+    const c = player.canvas;
+    c.addEventListener('pointerdown', (e) => this.down(e));
+    c.addEventListener('pointermove', (e) => this.move(e));
+    for (const type of ['pointerup', 'pointercancel']) c.addEventListener(type, (e) => this.up(e));
+    c.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
+    c.addEventListener('contextmenu', (e) => e.preventDefault());
+    c.addEventListener('keydown', (e) => this.key(e, true));
+    c.addEventListener('keyup', (e) => this.key(e, false));
+    // Keys pressed with nothing focused go to the puzzle last played.
+    if (!Input.active) {
+      Input.active = this;
+      for (const [type, down] of /** @type {Array<[string, boolean]>} */ ([['keydown', true], ['keyup', false]]))
+        document.addEventListener(type, (e) => {
+          if (e.target === document.body || e.target === document.documentElement) Input.active.key(e, down);
+        });
+    }
+  }
+
+  point(e) {
+    const p = this.player, r = p.canvas.getBoundingClientRect();
+    return { x: (e.clientX - r.left) * p.cssW / (r.width || 1), y: (e.clientY - r.top) * p.cssH / (r.height || 1) };
+  }
+
+  down(e) {
+    const p = this.player;
+    Input.active = this;
+    p.canvas.focus({ preventScroll: true });
+    e.preventDefault();
+    if (p.phase !== 'playing') return p.advance();
+    p.begin();
+    p.canvas.setPointerCapture?.(e.pointerId);
+    const at = this.point(e);
+    this.pointers.set(e.pointerId, at);
+    if (this.pointers.size === 2 && e.pointerType === 'touch') return this.startPinch();
+    if (this.drag || this.pinch) return;
+    const piece = p.game.pieceAt(p.toModel(at.x, at.y), (q) => p.visible(q));
+    if (piece < 0) {
+      this.drag = { pointer: e.pointerId, pan: true, last: at };
+      return;
+    }
+    const group = p.game.grab(piece);
+    this.drag = { pointer: e.pointerId, group, last: at };
+    p.renderer.lift(group);
+    p.requestRender();
+  }
+
+  // A second finger ends a drag where it is, and pinches.
+  startPinch() {
+    if (this.drag && !this.drag.pan) this.player.dropGroup(this.drag.group);
+    this.drag = null;
+    const ids = [...this.pointers.keys()].slice(0, 2);
+    this.pinch = { ids, start: { view: { ...this.player.view }, ...this.fingers(ids) } };
+  }
+  fingers(ids) {
+    const [a, b] = ids.map((id) => this.pointers.get(id));
+    return { mid: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }, distance: Math.hypot(a.x - b.x, a.y - b.y) };
+  }
+
+  move(e) {
+    if (!this.pointers.has(e.pointerId)) return;
+    const p = this.player;
+    // A piece dragged out of the canvas stays at its edge, within reach.
+    const raw = this.point(e);
+    const at = { x: Math.min(Math.max(raw.x, 0), p.cssW), y: Math.min(Math.max(raw.y, 0), p.cssH) };
+    this.pointers.set(e.pointerId, at);
+    if (this.pinch) {
+      if (!this.pinch.ids.includes(e.pointerId)) return;
+      p.setView(pinchView(this.pinch.start, this.fingers(this.pinch.ids), p.limits), true);
+      return;
+    }
+    const d = this.drag;
+    if (!d || e.pointerId !== d.pointer) return;
+    const dx = at.x - d.last.x, dy = at.y - d.last.y;
+    d.last = at;
+    if (d.pan) return p.setView({ s: p.view.s, ox: p.view.ox + dx, oy: p.view.oy + dy });
+    p.game.moveGroup(d.group, dx / p.view.s, dy / p.view.s);
+    p.requestRender();
+  }
+
+  up(e) {
+    if (!this.pointers.has(e.pointerId)) return;
+    if (e.type === 'pointerup') this.move(e);  // a cancelled pointer has no place to go
+    this.pointers.delete(e.pointerId);
+    if (this.pinch) {
+      if (this.pinch.ids.includes(e.pointerId)) this.pinch = null;
+      return;
+    }
+    const d = this.drag;
+    if (!d || e.pointerId !== d.pointer) return;
+    this.drag = null;
+    if (!d.pan) this.player.dropGroup(d.group);
+  }
+
+  wheel(e) {
+    const p = this.player;
+    if (p.phase !== 'playing') return;
+    e.preventDefault();
+    this.wheelSum = (this.wheelSum || 0) + e.deltaY / (WHEEL_NOTCH[e.deltaMode] || 100);
+    const notches = Math.trunc(this.wheelSum);
+    if (!notches) return;
+    this.wheelSum -= notches;
+    const at = this.point(e);
+    p.zoom(ZOOM_STEP ** -notches, at.x, at.y);
+  }
+
+  key(e, down) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return;
+    const p = this.player, k = e.key;
+    const held = k === ' ' || k === 't' || k === 'T';
+    const actions = {
+      F1: () => p.toggleHelp(), '?': () => p.toggleHelp(),
+      '+': () => p.zoom(ZOOM_STEP), '=': () => p.zoom(ZOOM_STEP), '-': () => p.zoom(1 / ZOOM_STEP),
+      0: () => p.fit(), e: () => p.toggleEdges(), E: () => p.toggleEdges(),
+      n: () => p.startOver(), N: () => p.startOver(),
+    };
+    if (held) {
+      p.setThumbnail(down);
+    } else if (!down || !actions[k] || (p.phase !== 'playing' && k !== 'F1' && k !== '?')) {
+      return;
+    } else {
+      actions[k]();
+    }
+    e.preventDefault();
+  }
+}
+
+// ---------------------------------------------------------------- drawing
+
+// Every piece as it looks on the table, the picture inside its outline with
+// a faint edge, drawn once into one atlas canvas in slots of equal size (one
+// source image draws far faster than thousands of small ones), at `k`
+// canvas pixels per model pixel, from a copy of the picture at that scale.
+// It is built a slice at a time between frames; finish() builds the rest.
+class Atlas {
+  /** @param {Cut} cut @param {CanvasImageSource & { width: number, height: number }} source @param {number} k */
+  constructor(cut, source, k) {
+    this.cut = cut;
+    this.source = source;
+    this.k = k;
+    const size = (b) => [Math.ceil(b.w * k) + 2, Math.ceil(b.h * k) + 2];
+    let slotW = 1, slotH = 1;
+    for (const b of cut.bounds) [slotW, slotH] = [Math.max(slotW, size(b)[0]), Math.max(slotH, size(b)[1])];
+    const n = cut.count, perRow = Math.max(1, Math.floor(4096 / slotW));
+    this.canvas = element('canvas', { width: Math.min(n, perRow) * slotW, height: Math.ceil(n / perRow) * slotH });
+    this.ctx = this.canvas.getContext('2d');
+    this.slots = cut.bounds.map((b, p) => [(p % perRow) * slotW, Math.floor(p / perRow) * slotH, ...size(b)]);
+    this.done = 0;
+  }
+
+  get ready() { return this.done === this.cut.count; }
+
+  // Draws pieces until `until` (a performance.now() time) or the end.
+  build(until = Infinity) {
+    const { ctx, cut, k, source } = this;
+    const kx = source.width / cut.width, ky = source.height / cut.height;
+    ctx.lineWidth = 1 / k;
+    ctx.strokeStyle = 'rgba(0,0,0,0.45)';
+    while (this.done < cut.count && performance.now() < until) {
+      const p = this.done++, b = cut.bounds[p], [x, y] = this.slots[p], path = new Path2D();
+      for (const q of cut.outlines[p]) path.lineTo(q.x, q.y);
+      path.closePath();
+      ctx.setTransform(k, 0, 0, k, x + 1 - b.x * k, y + 1 - b.y * k);
+      ctx.save();
+      ctx.clip(path);
+      ctx.drawImage(source, b.x * kx, b.y * ky, b.w * kx, b.h * ky, b.x, b.y, b.w, b.h);
+      ctx.restore();
+      ctx.stroke(path);
+    }
+    if (this.ready) this.source = null;
+    return this.ready;
+  }
+  finish() { return this.build(); }
+
+  // Piece p at model (dx, dy) from its home, into a context set to model pixels.
+  draw(ctx, p, dx, dy) {
+    const b = this.cut.bounds[p], [x, y, w, h] = this.slots[p], k = this.k;
+    ctx.drawImage(this.canvas, x, y, w, h, b.x + dx - 1 / k, b.y + dy - 1 / k, w / k, h / k);
+  }
+}
+
+// Draws the player's canvas. Pan, zoom and drag frames only composite
+// cached bitmaps:
+//   - the scene: the table with every piece but the lifted group, drawn at
+//     the view's scale over the visible part of the table and a margin
+//     around it; a pan moves it, a zoom stretches it. It is drawn anew at
+//     once when the game changes, and a slice per frame into a second canvas
+//     (the first still shown) when the view leaves it or a zoom settles;
+//   - the lifted group, drawn once into a sprite when it is taken.
+class Renderer {
+  /** @param {Player} player */
+  constructor(player) {
+    this.player = player;
+    // Opaque canvases: every frame and scene paints each of its pixels, and
+    // an opaque copy is cheaper than a blend.
+    this.ctx = player.canvas.getContext('2d', { alpha: false });
+    this.scene = null;
+    this.sprite = null;
+    this.lifted = -1;
+    this.atlas = null;
+  }
+
+  // The game changed: the scene is drawn anew on the next frame.
+  invalidate() {
+    this.scene = null;
+    this.job = null;
+  }
+  // Only the look changed (a finer atlas): the scene is redrawn a slice at a time.
+  refresh() { this.stale = true; }
+
+  // The atlas scale the view needs: the view's device scale rounded up to
+  // a power of two, at most what the memory allows and 1.
+  neededScale() {
+    const p = this.player, cap = Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.cut.width * p.cut.height)));
+    return Math.min(cap, 2 ** Math.ceil(Math.log2(Math.max(1e-3, p.view.s * p.dpr))));
+  }
+
+  // Starts building an atlas at the needed scale when the one at hand is
+  // coarser; the old one serves until the new one is done. The promise
+  // settles once the picture's copy at that scale (also the preview) is made.
+  prepareAtlas() {
+    const k = this.neededScale();
+    if ((this.atlas && this.atlas.k >= k) || this.wanted >= k) return this.preparing;
+    this.wanted = k;
+    this.preparing = this.startAtlas(k);
+    return this.preparing;
+  }
+  async startAtlas(k) {
+    const p = this.player;
+    const source = await scaledCopy(p.picture, p.cut.width * k, p.cut.height * k);
+    if (this.wanted !== k) return;
+    if (!this.preview || this.preview.width < source.width) this.preview = source;
+    const atlas = new Atlas(p.cut, source, k);
+    if (!this.atlas) this.pending = atlas;  // the first atlas: a frame that needs it finishes it
+    const slice = () => {
+      if (this.wanted !== k || this.atlas === atlas) return;
+      if (!atlas.build(performance.now() + ATLAS_SLICE_MS)) return setTimeout(slice, 0);
+      this.install(atlas);
+      p.requestRender();
+    };
+    setTimeout(slice, 0);
+  }
+  install(atlas) {
+    const first = !this.atlas;
+    this.atlas = atlas;
+    if (this.pending === atlas) this.pending = null;
+    if (!first) this.refresh();
+  }
+  // The atlas for a frame that needs one now: the one building is finished,
+  // or, while the picture's copy is still being made, one is built from the
+  // picture itself.
+  usableAtlas() {
+    if (!this.atlas) {
+      const p = this.player, atlas = this.pending || new Atlas(p.cut, p.picture, this.neededScale());
+      atlas.finish();
+      this.install(atlas);
+    }
+    return this.atlas;
+  }
+
+  // A group is taken: the scene without it, and the group's own sprite.
+  lift(group) {
+    this.lifted = group;
+    this.scene = null;
+    this.sprite = null;
+  }
+  drop() {
+    this.lifted = -1;
+    this.sprite = null;
+    this.scene = null;
+  }
+
+  modelTransform(ctx) {
+    const { s, ox, oy } = this.player.view, r = this.player.dpr;
+    ctx.setTransform(r * s, 0, 0, r * s, r * ox, r * oy);
+  }
+
+  clear() {
+    const ctx = this.ctx;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = COLORS.outside;
+    ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+  }
+
+  emptyTable(ctx) {
+    const p = this.player, t = p.table;
+    ctx.fillStyle = COLORS.table;
+    ctx.fillRect(t.x, t.y, t.w, t.h);
+    ctx.lineWidth = 1 / p.view.s;
+    ctx.strokeStyle = COLORS.board;
+    ctx.strokeRect(0, 0, p.cut.width, p.cut.height);
+  }
+
+  // The part of the table the scene covers: what is visible and half a view
+  // more on every side.
+  sceneRegion() {
+    const p = this.player, v = p.view, t = p.table;
+    const w = p.cssW / v.s, h = p.cssH / v.s, x = -v.ox / v.s, y = -v.oy / v.s;
+    const x0 = Math.max(t.x, x - w / 2), y0 = Math.max(t.y, y - h / 2);
+    const x1 = Math.min(t.x + t.w, x + w * 1.5), y1 = Math.min(t.y + t.h, y + h * 1.5);
+    return { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
+  }
+  sceneCovers(settled) {
+    const sc = this.scene, p = this.player, v = p.view;
+    if (!sc || (settled && sc.k !== v.s * p.dpr)) return false;
+    const t = p.table, x = Math.max(t.x, -v.ox / v.s), y = Math.max(t.y, -v.oy / v.s);
+    const x1 = Math.min(t.x + t.w, x + p.cssW / v.s), y1 = Math.min(t.y + t.h, y + p.cssH / v.s);
+    const eps = 1 / sc.k;
+    return x >= sc.x - eps && y >= sc.y - eps && x1 <= sc.x + sc.w + eps && y1 <= sc.y + sc.h + eps;
+  }
+
+  // A scene to draw for the view as it is now: its canvas (the one not
+  // shown), and the pieces in it, bottom first.
+  startScene() {
+    const p = this.player, g = p.game, region = this.sceneRegion(), k = p.view.s * p.dpr;
+    const canvas = this.spare && this.spare !== this.scene?.canvas ? this.spare : element('canvas');
+    canvas.width = Math.max(1, Math.ceil(region.w * k));
+    canvas.height = Math.max(1, Math.ceil(region.h * k));
+    const ctx = canvas.getContext('2d', { alpha: false });
+    ctx.setTransform(k, 0, 0, k, -region.x * k, -region.y * k);
+    this.emptyTable(ctx);
+    const inRegion = (piece) => {
+      const b = p.cut.bounds[piece], e = g.homeError(piece), x = b.x + e.x, y = b.y + e.y;
+      return p.visible(piece) && x < region.x + region.w && y < region.y + region.h && x + b.w > region.x && y + b.h > region.y;
+    };
+    const pieces = [];
+    for (const group of g.groups.values()) if (group.placed) pieces.push(...group.pieces.filter(inRegion));
+    for (const id of g.order) if (id !== this.lifted) pieces.push(...g.groups.get(id).pieces.filter(inRegion));
+    // Its whole pixels span a little more than the region: drawn at that span, it is not stretched.
+    return { ctx, pieces, next: 0, scene: { canvas, x: region.x, y: region.y, w: canvas.width / k, h: canvas.height / k, k } };
+  }
+
+  // Draws the job's pieces until `until`; true when the scene is complete,
+  // and then shown from the next frame on.
+  continueScene(job, until = Infinity) {
+    const atlas = this.usableAtlas(), g = this.player.game;
+    while (job.next < job.pieces.length) {
+      const piece = job.pieces[job.next++], e = g.homeError(piece);
+      atlas.draw(job.ctx, piece, e.x, e.y);
+      if ((job.next & 3) === 0 && performance.now() >= until) return false;
+    }
+    this.spare = this.scene?.canvas;
+    this.scene = job.scene;
+    return true;
+  }
+
+  // The lifted group's pieces drawn once, at the scene's scale, relative to
+  // the group's first piece.
+  drawSprite() {
+    const p = this.player, atlas = this.usableAtlas(), g = p.game, pieces = g.groups.get(this.lifted).pieces;
+    const lead = pieces[0], le = g.homeError(lead);
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const q of pieces) {
+      const b = p.cut.bounds[q], e = g.homeError(q);
+      x0 = Math.min(x0, b.x + e.x - 1); y0 = Math.min(y0, b.y + e.y - 1);
+      x1 = Math.max(x1, b.x + e.x + b.w + 1); y1 = Math.max(y1, b.y + e.y + b.h + 1);
+    }
+    const k = Math.min(p.view.s * p.dpr, 4096 / (x1 - x0), 4096 / (y1 - y0));
+    const canvas = element('canvas', { width: Math.ceil((x1 - x0) * k), height: Math.ceil((y1 - y0) * k) });
+    const ctx = canvas.getContext('2d');
+    ctx.setTransform(k, 0, 0, k, -x0 * k, -y0 * k);
+    for (const q of pieces) {
+      if (!p.visible(q)) continue;
+      const e = g.homeError(q);
+      atlas.draw(ctx, q, e.x, e.y);
+    }
+    // Where the sprite lies relative to the lead piece's error, which moves with the group.
+    this.sprite = { canvas, dx: x0 - le.x, dy: y0 - le.y, w: canvas.width / k, h: canvas.height / k, lead };
+  }
+
+  // A frame of play.
+  play(settled) {
+    const p = this.player, ctx = this.ctx;
+    if (!this.scene) {
+      this.job = null;
+      this.continueScene(this.startScene());
+    } else if (!this.job && (this.stale || !this.sceneCovers(settled))) {
+      this.stale = false;
+      this.job = this.startScene();
+    }
+    if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
+    if (this.lifted >= 0 && !this.sprite) this.drawSprite();
+    const sc = this.scene, v = p.view, r = p.dpr, c = ctx.canvas;
+    // Around a scene that does not cover the canvas: the table and what lies beyond it.
+    const covers = (sc.x * v.s + v.ox) * r <= 0 && (sc.y * v.s + v.oy) * r <= 0 &&
+      ((sc.x + sc.w) * v.s + v.ox) * r >= c.width && ((sc.y + sc.h) * v.s + v.oy) * r >= c.height;
+    if (!covers) this.clear();
+    this.modelTransform(ctx);
+    if (!covers) this.emptyTable(ctx);
+    ctx.drawImage(sc.canvas, sc.x, sc.y, sc.w, sc.h);
+    if (this.sprite) {
+      const sp = this.sprite, e = p.game.homeError(sp.lead);
+      ctx.drawImage(sp.canvas, e.x + sp.dx, e.y + sp.dy, sp.w, sp.h);
+    }
+    if (this.job) p.requestRender();  // the rest of the scene in the next frames
+  }
+
+  // The whole picture on the board, as before play and after it.
+  board(picture) {
+    const p = this.player, ctx = this.ctx;
+    this.clear();
+    this.modelTransform(ctx);
+    this.emptyTable(ctx);
+    ctx.drawImage(picture, 0, 0, p.cut.width, p.cut.height);
+  }
+
+  fitted(img) {
+    const ctx = this.ctx, c = ctx.canvas;
+    this.clear();
+    const w0 = img.naturalWidth || img.width, h0 = img.naturalHeight || img.height;
+    const k = Math.min(c.width / w0, c.height / h0), w = w0 * k, h = h0 * k;
+    ctx.drawImage(img, (c.width - w) / 2, (c.height - h) / 2, w, h);
+  }
+
+  banner(text) {
+    const p = this.player, ctx = this.ctx, r = p.dpr;
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    ctx.font = 'bold 28px sans-serif';
+    const w = ctx.measureText(text).width + 40;
+    ctx.fillStyle = 'rgba(0,0,0,0.6)';
+    ctx.fillRect((p.cssW - w) / 2, p.cssH / 2 - 30, w, 60);
+    ctx.fillStyle = COLORS.text;
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.fillText(text, p.cssW / 2, p.cssH / 2);
+  }
+
+  // The picture in the top-right corner, a third of the view at most.
+  thumbnail(img) {
+    const p = this.player, ctx = this.ctx, r = p.dpr, W = p.cut.width, H = p.cut.height;
+    const k = Math.min(p.cssW / 3 / W, p.cssH / 3 / H);
+    const w = W * k, h = H * k, x = p.cssW - w - 8, y = 8;
+    ctx.setTransform(r, 0, 0, r, 0, 0);
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(x - 2, y - 2, w + 4, h + 4);
+    ctx.drawImage(img, x, y, w, h);
+  }
+}
+
+// ---------------------------------------------------------------- the player
+
+// The help and the bar set every colour and font of their own, so that
+// they read alike in any page, a quirks-mode page of the user's own too.
+const TEXT_STYLE = { color: COLORS.text, font: '14px/1.4 sans-serif', textAlign: 'left', letterSpacing: 'normal' };
+
 class Player {
+  static titled = false;  // the first puzzle with a title names the page
+
+  /** @param {HTMLElement} applet */
   constructor(applet) {
     this.applet = applet;
+    /** @type {Array<[string, string]>} */
     this.pairs = [...applet.querySelectorAll('param')].map((p) => [p.getAttribute('name') || '', p.getAttribute('value') || '']);
     this.phase = 'loading';
     this.box = element('div', { className: 'tessellix' },
-      { display: 'inline-block', position: 'relative', textAlign: 'center', maxWidth: '100%' });
+      { display: 'block', position: 'relative', width: '100%', maxWidth: '100%', boxSizing: 'border-box',
+        background: COLORS.outside, color: COLORS.text, textAlign: 'left', margin: '0 auto' });
     applet.style.display = 'none';
     applet.parentNode.insertBefore(this.box, applet.nextSibling);
     try {
@@ -630,43 +1266,86 @@ class Player {
 
   showMessage(text) {
     const message = element('p', { className: 'tessellix-message', textContent: text },
-      { padding: '1em', border: '1px solid #b00', color: '#b00', background: '#fff8f8', font: '16px sans-serif' });
+      { padding: '1em', margin: '0', border: '1px solid ' + COLORS.message, color: COLORS.message,
+        background: COLORS.messageBack, font: '16px sans-serif' });
     this.box.replaceChildren(message);
+    this.box.style.background = 'transparent';
     this.phase = 'failed';
+  }
+
+  button(text, title, onClick, extra = {}) {
+    const b = element('button', { type: 'button', textContent: text, title, ...extra }, {
+      minWidth: BUTTON_PX + 'px', height: BUTTON_PX + 'px', padding: '0 10px', margin: '2px', border: '0',
+      borderRadius: '6px', background: COLORS.button, color: COLORS.text, font: 'bold 18px sans-serif',
+      cursor: 'pointer', touchAction: 'manipulation', flex: 'none' });
+    b.setAttribute('aria-label', title);
+    if (onClick) b.addEventListener('click', onClick);
+    return b;
   }
 
   build() {
     const s = this.settings;
     if (s.title) {
-      this.box.append(element('div', { className: 'tessellix-title', textContent: s.title },
-        { font: 'bold 18px sans-serif', margin: '4px' }));
+      this.title = element('div', { className: 'tessellix-title', textContent: s.title },
+        { ...TEXT_STYLE, font: 'bold 18px sans-serif', padding: '4px 8px', textAlign: 'center' });
+      this.box.append(this.title);
       if (!Player.titled) document.title = s.title;
       Player.titled = true;
     }
-    const bar = element('div', {}, { margin: '4px' });
+    // The slim bar: the time, the count, and the buttons.
+    this.bar = element('div', { className: 'tessellix-bar' }, {
+      ...TEXT_STYLE, display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: '2px',
+      background: COLORS.bar, padding: '2px 4px' });
+    this.status = element('span', { className: 'tessellix-status' },
+      { ...TEXT_STYLE, flex: '1 1 8em', padding: '0 6px', whiteSpace: 'nowrap', overflow: 'hidden' });
+    this.playAgainButton = this.button('Play again', 'Play again: a new scatter', () => this.startOver(),
+      { className: 'tessellix-again' });
+    this.playAgainButton.style.display = 'none';
+    this.bar.append(this.status, this.playAgainButton);
+    this.buttons = {
+      zoomIn: this.button('+', 'Zoom in (+)', () => this.zoom(ZOOM_STEP)),
+      zoomOut: this.button('\u2212', 'Zoom out (-)', () => this.zoom(1 / ZOOM_STEP)),
+      fit: this.button('Fit', 'Fit the whole table (0)', () => this.fit()),
+    };
     if (s.thumbnails) {
-      this.previewButton = element('button', { type: 'button', textContent: 'Preview', title: 'Hold to see the picture (T or Space)' });
+      const preview = this.button('Preview', 'Hold to see the picture (T or Space)');
       const show = (on) => (e) => { e.preventDefault(); this.setThumbnail(on); };
-      this.previewButton.addEventListener('pointerdown', show(true));
-      for (const type of ['pointerup', 'pointerleave', 'pointercancel']) this.previewButton.addEventListener(type, show(false));
-      bar.append(this.previewButton, ' ');
+      preview.addEventListener('pointerdown', show(true));
+      for (const type of ['pointerup', 'pointerleave', 'pointercancel']) preview.addEventListener(type, show(false));
+      this.buttons.preview = preview;
     }
-    const helpButton = element('button', { type: 'button', textContent: 'Help (F1)' });
-    helpButton.addEventListener('click', () => this.toggleHelp());
-    bar.append(helpButton);
+    const box = this.box;
+    if (box.requestFullscreen || box.webkitRequestFullscreen)
+      this.buttons.fullScreen = this.button('\u2922', 'Full screen', () => this.toggleFullScreen());
+    this.buttons.help = this.button('?', 'Help (F1)', () => this.toggleHelp());
+    this.bar.append(...Object.values(this.buttons));
     this.canvas = element('canvas', { tabIndex: 0 }, { display: 'block', touchAction: 'none', outline: 'none', margin: '0 auto' });
-    this.help = element('div', { className: 'tessellix-help' }, {
-      display: 'none', position: 'absolute', left: '50%', top: '50%', transform: 'translate(-50%,-50%)',
-      background: 'rgba(0,0,0,0.82)', color: '#fff', padding: '12px 18px', font: '14px sans-serif',
-      textAlign: 'left', borderRadius: '6px', whiteSpace: 'nowrap' });
-    const rows = HELP_LINES.filter((line) => line[2] !== 'thumb' || s.thumbnails)
-      .map(([key, what]) => `<tr><td style="padding-right:1em"><b>${key}</b></td><td>${what}</td></tr>`);
-    this.help.innerHTML = `<table>${rows.join('')}</table>`;
-    this.box.append(bar, this.canvas, this.help);
-    this.ctx = this.canvas.getContext('2d');
-    this.cache = document.createElement('canvas');
-    this.bindInput();
-    addEventListener('resize', () => this.layout());
+    this.help = this.makeHelp();
+    this.box.append(this.bar, this.canvas, this.help);
+    this.renderer = new Renderer(this);
+    this.input = new Input(this);
+    for (const type of ['resize', 'orientationchange']) addEventListener(type, () => this.layout());
+    for (const type of ['fullscreenchange', 'webkitfullscreenchange'])
+      document.addEventListener(type, () => this.layout());
+    addEventListener('pagehide', () => this.save());
+    document.addEventListener('visibilitychange', () => { if (document.hidden) this.save(); });
+    this.clock = setInterval(() => this.showStatus(), 1000);
+  }
+
+  makeHelp() {
+    const help = element('div', { className: 'tessellix-help' }, {
+      ...TEXT_STYLE, display: 'none', position: 'absolute', left: '50%', top: '50%', transform: 'translate(-50%,-50%)',
+      background: COLORS.bar, padding: '12px 18px', borderRadius: '6px', width: 'max-content', maxWidth: '92%', boxSizing: 'border-box',
+      maxHeight: '90%', overflow: 'auto', zIndex: '1' });
+    for (const [key, what, only] of HELP_LINES) {
+      if (only === 'thumb' && !this.settings.thumbnails) continue;
+      const line = element('div', {}, { ...TEXT_STYLE, display: 'flex', gap: '1em' });
+      line.append(element('b', { textContent: key }, { ...TEXT_STYLE, fontWeight: 'bold', flex: '0 0 7em' }),
+        element('span', { textContent: what }, TEXT_STYLE));
+      help.append(line);
+    }
+    help.addEventListener('click', () => this.toggleHelp());
+    return help;
   }
 
   async load() {
@@ -678,10 +1357,12 @@ class Player {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
     }
-    const key = puzzleKey(this.pairs, this.pictureUrl);
-    this.storageKey = 'tessellix:' + hex16(key);
-    this.seed = key;
+    this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
+    this.seed = cutSeed(s.picture, s.columns, s.rows, this.applet.getAttribute('width') ?? '',
+      this.applet.getAttribute('height') ?? '');
     if (s.opening) this.opening = await loadImage(assetCandidates(s.opening), base).catch(() => note(`the opening picture "${s.opening}" is left out`));
+    this.address = completionAddress(s.completion);
+    if (isWebAddress(s.completion) && !this.address) note(`the completion address "${s.completion}" is not followed`);
     if (s.completion && !isWebAddress(s.completion))  // needed only at the end: not waited for
       loadImage(assetCandidates(s.completion), base).then((img) => { this.completion = img; },
         () => note(`the completion picture "${s.completion}" is left out`));
@@ -691,15 +1372,17 @@ class Player {
     const grid = usableGrid(W, H, s.columns, s.rows);
     this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
     this.game = new Game(this.cut);
-    this.cell = this.cut.home(0);
-    this.spriteScale = Math.min(2, Math.sqrt(4e6 / (W * H)));
+    this.cell = { w: W / grid.columns, h: H / grid.rows };
     this.elapsedBefore = 0;
     this.startedAt = 0;
     this.edgesOnly = false;
     this.layout();
+    // The picture at the scale the view needs, from the decoded picture; the
+    // atlas of pieces is built from the same copy.
+    await this.renderer.prepareAtlas();
 
     if (this.restoreSaved()) {
-      this.game.keepInside(this.table);  // saved with another window's table
+      this.game.keepInside(this.table);  // saved with another screen's table
       this.phase = 'playing';
       this.checkComplete();
     } else if (this.opening) {
@@ -717,10 +1400,10 @@ class Player {
     const audio = element('audio', { preload: 'auto', loop: this.settings.loopSound });
     let i = 0;
     audio.addEventListener('error', () => {
-      if (++i < candidates.length) audio.src = new URL(candidates[i], base).href;
+      if (++i < candidates.length) audio.src = addressOf(candidates[i], base);
       else note(`the sound "${this.settings.sound}" is left out`);
     });
-    audio.src = new URL(candidates[0], base).href;
+    audio.src = addressOf(candidates[0], base);
     this.box.append(audio);
     this.audio = audio;
   }
@@ -733,42 +1416,88 @@ class Player {
   }
 
   // ---------------------------------------------- size and view
-  // The canvas shows the whole table with the board at its natural size,
-  // shrunk to the window on narrow screens, sharp at any device pixel ratio.
+  // The canvas takes the width its container gives and the viewport's
+  // height less the title and the bar (the whole screen when full screen),
+  // sharp at any device pixel ratio.
   layout() {
     if (!this.cut) return;
-    const W = this.cut.width, H = this.cut.height;
-    const room = Math.max(160, (this.box.parentElement?.clientWidth || innerWidth) - 8);
-    const roomHigh = Math.max(160, innerHeight - 90);
-    const natural = tableRect(W, H, W / H, this.cell.w, this.cell.h);
-    const scale = Math.min(1, room / natural.w, roomHigh / natural.h);
-    const cssW = Math.max(1, Math.round(natural.w * scale)), cssH = Math.max(1, Math.round(natural.h * scale));
-    // Phones resize the window as their address bar comes and goes: keep the view then.
-    if (cssW === this.cssW && cssH === this.cssH && this.dpr === (window.devicePixelRatio || 1)) return;
-    this.dpr = window.devicePixelRatio || 1;
+    const full = (document.fullscreenElement || document.webkitFullscreenElement) === this.box;
+    // Measured without the canvas, whose old size may have brought scroll bars.
+    this.canvas.style.display = 'none';
+    const width = this.box.clientWidth, top = this.box.getBoundingClientRect().top + scrollY;
+    this.canvas.style.display = 'block';
+    const chrome = (this.title?.offsetHeight || 0) + (this.bar?.offsetHeight || 0);
+    const room = full ? innerWidth : Math.max(160, width || innerWidth);
+    // Outside full screen, the page's own margin above the puzzle (as much
+    // again below it) stays, so that the page does not scroll.
+    const margin = full ? 0 : 2 * Math.min(24, Math.max(0, top)) + 1;
+    const roomHigh = Math.max(160, innerHeight - chrome - margin);
+    const cssW = Math.max(1, Math.floor(room)), cssH = Math.max(1, Math.floor(roomHigh));
+    // Phones resize the window as their address bar comes and goes: a change
+    // of height alone under 15 % keeps the view.
+    const dpr = window.devicePixelRatio || 1;
+    if (cssW === this.cssW && dpr === this.dpr && Math.abs(cssH - this.cssH) < 0.15 * this.cssH && !full === !this.wasFull) return;
+    this.wasFull = full;
+    this.dpr = dpr;
     this.cssW = cssW;
     this.cssH = cssH;
     this.canvas.style.width = cssW + 'px';
     this.canvas.style.height = cssH + 'px';
-    this.canvas.width = this.cache.width = Math.round(cssW * this.dpr);
-    this.canvas.height = this.cache.height = Math.round(cssH * this.dpr);
-    this.table = tableRect(W, H, cssW / cssH, this.cell.w, this.cell.h);
+    this.canvas.width = Math.round(cssW * this.dpr);
+    this.canvas.height = Math.round(cssH * this.dpr);
+    this.table = tableRect(this.cut.width, this.cut.height, cssW / cssH, this.cell.w, this.cell.h);
     this.limits = scaleLimits(this.table, cssW, cssH, this.cell.w);
-    this.view = fitView(this.table, cssW, cssH);
     this.game.keepInside(this.table);
+    this.setView(fitView(this.table, cssW, cssH));
+    this.renderer.invalidate();
+    this.renderer.prepareAtlas();
     this.render();
   }
 
-  setView(view) {
+  // `zooming`: the view is changing scale now and is drawn sharp once it settles.
+  setView(view, zooming = view.s !== this.view?.s) {
     this.view = clampView(view, this.table, this.cssW, this.cssH);
-    this.render();
+    this.game.setScale(this.view.s);
+    if (zooming) {
+      this.zoomedAt = performance.now();
+      clearTimeout(this.settleTimer);
+      this.settleTimer = setTimeout(() => { this.renderer.prepareAtlas(); this.requestRender(); }, ZOOM_SETTLE_MS);
+    }
+    this.requestRender();
   }
-  zoom(factor, sx, sy) { this.setView(zoomAbout(this.view, factor, sx, sy, this.limits)); }
+  zoom(factor, sx = this.cssW / 2, sy = this.cssH / 2) {
+    if (this.phase === 'playing') this.setView(zoomAbout(this.view, factor, sx, sy, this.limits));
+  }
+  fit() { if (this.phase === 'playing') this.setView(fitView(this.table, this.cssW, this.cssH)); }
   toModel(sx, sy) { return { x: (sx - this.view.ox) / this.view.s, y: (sy - this.view.oy) / this.view.s }; }
 
+  toggleFullScreen() {
+    const d = document, box = this.box;
+    if (d.fullscreenElement || d.webkitFullscreenElement) (d.exitFullscreen || d.webkitExitFullscreen).call(d);
+    else Promise.resolve(box.requestFullscreen ? box.requestFullscreen() : box.webkitRequestFullscreen())
+      .catch((e) => note('full screen refused: ' + e.message));
+  }
+
   // ---------------------------------------------- play
+  // A click before play: the opening picture gives way to the whole
+  // picture, and the whole picture scatters.
+  advance() {
+    if (this.phase === 'opening' && !this.settings.prescramble) {
+      this.startSound();
+      this.phase = 'preview';
+    } else if (this.phase === 'opening' || this.phase === 'preview') {
+      this.scatter(this.seed ^ SCATTER_STREAM);
+      this.begin();
+      this.phase = 'playing';
+    } else {
+      return;
+    }
+    this.render();
+  }
+
   scatter(seed) {
     this.game.scatter(new Random(seed), this.table);
+    this.renderer.invalidate();
     this.changed();
   }
 
@@ -779,52 +1508,63 @@ class Player {
   elapsed() { return this.elapsedBefore + (this.startedAt ? performance.now() - this.startedAt : 0); }
 
   startOver() {
+    clearTimeout(this.completeTimer);
     this.elapsedBefore = 0;
     this.startedAt = performance.now();
+    this.phase = 'playing';
     this.scatter(BigInt(Math.floor(Math.random() * 2 ** 52)));
-    try { localStorage.removeItem(this.storageKey); } catch (e) { /* storage may be off */ }
+    this.store.clear();
+    this.setView(fitView(this.table, this.cssW, this.cssH));
     this.render();
   }
 
   visible(p) { return !this.edgesOnly || this.game.isEdgePiece(p); }
+  toggleEdges() {
+    this.edgesOnly = !this.edgesOnly;
+    this.renderer.invalidate();
+    this.requestRender();
+  }
+
+  dropGroup(group) {
+    this.game.drop(group);
+    this.renderer.drop();
+    this.changed();
+    this.checkComplete();
+    this.requestRender();
+  }
 
   checkComplete() {
     if (!this.game.complete()) return;
     this.phase = 'solved';
     this.solvedText = formatSolved(this.elapsed());
+    this.elapsedBefore = this.elapsed();
+    this.startedAt = 0;
     clearTimeout(this.saveTimer);
-    try { localStorage.removeItem(this.storageKey); } catch (e) { /* storage may be off */ }
+    this.store.clear();
     this.render();
-    setTimeout(() => {
-      const goto = this.settings.completion;
-      if (goto && isWebAddress(goto)) {
-        window.location.href = browserAddress(goto);
+    this.completeTimer = setTimeout(() => {
+      if (this.address) {
+        window.location.href = this.address;
         return;
       }
       this.phase = 'complete';
       this.render();
-    }, SOLVED_PAUSE_MS);
+    }, RULES.solvedSeconds * 1000);
   }
 
   // ---------------------------------------------- progress kept
   changed() {
     clearTimeout(this.saveTimer);
-    this.saveTimer = setTimeout(() => this.save(), SAVE_DELAY_MS);
+    this.saveTimer = setTimeout(() => this.save(), RULES.saveDelaySeconds * 1000);
   }
 
   save() {
     clearTimeout(this.saveTimer);
-    if (this.phase !== 'playing') return;
-    try {
-      localStorage.setItem(this.storageKey, JSON.stringify(this.game.toSave(this.elapsed())));
-    } catch (e) {
-      note('progress cannot be kept: ' + e.message);
-    }
+    if (this.phase === 'playing') this.store.write(JSON.stringify(this.game.toSave(this.elapsed())));
   }
 
   restoreSaved() {
-    let text = null;
-    try { text = localStorage.getItem(this.storageKey); } catch (e) { return false; }
+    const text = this.store.read();
     if (!text) return false;
     try {
       this.elapsedBefore = this.game.restore(JSON.parse(text));
@@ -832,137 +1572,11 @@ class Player {
       return true;
     } catch (e) {
       note('the saved progress is ignored: ' + e.message);
+      this.notice = 'The saved game could not be read: a new game begins.';
+      this.store.clear();
       this.game.reset();
       return false;
     }
-  }
-
-  // ---------------------------------------------- input
-  bindInput() {
-    const c = this.canvas;
-    c.addEventListener('pointerdown', (e) => this.pointerDown(e));
-    c.addEventListener('pointermove', (e) => this.pointerMove(e));
-    for (const type of ['pointerup', 'pointercancel']) c.addEventListener(type, (e) => this.pointerUp(e));
-    c.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
-    c.addEventListener('contextmenu', (e) => e.preventDefault());
-    c.addEventListener('keydown', (e) => this.key(e, true));
-    c.addEventListener('keyup', (e) => this.key(e, false));
-    // Keys pressed with nothing focused go to the puzzle last played.
-    if (!Player.active) {
-      Player.active = this;
-      for (const [type, down] of [['keydown', true], ['keyup', false]])
-        document.addEventListener(type, (e) => {
-          if (e.target === document.body || e.target === document.documentElement) Player.active.key(e, down);
-        });
-    }
-    addEventListener('pagehide', () => this.save());
-    document.addEventListener('visibilitychange', () => { if (document.hidden) this.save(); });
-  }
-
-  screenPoint(e) {
-    const r = this.canvas.getBoundingClientRect();
-    return { x: (e.clientX - r.left) * this.cssW / r.width, y: (e.clientY - r.top) * this.cssH / r.height };
-  }
-
-  pointerDown(e) {
-    Player.active = this;
-    this.canvas.focus({ preventScroll: true });
-    if (this.drag || !e.isPrimary) return;
-    e.preventDefault();
-    // A click ends the opening picture, then the whole picture scatters.
-    if (this.phase === 'opening' && !this.settings.prescramble) {
-      this.startSound();
-      this.phase = 'preview';
-      return this.render();
-    }
-    if (this.phase === 'opening' || this.phase === 'preview') {
-      this.scatter(this.seed ^ SCATTER_STREAM);
-      this.begin();
-      this.phase = 'playing';
-      return this.render();
-    }
-    if (this.phase !== 'playing') return;
-    this.begin();
-    const at = this.screenPoint(e);
-    const piece = this.game.pieceAt(this.toModel(at.x, at.y), (p) => this.visible(p));
-    this.canvas.setPointerCapture(e.pointerId);
-    if (piece < 0) {
-      this.drag = { pointer: e.pointerId, pan: true, last: at };
-      return;
-    }
-    const group = this.game.grab(piece);
-    this.drag = { pointer: e.pointerId, group, last: at };
-    this.renderCache(group);
-    this.render();
-  }
-
-  pointerMove(e) {
-    const d = this.drag;
-    if (!d || e.pointerId !== d.pointer) return;
-    // A piece dragged out of the canvas stays at its edge, within reach.
-    const raw = this.screenPoint(e);
-    const at = { x: Math.min(Math.max(raw.x, 0), this.cssW), y: Math.min(Math.max(raw.y, 0), this.cssH) };
-    const dx = at.x - d.last.x, dy = at.y - d.last.y;
-    d.last = at;
-    if (d.pan) {
-      this.view = clampView({ s: this.view.s, ox: this.view.ox + dx, oy: this.view.oy + dy }, this.table, this.cssW, this.cssH);
-    } else {
-      this.game.moveGroup(d.group, dx / this.view.s, dy / this.view.s);
-    }
-    this.requestRender();
-  }
-
-  pointerUp(e) {
-    const d = this.drag;
-    if (!d || e.pointerId !== d.pointer) return;
-    if (e.type === 'pointerup') this.pointerMove(e);  // a cancelled pointer has no place to go
-    this.drag = null;
-    if (!d.pan) {
-      this.game.drop(d.group);
-      this.changed();
-      this.checkComplete();
-    }
-    this.render();
-  }
-
-  wheel(e) {
-    if (this.phase !== 'playing') return;
-    e.preventDefault();
-    this.wheelSum = (this.wheelSum || 0) + e.deltaY / (WHEEL_NOTCH[e.deltaMode] || 100);
-    const notches = Math.trunc(this.wheelSum);
-    if (!notches) return;
-    this.wheelSum -= notches;
-    const at = this.screenPoint(e);
-    this.zoom(1.25 ** -notches, at.x, at.y);
-  }
-
-  key(e, down) {
-    if (e.ctrlKey || e.altKey || e.metaKey) return;
-    const k = e.key;
-    const held = k === ' ' || k === 't' || k === 'T';
-    if (held) {
-      if (this.settings.thumbnails) this.setThumbnail(down);
-    } else if (!down) {
-      return;
-    } else if (k === 'F1' || k === '?') {
-      this.toggleHelp();
-    } else if (this.phase !== 'playing') {
-      return;
-    } else if (k === '+' || k === '=') {
-      this.zoom(1.25, this.cssW / 2, this.cssH / 2);
-    } else if (k === '-') {
-      this.zoom(1 / 1.25, this.cssW / 2, this.cssH / 2);
-    } else if (k === '0') {
-      this.setView(fitView(this.table, this.cssW, this.cssH));
-    } else if (k === 'e' || k === 'E') {
-      this.edgesOnly = !this.edgesOnly;
-      this.render();
-    } else if (k === 'n' || k === 'N') {
-      this.startOver();
-    } else {
-      return;
-    }
-    e.preventDefault();
   }
 
   setThumbnail(on) {
@@ -975,6 +1589,22 @@ class Player {
     this.help.style.display = this.help.style.display === 'none' ? 'block' : 'none';
   }
 
+  // ---------------------------------------------- the bar
+  showStatus() {
+    if (!this.game) return;
+    const solved = this.phase === 'solved' || this.phase === 'complete';
+    let text = '';
+    if (solved) text = this.solvedText;
+    else if (this.phase === 'playing')
+      text = `${formatClock(this.elapsed())} \u00B7 placed ${this.game.placedCount()} of ${this.cut.count}`;
+    else text = this.notice || 'Click the picture to begin';
+    if (this.status.textContent !== text) this.status.textContent = text;
+    this.playAgainButton.style.display = solved ? '' : 'none';
+    const playing = this.phase === 'playing';
+    for (const b of [this.buttons.zoomIn, this.buttons.zoomOut, this.buttons.fit, this.buttons.preview])
+      if (b) b.disabled = !playing;
+  }
+
   // ---------------------------------------------- drawing
   requestRender() {
     if (this.frameRequested) return;
@@ -985,135 +1615,24 @@ class Player {
     });
   }
 
-  // Every piece as it looks on the table, the picture inside its outline
-  // with a faint edge, drawn once into one atlas canvas in slots of equal
-  // size: one source image draws far faster than thousands of small ones.
-  makeAtlas() {
-    const k = this.spriteScale, n = this.cut.count, size = (b) => [Math.ceil(b.w * k) + 2, Math.ceil(b.h * k) + 2];
-    let slotW = 1, slotH = 1;
-    for (const b of this.cut.bounds) {
-      slotW = Math.max(slotW, size(b)[0]);
-      slotH = Math.max(slotH, size(b)[1]);
-    }
-    const perRow = Math.max(1, Math.floor(4096 / slotW));
-    const canvas = element('canvas', { width: Math.min(n, perRow) * slotW, height: Math.ceil(n / perRow) * slotH });
-    const ctx = canvas.getContext('2d');
-    ctx.lineWidth = 1 / k;
-    ctx.strokeStyle = 'rgba(0,0,0,0.45)';
-    const slots = this.cut.bounds.map((b, p) => {
-      const x = (p % perRow) * slotW, y = Math.floor(p / perRow) * slotH, path = new Path2D();
-      for (const q of this.cut.outlines[p]) path.lineTo(q.x, q.y);
-      path.closePath();
-      ctx.setTransform(k, 0, 0, k, x + 1 - b.x * k, y + 1 - b.y * k);
-      ctx.save();
-      ctx.clip(path);
-      ctx.drawImage(this.picture, b.x, b.y, b.w, b.h, b.x, b.y, b.w, b.h);
-      ctx.restore();
-      ctx.stroke(path);
-      return [x, y, ...size(b)];
-    });
-    this.atlas = { canvas, slots };
-  }
-
-  drawPiece(ctx, p) {
-    if (!this.atlas) this.makeAtlas();
-    const b = this.cut.bounds[p], err = this.game.homeError(p), k = this.spriteScale;
-    const [x, y, w, h] = this.atlas.slots[p];
-    ctx.drawImage(this.atlas.canvas, x, y, w, h, b.x + err.x - 1 / k, b.y + err.y - 1 / k, w / k, h / k);
-  }
-
-  modelTransform(ctx) {
-    const { s, ox, oy } = this.view, r = this.dpr;
-    ctx.setTransform(r * s, 0, 0, r * s, r * ox, r * oy);
-  }
-
-  // Table, board outline, placed pieces, then loose groups bottom to top;
-  // all but the group `skip`; only the empty table when `pieces` is false.
-  drawTable(ctx, skip, pieces = true) {
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.fillStyle = COLORS.outside;
-    ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
-    this.modelTransform(ctx);
-    const t = this.table;
-    ctx.fillStyle = COLORS.table;
-    ctx.fillRect(t.x, t.y, t.w, t.h);
-    ctx.lineWidth = 1 / this.view.s;
-    ctx.strokeStyle = COLORS.board;
-    ctx.strokeRect(0, 0, this.cut.width, this.cut.height);
-    if (!pieces) return;
-    for (const group of this.game.groups.values())
-      if (group.placed) for (const p of group.pieces) this.drawPiece(ctx, p);
-    for (const id of this.game.order) {
-      if (id === skip) continue;
-      for (const p of this.game.groups.get(id).pieces) if (this.visible(p)) this.drawPiece(ctx, p);
-    }
-  }
-
-  // While a group is dragged, everything else is drawn once into a cache.
-  renderCache(group) {
-    this.drawTable(this.cache.getContext('2d'), group);
-    this.cacheView = { ...this.view };
-  }
-
   render() {
-    const ctx = this.ctx;
-    if (!ctx || !this.cut) return;
-    const started = performance.now();
-    const d = this.drag;
-    if (this.phase === 'playing' && d && !d.pan && this.cacheView?.s === this.view.s &&
-        this.cacheView.ox === this.view.ox && this.cacheView.oy === this.view.oy) {
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(this.cache, 0, 0);
-      this.modelTransform(ctx);
-      for (const p of this.game.groups.get(d.group).pieces) if (this.visible(p)) this.drawPiece(ctx, p);
-    } else if (this.phase === 'playing') {
-      this.drawTable(ctx, -1);
+    if (!this.cut || !this.view || this.phase === 'failed' || this.phase === 'loading') return;
+    const started = performance.now(), r = this.renderer;
+    const shown = r.preview || this.picture;
+    if (this.phase === 'playing' || this.phase === 'solved') {
+      r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5);
     } else if (this.phase === 'opening') {
-      this.drawFitted(this.opening);
+      r.fitted(this.opening);
     } else if (this.phase === 'complete' && this.completion) {
-      this.drawFitted(this.completion);
+      r.fitted(this.completion);
     } else {
-      this.drawTable(ctx, -1, false);
-      ctx.drawImage(this.picture, 0, 0);
+      r.board(shown);
     }
-    if (this.phase === 'solved') this.drawBanner(this.solvedText);
-    if (this.thumbnail && this.phase === 'playing') this.drawThumbnail();
+    if (this.phase === 'solved') r.banner(this.solvedText);
+    if (this.thumbnail && this.phase === 'playing') r.thumbnail(shown);
+    this.showStatus();
     this.lastFrameMs = performance.now() - started;
-    this.shownAt = this.shownAt || performance.now();  // since the page began to load
-  }
-
-  drawFitted(img) {
-    const ctx = this.ctx;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.fillStyle = COLORS.outside;
-    ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
-    const k = Math.min(this.canvas.width / img.naturalWidth, this.canvas.height / img.naturalHeight);
-    const w = img.naturalWidth * k, h = img.naturalHeight * k;
-    ctx.drawImage(img, (this.canvas.width - w) / 2, (this.canvas.height - h) / 2, w, h);
-  }
-
-  drawBanner(text) {
-    const ctx = this.ctx, r = this.dpr;
-    ctx.setTransform(r, 0, 0, r, 0, 0);
-    ctx.font = 'bold 28px sans-serif';
-    const w = ctx.measureText(text).width + 40;
-    ctx.fillStyle = 'rgba(0,0,0,0.6)';
-    ctx.fillRect((this.cssW - w) / 2, this.cssH / 2 - 30, w, 60);
-    ctx.fillStyle = COLORS.text;
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'middle';
-    ctx.fillText(text, this.cssW / 2, this.cssH / 2);
-  }
-
-  // The picture in the top-right corner, a third of the view at most.
-  drawThumbnail() {
-    const ctx = this.ctx, r = this.dpr, img = this.picture;
-    const k = Math.min(this.cssW / 3 / img.naturalWidth, this.cssH / 3 / img.naturalHeight);
-    const w = img.naturalWidth * k, h = img.naturalHeight * k, x = this.cssW - w - 8, y = 8;
-    ctx.setTransform(r, 0, 0, r, 0, 0);
-    ctx.fillStyle = '#fff';
-    ctx.fillRect(x - 2, y - 2, w + 4, h + 4);
-    ctx.drawImage(img, x, y, w, h);
+    if (this.phase !== 'loading') this.shownAt = this.shownAt || performance.now();  // since the page began to load
   }
 
   // For tests and measurements: where things are, in CSS pixels of the page.
@@ -1131,7 +1650,7 @@ function start() {
   // the page out for a desktop width and the puzzle comes out tiny.
   if (!document.querySelector('meta[name="viewport"]'))
     (document.head || document.documentElement).append(element('meta', { name: 'viewport', content: 'width=device-width, initial-scale=1' }));
-  const applets = [...document.querySelectorAll('applet')]
+  const applets = [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('applet'))]
     .filter((a) => (a.getAttribute('code') || '').trim().toLowerCase() === 'puzzle.class');
   root.Tessellix = { model, players: applets.map((a) => new Player(a)) };
 }

@@ -36,6 +36,7 @@ make::BuildRequest buildRequestOf(const Tpfmain& window) {
   request.tempexefile = window.tempexefile;
   request.page = pageSettingsOf(window);
   request.system = window.puzzleSystem;
+  request.mailPage = optmenu.mailpagebox.checked;
   return request;
 }
 

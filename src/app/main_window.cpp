@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app_info.h"
+#include "formats/puzzle_rules.h"
 #include "options/optform.h"
 #include "platform/paths.h"
 #include "share/help.h"
@@ -101,10 +102,10 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
   bothbutton.checked = true;
   columns.text = "4";
   columns.minValue = 1;
-  columns.maxValue = 50;
+  columns.maxValue = formats::kMaxColumns;
   rows.text = "3";
   rows.minValue = 1;
-  rows.maxValue = 40;
+  rows.maxValue = formats::kMaxRows;
   compilebutton.enabled = false;
   testbutton.enabled = false;
   tellbutton.enabled = false;
@@ -169,10 +170,10 @@ void Tpfmain::tellbuttonClick() {
   // by hand: staying silent would leave the user waiting for a mail program
   // that never comes.
   try {
-    share::sendtofriend(platform, webbutton.checked, exefile);
+    share::sendtofriend(platform, webbutton.checked, exefile, mailpagefile);
   } catch (const std::exception& error) {
     share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
-                           paths::fileNamePart(mainpicturebox.text), {}};
+                           paths::fileNamePart(mainpicturebox.text), {}, mailpagefile};
     if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
     platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
                            platform::Buttons::Ok, platform::Icon::Stop);

@@ -61,6 +61,7 @@ class Tpfmain : public forms::Form {
   // State of the last build, shared with the commands after it.
   std::string htmlfile;
   std::string exefile;
+  std::string mailpagefile;  // the one-file page for e-mail of the last build; empty when it wrote none
   std::string tempexefile;
   bool picturechanged = false;
   bool webonlybuild = false;

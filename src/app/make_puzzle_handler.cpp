@@ -22,7 +22,7 @@ void Tpfmain::compilebuttonClick() {
   if (picture.empty()) return fail({"You must first select a picture file", "No Picture File Selected"});
   if (!files.fileExists(picture)) return fail({"File: " + picture + " does not exist.", "File Does Not Exist"});
   if (!image.load(files, picture)) return fail({"File: " + picture + " is not a valid picture file.", "Picture Not Valid"});
-  if (const auto refusal = make::tooLargeToPlay(picture, image.width(), image.height())) return fail(*refusal);
+  if (const auto refusal = make::tooLargeToPlay(picture, *image.picture())) return fail(*refusal);
 
   optmenu.deriveSaveTo(picture, programFolder, windowsbutton.checked, picturechanged,
                        options::Toptmenu::KeptPath::AsTyped);
@@ -39,6 +39,7 @@ void Tpfmain::compilebuttonClick() {
   lastBuild = result;
   htmlfile = result.htmlfile;
   exefile = result.exefile;
+  mailpagefile = result.mailpagefile;
   if (result.webonlybuild) webonlybuild = *result.webonlybuild;
   if (result.exebuilt) exebuilt = *result.exebuilt;
   if (result.failure) return fail(*result.failure);
@@ -47,6 +48,8 @@ void Tpfmain::compilebuttonClick() {
     testbutton.enabled = true;
     tellbutton.enabled = true;
   }
+  if (const auto& failure = result.mailPageFailure)
+    platform.ui.messageBox(failure->text, failure->caption, platform::Buttons::Ok, platform::Icon::Stop);
   platform.ui.messageBox(result.summary, kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
   compilebutton.enabled = true;
 }

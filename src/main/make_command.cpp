@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "usage: tessellix-cli make --picture PATH [--build web|windows|both] [--columns N] [--rows N]\n"
     "                          [--save-to PATH] [--completion PATH-OR-ADDRESS] [--opening PATH]\n"
     "                          [--sound PATH] [--repeat-sound] [--title TEXT] [--no-thumbnail]\n"
-    "                          [--prescrambled] [--applet-only] [--overwrite yes|no] [--for windows|linux]\n";
+    "                          [--prescrambled] [--applet-only] [--no-mail-page] [--overwrite yes|no]\n"
+    "                          [--for windows|linux]\n";
 
 constexpr const char* kHelp =
     "Makes a puzzle as the Make Puzzle button does.\n\n"
@@ -33,6 +34,7 @@ constexpr const char* kHelp =
     "  --no-thumbnail        the player may not show a thumbnail\n"
     "  --prescrambled        the pieces start scrambled\n"
     "  --applet-only         the page does not load puzzle.js (the page as before it)\n"
+    "  --no-mail-page        no one-file page for e-mail; Send To A Friend as before it\n"
     "  --overwrite yes|no    the answer to \"File Exists\" (default no)\n"
     "  --for SYSTEM          windows or linux: whose puzzle program to make (default windows)\n\n"
     "Message boxes go to standard error as \"Caption: text\", the summary to standard output.\n"
@@ -84,6 +86,7 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
       {"--no-thumbnail", [](options::Toptmenu& o) { o.thumbbox.checked = false; }},
       {"--prescrambled", [](options::Toptmenu& o) { o.prescrambledbox.checked = true; }},
       {"--applet-only", [](options::Toptmenu& o) { o.modernpagebox.checked = false; }},
+      {"--no-mail-page", [](options::Toptmenu& o) { o.mailpagebox.checked = false; }},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -1,9 +1,11 @@
 #include "platform/termination.h"
 #include "main/zip_command.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/console_ui.h"
 #include "platform/files.h"
@@ -106,10 +108,26 @@ int runZipCommand(const std::vector<std::string>& args, std::ostream& out, std::
     zip.NoCompressList = options.store;
     // A self-extracting archive stays one: its program and block are kept.
     zip.KeepPrefix = true;
+    zip.FailWhenNothingMatches = true;
+    // A file whose stored name another file has taken already is left
+    // out; each one is named, and the command then fails.
+    // A path listed twice (by name and by a pattern) is not left out.
+    int leftOut = 0;
+    std::set<std::string> zipped;
+    zip.OnEndZip = [&](TZADEva&, const std::string& path, std::uint64_t, std::uint64_t, std::uint64_t) {
+      zipped.insert(path);
+    };
+    zip.OnSkippingFile = [&](TZADEva& writer, int reason, const std::string& path, int, bool&) {
+      if (reason != kSkipDuplicateName || zipped.count(path)) return;
+      ++leftOut;
+      std::string name = writer.StoredNameOf(path);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      err << "tessellix-cli zip: left out " << path << ": the name " << name << " is taken by another file\n";
+    };
     zip.FilesList = options.files;
     const int added = zip.Zip();
     out << added << (added == 1 ? " file" : " files") << " added to " << options.archive << "\n";
-    return 0;
+    return leftOut == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     err << "tessellix-cli zip: " << e.what() << "\n";
     return 1;

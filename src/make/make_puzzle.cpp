@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "formats/picture_limits.h"
+#include "make/mail_page_step.h"
 #include "make/makehtml.h"
 #include "make/summaries.h"
 #include "make/web_companions.h"
@@ -44,7 +45,16 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
   return std::nullopt;
 }
 
-std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height) {
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture::PictureInfo& info) {
+  const int width = info.width, height = info.height;
+  if (!formats::jpegCoefficientsPlayable(info.jpegCoefficientBytes))
+    return Refusal{"File: " + picture + " is too large to play as a puzzle: it is a progressive JPEG of " +
+                       std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, which is decoded whole at any size it is shown at; a progressive JPEG may need at "
+                       "most " + std::to_string(formats::kMaxJpegCoefficientBytes >> 20) +
+                       " MB for that (about 44 million pixels, 22 million when its colours are not subsampled). "
+                       "Save it as a baseline JPEG, or smaller.",
+                   "Picture Too Large"};
   if (formats::picturePlayable(width, height)) return std::nullopt;
   return Refusal{"File: " + picture + " is too large to play as a puzzle: it is " + std::to_string(width) + " x " +
                      std::to_string(height) + " pixels, and a puzzle picture may have at most " +
@@ -85,7 +95,7 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   result.exefile = out.exefile;
   // The page of this build, from the settings as they stand now: the file
   // on disk may be an older page the user chose to keep, and is never read.
-  const std::string pageText = puzzlePageText(request.page);
+  const std::string pageText = puzzlePageText(publishedPage(request.page));
   const PageOutcome page = makehtml(platform, out.htmlfile, pageText);
   if (page == PageOutcome::NotWritten) {
     // No summary may claim a page that is not there.
@@ -96,13 +106,19 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   result.webonlybuild = request.buildFor == BuildFor::WebPage;
   if (request.buildFor == BuildFor::WebPage) {
     result.summary = webPageSummary(request.picture, out.htmlfile, placeWebPage(files, request, out.folder));
-    return result;
+  } else {
+    const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText, page);
+    result.exebuilt = windows.exebuilt;
+    result.failure = windows.failure;
+    result.summary = windows.summary;
   }
 
-  const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText, page);
-  result.exebuilt = windows.exebuilt;
-  result.failure = windows.failure;
-  result.summary = windows.summary;
+  if (request.mailPage && !result.failed()) {
+    const MailPageStep mail = writeMailPageStep(platform, request, out.folder, out.htmlfile);
+    result.mailpagefile = mail.mailpagefile;
+    result.mailPageFailure = mail.failure;
+    result.summary += mail.paragraph;
+  }
   return result;
 }
 

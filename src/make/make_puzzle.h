@@ -10,6 +10,7 @@
 #include "make/puzzle_page.h"
 #include "package/companions.h"
 #include "package/container_builder.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
 
 namespace tx::zip {
@@ -34,7 +35,7 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
 
 // A picture larger than the player shows, as its failure box: the maker
 // makes nothing that cannot be played.
-std::optional<Refusal> tooLargeToPlay(const std::string& picture, int width, int height);
+std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture::PictureInfo& info);
 
 // The outputs are named after the save-to path, or after the picture while
 // the save-to path names no file or is one of the program folder's placeholders.
@@ -50,6 +51,7 @@ struct BuildRequest {
   std::string tempexefile;    // where the container is built
   PageSettings page;
   package::PuzzleSystem system = package::PuzzleSystem::Windows;  // whose player and stub to pack
+  bool mailPage = false;      // also write the one-file page for e-mail
 };
 
 // What the container of `request` is made of.
@@ -66,17 +68,24 @@ OutputPaths outputPathsOf(const BuildRequest& request);
 struct BuildResult {
   std::string htmlfile;
   std::string exefile;
+  // The one-file page for e-mail, when the build wrote it; empty otherwise.
+  std::string mailpagefile;
   // Set once the page stands: true for a web page build.
   std::optional<bool> webonlybuild;
   // Set by Windows and Both builds: whether the container was built.
   std::optional<bool> exebuilt;
   // A failure that ends the build without a summary, for the caller to show.
   std::optional<Refusal> failure;
+  // The one-file page was asked for and could not be made: for the caller
+  // to show before the summary, for the other outputs stand.
+  std::optional<Refusal> mailPageFailure;
   std::string summary;
 
   bool failed() const { return failure.has_value(); }
   // Every output asked for was made.
-  bool madePuzzle() const { return !failed() && (webonlybuild.value_or(false) || exebuilt.value_or(false)); }
+  bool madePuzzle() const {
+    return !failed() && !mailPageFailure && (webonlybuild.value_or(false) || exebuilt.value_or(false));
+  }
 };
 
 // Runs the build; the caller shows the hourglass meanwhile.

@@ -36,8 +36,18 @@ std::string escapeParamValue(const std::string& value) {
 std::string puzzlePageText(const PageSettings& s) {
   std::string page;
   const auto line = [&page](const std::string& text) { page += text + kLineEnd; };
+  // A page that loads puzzle.js declares itself: standards mode, so the
+  // browser lays it out as today's pages are; UTF-8, the encoding of every
+  // typed text, so a picture or title of any language arrives intact; and a
+  // viewport, so a phone lays it out for its own width. The applet-only page
+  // keeps the old form that its readers know.
+  if (s.playsInBrowsers) line("<!DOCTYPE html>");
   line("<html>");
   line("<head>");
+  if (s.playsInBrowsers) {
+    line("<meta charset=\"utf-8\">");
+    line("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+  }
   line("</head>");
   line("<body>");
   line("");

@@ -22,8 +22,10 @@ struct PageSettings {
   bool playsInBrowsers = false;  // the page also loads puzzle.js
 };
 
-// The page's bytes: every line ends in CR LF; optional lines appear only
-// when their setting asks for them.
+// The page's bytes, UTF-8 on every system: every line ends in CR LF;
+// optional lines appear only when their setting asks for them. A page that
+// plays in today's browsers also opens with a document type line, a UTF-8
+// declaration and a viewport line.
 std::string puzzlePageText(const PageSettings& settings);
 
 // A param value as it stands between double quotes: "&", "\"", "<" and ">"

@@ -46,6 +46,27 @@ std::string bothSummary(const std::string& picture, const std::string& htmlfile,
          " into any other web page.";
 }
 
+std::string readableSize(std::uint64_t bytes) {
+  if (bytes < 1'000'000) return std::to_string((bytes + 999) / 1000) + " KB";
+  const std::uint64_t tenths = (bytes + 50'000) / 100'000;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
+std::string mailPageParagraph(const std::string& mailpagefile, std::uint64_t size, bool scaled) {
+  std::string text = std::string(kBlankLine) + "To e-mail the puzzle, attach " + mailpagefile + " (" +
+                     readableSize(size) +
+                     "): this one file is the whole puzzle, and it plays in any browser, on a computer or a phone.";
+  if (scaled)
+    text += "  So that mail services carry it, it holds a copy of the picture scaled down to at most 3000 pixels a "
+            "side; the other files keep the picture as it is.";
+  return text;
+}
+
+std::string noMailPageForMetafileParagraph() {
+  return std::string(kBlankLine) +
+         "No one-file page for e-mail was made: browsers cannot show a WMF or EMF metafile picture.";
+}
+
 std::string windowsNotBuiltSummary() { return "The Windows puzzle was not created."; }
 
 std::string bothWindowsNotBuiltSummary(const std::string& picture, const std::string& htmlfile,

@@ -8,6 +8,15 @@
 
 namespace tx::make {
 
+PageSettings publishedPage(const PageSettings& settings) {
+  PageSettings page = settings;
+  if (!page.playsInBrowsers) return page;
+  page.opening = paths::fileNamePart(page.opening);
+  page.sound = paths::fileNamePart(page.sound);
+  if (!package::isWebAddress(page.completion)) page.completion = paths::fileNamePart(page.completion);
+  return page;
+}
+
 namespace {
 
 // The files only a page playing in today's browsers needs.

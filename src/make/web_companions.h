@@ -12,6 +12,13 @@
 
 namespace tx::make {
 
+// The settings as the page is written. A page that plays in today's
+// browsers names the copies beside it (and the container's members, which
+// go by file name) in its opening, sound and goto params, not the paths on
+// the maker's disk that a browser could only fail to fetch; a web address
+// stays as typed. The applet page keeps every text as typed.
+PageSettings publishedPage(const PageSettings& settings);
+
 // Copies each of those files into `outputFolder` unless a file of its name
 // is there already (failed copies are ignored), and returns the names to
 // publish with the page besides puzzle.class and the picture: "puzzle.js"

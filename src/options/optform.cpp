@@ -10,7 +10,7 @@ using forms::Font;
 
 namespace {
 
-constexpr const char* kDefaultTitle = "Zedurad Ozuruv - Click to Begin";
+constexpr const char* kDefaultTitle = "Tessellix Puzzle - Click to Begin";
 
 // The dialog's controls at their design positions, in client pixels.
 const forms::ControlSpec kLayout[] = {
@@ -40,6 +40,10 @@ const forms::ControlSpec kLayout[] = {
     // longer run. A row of its own at the foot, placed when the dialog opens.
     {"modernpagebox", ControlKind::CheckBox, {24, 357, 13, 13}, " ", Font::Bold9, "", 13, true},
     {"modernpagelabel", ControlKind::Label, {42, 359, 200, 13}, "Page plays in today's browsers", Font::Plain9, "", -1, true},
+    // Every build also writes one self-contained page that mail carries.
+    // In the same foot row.
+    {"mailpagebox", ControlKind::CheckBox, {264, 357, 13, 13}, " ", Font::Bold9, "", 14, true},
+    {"mailpagelabel", ControlKind::Label, {282, 359, 200, 13}, "One-file page for e-mail", Font::Plain9, "", -1, true},
 };
 
 // The row added at the foot of either layout for the check box above.
@@ -76,6 +80,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
       thumbbox(control("thumbbox")),
       prescrambledbox(control("prescrambledbox")),
       modernpagebox(control("modernpagebox")),
+      mailpagebox(control("mailpagebox")),
       localgetfile(saveDialog()),
       getsound(soundDialog()),
       platform_(platform),
@@ -84,6 +89,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   oncebutton.checked = true;
   thumbbox.checked = true;
   modernpagebox.checked = true;
+  mailpagebox.checked = true;
 
   control("outputbrowse").onClick = [this] { outputbrowseClick(); };
   control("closebrowse").onClick = [this] { closebrowseClick(); };
@@ -92,6 +98,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   control("thumblabel").onClick = [this] { thumblabelClick(); };
   control("prescrambledlabel").onClick = [this] { prescrambledlabelClick(); };
   control("modernpagelabel").onClick = [this] { modernpagelabelClick(); };
+  control("mailpagelabel").onClick = [this] { mailpagelabelClick(); };
   control("okbutton").onClick = [this] { okbuttonClick(); };
   onShow = [this] { FormShow(); };
 }
@@ -142,6 +149,8 @@ void Toptmenu::prepare(const Opening& opening, bool& picturechanged) {
   control("prescrambledlabel").rect.top = prescrambledbox.rect.top;
   modernpagebox.rect.top = clientHeight + 10;
   control("modernpagelabel").rect.top = modernpagebox.rect.top + 2;
+  mailpagebox.rect.top = modernpagebox.rect.top;
+  control("mailpagelabel").rect.top = modernpagebox.rect.top + 2;
   clientHeight += kFootRow;
 }
 
@@ -184,6 +193,7 @@ void Toptmenu::soundbrowseClick() {
 void Toptmenu::thumblabelClick() { thumbbox.checked = !thumbbox.checked; }
 void Toptmenu::prescrambledlabelClick() { prescrambledbox.checked = !prescrambledbox.checked; }
 void Toptmenu::modernpagelabelClick() { modernpagebox.checked = !modernpagebox.checked; }
+void Toptmenu::mailpagelabelClick() { mailpagebox.checked = !mailpagebox.checked; }
 
 // There is no cancel: closing keeps every edit, by OK or by the close box.
 void Toptmenu::okbuttonClick() { close(); }

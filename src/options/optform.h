@@ -49,6 +49,7 @@ class Toptmenu : public forms::Form {
   void thumblabelClick();
   void prescrambledlabelClick();
   void modernpagelabelClick();
+  void mailpagelabelClick();
   void okbuttonClick();
   void FormShow();
 
@@ -71,6 +72,9 @@ class Toptmenu : public forms::Form {
   // "Page plays in today's browsers": the page loads puzzle.js, which is
   // copied beside it with the files the page names.
   forms::Control& modernpagebox;
+  // "One-file page for e-mail": every build also writes the page that
+  // carries everything inside it, and Send To A Friend attaches that.
+  forms::Control& mailpagebox;
 
   platform::FileDialogSpec localgetfile;
   platform::FileDialogSpec getsound;

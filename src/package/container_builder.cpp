@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "package/web_address.h"
+#include "platform/paths.h"
 
 namespace tx::package {
 
@@ -81,7 +82,7 @@ class ContainerBuild {
   }
 
   void addPage(const PageMember& page) {
-    MemberRecord record{page.path.substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
+    MemberRecord record{paths::fileNamePart(page.path).substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
     if (!append(std::span(reinterpret_cast<const std::uint8_t*>(page.text.data()), page.text.size()))) return;
     record.end = static_cast<std::int32_t>(position_);
     records_.push_back(std::move(record));
@@ -102,7 +103,10 @@ class ContainerBuild {
     } catch (const platform::FileError&) {
       return;  // an unreadable member is skipped: no entry, no message
     }
-    MemberRecord record{path.substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
+    // A member is named by its file name alone: the players find members by
+    // file name, and a folder would tell every friend the maker's user name
+    // and folders.
+    MemberRecord record{paths::fileNamePart(path).substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
     std::vector<std::uint8_t> block(kCopyBlock);
     try {
       for (;;) {

@@ -1,14 +1,9 @@
 #include "package/web_address.h"
 
-#include "platform/paths.h"
+#include "formats/puzzle_rules.h"
 
 namespace tx::package {
 
-bool isWebAddress(const std::string& completion) {
-  const std::string lower = paths::lowerAZ(completion);
-  for (const char* marker : {"http://", "https://", "www."})
-    if (lower.find(marker) != std::string::npos) return true;
-  return false;
-}
+bool isWebAddress(const std::string& completion) { return formats::isWebAddress(completion); }
 
 }  // namespace tx::package

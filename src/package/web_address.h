@@ -5,8 +5,8 @@
 
 namespace tx::package {
 
-// A completion value is a web address when its lower-cased text contains
-// "http://", "https://" or "www." anywhere.
+// A completion value is a web address by the players' own rule
+// (formats/puzzle_rules.h), so what one program packs another never ignores.
 bool isWebAddress(const std::string& completion);
 
 }  // namespace tx::package

@@ -3,6 +3,7 @@
 // format needs to be validated and returns the picture's size in pixels, or
 // throws BadPicture naming what is wrong. Failed reads of the file itself
 // surface as platform::FileError.
+#include <cstdint>
 #include <stdexcept>
 
 #include "picture/file_source.h"
@@ -21,6 +22,7 @@ inline void require(bool condition, const char* what) {
 struct PictureSize {
   int width = 0;
   int height = 0;
+  std::int64_t jpegCoefficientBytes = 0;  // see PictureInfo
 };
 
 PictureSize readBmp(FileSource& file);

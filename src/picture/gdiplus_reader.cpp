@@ -1,8 +1,10 @@
-// JPEG and GIF on Windows, through GDI+, which every Windows carries: the
-// file is handed to GDI+ as a stream over its bytes and must open as a
-// picture of the kind its signature names; the size is the one GDI+ reads
-// from the header (for a GIF, the logical screen). Nothing is drawn, so the
-// image data past the headers is not decoded, as with the Linux readers.
+// JPEG and GIF on Windows, through GDI+, which every Windows carries. GDI+
+// decodes a picture whole as it opens it, so the header is read first by
+// our own reader (formats/picture_header.h): a picture too large to play is
+// reported with that size and never reaches GDI+. Otherwise the file is
+// handed to GDI+ as a stream over its bytes and must open as a picture of
+// the kind its signature names; the size is the one GDI+ reads from the
+// header (for a GIF, the logical screen).
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/picture_header.h"
 #include "picture/decoders.h"
 
 namespace tx::picture {
@@ -52,12 +55,18 @@ PictureSize readThroughGdiplus(FileSource& file, const GUID& format, const char*
   if (!gdiplusStarted()) throw BadPicture(std::string(kind) + ": the system's picture decoders cannot start");
   const auto bytes = file.readBlock(0, file.size());
   if (!bytes) throw BadPicture(std::string(kind) + ": the file cannot be read whole");
+  const std::optional<formats::PictureHeader> header = formats::readPictureHeader(*bytes);
+  if (!header) throw BadPicture(std::string(kind) + ": the picture's header is damaged");
+  const std::int64_t coefficientBytes = header->coefficientBytes;
+  // The maker refuses it by this size; GDI+ would first make all its pixels.
+  if (!formats::headerPlayable(*header))
+    return {static_cast<int>(header->width), static_cast<int>(header->height), coefficientBytes};
   const Stream stream = streamOver(*bytes, kind);
   gp::Image image(stream.get(), FALSE);
   GUID raw{};
   if (image.GetLastStatus() != gp::Ok || image.GetRawFormat(&raw) != gp::Ok || raw != format)
     throw BadPicture(std::string(kind) + ": the picture is damaged");
-  return {static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight())};
+  return {static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight()), coefficientBytes};
 }
 
 bool startsWith(FileSource& file, std::string_view signature) {

@@ -14,10 +14,12 @@
 #include <cstdio>  // before jpeglib.h, which uses size_t and FILE
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "formats/picture_limits.h"
 #include "picture/decoders.h"
 
 namespace tx::picture {
@@ -126,7 +128,15 @@ PictureSize readJpegHeader(FileSource& file) {
 
   jpeg_read_header(&reader->info, TRUE);
   if (source.endedEarly) throw BadPicture("jpeg: the file ends inside the header");
-  return {static_cast<int>(reader->info.image_width), static_cast<int>(reader->info.image_height)};
+  const jpeg_decompress_struct& info = reader->info;
+  PictureSize size{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+  if (info.progressive_mode) {
+    std::vector<formats::JpegComponentSampling> sampling;
+    for (int c = 0; c < info.num_components; ++c)
+      sampling.push_back({info.comp_info[c].h_samp_factor, info.comp_info[c].v_samp_factor});
+    size.jpegCoefficientBytes = formats::jpegCoefficientBytes(info.image_width, info.image_height, sampling);
+  }
+  return size;
 }
 
 }  // namespace tx::picture

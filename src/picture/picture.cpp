@@ -52,7 +52,7 @@ PictureLoad loadPicture(platform::Files& files, const std::string& path) {
     const auto handle = files.open(path, platform::OpenMode::Read);
     FileSource source(*handle);
     const PictureSize size = decoder->read(source);
-    return PictureLoad::loaded({decoder->kind, size.width, size.height});
+    return PictureLoad::loaded({decoder->kind, size.width, size.height, size.jpegCoefficientBytes});
   } catch (const BadPicture& bad) {
     return PictureLoad::failed(LoadError::Malformed, bad.what());
   } catch (const platform::FileError& error) {

@@ -35,6 +35,9 @@ struct PictureInfo {
   PictureKind kind;
   int width = 0;   // pixels
   int height = 0;  // pixels
+  // A progressive JPEG's coefficient memory, which its decoder needs at any
+  // output size (formats::jpegCoefficientBytes); 0 for every other picture.
+  std::int64_t jpegCoefficientBytes = 0;
 
   friend bool operator==(const PictureInfo&, const PictureInfo&) = default;
 };

@@ -42,6 +42,13 @@ enum class OpenMode {
 
 enum class SeekFrom { Begin, Current, End };
 
+// An exclusive lock on a file among the programs that ask for one (others
+// may still read and write): held until the object goes.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // An open file. Reads and writes move one shared position. Failures of the
 // operating system are reported, never hidden: `read` throws FileError,
 // `write` returns fewer bytes than asked, `close` returns false.
@@ -124,6 +131,14 @@ class Files {
   // Opens a file; throws FileError ("Cannot open file <path>" or
   // "Cannot create file <path>") when the operating system refuses.
   virtual std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) = 0;
+
+  // Waits for the exclusive lock of the existing file at `path`. The lock
+  // is on the file the path names when it is granted: when another holder
+  // renamed a new file over the path meanwhile, that new file is locked
+  // (on Linux a lock on the file, on Windows one on its full path, which
+  // leaves the file free to be replaced). Throws FileError when the file
+  // cannot be opened or locked.
+  virtual std::unique_ptr<FileLock> lockFile(const std::string& path) = 0;
 };
 
 // The real face of the system the program is built for: on Linux over POSIX
@@ -164,6 +179,7 @@ class NativeFiles : public Files {
   std::string programFile() override;
   std::string windowsDirectory() override;
   std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
+  std::unique_ptr<FileLock> lockFile(const std::string& path) override;
 
   // Removes the stale folders that killed runs left in the shared places:
   // the run folders in the data folder, and the self-extractor's stub
@@ -208,6 +224,28 @@ class PrivateFolder {
  private:
   Files& files_;
   std::string path_;
+};
+
+// The id of this running program's process.
+int currentProcessId();
+// True while the process with this id runs (or cannot be told apart from a
+// running one); false once it has ended.
+bool processRuns(int processId);
+
+// While a guard lives, its path is removed should the program be ended by
+// a signal that can be caught (SIGTERM, SIGINT, SIGHUP; on Windows Ctrl+C,
+// Ctrl+Break and closing the console): files first, then folders (which
+// must be empty by then, so each file in them needs a guard too). The
+// program then ends as the signal would have ended it.
+class RemovedOnKill {
+ public:
+  RemovedOnKill(const std::string& path, bool folder);
+  ~RemovedOnKill();
+  RemovedOnKill(const RemovedOnKill&) = delete;
+  RemovedOnKill& operator=(const RemovedOnKill&) = delete;
+
+ private:
+  int slot_;
 };
 
 // Reads a whole file; throws FileError when it cannot be opened or read.

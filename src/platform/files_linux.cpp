@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +247,108 @@ std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode 
     throw FileError(verb + path, path);
   }
   return std::make_unique<PosixFileHandle>(fd, path);
+}
+
+namespace {
+
+class FlockLock : public FileLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+  ~FlockLock() override { ::close(fd_); }  // closing releases the lock
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFiles::lockFile(const std::string& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw FileError("Cannot open file " + path, path);
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat held {}, named {};
+    if (locked != 0 || ::fstat(fd, &held) != 0) {
+      ::close(fd);
+      throw FileError("Cannot lock file " + path, path);
+    }
+    // The holder before us may have renamed a new file over the path.
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      return std::make_unique<FlockLock>(fd);
+    ::close(fd);
+  }
+}
+
+int currentProcessId() { return static_cast<int>(::getpid()); }
+
+bool processRuns(int processId) {
+  if (processId <= 0) return true;
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// The paths to remove on a signal live in fixed slots, so that the handler
+// touches no allocator: it only unlinks, removes folders and re-raises.
+constexpr int kKillSlots = 8;
+constexpr std::size_t kKillPathMax = 4096;
+struct KillSlot {
+  volatile sig_atomic_t used = 0;
+  volatile sig_atomic_t folder = 0;
+  char path[kKillPathMax] = {};
+};
+KillSlot killSlots[kKillSlots];
+constexpr int kCaughtSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction previousActions[3];
+
+void removeOnKill(int signal) {
+  for (const bool folders : {false, true})
+    for (KillSlot& slot : killSlots)
+      if (slot.used && static_cast<bool>(slot.folder) == folders) (folders ? ::rmdir : ::unlink)(slot.path);
+  for (std::size_t i = 0; i < std::size(kCaughtSignals); ++i)
+    if (kCaughtSignals[i] == signal) ::sigaction(signal, &previousActions[i], nullptr);
+  ::raise(signal);
+}
+
+void installKillHandlers() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = removeOnKill;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kCaughtSignals) sigaddset(&action.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(kCaughtSignals); ++i) {
+      ::sigaction(kCaughtSignals[i], nullptr, &previousActions[i]);
+      // A signal the program was told to ignore stays ignored.
+      if (previousActions[i].sa_handler != SIG_IGN) ::sigaction(kCaughtSignals[i], &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+RemovedOnKill::RemovedOnKill(const std::string& path, bool folder) : slot_(-1) {
+  installKillHandlers();
+  std::string text = path;
+  if (folder && text.size() > 1 && text.back() == '/') text.pop_back();
+  if (text.size() >= kKillPathMax) return;
+  for (int i = 0; i < kKillSlots; ++i) {
+    KillSlot& slot = killSlots[i];
+    if (slot.used) continue;
+    std::memcpy(slot.path, text.c_str(), text.size() + 1);
+    slot.folder = folder;
+    slot.used = 1;
+    slot_ = i;
+    return;
+  }
+}
+
+RemovedOnKill::~RemovedOnKill() {
+  if (slot_ >= 0) killSlots[slot_].used = 0;
 }
 
 }  // namespace tx::platform

@@ -366,4 +366,105 @@ std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode 
   return std::make_unique<Win32FileHandle>(handle, path);
 }
 
+namespace {
+
+// The lock is a named mutex of the session, named after the file's full
+// path as Windows compares it (case-blind). An open handle on the file
+// itself would keep the update from renaming its result over the file,
+// and a mutex whose holder dies passes on as "abandoned", never stuck.
+class MutexLock : public FileLock {
+ public:
+  explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
+  ~MutexLock() override {
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+
+ private:
+  HANDLE mutex_;
+};
+
+std::wstring lockName(const std::string& path) {
+  wchar_t full[32768];
+  const std::wstring wide = widePath(path);
+  const DWORD length = GetFullPathNameW(wide.c_str(), 32768, full, nullptr);
+  std::wstring text = length > 0 && length < 32768 ? std::wstring(full, length) : wide;
+  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the UTF-16 text
+  for (const wchar_t c : text) hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ull;
+  wchar_t name[64];
+  swprintf(name, 64, L"Local\\tessellix-file-lock-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> NativeFiles::lockFile(const std::string& path) {
+  if (!fileExists(path)) throw FileError("Cannot open file " + path, path);
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, lockName(path).c_str());
+  if (!mutex) throw FileError("Cannot lock file " + path, path);
+  const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    throw FileError("Cannot lock file " + path, path);
+  }
+  return std::make_unique<MutexLock>(mutex);
+}
+
+int currentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool processRuns(int processId) {
+  if (processId <= 0) return true;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return runs;
+}
+
+namespace {
+
+// The console's control handler runs on a thread of its own: the list of
+// paths is guarded by a critical section.
+struct KillList {
+  CRITICAL_SECTION lock;
+  std::vector<std::pair<std::wstring, bool>> paths;  // path, is a folder
+  KillList() { InitializeCriticalSection(&lock); }
+};
+
+KillList& killList() {
+  static KillList list;
+  return list;
+}
+
+BOOL WINAPI removeOnKill(DWORD) {
+  KillList& list = killList();
+  EnterCriticalSection(&list.lock);
+  for (const bool folders : {false, true})
+    for (const auto& [path, folder] : list.paths)
+      if (!path.empty() && folder == folders) folders ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  LeaveCriticalSection(&list.lock);
+  return FALSE;  // the default handler then ends the program
+}
+
+}  // namespace
+
+RemovedOnKill::RemovedOnKill(const std::string& path, bool folder) : slot_(-1) {
+  static const bool installed = SetConsoleCtrlHandler(removeOnKill, TRUE);
+  (void)installed;
+  KillList& list = killList();
+  EnterCriticalSection(&list.lock);
+  list.paths.emplace_back(widePath(withoutTrailingSeparator(path)), folder);
+  slot_ = static_cast<int>(list.paths.size()) - 1;
+  LeaveCriticalSection(&list.lock);
+}
+
+RemovedOnKill::~RemovedOnKill() {
+  KillList& list = killList();
+  EnterCriticalSection(&list.lock);
+  if (slot_ >= 0 && slot_ < static_cast<int>(list.paths.size())) list.paths[static_cast<std::size_t>(slot_)].first.clear();
+  LeaveCriticalSection(&list.lock);
+}
+
 }  // namespace tx::platform

@@ -54,6 +54,10 @@ class MailClient {
   virtual std::string defaultMailHandler() = 0;
   // Whether messages with attachments can be handed over at all.
   virtual bool mapiAvailable() = 0;
+  // Whether the default mail program is one that a message with files
+  // attached is handed to, rather than a "mailto:" address that carries
+  // text only.
+  virtual bool takesAttachments() = 0;
   // Hands the message to the mail program and returns one of the results above.
   virtual int sendMail(const MailMessage& message) = 0;
 };
@@ -73,6 +77,8 @@ class WindowsMailClient : public MailClient {
   // HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows Messaging Subsystem is
   // the text "1". Decided once per object.
   bool mapiAvailable() override;
+  // The default mail program's name contains "outlook" in any letter case.
+  bool takesAttachments() override;
   // MAPISendMail of MAPI32.DLL (loaded on the first send, from the program's
   // folder or the system folder, never the current one), with no session,
   // the flags MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG (11), texts in
@@ -93,6 +99,9 @@ class LinuxMailClient : public MailClient {
   std::string defaultMailHandler() override;
   // xdg-email is found on PATH; looked up on the first call only.
   bool mapiAvailable() override;
+  // The desktop names a default mail program and xdg-email is there to hand
+  // it a message with files: whatever the program is called.
+  bool takesAttachments() override;
   // Runs xdg-email with --subject, --body, one --attach per attachment,
   // --cc and --bcc for those recipients and the To addresses last.
   int sendMail(const MailMessage& message) override;

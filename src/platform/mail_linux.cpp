@@ -61,6 +61,8 @@ std::optional<std::string> LinuxMailClient::xdgEmail() {
 
 bool LinuxMailClient::mapiAvailable() { return xdgEmail().has_value(); }
 
+bool LinuxMailClient::takesAttachments() { return !defaultMailHandler().empty() && mapiAvailable(); }
+
 int LinuxMailClient::sendMail(const MailMessage& message) {
   const auto program = xdgEmail();
   if (!program) return mailresult::kUserAbort;

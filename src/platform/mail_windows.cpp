@@ -9,6 +9,7 @@
 
 #include "formats/wide_text.h"
 #include "platform/mail.h"
+#include "platform/paths.h"
 
 namespace tx::platform {
 
@@ -87,6 +88,10 @@ WindowsMailClient::~WindowsMailClient() {
 
 std::string WindowsMailClient::defaultMailHandler() {
   return wide::narrow(machineText(L"Software\\Clients\\Mail", nullptr).value_or(L""));
+}
+
+bool WindowsMailClient::takesAttachments() {
+  return paths::lowerAZ(defaultMailHandler()).find("outlook") != std::string::npos;
 }
 
 bool WindowsMailClient::mapiAvailable() {

@@ -59,6 +59,10 @@ std::string upperAZ(std::string_view text) {
   return out;
 }
 
+bool sameFileName(std::string_view a, std::string_view b) {
+  return kFileNamesIgnoreCase ? equalsIgnoringCaseAZ(a, b) : a == b;
+}
+
 bool equalsIgnoringCaseAZ(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -47,4 +47,13 @@ std::string lowerAZ(std::string_view text);
 std::string upperAZ(std::string_view text);
 bool equalsIgnoringCaseAZ(std::string_view a, std::string_view b);
 
+// Names as this platform's file system tells them apart: Windows takes
+// "Readme.txt" and "README.TXT" for one file, Linux for two.
+#ifdef _WIN32
+inline constexpr bool kFileNamesIgnoreCase = true;
+#else
+inline constexpr bool kFileNamesIgnoreCase = false;
+#endif
+bool sameFileName(std::string_view a, std::string_view b);
+
 }  // namespace tx::paths

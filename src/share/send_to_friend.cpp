@@ -24,36 +24,63 @@ constexpr const char* kLinkRow =
     "Or, make a Windows-based version of this puzzle, which can be attached to E-mail.";
 constexpr const char* kAttachedRow = "Note: The puzzle is already attached to this E-mail message.";
 
-std::string attachByHandRow(const std::string& path) {
-  return "4. Attach " + path + " to this message." + kSeparator +
-         "(In most E-Mail programs, you can click a paperclip icon to attach files.)";
+constexpr const char* kPaperclipRow = "(In most E-Mail programs, you can click a paperclip icon to attach files.)";
+
+std::string attachByHandRow(const std::string& number, const std::string& path) {
+  return number + " Attach " + path + " to this message." + kSeparator + kPaperclipRow;
 }
+
+// The rows of a message that carries the one-file page.
+std::string programElsewhereRow(const std::string& path) {
+  return "Note: Mail services refuse programs, so " + paths::fileNamePart(path) +
+         " is not part of this message. Hand it over another way, for example on a USB stick or in a shared "
+         "folder.";
+}
+constexpr const char* kWebPageAttachedRow =
+    "Note: The puzzle is attached to this E-mail message as a web page that opens in any browser, on a computer or "
+    "a phone.";
+constexpr const char* kWebPageToAttachRow =
+    "Note: The puzzle travels as that one web page, which opens in any browser, on a computer or a phone.";
 
 }  // namespace
 
-void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path) {
+std::string friendBody(bool webPage, bool attached, const std::string& path, const std::string& mailpagefile) {
+  std::string body = instructionRows();
+  if (mailpagefile.empty()) {
+    if (webPage) return body + kLinkRow;
+    return body + (attached ? std::string(kAttachedRow) : attachByHandRow("4.", path));
+  }
+  if (!attached) body += attachByHandRow("3.", mailpagefile) + kSeparator;
+  if (!webPage) body += programElsewhereRow(path) + kSeparator;
+  return body + (attached ? kWebPageAttachedRow : kWebPageToAttachRow);
+}
+
+void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path,
+                  const std::string& mailpagefile) {
   // The lists live for this one sending. Recipients stay empty: the user
   // chooses them in the mail program.
   const std::vector<std::string> to, cc, bcc;
-  std::vector<std::string> attachments;
-  if (!webPage) attachments.push_back(path);
-
-  const std::string body = instructionRows();
-  if (webPage) {
-    MailToShell(platform.shell, kFriendSubject, body + kLinkRow);
+  const bool carriesPage = !mailpagefile.empty();
+  // A web page puzzle without the one-file page has nothing to attach.
+  if (webPage && !carriesPage) {
+    MailToShell(platform.shell, kFriendSubject, friendBody(webPage, false, path, mailpagefile));
     return;
   }
+  const std::vector<std::string> attachments{carriesPage ? mailpagefile : path};
   auto& mail = mailClientOf(platform);
-  if (DefaultMailIsOutlook(mail)) {
-    SendMapiMessage(mail, to, cc, bcc, attachments, kFriendSubject, body + kAttachedRow);
+  if (mail.takesAttachments()) {
+    SendMapiMessage(mail, to, cc, bcc, attachments, kFriendSubject, friendBody(webPage, true, path, mailpagefile));
     return;
   }
-  MailToShell(platform.shell, kFriendSubject, body + attachByHandRow(path));
+  MailToShell(platform.shell, kFriendSubject, friendBody(webPage, false, path, mailpagefile));
 }
 
 std::string sendFailureText(const std::string& error, const LeftByHand& left) {
   std::string text = error;
-  if (left.windowsPuzzle) text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.exefile;
+  // The one-file page is what mail carries, whatever else the build made.
+  if (!left.mailpagefile.empty())
+    text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.mailpagefile;
+  else if (left.windowsPuzzle) text += "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + left.exefile;
   if (left.webPage) {
     // The page and what was copied beside it for it.
     const std::string folder = paths::folderPart(left.htmlfile);

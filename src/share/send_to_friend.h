@@ -9,14 +9,24 @@
 
 namespace tx::share {
 
-inline constexpr const char* kFriendSubject = "Zedurad Ozuruv";
+inline constexpr const char* kFriendSubject = "Tessellix Puzzle";
 
 // Composes the message for the Build For choice as it stands now (`webPage`
 // when "Web Page" is selected) and hands it over: with `path` attached
 // through the mail program when the puzzle includes a Windows program and
-// the default mail program is an Outlook product, through a "mailto:"
-// address otherwise. Hand-over failures are raised (MapiError, MailOpenError).
-void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path);
+// the default mail program takes attachments, through a "mailto:" address
+// otherwise. Hand-over failures are raised (MapiError, MailOpenError).
+//
+// When the last build wrote the one-file page for e-mail (`mailpagefile`),
+// that page is what the message carries, for every Build For choice: mail
+// services refuse programs, so `path` is named as a file to hand over
+// another way and is never attached.
+void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path,
+                  const std::string& mailpagefile = {});
+
+// The body of the message, for tests and for both routes: `attached` when
+// the mail program is handed the file, else the rows of a "mailto:" address.
+std::string friendBody(bool webPage, bool attached, const std::string& path, const std::string& mailpagefile);
 
 inline constexpr const char* kSendFailureCaption = "Send To A Friend";
 
@@ -30,6 +40,7 @@ struct LeftByHand {
   std::string htmlfile;
   std::string pictureName;     // the picture's file name, copied beside the page
   std::vector<std::string> besidePage;  // more files published with the page, e.g. "puzzle.js"
+  std::string mailpagefile;  // the one-file page, when the last build wrote it: the file to attach
 };
 std::string sendFailureText(const std::string& error, const LeftByHand& left);
 

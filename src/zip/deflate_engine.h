@@ -56,7 +56,7 @@ struct DeflateLevel {
 inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 0, .matching = Matching::none, .hashBits = 0, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
      .maxChain = 0, .headerFlags = 0},
-    {.level = 1, .matching = Matching::fast, .hashBits = 15, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
+    {.level = 1, .matching = Matching::fast, .hashBits = 16, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
      .maxChain = 0, .headerFlags = kFlagFastCompression},
     {.level = 2, .matching = Matching::greedy, .hashBits = 15, .goodLength = 4, .maxLazy = 5, .niceLength = 16,
      .maxChain = 8, .headerFlags = kFlagFastCompression},

@@ -34,7 +34,7 @@
 // Both tables hold window positions as 16-bit numbers; 0 means "none", so
 // position 0 is never a candidate (a byte lost once per input at most).
 // Level 1 keeps head4 alone, without chains or the three-byte table, and
-// keys it on five bytes (fastHash): one candidate per position, looked at
+// keys it on four bytes (fastHash): one candidate per position, looked at
 // once (enterFast), and taken when its first four bytes agree. There an
 // empty slot's 0 is tested like any position (window[0] always holds
 // input), and only the distance rejects it. Its scan for the next match
@@ -100,7 +100,7 @@ inline constexpr unsigned kMinLookahead = kMaxMatch + kMinMatch + 1;  // 262
 inline constexpr unsigned kMaxDistance = kWindowSize - kMinLookahead;  // 32506
 inline constexpr unsigned kMaxHash4Bits = 16;  // the largest four-byte table a level may ask for
 inline constexpr unsigned kHash3Bits = 14;     // the three-byte table
-inline constexpr unsigned kFastHashBits = 15;  // level 1's table (head4 without chains)
+inline constexpr unsigned kFastHashBits = 16;  // level 1's table (head4 without chains)
 inline constexpr unsigned kTooFar = 4096;      // three-byte matches further back are not worth it
 // Room behind the window for the word-wise comparison to read past a
 // match's end.
@@ -178,16 +178,19 @@ struct MatchFinder {
     return c;
   }
 
-  // Without chains (level 1): a hash of the first five of the eight bytes
-  // at a position (loaded little-endian) into kFastHashBits. Five bytes
-  // rather than four: a slot is then taken over less often by a position
-  // that only shares a common four-byte prefix, so the one candidate it
-  // holds is more often a long match; on the benchmark's corpora this made
-  // level 1 faster and its text 2.7 % smaller. Eight bytes may be read at
-  // every position hashed: the window's slack allows it.
+  // Without chains (level 1): a hash of the first four of the eight bytes
+  // at a position (loaded little-endian) into kFastHashBits. A key of five
+  // bytes keeps a slot from being taken over by a position that shares only
+  // a four-byte prefix, which made text 2.5 % smaller and level 1 faster;
+  // but in program files most matches are four-byte ones (opcodes with a
+  // register, small addresses and offsets), which a five-byte key cannot
+  // find: their output was 1.2 % larger than zlib's level 1. Four bytes
+  // into 2^16 slots (fewer collisions than 2^15) keep every corpus below
+  // zlib's level-1 size. Eight bytes may be read at every position hashed:
+  // the window's slack allows it.
   static unsigned fastHash(std::uint64_t eightBytes) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    return static_cast<unsigned>(((eightBytes << 24) * kMultiplier) >> (64 - kFastHashBits));
+    return static_cast<unsigned>(((eightBytes << 32) * kMultiplier) >> (64 - kFastHashBits));
   }
   // Without chains: enters pos, whose eight bytes are `here`, into head4
   // alone and returns the position its slot held (0 when empty).

@@ -13,6 +13,14 @@ int compareText(const std::string& a, const std::string& b) {
   return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
+// Names sort without regard to case; where the file system tells names
+// apart by case, names that differ only in case are different keys.
+int compareNames(const std::string& a, const std::string& b) {
+  const int c = compareText(a, b);
+  if (c != 0 || tx::paths::kFileNamesIgnoreCase) return c;
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 // Largest first; equal values never compare equal, so a new item goes
 // after the items it ties with.
 template <typename T>
@@ -30,7 +38,7 @@ int ratePercent(const TZipHeaderInfo& h) {
 
 int CompareZipHeaders(TZipSortMode mode, const TZipHeaderInfo& item, const TZipHeaderInfo& key) {
   switch (mode) {
-    case TZipSortMode::ByName: return compareText(item.StoredName(), key.StoredName());
+    case TZipSortMode::ByName: return compareNames(item.StoredName(), key.StoredName());
     case TZipSortMode::ByFileName: return compareText(item.FileName(), key.FileName());
     case TZipSortMode::ByDirectoryName: return compareText(item.Directory(), key.Directory());
     case TZipSortMode::ByDate: return largestFirst(item.LastModDateTime, key.LastModDateTime);

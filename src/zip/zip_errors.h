@@ -45,6 +45,20 @@ class EBadZipFile : public EZipError {
   EBadZipFile() : EZipError("Not a valid zip file!") {}
 };
 
+// An existing archive whose directory cannot be read whole: an update
+// would lose members, so the archive is refused and left as it is.
+class EDirectoryNotWhole : public EZipError {
+ public:
+  EDirectoryNotWhole(const std::string& archive, const std::string& why)
+      : EZipError(archive + ": " + why + "; the archive cannot be carried over whole and is left unchanged") {}
+};
+
+// The listed paths and patterns named no file; nothing was written.
+class ENothingMatched : public EZipError {
+ public:
+  ENothingMatched() : EZipError("No file matches the paths and patterns given; nothing was written") {}
+};
+
 // The buffered stream could not write out its pending data before moving.
 class ESeekError : public EZipError {
  public:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "zip/buffered_stream.h"
 #include "zip/crc32.h"
 #include "zip/deflate_engine.h"
@@ -13,10 +14,20 @@
 
 namespace tx::zip {
 
+// A folder's path ends in a separator: "/", or on Windows "\\" too.
+inline bool endsWithSlash(const std::string& path) {
+  return !path.empty() && (path.back() == '/' || path.back() == tx::paths::kNativeSeparator);
+}
+
 struct TZADEva::Operation {
+  // Held on an existing archive from the start of Zip to its return, so
+  // that two updates of one archive take turns and neither loses a file.
+  std::unique_ptr<tx::platform::FileLock> archiveLock;
   std::string outputName;  // the archive itself, or the temporary file of an update
   bool outputCreated = false;
   std::string privateFolder;  // holds the temporary file of an update; empty otherwise
+  // Removed should a catchable signal end the program during the update.
+  std::unique_ptr<tx::platform::RemovedOnKill> privateFolderGuard, outputGuard;
   bool updating = false;
   std::unique_ptr<BufferedStream> output;
   std::unique_ptr<DeflateEngine> engine;

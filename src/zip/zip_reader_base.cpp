@@ -21,8 +21,8 @@ TZERIzAru::TZERIzAru(tx::platform::Files& files, tx::platform::Ui& ui)
 TZERIzAru::~TZERIzAru() = default;
 
 void TZERIzAru::SetZipName(const std::string& name) {
-  // POSIX paths are case-sensitive: another letter case is another file.
-  if (name == zipName_) return;
+  // The same name as the file system sees it is the same archive.
+  if (tx::paths::sameFileName(name, zipName_)) return;
   std::string chosen = name;
   if (!chosen.empty() && chosen.back() == '?') {
     tx::platform::FileDialogSpec spec;
@@ -78,10 +78,6 @@ std::optional<TZERIzAru::ArchiveStamp> TZERIzAru::stampOf(const std::string& pat
 
 void TZERIzAru::letMessagesThrough() {
   if (DoProcessMessages) ui_.processMessages();
-  if (cancelRequested_) {
-    cancelRequested_ = false;
-    throw EUserCanceled("User Aborted Operation");
-  }
 }
 
 void TZERIzAru::buildSortedView() {
@@ -105,31 +101,61 @@ void TZERIzAru::readDirectory() {
     return;
   }
   if (end.ThisDisk != 0) throw ENotSupported("Multi-volume archives are not supported");
-  if (end.TotalEntries != 0) {
-    std::uint8_t signature[4] = {};
-    archive.seek(end.CentralDirOffset);
-    const bool atDirectory = archive.readExact(signature) &&
-                             (signature[0] | signature[1] << 8 | signature[2] << 16 | std::uint32_t{signature[3]} << 24) ==
-                                 kCentralHeaderSignature;
-    if (!atDirectory) {
+  if (end.Zip64Damaged) throw EDirectoryNotWhole(zipName_, "its zip64 end record is missing or damaged");
+  if (end.TotalEntries != 0 || end.CentralDirSize != 0) {
+    if (!atCentralRecord(archive, end.CentralDirOffset)) {
       handleDamage(false);
       return;
     }
-    archive.seek(end.CentralDirOffset);
-    for (int i = 0; i < end.TotalEntries; ++i) {
-      auto member = std::make_unique<TZipHeaderInfo>();
-      if (!member->ReadCentralHeader(archive)) {
-        directory_->Clear();
-        handleDamage(false);
-        return;
-      }
-      directory_->Add(std::move(member));
+    if (!readCentralRecords(archive, end)) {
+      directory_->Clear();
+      handleDamage(false);
+      return;
     }
   }
   end.LoadZipComment(archive);
   endCentral_ = end;
   archiveStamp_ = stamp;
   buildSortedView();
+}
+
+bool TZERIzAru::atCentralRecord(BufferedStream& archive, std::uint64_t offset) {
+  std::uint8_t signature[4] = {};
+  archive.seek(static_cast<std::int64_t>(offset));
+  const bool found = archive.readExact(signature) &&
+                     (signature[0] | signature[1] << 8 | signature[2] << 16 | std::uint32_t{signature[3]} << 24) ==
+                         kCentralHeaderSignature;
+  archive.seek(static_cast<std::int64_t>(offset));
+  return found;
+}
+
+// Reads the records the end record counts, and on while the directory's
+// size says more follow: a writer without zip64 may have let the 16-bit
+// count wrap. Every member must be accounted for, or the archive is
+// refused: an update would otherwise drop what was not read.
+bool TZERIzAru::readCentralRecords(BufferedStream& archive, const TEndCentral& end) {
+  const std::uint64_t directoryEnd = end.CentralDirOffset + end.CentralDirSize;
+  std::uint64_t count = 0;
+  for (;;) {
+    const bool counted = count < end.TotalEntries;
+    if (!counted && (archive.position() >= directoryEnd || !atCentralRecord(archive, archive.position()))) break;
+    auto member = std::make_unique<TZipHeaderInfo>();
+    if (!member->ReadCentralHeader(archive)) {
+      // Past the directory's end the count, not the directory, is wrong.
+      if (count > 0 && archive.position() >= directoryEnd) break;
+      return false;
+    }
+    if (!member->Zip64Complete())
+      throw EDirectoryNotWhole(zipName_, "the member \"" + member->StoredName() + "\" lacks its zip64 sizes");
+    directory_->Add(std::move(member));
+    ++count;
+    if (count % kRebuildMessageInterval == 0) letMessagesThrough();
+  }
+  const bool wrapped = !end.HadZip64 && (count & 0xFFFF) == end.TotalEntries;
+  if (count != end.TotalEntries && !wrapped)
+    throw EDirectoryNotWhole(zipName_, "its end record counts " + std::to_string(end.TotalEntries) +
+                                           " members but the directory holds " + std::to_string(count));
+  return true;
 }
 
 void TZERIzAru::handleDamage(bool endRecordMissing) {
@@ -168,7 +194,8 @@ void TZERIzAru::rebuildDirectory() {
       ++pos;
       continue;
     }
-    pos += member->LocalHeaderSize() + std::uint64_t{member->CompressedSize} + (member->HasDataDescriptor() ? kDataDescriptorSize : 0);
+    const std::size_t descriptor = member->LocalZip64() ? kZip64DataDescriptorSize : kDataDescriptorSize;
+    pos += member->LocalHeaderSize() + member->CompressedSize + (member->HasDataDescriptor() ? descriptor : 0);
     directory_->Add(std::move(member));
   }
   if (directory_->Count() == 0) {
@@ -177,8 +204,8 @@ void TZERIzAru::rebuildDirectory() {
     throw EBadZipFile();
   }
   endCentral_.Clear();
-  endCentral_.CentralDirOffset = static_cast<std::uint32_t>(std::min(pos, size));
-  endCentral_.TotalEntries = endCentral_.EntriesThisDisk = static_cast<std::uint16_t>(directory_->Count());
+  endCentral_.CentralDirOffset = std::min(pos, size);
+  endCentral_.TotalEntries = endCentral_.EntriesThisDisk = static_cast<std::uint64_t>(directory_->Count());
   archiveStamp_ = stampOf(zipName_);
   buildSortedView();
 }

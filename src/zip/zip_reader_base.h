@@ -5,7 +5,7 @@
 // central records in archive order, and, for a damaged archive when asked
 // to, a directory rebuilt from the local headers.
 //
-// Paths are native (POSIX) paths; inside the member records the stored
+// Paths are native paths ("/" on Linux; "\\" or "/" on Windows); inside the member records the stored
 // names use the backslash (see zip_records.h). Every file access goes
 // through the platform's Files face, every dialog and message pump through
 // its Ui face.
@@ -51,8 +51,6 @@ class TZERIzAru {
   bool DoProcessMessages = true;
   bool FlushFilesOnClose = false;
   TIncompleteZipMode IncompleteZipMode = TIncompleteZipMode::izAssumeMulti;
-  int ThisVersion() const { return 220; }
-  void SetThisVersion(int) {}
   std::string Password;  // encryption is refused by the writer
 
   // Fired when an existing archive turns out damaged; may change the mode.
@@ -65,9 +63,6 @@ class TZERIzAru {
   // Changes the archive comment; it is written by the next Zip (at the
   // latest when the archive name changes).
   void SetZipComment(const std::string& comment);
-
-  // Asks a running operation to stop after its next data write.
-  void Cancel() { cancelRequested_ = true; }
 
  protected:
   // Identity of the archive file when its directory was read: its time
@@ -89,8 +84,7 @@ class TZERIzAru {
   void readDirectory();
   void buildSortedView();
   std::optional<ArchiveStamp> stampOf(const std::string& path);
-  // Lets pending window messages through (with DoProcessMessages) and
-  // honours a cancel request.
+  // Lets pending window messages through (with DoProcessMessages).
   void letMessagesThrough();
 
   tx::platform::Files& files_;
@@ -102,9 +96,10 @@ class TZERIzAru {
   TEndCentral endCentral_;
   std::optional<ArchiveStamp> archiveStamp_;
   std::unique_ptr<BufferedStream> archive_;
-  bool cancelRequested_ = false;
 
  private:
+  static bool atCentralRecord(BufferedStream& archive, std::uint64_t offset);
+  bool readCentralRecords(BufferedStream& archive, const TEndCentral& end);
   void handleDamage(bool endRecordMissing);
   void rebuildDirectory();
 };

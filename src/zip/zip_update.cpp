@@ -1,11 +1,31 @@
 // The update road of the zip writer: an archive already exists at ZipName.
-// Its members are carried over into a new archive built in a temporary
-// file, or replaced by listed files, and the result then takes the old
-// file's place without ever putting the old file at risk.
+// Its members are carried over into a new archive, or replaced by listed
+// files, and the result then takes the old file's place. The old file is
+// never at risk; the steps, in order:
+//
+//   1. Private folder: the new archive grows in a folder of its own under
+//      the temporary folder, created exclusively, so nobody can plant a
+//      file or a link under the name it is about to take.
+//   2. Build: carried members are copied byte for byte from the old file
+//      (local header, data, descriptor), replaced and new ones compressed;
+//      the central directory and the end records are written last.
+//   3. Copy beside the target: the finished archive is copied into the
+//      target's own folder under a new hidden name (".DUD" and random
+//      letters), created exclusively, so the rename below stays on one
+//      file system.
+//   4. Permissions: the copy takes the permission bits of the file it
+//      replaces (a program stays executable, a private archive private).
+//   5. Rename: the copy is renamed over the target in one step; a link at
+//      ZipName is written through to its target and stays a link.
+//   6. Keep the result on failure: when steps 3 to 5 fail, the copy goes,
+//      the old archive is untouched and the new one stays in the private
+//      folder, whose path the error message names.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <random>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "zip/dos_time.h"
 #include "zip/zip_errors.h"
@@ -19,10 +39,69 @@ using tx::platform::OpenMode;
 
 namespace {
 
-constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
-
 std::uint32_t get32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+std::uint64_t get64(const std::uint8_t* p) { return get32(p) | (std::uint64_t{get32(p + 4)} << 32); }
+
+// The length of the data descriptor at the start of `bytes`. Its four forms
+// (with or without the signature, 32- or 64-bit sizes) are told apart by
+// the CRC and the sizes that the central record gives; writers differ in
+// which one goes with a zip64 member.
+std::size_t descriptorLength(std::span<const std::uint8_t> bytes, const TZipHeaderInfo& member) {
+  const auto matches = [&](std::size_t at, bool zip64) {
+    const std::size_t size = at + (zip64 ? 20 : 12);
+    if (bytes.size() < size || get32(&bytes[at]) != member.CRC32) return false;
+    if (zip64) return get64(&bytes[at + 4]) == member.CompressedSize && get64(&bytes[at + 12]) == member.UncompressedSize;
+    return get32(&bytes[at + 4]) == member.CompressedSize && get32(&bytes[at + 8]) == member.UncompressedSize;
+  };
+  const bool signed_ = bytes.size() >= 4 && get32(bytes.data()) == kDataDescriptorSignature;
+  const std::size_t at = signed_ ? 4 : 0;
+  if (matches(at, true)) return at + 20;
+  if (matches(at, false)) return at + 12;
+  // Neither form agrees with the central record: the usual one is taken.
+  return at + 12;
+}
+
+// The update's own files carry the id of the process that made them:
+// "DUD<pid>-" and random letters for the private folder in the temporary
+// folder, ".DUD<pid>-" and random letters for the copy beside the target.
+// A kill that cannot be caught leaves them behind; the next update sweeps
+// those whose process has ended. A result kept after a failed delivery
+// lives in a folder renamed to "DUDkept-...", which no sweep touches.
+constexpr const char* kUpdateFolderPrefix = "DUD";
+constexpr const char* kBesidePrefix = ".DUD";
+constexpr const char* kKeptFolderPrefix = "DUDkept-";
+
+std::string ownedName(const std::string& prefix) {
+  return prefix + std::to_string(tx::platform::currentProcessId()) + "-";
+}
+
+// The owner's process id in a name "<prefix><pid>-...", or 0.
+int ownerOf(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::size_t dash = name.find('-', prefix.size());
+  if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
+  int id = 0;
+  for (std::size_t i = prefix.size(); i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    id = id * 10 + (name[i] - '0');
+  }
+  return id;
+}
+
+void sweepStale(tx::platform::Files& files, const std::string& folder, const std::string& prefix, bool folders) {
+  for (const auto& entry : files.listDirectory(folder.empty() ? "." : folder)) {
+    const int owner = ownerOf(entry.name, prefix);
+    if (owner == 0 || entry.isDirectory != folders || tx::platform::processRuns(owner)) continue;
+    const std::string path = folder + entry.name;
+    if (folders) {
+      files.removeFolder(path);
+    } else {
+      files.deleteFile(path);
+    }
+  }
 }
 
 // A new file in `folder` named "<prefix>" and eight random letters, created
@@ -48,14 +127,31 @@ std::pair<std::string, std::unique_ptr<tx::platform::FileHandle>> createUnusedIn
 
 }  // namespace
 
+// The new archive grows in a folder of its own, where nobody else can plant
+// a file or a link under the name it is about to take. What killed updates
+// left behind goes first.
+void TZADEva::makeUpdateFolder(Operation& op) {
+  sweepStale(files_, TemporaryFolder(), kUpdateFolderPrefix, true);
+  const std::string named = SFXExeName.empty() ? zipName_ : SFXExeName;
+  sweepStale(files_, paths::folderPart(files_.resolveLinks(named)), kBesidePrefix, false);
+  op.privateFolder = files_.makePrivateFolder(TemporaryFolder(), ownedName(kUpdateFolderPrefix));
+  op.privateFolderGuard = std::make_unique<tx::platform::RemovedOnKill>(op.privateFolder, true);
+  op.outputName = op.privateFolder + paths::fileNamePart(zipName_);
+  op.outputGuard = std::make_unique<tx::platform::RemovedOnKill>(op.outputName, false);
+}
+
 void TZADEva::prepareUpdate(Operation& op) {
   BufferedStream& archive = openArchive();
+  // A comment set since the directory was read survives reading it again.
+  std::optional<std::string> newComment;
+  if (endCentral_.Modified) newComment = endCentral_.ZipComment().value_or(std::string());
+  readDirectory();
+  if (newComment) endCentral_.SetZipComment(newComment);
   // The new end record starts from the current one, with its comment.
   op.newEnd = endCentral_;
   op.newEnd.LoadZipComment(archive);
   op.newEnd.EntriesThisDisk = op.newEnd.TotalEntries = 0;
   op.newEnd.Modified = false;
-  readDirectory();
 }
 
 bool TZADEva::memberIsCurrent(const TZipHeaderInfo& member, const std::string& path) {
@@ -87,15 +183,16 @@ void TZADEva::carryOverOrReplaceMembers(Operation& op) {
     const TZipHeaderInfo& existing = (*directory_)[index];
     auto member = std::make_unique<TZipHeaderInfo>(existing);
     if (member->HasComment() && !member->FileComment()) {
-      archive.seek(std::int64_t{member->CentralRecordOffset} + 46 + member->FileNameLength + member->ExtraFieldLength);
+      archive.seek(static_cast<std::int64_t>(member->CentralRecordOffset + kCentralHeaderFixedSize +
+                                             member->FileNameLength + member->ExtraFieldLength));
       std::string text(member->FileCommentLength, '\0');
       if (!archive.readExact(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) throw EBadZipFile();
       member->SetFileComment(text);
     }
 
-    const std::string key = paths::lowerAZ(existing.StoredName());
+    const std::string key = existing.StoredName();
     const auto listed = std::find_if(FilesList.begin(), FilesList.end(),
-                                     [&](const std::string& path) { return paths::lowerAZ(StoredNameOf(path)) == key; });
+                                     [&](const std::string& path) { return paths::sameFileName(StoredNameOf(path), key); });
     if (listed == FilesList.end()) {
       carryOver(op, std::move(member));
       continue;
@@ -121,43 +218,63 @@ void TZADEva::carryOverOrReplaceMembers(Operation& op) {
   }
 }
 
+// The member's local header, extra field, data and data descriptor are
+// copied byte for byte; only its central record learns the new offset.
 void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
   BufferedStream& archive = *archive_;
-  const std::uint32_t oldOffset = member->RelativeOffset;
+  const std::uint64_t oldOffset = member->RelativeOffset;
   std::array<std::uint8_t, kLocalHeaderFixedSize> local{};
-  archive.seek(oldOffset);
+  archive.seek(static_cast<std::int64_t>(oldOffset));
   if (!archive.readExact(local) || get32(local.data()) != kLocalHeaderSignature) throw EBadZipFile();
   const std::uint16_t localNameLength = static_cast<std::uint16_t>(local[26] | (local[27] << 8));
   const std::uint16_t localExtraLength = static_cast<std::uint16_t>(local[28] | (local[29] << 8));
+  const std::uint64_t dataAt = oldOffset + kLocalHeaderFixedSize + localNameLength + localExtraLength;
+  // A local header that contradicts the directory would be carried into
+  // the new archive as damage that readers then report there: the archive
+  // is refused instead. With a data descriptor the local values may be 0;
+  // with zip64 they may be the marker.
+  const auto agrees = [&](std::uint32_t local, std::uint64_t central, bool markerAllowed) {
+    return local == central || (member->HasDataDescriptor() && local == 0) || (markerAllowed && local == kZip64Marker32);
+  };
+  if (!agrees(get32(&local[14]), member->CRC32, false) || !agrees(get32(&local[18]), member->CompressedSize, true) ||
+      !agrees(get32(&local[22]), member->UncompressedSize, true))
+    throw EDirectoryNotWhole(zipName_, "the local header of \"" + member->StoredName() + "\" contradicts the directory");
 
-  // The central extra bytes are not kept, so none are announced.
-  member->ExtraFieldLength = 0;
-  member->LocalExtraFieldLength = localExtraLength;
-  member->CentralRecordOffset = 0;
-  BufferedStream& out = *op.output;
-  if (out.position() > 0xFFFFFFFFu) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  member->WriteLocalHeader(out);
-
-  // The local extra field and the data follow the old local name; a data
-  // descriptor (with or without its signature) follows the data.
-  archive.seek(std::int64_t{oldOffset} + static_cast<std::int64_t>(kLocalHeaderFixedSize) + localNameLength);
-  std::uint64_t remaining = std::uint64_t{localExtraLength} + member->CompressedSize;
+  // A data descriptor, when there is one, follows the data.
+  std::uint64_t length = dataAt - oldOffset + member->CompressedSize;
   if (member->HasDataDescriptor()) {
-    const std::uint64_t descriptorAt = archive.position() + remaining;
-    std::array<std::uint8_t, 4> signature{};
-    archive.seek(static_cast<std::int64_t>(descriptorAt));
-    const bool signed_ = archive.readExact(signature) && get32(signature.data()) == kDataDescriptorSignature;
-    remaining += signed_ ? 16 : 12;
-    archive.seek(std::int64_t{oldOffset} + static_cast<std::int64_t>(kLocalHeaderFixedSize) + localNameLength);
+    std::array<std::uint8_t, kZip64DataDescriptorSize> descriptor{};
+    archive.seek(static_cast<std::int64_t>(oldOffset + length));
+    const std::size_t got = archive.read(descriptor);
+    length += descriptorLength(std::span(descriptor.data(), got), *member);
   }
+
+  BufferedStream& out = *op.output;
+  member->RelativeOffset = out.position();
+  member->CentralRecordOffset = 0;
+  archive.seek(static_cast<std::int64_t>(oldOffset));
   std::vector<std::uint8_t> chunk(BufferedStream::kBufferSize * 2);
-  while (remaining > 0) {
+  for (std::uint64_t remaining = length; remaining > 0;) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), remaining));
     if (archive.read(std::span(chunk.data(), want)) != want) throw EBadZipFile();
     writeData(op, std::span(chunk.data(), want));
     remaining -= want;
   }
   addNewMember(op, std::move(member));
+}
+
+// The finished archive stays where the next sweep will not take it: its
+// private folder is renamed to a kept name (it stays where it was when the
+// rename fails).
+void TZADEva::keepResult(Operation& op) {
+  op.outputGuard.reset();
+  op.privateFolderGuard.reset();
+  std::string folder = op.privateFolder;
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == paths::kNativeSeparator)) folder.pop_back();
+  const std::string kept = paths::folderPart(folder) + kKeptFolderPrefix + paths::fileNamePart(folder);
+  if (!files_.renameFile(folder, kept)) return;
+  op.outputName = kept + paths::kNativeSeparator + paths::fileNamePart(op.outputName);
+  op.privateFolder = kept + paths::kNativeSeparator;
 }
 
 void TZADEva::deliverResult(Operation& op) {
@@ -168,11 +285,13 @@ void TZADEva::deliverResult(Operation& op) {
   // The result is copied next to the target under a new name and then
   // renamed over it: the old file stays whole until the new one is.
   std::string beside;
+  std::unique_ptr<tx::platform::RemovedOnKill> besideGuard;
   bool copied = false;
   try {
     BufferedStream from(files_.open(op.outputName, OpenMode::Read), op.outputName);
-    auto [name, handle] = createUnusedIn(files_, paths::folderPart(target), ".DUD");
+    auto [name, handle] = createUnusedIn(files_, paths::folderPart(target), ownedName(kBesidePrefix));
     beside = name;
+    besideGuard = std::make_unique<tx::platform::RemovedOnKill>(beside, false);
     BufferedStream to(std::move(handle), beside, FlushFilesOnClose);
     copied = copyStream(from, to) == from.size();
     to.close();
@@ -185,6 +304,7 @@ void TZADEva::deliverResult(Operation& op) {
   if (copied) copied = files_.renameFile(beside, target);
   if (!copied) {
     if (!beside.empty()) files_.deleteFile(beside);
+    keepResult(op);
     const std::string text = "Could not copy from " + op.outputName + " -> " + named;
     ui_.messageBox(text, "Error", tx::platform::Buttons::Ok, tx::platform::Icon::Stop);
     // The finished archive stays at its temporary path, which the message

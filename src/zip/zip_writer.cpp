@@ -4,10 +4,8 @@
 #include <memory>
 
 #include "platform/paths.h"
-#include "zip/cp437.h"
 #include "zip/crc32.h"
 #include "zip/dos_time.h"
-#include "zip/wildcard_match.h"
 #include "zip/zip_errors.h"
 #include "zip/zip_operation.h"
 
@@ -19,27 +17,14 @@ using tx::platform::OpenMode;
 namespace {
 
 constexpr std::size_t kStoreChunk = 16000;
-constexpr std::uint64_t kMaxZip32 = 0xFFFFFFFFu;
-constexpr int kMaxEntries = 0xFFFF;
-
-// A folder's path ends in a separator: "/", or on Windows "\\" too.
-bool endsWithSlash(const std::string& path) {
-  return !path.empty() && (path.back() == '/' || path.back() == paths::kNativeSeparator);
-}
+// A file this large may compress to 4 GiB or more (deflate's stored blocks
+// add five bytes in 65535, and a file may grow while it is read): its local
+// header reserves the zip64 sizes before the data is written.
+constexpr std::uint64_t kLocalZip64From = 0xFF000000u;
 
 std::string withSlash(std::string folder) {
   if (!folder.empty() && !endsWithSlash(folder)) folder += paths::kNativeSeparator;
   return folder;
-}
-
-// "X:" at the start: a Windows drive.
-bool hasDrive(const std::string& path) {
-#ifdef _WIN32
-  return path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-#else
-  (void)path;
-  return false;
-#endif
 }
 
 std::string trimmed(const std::string& text) {
@@ -130,54 +115,6 @@ std::string TZADEva::TemporaryFolder() {
   return withSlash(files_.temporaryFolder());
 }
 
-// ---- stored names and patterns ----
-
-std::string TZADEva::StoredNameOf(const std::string& path) {
-  TZipHeaderInfo header;
-  setStoredName(header, path);
-  return header.StoredName();
-}
-
-void TZADEva::setStoredName(TZipHeaderInfo& header, const std::string& nativePath) {
-  const std::string path = paths::forwardSlashes(nativePath);
-  const bool folderEntry = endsWithSlash(path);
-  std::string folder = paths::folderPart(path);
-  std::string name = throughCp437(paths::fileNamePart(path));
-  if (folderEntry && !storePaths_) {
-    // A folder entry without paths is named by its own last component.
-    const std::string inner = folder.substr(0, folder.size() - 1);
-    folder = paths::fileNamePart(inner) + "/";
-    name.clear();
-  } else if (!storePaths_) {
-    folder.clear();
-  } else {
-    if (relativePaths_ && !rootDir_.empty() && folder.compare(0, rootDir_.size(), rootDir_) == 0)
-      folder.erase(0, rootDir_.size());
-    // A drive ("C:") and then a leading "/" go unless the full path was
-    // asked for. POSIX paths have no drive.
-    if (!relativePaths_ && !storeVolumes_ && hasDrive(folder)) folder.erase(0, 2);
-    if (!relativePaths_ && !storeVolumes_ && !folder.empty() && folder.front() == '/') folder.erase(0, 1);
-  }
-  std::replace(folder.begin(), folder.end(), '/', '\\');
-  header.SetFileName(name);
-  header.SetDirectory(folder);
-}
-
-bool TZADEva::excluded(const std::string& path) const {
-  const std::string lowerPath = paths::lowerAZ(paths::forwardSlashes(path));
-  const std::string lowerName = paths::lowerAZ(paths::fileNamePart(path));
-  return std::any_of(ExcludeList.begin(), ExcludeList.end(), [&](const std::string& pattern) {
-    const std::string p = paths::lowerAZ(pattern);
-    return wildcardMatch(p, p.find('/') != std::string::npos ? lowerPath : lowerName);
-  });
-}
-
-bool TZADEva::storedUncompressed(const std::string& fileName) const {
-  const std::string lowerName = paths::lowerAZ(fileName);
-  return std::any_of(NoCompressList.begin(), NoCompressList.end(),
-                     [&](const std::string& pattern) { return wildcardMatch(paths::lowerAZ(pattern), lowerName); });
-}
-
 // ---- the Zip operation ----
 
 int TZADEva::Zip() {
@@ -186,7 +123,6 @@ int TZADEva::Zip() {
   const bool savedKeepZipOpen = KeepZipOpen;
   KeepZipOpen = true;
   SortMode = TZipSortMode::ByNone;
-  cancelRequested_ = false;
   Operation op;
   try {
     runZip(op);
@@ -210,14 +146,18 @@ int TZADEva::Zip() {
 void TZADEva::runZip(Operation& op) {
   if (!Password.empty()) throw ENotSupported("Encrypted archives are not supported");
   if (MultiZipInfo.MultiMode != TMultiMode::mmNone) throw ENotSupported("Multi-volume archives are not supported");
+  if (files_.fileExists(zipName_)) {
+    op.archiveLock = files_.lockFile(files_.resolveLinks(zipName_));
+    // What was read before the lock may be another file's by now.
+    closeArchive();
+    archiveStamp_.reset();
+  }
   if (!FilesList.empty()) expandFilesList(op);
+  if (FailWhenNothingMatches && FilesList.empty()) throw ENothingMatched();
 
   op.updating = files_.fileExists(zipName_);
   if (op.updating) {
-    // The new archive grows in a folder of its own, where nobody else can
-    // plant a file or a link under the name it is about to take.
-    op.privateFolder = files_.makePrivateFolder(TemporaryFolder(), "DUD");
-    op.outputName = op.privateFolder + paths::fileNamePart(zipName_);
+    makeUpdateFolder(op);
   } else {
     op.outputName = zipName_;
   }
@@ -272,7 +212,6 @@ void TZADEva::runZip(Operation& op) {
 }
 
 void TZADEva::addNewMember(Operation& op, std::unique_ptr<TZipHeaderInfo> header) {
-  if (op.inOrder.Count() >= kMaxEntries) throw ENotSupported("An archive holds at most 65535 members");
   TZipHeaderInfo* member = header.get();
   op.inOrder.Add(std::move(header));
   int index = 0;
@@ -283,12 +222,10 @@ void TZADEva::addNewMember(Operation& op, std::unique_ptr<TZipHeaderInfo> header
 
 void TZADEva::writeCentralDirectory(Operation& op) {
   BufferedStream& out = *op.output;
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  op.newEnd.CentralDirOffset = static_cast<std::uint32_t>(out.position());
+  op.newEnd.CentralDirOffset = out.position();
   op.newEnd.CentralStartDisk = 0;
   for (const TZipHeaderInfo* member : op.inOrder) member->WriteCentralHeader(out);
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  op.newEnd.CentralDirSize = static_cast<std::uint32_t>(out.position() - op.newEnd.CentralDirOffset);
+  op.newEnd.CentralDirSize = out.position() - op.newEnd.CentralDirOffset;
   op.newEnd.ThisDisk = 0;
   op.newEnd.WriteEndRecord(out);
 }
@@ -315,109 +252,6 @@ void TZADEva::writeData(Operation& op, std::span<const std::uint8_t> data) {
   letMessagesThrough();
 }
 
-// ---- expanding the file list ----
-
-void TZADEva::expandFilesList(Operation& op) {
-  op.totalBytes = op.bytesDone = 0;
-  // Freshening needs the archive's directory to know its members.
-  if (ZipAction == TZipAction::zaFreshen && files_.fileExists(zipName_)) readDirectory();
-  std::vector<std::string> wildcards;
-  for (std::size_t i = 0; i < FilesList.size();) {
-    std::string& entry = FilesList[i];
-    if (endsWithSlash(entry)) {
-      ++i;
-      continue;
-    }
-    if (entry.find_first_of(kWildcardCharacters) != std::string::npos) {
-      wildcards.push_back(entry);
-      FilesList.erase(FilesList.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    if (paths::folderPart(entry).empty()) entry = rootDir_ + entry;
-    bool keep = !excluded(entry);
-    if (keep && !files_.fileExists(entry) && !files_.directoryExists(entry)) {
-      if (OnNoSuchFile) OnNoSuchFile(*this, entry);
-      keep = false;
-    }
-    if (keep && ZipAction == TZipAction::zaFreshen && !inCurrentDirectory(StoredNameOf(entry))) keep = false;
-    if (!keep) {
-      FilesList.erase(FilesList.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    op.totalBytes += files_.fileSize(entry).value_or(0);
-    ++i;
-  }
-  for (std::string& spec : wildcards) expandWildcard(op, std::move(spec));
-}
-
-bool TZADEva::inCurrentDirectory(const std::string& storedName) const {
-  const std::string key = paths::lowerAZ(storedName);
-  return std::any_of(directory_->begin(), directory_->end(),
-                     [&](const TZipHeaderInfo* m) { return paths::lowerAZ(m->StoredName()) == key; });
-}
-
-void TZADEva::expandWildcard(Operation& op, std::string nativeSpec) {
-  std::string spec = paths::forwardSlashes(nativeSpec);
-  bool recurse = Recurse;
-  if (!spec.empty() && (spec.front() == '|' || spec.front() == '>')) {
-    recurse = spec.front() == '>';
-    spec.erase(0, 1);
-  }
-  std::string folder = paths::folderPart(spec);
-  std::string namePattern = paths::lowerAZ(paths::fileNamePart(spec));
-  if (namePattern == "*.*") namePattern.resize(1);  // "*": every name, with or without a dot
-  if (folder.empty()) folder = rootDir_;
-
-  // Wildcards may stand in folder components too: expand them first.
-  // An empty folder is the current one.
-  const bool absolute = !folder.empty() && folder.front() == '/';
-  std::vector<std::string> folders = {absolute ? std::string("/") : std::string()};
-  std::size_t start = absolute ? 1 : 0;
-  while (start < folder.size()) {
-    const std::size_t end = folder.find('/', start);
-    const std::string component = folder.substr(start, end - start);
-    start = end + 1;
-    std::vector<std::string> next;
-    for (const std::string& base : folders) {
-      if (component.find_first_of(kWildcardCharacters) == std::string::npos) {
-        next.push_back(base + component + "/");
-        continue;
-      }
-      auto entries = files_.listDirectory(base.empty() ? "." : base);
-      std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-      for (const auto& entry : entries)
-        if (entry.isDirectory && wildcardMatch(paths::lowerAZ(component), paths::lowerAZ(entry.name)))
-          next.push_back(base + entry.name + "/");
-    }
-    folders = std::move(next);
-  }
-  for (const std::string& f : folders)
-    if (files_.directoryExists(f.empty() ? "." : f)) walkFolder(op, f, namePattern, recurse);
-}
-
-void TZADEva::walkFolder(Operation& op, const std::string& folder, const std::string& namePattern, bool recurse) {
-  auto entries = files_.listDirectory(folder.empty() ? "." : folder);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-  for (const auto& entry : entries) {
-    if (!entry.isDirectory && wildcardMatch(namePattern, paths::lowerAZ(entry.name))) takeMatchedFile(op, folder + entry.name);
-  }
-  if (!recurse) return;
-  for (const auto& entry : entries) {
-    if (!entry.isDirectory) continue;
-    const std::string sub = folder + entry.name + "/";
-    if (AddDirEntriesOnRecurse) FilesList.push_back(sub);
-    walkFolder(op, sub, namePattern, recurse);
-  }
-}
-
-bool TZADEva::takeMatchedFile(Operation& op, const std::string& path) {
-  if (excluded(path) || path == paths::forwardSlashes(zipName_)) return false;
-  if (ZipAction == TZipAction::zaFreshen && !inCurrentDirectory(StoredNameOf(path))) return false;
-  FilesList.push_back(path);
-  op.totalBytes += files_.fileSize(path).value_or(0);
-  return true;
-}
-
 // ---- zipping one file ----
 
 bool TZADEva::zipDirectoryEntry(Operation& op, const std::string& path, TZipHeaderInfo& h) {
@@ -431,7 +265,6 @@ bool TZADEva::zipDirectoryEntry(Operation& op, const std::string& path, TZipHead
   int index = 0;
   if (h.FileNameLength == 0 || op.byName.Find(h, index)) return false;
   BufferedStream& out = *op.output;
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
   h.WriteLocalHeader(out);
   if (OnEndZip) OnEndZip(*this, path, 0, 0, out.size());
   return true;
@@ -453,14 +286,13 @@ bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo&
     }
   }
   const std::uint64_t size = source->size();
-  if (size > kMaxZip32) throw ENotSupported("Files of 4 GiB or more cannot be zipped: " + path);
   h.LastModDateTime = dosDateTimeFromTime(files_.lastWriteTime(path).value_or(std::time(nullptr)));
-  h.UncompressedSize = static_cast<std::uint32_t>(size);
+  h.UncompressedSize = size;
+  h.SetLocalZip64(size >= kLocalZip64From);
   setStoredName(h, path);
 
   BufferedStream& out = *op.output;
-  if (out.position() > kMaxZip32) throw ENotSupported("Archives larger than 4 GiB are not supported");
-  h.RelativeOffset = static_cast<std::uint32_t>(out.position());
+  h.RelativeOffset = out.position();
   h.InternalAttributes = kAttributesUndecided;
   h.DiskNumberStart = 0;
   int index = 0;
@@ -502,70 +334,19 @@ bool TZADEva::zipOneFile(Operation& op, const std::string& path, TZipHeaderInfo&
   }
   // The header tells what was really read, should the file have changed
   // size meanwhile.
-  if (op.fileBytesRead > kMaxZip32 || compressed > kMaxZip32)
-    throw ENotSupported("Files of 4 GiB or more cannot be zipped: " + path);
-  h.UncompressedSize = static_cast<std::uint32_t>(op.fileBytesRead);
-  h.CompressedSize = static_cast<std::uint32_t>(compressed);
+  if (!h.LocalZip64() && (op.fileBytesRead >= kZip64Marker32 || compressed >= kZip64Marker32))
+    throw ENotSupported("The file grew to 4 GiB or more while it was zipped: " + path);
+  h.UncompressedSize = op.fileBytesRead;
+  h.CompressedSize = compressed;
   h.CRC32 = ~op.crc;
 
   const std::uint64_t end = out.position();
-  out.seek(h.RelativeOffset);
+  out.seek(static_cast<std::int64_t>(h.RelativeOffset));
   h.WriteLocalHeader(out);
   out.seek(static_cast<std::int64_t>(end));
   source->close();
   if (OnEndZip) OnEndZip(*this, path, h.UncompressedSize, h.CompressedSize, out.size());
   return true;
-}
-
-// ---- self-extractor ----
-
-int TZADEva::MakeSelfExtractor(const std::string& stubPath, const std::string& outputPath,
-                               std::span<const std::uint8_t> block) {
-  if (outputPath.empty() || stubPath.empty()) return 0;
-  if (files_.fileExists(outputPath) && paths::equalsIgnoringCaseAZ(paths::extensionOf(outputPath), "zip"))
-    SFXExeName = paths::changeExtension(outputPath, ".exe");
-  SetZipName(outputPath);
-  // "tmpstub.exe" is made new in a folder of its own, so that nothing
-  // planted in the shared temporary folder can be written through or
-  // swapped in; the folder goes with it on every path.
-  std::unique_ptr<platform::PrivateFolder> scratch;
-  try {
-    if (!block.empty()) {
-      scratch = std::make_unique<platform::PrivateFolder>(files_, TemporaryFolder(), "tx-sfx-");
-      const std::string tmpStub = scratch->path() + "tmpstub.exe";
-      BufferedStream stub(files_.open(stubPath, OpenMode::Read), stubPath);
-      auto prefix =
-          std::make_unique<BufferedStream>(files_.open(tmpStub, OpenMode::CreateNew), tmpStub, FlushFilesOnClose);
-      copyStream(stub, *prefix);
-      prefix->write(block);
-      stub.close();
-      prefix->seek(0);
-      SFXPrefix = std::move(prefix);
-    } else {
-      SFXPrefix = std::make_unique<BufferedStream>(files_.open(stubPath, OpenMode::Read), stubPath);
-    }
-  } catch (...) {
-    // Nothing is left behind when the prefix cannot be made.
-    SFXPrefix.reset();
-    SFXExeName.clear();
-    throw;
-  }
-  const auto finish = [&] {
-    MakingSFX = false;
-    SFXPrefix.reset();
-    SFXExeName.clear();
-    scratch.reset();
-  };
-  MakingSFX = true;
-  int added = 0;
-  try {
-    added = Zip();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
-  return added;
 }
 
 }  // namespace tx::zip

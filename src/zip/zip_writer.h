@@ -49,15 +49,14 @@ class TZADEva : public TZERIzAru {
   bool Dispose = false;  // delete the source files after a successful Zip
   TZipAction ZipAction = TZipAction::zaUpdate;
   TMultiZipInfo MultiZipInfo;
-  bool Store83Names = false;  // POSIX names have no short form: no effect
   std::string TempPath;
-  // Linux files have no archive attribute: every file counts as having it,
-  // and nothing is ever cleared.
-  bool SkipIfArchiveBitNotSet = false;
-  bool ResetArchiveBitOnZip = false;
   std::vector<std::string> ExcludeList;
   std::vector<std::string> NoCompressList;
   bool AddDirEntriesOnRecurse = false;
+  // When the listed paths and patterns name no file at all, Zip fails with
+  // ENothingMatched before it writes anything. Off, it writes an archive of
+  // what there is (for a new archive: an empty one).
+  bool FailWhenNothingMatches = false;
   // On the update road outside self-extractor mode: the bytes in front of
   // the existing archive's first member (a self-extractor's program and
   // block) are kept in front of the updated one. Off, they are dropped.
@@ -139,12 +138,14 @@ class TZADEva : public TZERIzAru {
   void cleanUpAfterFailure(Operation& op);
 
   // The update road (zip_update.cpp).
+  void makeUpdateFolder(Operation& op);
   void prepareUpdate(Operation& op);
   void carryOverOrReplaceMembers(Operation& op);
   void copyPrefix(Operation& op);
   void carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member);
   bool memberIsCurrent(const TZipHeaderInfo& member, const std::string& path);
   void deliverResult(Operation& op);
+  void keepResult(Operation& op);
   bool inCurrentDirectory(const std::string& storedName) const;
 
   bool storePaths_ = false;

@@ -112,7 +112,7 @@ TEST(OptionsDialog, TheDefaultsAreWhatAFirstPageSays) {
   const std::string text = tx::testing::readFile(page);
   // Thumbnail allowed, not prescrambled, no opening picture: those params stay away.
   for (const char* param : {"<param name=\"goto\" value=\"\">",
-                            "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+                            "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
                             "<param name=\"loop\" value=\"0\">"})
     EXPECT_NE(text.find(param), std::string::npos) << param;
   for (const char* name : {"\"thumb\"", "\"prescramble\"", "\"opening\""})

@@ -24,6 +24,15 @@ out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sand
 grep -q "<script" "$sandbox/plain/Cat.html" && fail "--applet-only page loads a script"
 [ ! -e "$sandbox/plain/puzzle.js" ] || fail "--applet-only copied puzzle.js"
 grep -q "copy puzzle.class, $sandbox/pics/Cat.jpg, and $sandbox/plain/Cat.html" <<<"$out" || fail "--applet-only summary: $out"
+# The one-file page for e-mail is made unless --no-mail-page, and named with its size.
+[ -s "$sandbox/plain/Cat.puzzle.html" ] || fail "no one-file page beside the page"
+grep -q "^To e-mail the puzzle, attach $sandbox/plain/Cat.puzzle.html ([0-9.]* [KM]B): " <<<"$out" \
+  || fail "the summary does not name the one-file page: $out"
+mkdir -p "$sandbox/nomail"
+out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/nomail/" --no-mail-page) \
+  || fail "--no-mail-page build failed"
+[ ! -e "$sandbox/nomail/Cat.puzzle.html" ] || fail "--no-mail-page made the one-file page"
+grep -q "e-mail" <<<"$out" && fail "--no-mail-page summary names a page for e-mail: $out"
 
 # Options as flags, with the picture copied into another save-to folder.
 "$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.htm" --columns 007 \
@@ -59,6 +68,7 @@ grep -qx "File Does Not Exist: File: $sandbox/pics/none.jpg does not exist." "$s
 "$cli" make --build web >/dev/null 2>&1; [ $? -eq 2 ] || fail "no picture is bad usage"
 "$cli" make --help | grep -q -- "--prescrambled" || fail "--help does not list the flags"
 "$cli" make --help | grep -q -- "--applet-only" || fail "--help does not list --applet-only"
+"$cli" make --help | grep -q -- "--no-mail-page" || fail "--help does not list --no-mail-page"
 # A failed Windows build exits 1 with its message on stderr and no summary.
 mkdir -p "$sandbox/win/Cat.exe"  # the save-to path names a folder
 out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --save-to "$sandbox/win/Cat.exe" 2>"$sandbox/err"); rc=$?

@@ -79,6 +79,37 @@ TEST(ZipCommand, BadUsageAndFailures) {
   EXPECT_NE(help.out.find("--action"), std::string::npos);
 }
 
+// Patterns and paths that name no file: exit 1, and no archive is made or
+// touched. Names differing only in case are two files where the file
+// system says so; a file left out for a taken name is named, and fails.
+TEST(ZipCommand, NothingMatchedAndNamesLeftOut) {
+  tx::testing::TempDir dir;
+  tx::testing::writeFile(dir.file("old.zip"), "not touched");
+  for (const std::string& archive : {dir.file("new.zip"), dir.file("old.zip")}) {
+    const CommandRun r = run({archive, dir.file("*.none"), dir.file("missing.txt")});
+    EXPECT_EQ(r.code, 1) << archive;
+    EXPECT_NE(r.err.find("No file matches"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.zip")));
+  EXPECT_EQ(tx::testing::readFile(dir.file("old.zip")), "not touched");
+
+  std::filesystem::create_directories(dir.file("one"));
+  std::filesystem::create_directories(dir.file("two"));
+  tx::testing::writeFile(dir.file("one/xt_CONNMARK.h"), "upper");
+  tx::testing::writeFile(dir.file("one/xt_connmark.h"), "lower");
+  tx::testing::writeFile(dir.file("two/xt_connmark.h"), "other folder");
+  const CommandRun r = run({dir.file("case.zip"), dir.file("one/*"), dir.file("two/*")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "2 files added to " + dir.file("case.zip") + "\n");
+  EXPECT_EQ(r.err, "tessellix-cli zip: left out " + dir.file("two/xt_connmark.h") +
+                       ": the name xt_connmark.h is taken by another file\n");
+  const auto reading = tx::testing::readWithPython(dir.file("case.zip"));
+  ASSERT_EQ(reading.members.size(), 2u);
+  EXPECT_EQ(reading.members[0].name, "xt_CONNMARK.h");
+  EXPECT_EQ(reading.members[1].name, "xt_connmark.h");
+}
+
 #ifdef TX_SFXSTUB_PATH
 TEST(ZipCommand, AnUpdatedSelfExtractingProgramStillRuns) {
   tx::testing::TempDir dir;

@@ -17,7 +17,8 @@ cli="$sandbox/program/tessellix-cli"
 cp "$program_dir/example.jpg" "$sandbox/pics/Cat.jpg"
 
 start=$(date +%s%N)
-out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --for linux 2>"$sandbox/err") || fail "windows build: $(cat "$sandbox/err")"
+out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --for linux --no-mail-page 2>"$sandbox/err") \
+  || fail "windows build: $(cat "$sandbox/err")"
 echo "windows build: $(( ($(date +%s%N) - start) / 1000000 )) ms, Cat.exe $(stat -c %s "$sandbox/pics/Cat.exe") bytes"
 [ "$(ls "$sandbox/pics" | tr '\n' ' ')" = "Cat.exe Cat.jpg " ] || fail "output folder: $(ls "$sandbox/pics")"
 grep -q "^Puzzle has been created.  $sandbox/pics/Cat.exe is a stand-alone program" <<<"$out" || fail "summary: $out"
@@ -29,13 +30,14 @@ unzip -tq "$sandbox/pics/Cat.exe" >/dev/null || fail "unzip -t fails"
 # Run it: it unpacks puzzle.exe into a private folder and runs it there.
 (cd "$sandbox" && TX_MEMBERS_OUT="$sandbox/members.txt" TX_PAGE_OUT="$sandbox/page.html" TX_SELF_OUT="$sandbox/self" ./pics/Cat.exe) \
   || fail "Cat.exe failed with $?"
-expected="$sandbox/pics/Cat.html
-$sandbox/pics/Cat.jpg
-$sandbox/program/puzzle.class
-$sandbox/program/linux/tx.exe
-$sandbox/program/linux/rozuri32.bin
-$sandbox/program/puzinstruct.html
-$sandbox/program/example.jpg"
+# Members go by file name: no folder of the maker travels with the puzzle.
+expected="Cat.html
+Cat.jpg
+puzzle.class
+tx.exe
+rozuri32.bin
+puzinstruct.html
+example.jpg"
 [ "$(cat "$sandbox/members.txt")" = "$expected" ] || fail "members: $(cat "$sandbox/members.txt")"
 grep -q '<param name="picture" value="Cat.jpg">' "$sandbox/page.html" || fail "the first member is not the page"
 unzip -p "$sandbox/pics/Cat.exe" puzzle.exe | cmp -s - "$sandbox/self" || fail "the unpacked puzzle.exe differs from the archived one"
@@ -45,11 +47,18 @@ head -c "$(stat -c %s "$sandbox/program/linux/RozURI32.bin")" "$sandbox/pics/Cat
 # The console program closes like the window: the intermediate program is gone.
 [ -z "$(ls -A "$XDG_CACHE_HOME/tessellix")" ] || fail "the intermediate puzzle.exe was left behind"
 
-# Both: page, picture copy, puzzle.class, the web player puzzle.js and the program; two blank lines.
+# Both: page, picture copy, puzzle.class, the web player puzzle.js, the
+# program and the one-file page for e-mail; two blank lines, and a third
+# before the paragraph that names the one-file page.
 out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build both --for linux --save-to "$sandbox/both/Cat.html" 2>"$sandbox/err") \
   || fail "both build: $(cat "$sandbox/err")"
-[ "$(ls "$sandbox/both" | tr '\n' ' ')" = "Cat.exe Cat.html Cat.jpg puzzle.class puzzle.js " ] || fail "both folder: $(ls "$sandbox/both")"
-[ "$(tr -d '\r' <<<"$out" | grep -c '^$')" -eq 2 ] || fail "the Both summary does not have two blank lines"
+[ "$(ls "$sandbox/both" | tr '\n' ' ')" = "Cat.exe Cat.html Cat.jpg Cat.puzzle.html puzzle.class puzzle.js " ] \
+  || fail "both folder: $(ls "$sandbox/both")"
+[ "$(tr -d '\r' <<<"$out" | grep -c '^$')" -eq 3 ] || fail "the Both summary does not have three blank lines"
+size=$(stat -c %s "$sandbox/both/Cat.puzzle.html")
+grep -qF "To e-mail the puzzle, attach $sandbox/both/Cat.puzzle.html (" <<<"$out" || fail "summary: $out"
+grep -qF "$sandbox" "$sandbox/both/Cat.puzzle.html" && fail "the one-file page names a folder of the maker"
+echo "one-file page: $size bytes"
 
 # A missing completion picture: no program, exit 1.
 "$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --for linux --save-to "$sandbox/pics/Dog.exe" \

@@ -33,7 +33,8 @@ TEST(RoundTrip, TheContainerTheMakerBuildsIsTheOneThePlayerReads) {
   for (const char* companion : {"puzzle.class", "tx.exe", "rozuri32.bin"}) writeFile(program + companion, companion);
   const std::string page = root.file("Cat.html");
   const std::string picture = root.file("Cat.bmp");
-  // A long name is cut to what the length byte holds, on both sides alike.
+  // Members in a deep folder are named by file name alone, and the player
+  // finds each by its file name whatever folder the page names.
   const std::string longFolder = root.folder() + std::string(200, 'f') + "/";
   std::filesystem::create_directories(longFolder);
   const std::string sound = longFolder + std::string(100, 's') + ".wav";
@@ -50,7 +51,12 @@ TEST(RoundTrip, TheContainerTheMakerBuildsIsTheOneThePlayerReads) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
     const auto& member = container.members()[i];
-    EXPECT_EQ(member.name, paths[i].substr(0, 255));
+    const std::string name = std::filesystem::path(paths[i]).filename().string();
+    EXPECT_EQ(member.name, name);
+    // The page is found as the first member, not by name.
+    if (i > 0) {
+      EXPECT_EQ(player::findMemberByFileName(container.members(), "C:\\Users\\ann\\" + name), &member);
+    }
     const auto bytes = container.read(member);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), readFile(paths[i]));
   }
@@ -123,6 +129,8 @@ TEST(RoundTrip, EveryPictureTheMakerAcceptsThePlayerShows) {
       {"progressive.jpg", pictures::makeJpeg(17, 9, true), true},
       {"frames.gif", pictures::makeGif(20, 10, {{0, 0, 20, 10}}, true), true},
       {"too-wide.bmp", pictures::makeBmp({.width = 65536, .height = 1}), false},
+      // 192 MiB of coefficients at 4:2:0, whatever size it is shown at.
+      {"progressive-8192.jpg", pictures::withJpegSize(pictures::makeJpeg(16, 16, true), 8192, 8192), false},
       {"too-many-pixels.gif", pictures::makeGif(65535, 65535, {{0, 0, 2, 2}}, false), false},
   };
   TempDir dir;
@@ -134,7 +142,7 @@ TEST(RoundTrip, EveryPictureTheMakerAcceptsThePlayerShows) {
     const auto load = picture::loadPicture(files, path);
     ASSERT_TRUE(load) << load.detail();
     const int width = load.info().width, height = load.info().height;
-    const auto refusal = make::tooLargeToPlay(path, width, height);
+    const auto refusal = make::tooLargeToPlay(path, load.info());
     EXPECT_EQ(!refusal, c.playable);
     if (!c.playable) {
       EXPECT_EQ(refusal->caption, "Picture Too Large");

@@ -10,12 +10,14 @@ checked in as a binary: every file is made from its description below.
 Pictures are drawn with ImageMagick's convert where a library format is
 needed (JPEG, GIF, icons).
 """
+import io
 import os
 import struct
 import subprocess
 import sys
 import tempfile
 import wave
+import zipfile
 import zlib
 
 
@@ -119,6 +121,33 @@ def zip_archive(members, prefix=b"", comment=b""):
     return bytes(body + central + end + comment)
 
 
+def zipfile_zip64(streamed):
+    """Python's zipfile with members forced to zip64 (zip64 local extra
+    fields; 24-byte data descriptors when written without seeking), a
+    Unix-time extra field and an archive comment."""
+    class Unseekable(io.RawIOBase):
+        def __init__(self):
+            self.data = bytearray()
+
+        def writable(self):
+            return True
+
+        def write(self, b):
+            self.data += b
+            return len(b)
+
+    out = Unseekable() if streamed else io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.comment = b"zip64 seed"
+        for name, body in [("z1.txt", b"zeta " * 100), ("z2.bin", bytes(range(64)))]:
+            info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.extra = struct.pack("<HHBI", 0x5455, 5, 1, 1577934246)
+            with z.open(info, "w", force_zip64=True) as w:
+                w.write(body)
+    return bytes(out.data) if streamed else out.getvalue()
+
+
 def sfx_block(cmdline=b"puzzle.exe", flags=0x4C, caption=b"", path=b"", text=b"", title=b""):
     strings = caption + path + cmdline + text + title
     length = 3 + 1 + 4 + 2 + len(strings) + 2
@@ -132,7 +161,7 @@ def puzzle_page(picture="Cat.jpg", columns="4", rows="3", extra=""):
     lines = ["<html>", "<head>", "</head>", "<body>", "", '<p align="center">', '<applet code="puzzle.class"',
              'width="640"', 'height="480">', '<param name="picture" value="%s">' % picture,
              '<param name="columns" value="%s">' % columns, '<param name="rows" value="%s">' % rows,
-             '<param name="goto" value="">', '<param name="title" value="Zedurad Ozuruv - Click to Begin">']
+             '<param name="goto" value="">', '<param name="title" value="Tessellix Puzzle - Click to Begin">']
     lines += [extra] if extra else []
     lines += ["</applet>", "</p>", "", "</body>", "</html>"]
     return ("\r\n".join(lines) + "\r\n").encode("latin-1")
@@ -174,6 +203,7 @@ def main(outdir):
     for kind, seeds in pictures.items():
         for i, data in enumerate(d for d in seeds if d):
             write(outdir, "picture_" + kind, "seeds", "%s-%d" % (kind, i), data)
+            write(outdir, "windows_header", "seeds", "%s-%d" % (kind, i), data)
             if kind != "wmf" and kind != "emf":
                 write(outdir, "player_picture", "seeds", "%s-%d" % (kind, i), data)
     # Picture bombs of a few hundred bytes: a progressive JPEG, and a GIF
@@ -186,6 +216,14 @@ def main(outdir):
                   patch_jpeg_size(progressive, side, side))
     if gif:
         write(outdir, "player_picture", "regressions", "gif-frame-40000", patch_gif_frame(gif, 40000, 40000))
+    # The same bombs for the header check before GDI+, and a picture whose
+    # first image is larger than its screen.
+    if jpeg:
+        write(outdir, "windows_header", "regressions", "jpeg-30000", patch_jpeg_size(jpeg, 30000, 30000))
+    if progressive:
+        write(outdir, "windows_header", "regressions", "progressive-8192", patch_jpeg_size(progressive, 8192, 8192))
+    if gif:
+        write(outdir, "windows_header", "regressions", "gif-frame-3000", patch_gif_frame(gif, 3000, 3000))
 
     # The deflate round trip: level, then read size and repeats, then data.
     text = b"the puzzle piece of a picture is cut into rows and columns\r\n" * 8
@@ -200,12 +238,26 @@ def main(outdir):
     write(outdir, "zip_update", "seeds", "commented", zip_archive(members[:2], comment=b"a comment"))
     write(outdir, "zip_update", "seeds", "descriptor", zip_archive([(b"d.txt", b"data " * 50, True, 8)]))
     write(outdir, "zip_update", "seeds", "empty-archive", zip_archive([]))
+    write(outdir, "zip_update", "seeds", "zip64-descriptors", zipfile_zip64(streamed=True))
+    write(outdir, "zip_update", "seeds", "zip64-extra", zipfile_zip64(streamed=False))
     # A self-extracting program keeps its program and block; a name with a
     # colon stays as it was stored.
     write(outdir, "zip_update", "regressions", "self-extractor",
           zip_archive([(b"puzzle.exe", b"#!/bin/sh\nexit 0\n", True, 0)], prefix=b"\x7fELF" + bytes(300) + sfx_block()))
     write(outdir, "zip_update", "regressions", "colon-name", zip_archive([(b"a:b.txt", b"x", False, 0)]))
     write(outdir, "zip_update", "regressions", "colon-name-rebuilt", zip_archive([(b"a:b.txt", b"x", False, 0)]) + b"!")
+    # Damage the oracle found: a local CRC that contradicts the directory
+    # (refused), a local name that differs from the central one, and a
+    # comment length that runs past the end of the file.
+    damaged = bytearray(zip_archive([(b"d.txt", b"data " * 50, True, 8), (b"e.txt", b"e", False, 0)]))
+    damaged[14] ^= 0x55
+    write(outdir, "zip_update", "regressions", "local-crc-contradicts", bytes(damaged))
+    renamed = bytearray(zip_archive(members))
+    renamed[renamed.index(b"new.txt")] = ord("m")
+    write(outdir, "zip_update", "regressions", "local-name-differs", bytes(renamed))
+    long_comment = bytearray(zip_archive(members[:1], comment=b"bb"))
+    long_comment[-4:-2] = struct.pack("<H", 0x6200)
+    write(outdir, "zip_update", "regressions", "comment-past-the-end", bytes(long_comment))
 
     # The stub.
     program = b"\x7fELF" + bytes(200)
@@ -238,7 +290,7 @@ def main(outdir):
 
     # The page from the maker to the player: settings bytes, then the texts.
     write(outdir, "page_round_trip", "seeds", "defaults",
-          b"\x03\x02\x01Cat.JPG\x00\x00Zedurad Ozuruv - Click to Begin\x00\x00")
+          b"\x03\x02\x01Cat.JPG\x00\x00Tessellix Puzzle - Click to Begin\x00\x00")
     write(outdir, "page_round_trip", "seeds", "every-option",
           b"\x31\x27\x06C:\\pics\\Cat.gif\x00http://www.x.org/?a=1&b=2\x00Tom & \"Jerry\" <3>\x00"
           b"s.wav\x00open.jpg")

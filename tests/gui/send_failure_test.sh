@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # With no mail program on the desktop, Send To A Friend after a Both build
-# shows one box, "Send To A Friend", that says so and names the puzzle
-# program to attach by hand and the page's files to publish.
+# shows one box, "Send To A Friend", that says so and names the one-file
+# page to attach by hand and the page's files to publish.
 set -euo pipefail
 program="$1"; shots="$2"; picture_source="$3"
 source "$(dirname "$0")/lib.sh"
@@ -33,7 +33,9 @@ report=$(cat "$TX_UI_REPORT")
 echo "$report"
 grep -qF "Send To A Friend" <<<"$report" || fail "the box is not reported"
 grep -qF 'no program on this computer opens "mailto:" addresses' <<<"$report" || fail "the box does not say what failed"
-grep -qxF "$sandbox/pics/Cat.exe" <<<"$report" || fail "the box does not name the puzzle program"
+# The one-file page for e-mail (ticked by default) is the file to attach, not the program.
+grep -qxF "$sandbox/pics/Cat.puzzle.html" <<<"$report" || fail "the box does not name the one-file page"
+grep -qxF "$sandbox/pics/Cat.exe" <<<"$report" && fail "the box asks to attach the program"
 grep -qxF "$sandbox/pics/Cat.html" <<<"$report" || fail "the box does not name the page"
 press "$box" Return
 sleep 0.3

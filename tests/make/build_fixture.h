@@ -34,6 +34,8 @@ struct BuildFixture : AppFixture {
     // The page and summaries of the applet alone; tests of the web player's
     // page tick "Page plays in today's browsers" themselves.
     options().modernpagebox.checked = false;
+    // Nor the one-file page for e-mail: its tests tick it.
+    options().mailpagebox.checked = false;
   }
   void choose(const std::string& path) { main().mainpicturebox.setText(path); }
   void build(const char* button) { main().click(button); }

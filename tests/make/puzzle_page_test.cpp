@@ -27,7 +27,7 @@ const char* const kDefaultPage =
     "<param name=\"columns\" value=\"4\">\r\n"
     "<param name=\"rows\" value=\"3\">\r\n"
     "<param name=\"goto\" value=\"\">\r\n"
-    "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">\r\n"
+    "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">\r\n"
     "</applet>\r\n"
     "</p>\r\n"
     "\r\n"
@@ -39,7 +39,7 @@ TEST(PuzzlePage, EveryOptionAtItsDefaultGivesNineteenLines) {
   s.width = 640;
   s.height = 480;
   s.pictureName = "Cat.JPG";
-  s.title = "Zedurad Ozuruv - Click to Begin";
+  s.title = "Tessellix Puzzle - Click to Begin";
   EXPECT_EQ(puzzlePageText(s), kDefaultPage);
 }
 
@@ -74,9 +74,10 @@ TEST(PuzzlePage, EveryOptionalLineGivesTwentyFourLines) {
   EXPECT_EQ(puzzlePageText(s), expected);
 }
 
-TEST(PuzzlePage, APageThatPlaysInBrowsersLoadsPuzzleJsAfterTheApplet) {
+TEST(PuzzlePage, APageThatPlaysInBrowsersIsAStandardsModeUtf8PageThatLoadsPuzzleJs) {
   AppFixture f;
-  const std::string picture = f.root.file("Cat.bmp");
+  f.options().titlebox.setText("Фото été");
+  const std::string picture = f.root.file("Фото_été.bmp");
   tx::testing::writeBmp(picture, 3, 2);
   f.main().mainpicturebox.setText(picture);
   ASSERT_TRUE(f.main().image.load(f.files, picture));
@@ -84,14 +85,23 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersLoadsPuzzleJsAfterTheApplet) {
   const std::string page = f.root.file("p.html");
   ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   const std::string ticked = readFile(page);
+  const std::string head =
+      "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n</head>\r\n";
   const std::string script = "</applet>\r\n<script src=\"puzzle.js\"></script>\r\n</p>\r\n";
+  EXPECT_EQ(ticked.rfind(head, 0), 0u) << ticked;
   EXPECT_NE(ticked.find(script), std::string::npos) << ticked;
+  // Typed text goes out as its UTF-8 bytes, unchanged.
+  EXPECT_NE(ticked.find("value=\"Фото_été.bmp\""), std::string::npos) << ticked;
+  EXPECT_NE(ticked.find("value=\"Фото été\""), std::string::npos) << ticked;
 
   f.options().modernpagebox.checked = false;
   const std::string plain = f.root.file("plain.html");
   ASSERT_EQ(makehtml(f.platform, plain, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
-  // Unticked, the page is the ticked one without that single line.
+  // Unticked, the page is the old applet page: the ticked one without its
+  // three head lines and the script line.
   std::string expected = ticked;
+  expected.replace(0, head.size(), "<html>\r\n<head>\r\n</head>\r\n");
   expected.erase(expected.find("<script"), std::string("<script src=\"puzzle.js\"></script>\r\n").size());
   EXPECT_EQ(readFile(plain), expected);
 }
@@ -106,28 +116,28 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
   const Case cases[] = {
       {"no thumbnail", [](AppFixture& f) { f.options().thumbbox.checked = false; },
        {"<param name=\"thumb\" value=\"0\">", "<param name=\"goto\" value=\"\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"prescrambled with thumbnail", [](AppFixture& f) { f.options().prescrambledbox.checked = true; },
        {"<param name=\"prescramble\" value=\"1\">", "<param name=\"goto\" value=\"\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"sound once", [](AppFixture& f) { f.options().soundbox.setText("/s/a.wav"); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"0\">"}},
       {"sound repeated",
        [](AppFixture& f) {
          f.options().soundbox.setText("/s/a.wav");
          f.options().checkRadio(f.options().loopbutton);
        },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"sound\" value=\"/s/a.wav\">", "<param name=\"loop\" value=\"1\">"}},
       {"repeat chosen but no sound", [](AppFixture& f) { f.options().checkRadio(f.options().loopbutton); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"opening", [](AppFixture& f) { f.options().openbox.setText("/p/o.gif"); },
-       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">",
+       {"<param name=\"goto\" value=\"\">", "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">",
         "<param name=\"opening\" value=\"/p/o.gif\">"}},
       {"completion address in capitals", [](AppFixture& f) { f.options().closebox.setText("HTTP://WWW.X.ORG/"); },
        {"<param name=\"goto\" value=\"HTTP://WWW.X.ORG/\">",
-        "<param name=\"title\" value=\"Zedurad Ozuruv - Click to Begin\">"}},
+        "<param name=\"title\" value=\"Tessellix Puzzle - Click to Begin\">"}},
       {"escaped values",
        [](AppFixture& f) {
          f.options().titlebox.setText("Tom & \"Jerry\" <3>");
@@ -149,6 +159,7 @@ TEST(PuzzlePage, OptionalLinesFollowTheControls) {
     tx::testing::writeBmp(picture, 3, 2);
     f.main().mainpicturebox.setText(picture);
     ASSERT_TRUE(f.main().image.load(f.files, picture));
+    f.options().modernpagebox.checked = false;  // the applet page keeps the texts as typed
     c.set(f);
     const std::string page = f.root.file("p.html");
     ASSERT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
@@ -203,7 +214,7 @@ TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
 
   f.ui.queueAnswer(platform::Answer::Yes);
   EXPECT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
-  EXPECT_EQ(readFile(page).rfind("<html>\r\n", 0), 0u);
+  EXPECT_EQ(readFile(page).rfind("<!DOCTYPE html>\r\n<html>\r\n", 0), 0u);
 
   EXPECT_EQ(makehtml(f.platform, f.root.file("no/such/folder/p.html"), puzzlePageText({})), PageOutcome::NotWritten);
   // A full disk: the write comes up short.

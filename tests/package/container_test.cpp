@@ -65,8 +65,7 @@ TEST(Container, RequiredMembersInOrderBehindTheTemplate) {
   ASSERT_TRUE(f.build());
   const std::string bytes = readFile(f.tempexe());
   const ReadBack r = readTable(bytes);
-  EXPECT_EQ(f.names(r), (std::vector<std::string>{f.page, f.inputs.picture, f.programFolder + "puzzle.class",
-                                                  f.programFolder + "tx.exe", f.programFolder + "rozuri32.bin"}));
+  EXPECT_EQ(f.names(r), (std::vector<std::string>{"Cat.html", "Cat.jpg", "puzzle.class", "tx.exe", "rozuri32.bin"}));
   EXPECT_EQ(bytes.substr(0, 640), std::string(640, 'R'));
   EXPECT_EQ(r.members.front().start, 640);
   for (std::size_t i = 1; i < r.members.size(); ++i) EXPECT_EQ(r.members[i].start, r.members[i - 1].end);
@@ -115,9 +114,9 @@ TEST(Container, OptionalMembersAndTheWebAddressRule) {
     EXPECT_EQ(f.build(), c.result);
     EXPECT_EQ(f.ui.boxes().size(), static_cast<std::size_t>(c.boxes));
     const ReadBack r = readTable(readFile(f.tempexe()));
-    std::vector<std::string> expected{f.page, f.inputs.picture};
-    for (const auto& e : c.extra) expected.push_back(f.root.folder() + e);
-    for (const char* n : {"puzzle.class", "tx.exe", "rozuri32.bin"}) expected.push_back(f.programFolder + n);
+    std::vector<std::string> expected{"Cat.html", "Cat.jpg"};
+    for (const auto& e : c.extra) expected.push_back(e);
+    for (const char* n : {"puzzle.class", "tx.exe", "rozuri32.bin"}) expected.push_back(n);
     EXPECT_EQ(f.names(r), expected);
   }
 }
@@ -129,8 +128,8 @@ TEST(Container, HelpPageAndExampleArePackedWhenPresent) {
   ASSERT_TRUE(f.build());
   const ReadBack r = readTable(readFile(f.tempexe()));
   ASSERT_EQ(r.members.size(), 7u);
-  EXPECT_EQ(r.members[5].name, f.programFolder + "puzinstruct.html");
-  EXPECT_EQ(r.members[6].name, f.programFolder + "example.jpg");
+  EXPECT_EQ(r.members[5].name, "puzinstruct.html");
+  EXPECT_EQ(r.members[6].name, "example.jpg");
   EXPECT_EQ(r.members[6].start, r.members[6].end);
 }
 
@@ -142,24 +141,27 @@ TEST(Container, AMissingMemberIsReportedAndTheContainerStillComplete) {
   EXPECT_EQ(f.ui.boxes()[0].text, "File: " + f.programFolder + "tx.exe, cannot be found.  Compilation Cancelled");
   EXPECT_EQ(f.ui.boxes()[0].caption, "File Not Found");
   const ReadBack r = readTable(readFile(f.tempexe()));
-  EXPECT_EQ(f.names(r), (std::vector<std::string>{f.page, f.inputs.picture, f.programFolder + "puzzle.class",
-                                                  f.programFolder + "rozuri32.bin"}));
+  EXPECT_EQ(f.names(r), (std::vector<std::string>{"Cat.html", "Cat.jpg", "puzzle.class", "rozuri32.bin"}));
 }
 
-TEST(Container, LongNamesAreCutToTheirFirst255Bytes) {
+// Members are named by file name alone: a folder, deep or not, names the
+// maker's user and disk to every friend, and a path would be cut at 255 bytes.
+TEST(Container, APictureInADeepFolderIsNamedByItsFileNameAlone) {
   ContainerFixture f;
-  std::string folder = f.root.folder();
-  while (folder.size() < 300) {
-    folder += std::string(40, 'd') + "/";
-  }
+  std::string folder = f.root.folder() + "home/ann/";
+  while (folder.size() < 300) folder += std::string(40, 'd') + "/";
   std::filesystem::create_directories(folder);
   f.inputs.picture = folder + "Cat.jpg";
+  f.inputs.sound = folder + "tada.wav";
   writeFile(f.inputs.picture, std::string(3000, 'Q'));
+  writeFile(f.inputs.sound, "RIFF");
   ASSERT_TRUE(f.build());
   const std::string bytes = readFile(f.tempexe());
   const ReadBack r = readTable(bytes);
-  EXPECT_EQ(r.members[1].name, f.inputs.picture.substr(0, 255));
+  EXPECT_EQ(f.names(r), (std::vector<std::string>{"Cat.html", "Cat.jpg", "tada.wav", "puzzle.class", "tx.exe",
+                                                  "rozuri32.bin"}));
   EXPECT_EQ(r.members[1].end - r.members[1].start, 3000);
+  EXPECT_EQ(bytes.find("home/ann"), std::string::npos);
 }
 
 TEST(Container, EntryBytesForATenLetterName) {

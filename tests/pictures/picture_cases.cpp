@@ -8,20 +8,6 @@ namespace {
 
 using picture::PictureKind;
 
-Bytes withJpegSize(Bytes jpeg, int width, int height) {
-  // The first SOF segment: FF Cx, length, precision, height, width.
-  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
-    if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2)) {
-      jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
-      jpeg[at + 6] = static_cast<std::uint8_t>(height);
-      jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
-      jpeg[at + 8] = static_cast<std::uint8_t>(width);
-      return jpeg;
-    }
-  }
-  return jpeg;
-}
-
 Bytes withDamagedScanData(Bytes jpeg) {
   const std::size_t data = jpegScanDataOffset(jpeg);
   for (std::size_t i = data; i < jpeg.size(); ++i) jpeg[i] = static_cast<std::uint8_t>(i * 37 + 11);
@@ -73,7 +59,8 @@ std::vector<ValidPicture> validPictures() {
       {"ALPHA.PNG", png({.width = 4, .height = 4, .colour = testing::PngColour::Rgba, .bitDepth = 16}),
        {PictureKind::Png, 4, 4}},
       {"baseline.jpg", baseline, {PictureKind::Jpeg, 64, 48}},
-      {"progressive.jpg", makeJpeg(33, 17, true), {PictureKind::Jpeg, 33, 17}},
+      // Coefficients at 4:2:0: 3 x 2 MCUs of four luma and two chroma blocks.
+      {"progressive.jpg", makeJpeg(33, 17, true), {PictureKind::Jpeg, 33, 17, 3 * 2 * 6 * 64 * 2}},
       {"PHOTO.JPEG", baseline, {PictureKind::Jpeg, 64, 48}},
       {"mixed.JpG", baseline, {PictureKind::Jpeg, 64, 48}},
       {"damaged.jpg", withDamagedScanData(baseline), {PictureKind::Jpeg, 64, 48}},

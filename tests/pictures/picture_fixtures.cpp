@@ -222,6 +222,20 @@ Bytes makeJpeg(int width, int height, bool progressive) {
   return out;
 }
 
+Bytes withJpegSize(Bytes jpeg, int width, int height) {
+  // The first SOF segment: FF Cx, length, precision, height, width.
+  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
+    if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2)) {
+      jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[at + 6] = static_cast<std::uint8_t>(height);
+      jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[at + 8] = static_cast<std::uint8_t>(width);
+      return jpeg;
+    }
+  }
+  return jpeg;
+}
+
 std::size_t jpegScanDataOffset(const Bytes& jpeg) {
   std::size_t at = 2;  // after SOI
   while (at + 4 <= jpeg.size()) {

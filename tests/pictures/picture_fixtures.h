@@ -41,6 +41,9 @@ std::size_t gifFirstImageEnd(const Bytes& gif);
 
 // Made by libjpeg: an RGB gradient, baseline or progressive.
 Bytes makeJpeg(int width, int height, bool progressive);
+// The same JPEG with its frame header claiming another size: a picture of a
+// few hundred bytes whose decoder would make width x height pixels.
+Bytes withJpegSize(Bytes jpeg, int width, int height);
 // Offset of the first byte of entropy-coded data (just after the SOS segment).
 std::size_t jpegScanDataOffset(const Bytes& jpeg);
 

@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "formats/picture_header.h"
 #include "picture/picture.h"
 #include "pictures/picture_cases.h"
 #include "pictures/picture_fixtures.h"
@@ -33,6 +34,47 @@ TEST(PictureLoading, ValidPicturesReportTheirKindAndSize) {
     ASSERT_TRUE(result) << result.detail();
     EXPECT_EQ(result.info(), picture.expected);
   }
+}
+
+// The header reader that the Windows programs run before GDI+ agrees with
+// the loader: the same size (for an icon, the largest image, which bounds
+// what is decoded), the same coefficients, and nothing from a file cut
+// short inside its header.
+TEST(PictureHeader, ReadsTheSizeTheLoaderReportsFromBytesInMemory) {
+  for (const ValidPicture& picture : validPictures()) {
+    if (picture.bytes.empty()) continue;
+    SCOPED_TRACE(picture.fileName);
+    const auto header = formats::readPictureHeader(picture.bytes);
+    ASSERT_TRUE(header);
+    if (picture.expected.kind == PictureKind::Icon) {
+      EXPECT_GE(header->width, picture.expected.width);
+      EXPECT_GE(header->height, picture.expected.height);
+    } else {
+      EXPECT_EQ(header->width, picture.expected.width);
+      EXPECT_EQ(header->height, picture.expected.height);
+    }
+    EXPECT_EQ(header->coefficientBytes, picture.expected.jpegCoefficientBytes);
+    const std::size_t headerEnd = picture.expected.kind == PictureKind::Png ? kPngHeaderLength - 4 : 12;
+    EXPECT_FALSE(formats::readPictureHeader(std::span(picture.bytes).first(std::min(headerEnd, picture.bytes.size()))))
+        << "cut short inside its header";
+  }
+  // An icon whose directory says 16 x 16 but whose PNG image is 70000 wide.
+  Bytes icon = makeIco({{16, 16, 32, true}});
+  const std::size_t image = formats::readLE32(icon, 6 + 12);
+  for (int i = 0; i < 4; ++i) icon.at(image + 16 + i) = static_cast<std::uint8_t>(70000 >> (24 - 8 * i));
+  const auto header = formats::readPictureHeader(icon);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->width, 70000);
+  EXPECT_FALSE(formats::headerPlayable(*header));
+  // A progressive JPEG is limited by its coefficients: 8192 x 8192 at 4:2:0
+  // needs 192 MiB of them, the same picture as a baseline JPEG none.
+  const auto progressive = formats::readPictureHeader(withJpegSize(makeJpeg(16, 16, true), 8192, 8192));
+  ASSERT_TRUE(progressive);
+  EXPECT_EQ(progressive->coefficientBytes, std::int64_t{192} << 20);
+  EXPECT_FALSE(formats::headerPlayable(*progressive));
+  const auto baseline = formats::readPictureHeader(withJpegSize(makeJpeg(16, 16, false), 8192, 8192));
+  ASSERT_TRUE(baseline);
+  EXPECT_TRUE(formats::headerPlayable(*baseline));
 }
 
 TEST(PictureLoading, GifFixturesCarryTheVersionTheyClaim) {

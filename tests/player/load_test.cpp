@@ -1,6 +1,8 @@
 // Loading a whole puzzle from a puzzle program file.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "puzzle.h"
 #include "puzzle_files.h"
 #include "support/temp_dir.h"
@@ -128,16 +130,25 @@ TEST(LoadPuzzle, SaysWhyAPuzzleCannotBePlayed) {
   }
 }
 
-TEST(LoadPuzzle, TheSeedFollowsThePuzzleAndNothingElse) {
-  auto seedOf = [](const std::string& title, int pictureWidth) {
+// The cut's seed comes from what every player of the puzzle reads alike: the
+// picture's name, the counts and the applet's size; not from the page's
+// other bytes nor from the picture's, which a player may read otherwise.
+TEST(LoadPuzzle, TheSeedFollowsThePictureNameTheCountsAndTheAppletSize) {
+  auto seedOf = [](const std::function<void(testing::PageFields&)>& change, int pictureWidth = 32) {
     testing::PageFields f = fields();
-    f.title = title;
-    Made made({{"page.html", testing::puzzlePage(f)}, {"cat.bmp", solid(pictureWidth, 24, {1, 2, 3})}});
+    change(f);
+    Made made({{"page.html", testing::puzzlePage(f)}, {f.picture, solid(pictureWidth, 24, {1, 2, 3})}});
     return loadPuzzle(made.path).seed;
   };
-  EXPECT_EQ(seedOf("a", 32), seedOf("a", 32));
-  EXPECT_NE(seedOf("a", 32), seedOf("b", 32));
-  EXPECT_NE(seedOf("a", 32), seedOf("a", 40));
+  const auto same = [](testing::PageFields&) {};
+  const std::uint64_t seed = seedOf(same);
+  EXPECT_EQ(seed, formats::fnv1a64("cat.bmp\n4\n3\n32\n24"));
+  EXPECT_EQ(seed, seedOf([](testing::PageFields& f) { f.title = "another title"; }));
+  EXPECT_EQ(seed, seedOf(same, 40));  // other picture bytes
+  EXPECT_NE(seed, seedOf([](testing::PageFields& f) { f.picture = "dog.bmp"; }));
+  EXPECT_NE(seed, seedOf([](testing::PageFields& f) { f.columns = "5"; }));
+  EXPECT_EQ(seed, seedOf([](testing::PageFields& f) { f.columns = "04"; }));  // the count as read
+  EXPECT_NE(seed, seedOf([](testing::PageFields& f) { f.height = 25; }));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ struct PageFields {
   bool thumbnails = true;
   bool prescramble = false;
   std::string completion;
-  std::string title = "Zedurad Ozuruv - Click to Begin";
+  std::string title = "Tessellix Puzzle - Click to Begin";
   std::string sound;
   bool loop = false;
   std::string opening;

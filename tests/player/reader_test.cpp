@@ -157,6 +157,29 @@ TEST(Page, ReadsTheSettingsOfAPageAsTheMakerWritesIt) {
   EXPECT_EQ(s.opening, "C:\\pics\\hello.gif");
 }
 
+// The applet's size seeds the cut; it is read wherever the tag breaks its lines.
+TEST(Page, TheAppletSizeIsReadAsWritten) {
+  const struct {
+    const char* page;
+    const char* width;
+    const char* height;
+  } cases[] = {
+      {"<applet code=\"puzzle.class\"\r\nwidth=\"640\"\r\nheight=\"480\">\r\n<param name=\"picture\" value=\"a.bmp\">",
+       "640", "480"},
+      {"<APPLET code=puzzle.class HEIGHT = \"7\"\tWidth=\"1&#50;\"><param name=\"picture\" value=\"a.bmp\">", "12",
+       "7"},
+      {"<applet code=\"puzzle.class\" widths=\"3\" minheight=\"4\"><param name=\"picture\" value=\"a.bmp\">", "",
+       ""},
+      {"<param name=\"picture\" value=\"a.bmp\"> width=\"5\"", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string page = std::string(c.page) + "<param name=\"columns\" value=\"2\"><param name=\"rows\" value=\"2\">";
+    const PuzzleSettings s = settingsFromPage(page);
+    EXPECT_EQ(s.appletWidth, c.width) << c.page;
+    EXPECT_EQ(s.appletHeight, c.height) << c.page;
+  }
+}
+
 TEST(Page, DefaultsWhenOptionalParamsAreAbsent) {
   testing::PageFields f;
   f.picture = "a.bmp";
@@ -167,7 +190,7 @@ TEST(Page, DefaultsWhenOptionalParamsAreAbsent) {
   EXPECT_EQ(s.completion, "");
   EXPECT_EQ(s.sound, "");
   EXPECT_EQ(s.opening, "");
-  EXPECT_EQ(s.title, "Zedurad Ozuruv - Click to Begin");
+  EXPECT_EQ(s.title, "Tessellix Puzzle - Click to Begin");
 }
 
 TEST(Page, ValuesAreDecodedAndTagsFoundWhateverTheirSpelling) {

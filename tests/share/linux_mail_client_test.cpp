@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "make/build_fixture.h"
 #include "platform/mail.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +56,7 @@ class FakeTools {
 
 MailMessage sampleMessage(const std::string& attachment) {
   MailMessage m;
-  m.subject = "Zedurad Ozuruv";
+  m.subject = "Tessellix Puzzle";
   m.noteText = "Line one\r\n\r\n--not an option & more";
   m.recipients = {{RecipientClass::To, "ann@example.org", "SMTP:ann@example.org"},
                   {RecipientClass::Bcc, "bob@example.org", "SMTP:bob@example.org"},
@@ -73,7 +74,7 @@ TEST(LinuxMailClient, HandsTheMessageToXdgEmailAsSeparateArguments) {
   EXPECT_TRUE(client.mapiAvailable());
   EXPECT_EQ(client.sendMail(sampleMessage(attachment)), mailresult::kSuccess);
   EXPECT_EQ(tools.arguments("xdg-email"),
-            (std::vector<std::string>{"--subject", "Zedurad Ozuruv", "--body", "Line one\r\n\r\n--not an option & more",
+            (std::vector<std::string>{"--subject", "Tessellix Puzzle", "--body", "Line one\r\n\r\n--not an option & more",
                                       "--attach", attachment, "--bcc", "bob@example.org", "--cc", "cy@example.org",
                                       "ann@example.org"}));
 }
@@ -126,6 +127,67 @@ TEST(LinuxMailClient, DefaultHandlerIsWhatXdgMimeNames) {
   {
     FakeTools tools;  // no xdg-mime at all
     EXPECT_EQ(LinuxMailClient().defaultMailHandler(), "");
+  }
+}
+
+TEST(LinuxMailClient, TakesAttachmentsWhenTheDesktopNamesAMailProgramAndXdgEmailIsThere) {
+  const struct {
+    const char* handler;
+    bool xdgEmail, attaches;
+  } cases[] = {{"thunderbird.desktop", true, true}, {"org.gnome.Evolution.desktop", true, true},
+               {"Microsoft-Outlook.desktop", true, true}, {"", true, false}, {"thunderbird.desktop", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.handler) + (c.xdgEmail ? " with xdg-email" : " without xdg-email"));
+    FakeTools tools;
+    tools.addTool("xdg-mime", 0, std::string(c.handler) + "\n");
+    if (c.xdgEmail) tools.addTool("xdg-email", 0);
+    EXPECT_EQ(LinuxMailClient().takesAttachments(), c.attaches);
+  }
+}
+
+// Make Puzzle, then Send To A Friend, with the desktop's own tools stood in
+// for: a Thunderbird user gets the one-file page attached, never Cat.exe;
+// with the option off, Cat.exe is attached as before.
+TEST(LinuxMailClient, SendToAFriendAttachesTheOneFilePageThroughXdgEmail) {
+  for (const bool mailPage : {true, false}) {
+    SCOPED_TRACE(mailPage ? "one-file page" : "option off");
+    FakeTools tools;
+    tools.addTool("xdg-mime", 0, "thunderbird.desktop\n");
+    tools.addTool("xdg-email", 0);
+    testing::BuildFixture f;
+    writeFile(f.programFolder + "puzzle.js", "/* the web player */");
+    LinuxMailClient mail;
+    f.platform.mail = &mail;
+    f.options().mailpagebox.checked = mailPage;
+    f.choose(f.picture);
+    f.make("bothbutton");
+    ASSERT_TRUE(f.main().tellbutton.enabled) << f.lastBox().text;
+    f.main().click("tellbutton");
+    const auto args = tools.arguments("xdg-email");
+    const auto attach = std::find(args.begin(), args.end(), "--attach");
+    ASSERT_NE(attach, args.end());
+    ASSERT_NE(attach + 1, args.end());
+    EXPECT_EQ(*(attach + 1), f.pics + (mailPage ? "Cat.puzzle.html" : "Cat.exe"));
+    EXPECT_EQ(std::count(args.begin(), args.end(), "--attach"), 1);
+    EXPECT_TRUE(std::filesystem::exists(*(attach + 1)));
+    EXPECT_TRUE(f.shell.opened.empty());
+  }
+  {
+    // No program named: the "mailto:" address, and xdg-email is not run.
+    FakeTools tools;
+    tools.addTool("xdg-mime", 0, "");
+    tools.addTool("xdg-email", 0);
+    testing::BuildFixture f;
+    writeFile(f.programFolder + "puzzle.js", "/* the web player */");
+    LinuxMailClient mail;
+    f.platform.mail = &mail;
+    f.options().mailpagebox.checked = true;
+    f.choose(f.picture);
+    f.make("bothbutton");
+    f.main().click("tellbutton");
+    EXPECT_FALSE(tools.ran("xdg-email"));
+    ASSERT_EQ(f.shell.opened.size(), 1u);
+    EXPECT_NE(f.shell.opened[0].find("Cat.puzzle.html"), std::string::npos);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/test_mail.h"
 #include "share/mailto.h"
+#include "share/send_to_friend.h"
 #include "support/app_fixture.h"
 
 namespace tx::app {
@@ -34,14 +35,14 @@ struct FriendFixture : AppFixture {
 };
 
 const char* const kWebAddress =
-    "mailto:?subject=Zedurad%20Ozuruv&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
+    "mailto:?subject=Tessellix%20Puzzle&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
     "addresses%20of%20the%20people%20that%20you%20want%20to%20tell%20about%20this%20puzzle.%0D%0A%0D%0A2.%20Erase%20"
     "these%20instructions%2C%20and%20write%20a%20note%20about%20the%20puzzle.%0D%0A%0D%0A3.%20Include%20a%20link%20"
     "to%20your%20web%20page.%20Just%20write%20the%20URL%20%28web%20page%20address%29%20in%20your%20note.%20Or%2C%20"
     "make%20a%20Windows-based%20version%20of%20this%20puzzle%2C%20which%20can%20be%20attached%20to%20E-mail.";
 
 const char* const kAttachByHandAddress =
-    "mailto:?subject=Zedurad%20Ozuruv&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
+    "mailto:?subject=Tessellix%20Puzzle&body=Instructions%3A%0D%0A%0D%0A1.%20Select%20or%20fill%20in%20E-mail%20"
     "addresses%20of%20the%20people%20that%20you%20want%20to%20tell%20about%20this%20puzzle.%0D%0A%0D%0A2.%20Erase%20"
     "these%20instructions%2C%20and%20write%20a%20note%20about%20the%20puzzle.%0D%0A%0D%0A4.%20Attach%20%2Fhome%2Fann"
     "%2FMy%20Puzzles%20%26%20Co%2Fcat%2Bdog.exe%20to%20this%20message.%0D%0A%0D%0A%28In%20most%20E-Mail%20programs"
@@ -96,7 +97,7 @@ TEST(SendToAFriend, WindowsOrBothWithOutlookAttachesThePuzzle) {
     f.send();
     ASSERT_EQ(f.mail.sent.size(), 1u);
     const auto& m = f.mail.sent[0];
-    EXPECT_EQ(m.subject, "Zedurad Ozuruv");
+    EXPECT_EQ(m.subject, "Tessellix Puzzle");
     EXPECT_EQ(m.noteText, kMapiBody);
     EXPECT_TRUE(m.recipients.empty());
     ASSERT_EQ(m.files.size(), 1u);
@@ -138,6 +139,89 @@ TEST(SendToAFriend, FollowsTheBuildForChoiceAsItStandsNow) {
     f.send();
     EXPECT_EQ(f.shell.opened, std::vector<std::string>{kWebAddress});
     EXPECT_TRUE(f.mail.sent.empty());
+  }
+}
+
+const std::string kMailPage = "/home/ann/My Puzzles & Co/cat+dog.puzzle.html";
+const std::string kRows1To3 =
+    "Instructions:\r\n\r\n"
+    "1. Select or fill in E-mail addresses of the people that you want to tell about this puzzle.\r\n\r\n"
+    "2. Erase these instructions, and write a note about the puzzle.\r\n\r\n";
+const std::string kProgramElsewhere =
+    "Note: Mail services refuse programs, so cat+dog.exe is not part of this message. Hand it over another way, for "
+    "example on a USB stick or in a shared folder.\r\n\r\n";
+const std::string kAttachPageByHand =
+    "3. Attach " + kMailPage + " to this message.\r\n\r\n"
+    "(In most E-Mail programs, you can click a paperclip icon to attach files.)\r\n\r\n";
+const std::string kPageAttached =
+    "Note: The puzzle is attached to this E-mail message as a web page that opens in any browser, on a computer or a "
+    "phone.";
+const std::string kPageToAttach =
+    "Note: The puzzle travels as that one web page, which opens in any browser, on a computer or a phone.";
+
+// The body of a message that carries the one-file page, for each Build For
+// choice, attached by the mail program or by hand.
+TEST(SendToAFriend, BodyRowsOfTheOneFilePage) {
+  const struct {
+    bool webPage, attached;
+    std::string body;
+  } cases[] = {
+      {true, true, kRows1To3 + kPageAttached},
+      {false, true, kRows1To3 + kProgramElsewhere + kPageAttached},
+      {true, false, kRows1To3 + kAttachPageByHand + kPageToAttach},
+      {false, false, kRows1To3 + kAttachPageByHand + kProgramElsewhere + kPageToAttach},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.webPage ? "web" : "windows or both") + (c.attached ? ", attached" : ", by hand"));
+    EXPECT_EQ(share::friendBody(c.webPage, c.attached, kExe, kMailPage), c.body);
+  }
+}
+
+TEST(SendToAFriend, TheOneFilePageIsAttachedAndNeverTheProgram) {
+  for (const char* buildFor : {"webbutton", "windowsbutton", "bothbutton"}) {
+    SCOPED_TRACE(buildFor);
+    {
+      FriendFixture f;
+      f.mail.handler = "outlook.desktop";
+      f.finishBuild(buildFor);
+      f.main().mailpagefile = kMailPage;
+      f.send();
+      ASSERT_EQ(f.mail.sent.size(), 1u);
+      const auto& m = f.mail.sent[0];
+      EXPECT_EQ(m.subject, "Tessellix Puzzle");
+      ASSERT_EQ(m.files.size(), 1u);
+      EXPECT_EQ(m.files[0].pathName, kMailPage);
+      EXPECT_EQ(m.noteText, share::friendBody(std::string(buildFor) == "webbutton", true, kExe, kMailPage));
+      EXPECT_TRUE(f.shell.opened.empty());
+    }
+    {
+      // No mail program that takes attachments: the address asks for the page by hand.
+      FriendFixture f;
+      f.mail.handler = "";
+      f.finishBuild(buildFor);
+      f.main().mailpagefile = kMailPage;
+      f.send();
+      EXPECT_TRUE(f.mail.sent.empty());
+      ASSERT_EQ(f.shell.opened.size(), 1u);
+      EXPECT_EQ(f.shell.opened[0],
+                share::mailtoAddress("Tessellix Puzzle",
+                                     share::friendBody(std::string(buildFor) == "webbutton", false, kExe, kMailPage)));
+      EXPECT_NE(f.shell.opened[0].find(share::percentEncode(kMailPage)), std::string::npos);
+    }
+  }
+  {
+    // A failed hand-over names the page to attach by hand.
+    FriendFixture f;
+    f.mail.handler = "outlook.desktop";
+    f.mail.result = platform::mailresult::kFailure;
+    f.finishBuild("bothbutton");
+    f.main().mailpagefile = kMailPage;
+    f.send();
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.ui.boxes()[0].text,
+              share::mapiErrorMessage(2) + "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + kMailPage +
+                  "\r\n\r\nPublish the files of the web page puzzle:\r\n/home/ann/My Puzzles & Co/cat+dog.html\r\n"
+                  "/home/ann/My Puzzles & Co/puzzle.class\r\n/home/ann/My Puzzles & Co/puzzle.js");
   }
 }
 

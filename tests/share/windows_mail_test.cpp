@@ -64,13 +64,38 @@ TEST(WindowsMail, OurStandInGetsThePuzzleAttachedWithFlags11) {
   EXPECT_TRUE(m.ui.boxes().empty()) << m.ui.boxes().front().text;
   const std::string made = readFile(record);
   EXPECT_NE(made.find("session=0\nflags=11\nreserved=0\n"), std::string::npos) << made;
-  EXPECT_NE(made.find("subject=Zedurad Ozuruv\n"), std::string::npos) << made;
+  EXPECT_NE(made.find("subject=Tessellix Puzzle\n"), std::string::npos) << made;
   // Real line breaks on this route, and the row that says the puzzle is attached.
   EXPECT_NE(made.find("body=Instructions:\r\n\r\n1. Select or fill in E-mail addresses"), std::string::npos) << made;
   EXPECT_NE(made.find("\r\n\r\nNote: The puzzle is already attached to this E-mail message.\nrecipients=0\n"),
             std::string::npos)
       << made;
   EXPECT_NE(made.find("attachment=" + m.main().exefile + " position=-1\n"), std::string::npos) << made;
+}
+
+// With the one-file page, the message carries that page and never the
+// program, which mail services refuse, and says so.
+TEST(WindowsMail, OurStandInGetsTheOneFilePageAndNotTheProgram) {
+  OutlookMachine m;
+  if (!m.besideStandIn()) GTEST_SKIP() << "this program does not sit beside the stand-in mapi32.dll";
+  m.main().mailpagefile = m.root.file("Cat.puzzle.html");
+  tx::testing::writeFile(m.main().mailpagefile, "<!DOCTYPE html>");
+  tx::testing::TempDir dir;
+  const std::string record = dir.file("mapi.txt");
+  SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
+  m.main().click("tellbutton");
+  SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
+  EXPECT_TRUE(m.ui.boxes().empty()) << m.ui.boxes().front().text;
+  const std::string made = readFile(record);
+  EXPECT_NE(made.find("subject=Tessellix Puzzle\n"), std::string::npos) << made;
+  EXPECT_NE(made.find("\r\n\r\nNote: Mail services refuse programs, so Cat.exe is not part of this message. Hand it "
+                      "over another way, for example on a USB stick or in a shared folder.\r\n\r\n"
+                      "Note: The puzzle is attached to this E-mail message as a web page that opens in any browser, on "
+                      "a computer or a phone.\nrecipients=0\n"),
+            std::string::npos)
+      << made;
+  EXPECT_NE(made.find("attachment=" + m.main().mailpagefile + " position=-1\n"), std::string::npos) << made;
+  EXPECT_EQ(made.find("attachment=" + m.main().exefile), std::string::npos) << made;
 }
 
 TEST(WindowsMail, WinesMapiWithoutAProfileFailsAndTheFailureIsShown) {

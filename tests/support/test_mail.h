@@ -1,10 +1,12 @@
 #pragma once
 // The recording test face of the mail service: a configurable default mail
 // handler and availability, a scripted result, and every message it was given.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/mail.h"
+#include "platform/paths.h"
 
 namespace tx::platform {
 
@@ -21,6 +23,13 @@ class RecordingMailClient : public MailClient {
     return handler;
   }
   bool mapiAvailable() override { return available; }
+  // Unless a test says otherwise, the rule of the Windows face: the
+  // program's name contains "outlook".
+  std::optional<bool> attaches;
+  bool takesAttachments() override {
+    if (attaches) return *attaches;
+    return paths::lowerAZ(defaultMailHandler()).find("outlook") != std::string::npos;
+  }
   int sendMail(const MailMessage& message) override {
     sent.push_back(message);
     return result;

@@ -42,14 +42,59 @@ function wav(rate, seconds) {
   return out;
 }
 
-function makePuzzle(name, flags = [], { width = 240, height = 180 } = {}) {
+function makePuzzle(name, flags = [], { width = 240, height = 180, picture = 'Cat.bmp' } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tx-web-${name}-`));
-  const picture = path.join(dir, 'Cat.bmp');
-  writeBmp(picture, width, height, (x, y) => quadrant(x, y, width, height));
-  execFileSync(cli, ['make', '--picture', picture, '--build', 'web', ...flags],
+  writeBmp(path.join(dir, picture), width, height, (x, y) => quadrant(x, y, width, height));
+  execFileSync(cli, ['make', '--picture', path.join(dir, picture), '--build', 'web', ...flags],
     { stdio: 'pipe', env: { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') } });
-  return { dir, page: pathToFileURL(path.join(dir, 'Cat.html')).href };
+  const html = path.join(dir, picture.replace(/\.bmp$/, '.html'));
+  return { dir, html, page: pathToFileURL(html).href };
 }
+
+// Serves a folder over HTTP, as a web host would; `asked` lists the paths asked for.
+async function serve(dir) {
+  const asked = [];
+  const server = http.createServer((request, response) => {
+    asked.push(request.url);
+    const file = path.join(dir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return response.writeHead(404).end();
+    response.writeHead(200).end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { asked, url: (name) => `http://127.0.0.1:${server.address().port}/${encodeURIComponent(name)}`,
+           close: () => server.close() };
+}
+
+// The quadrant colours seen in the middles of the board's quarters.
+async function assertPictureShown(b, scale = 1) {
+  const s = await state(b);
+  const shot = await b.screenshot();
+  [[0.25, 0.25], [0.75, 0.25], [0.25, 0.75], [0.75, 0.75]].forEach(([fx, fy], i) => {
+    const at = toPage(s, fx * s.W, fy * s.H);
+    const got = shot.at(at.x * scale, at.y * scale);
+    assert.ok(near(got, QUADRANTS[i]), `quadrant ${i}: ${got}`);
+  });
+}
+
+// WCAG contrast of two sRGB colours.
+function contrast(a, b) {
+  const lum = ([r, g, bl]) => [r, g, bl].map((v) => {
+    const c = v / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// Fingers on the touch screen: each step is a list of points, one per finger.
+async function touches(b, steps) {
+  const points = (list) => list.map((p, i) => ({ x: p.x, y: p.y, id: i + 1, radiusX: 2, radiusY: 2, force: 1 }));
+  await b.page('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(steps[0]) });
+  for (const step of steps.slice(1)) await b.page('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: points(step) });
+  await b.page('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+const centreOf = (b, selector) => b.evaluate(`(() => { const r = ${player}.box.querySelector('${selector}').getBoundingClientRect();
+  return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
 
 const near = (got, want, tolerance = 6) => want.every((v, i) => Math.abs(got[i] - v) <= tolerance);
 const player = 'Tessellix.players[0]';
@@ -84,7 +129,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { page } = makePuzzle('shown');
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'preview'`);
-    assert.equal(await b.evaluate('document.title'), 'Zedurad Ozuruv - Click to Begin');
+    assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - Click to Begin');
     let s = await state(b);
     const shot = await b.screenshot();
     const middles = [[0.25, 0.25], [0.75, 0.25], [0.25, 0.75], [0.75, 0.75]];
@@ -125,7 +170,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     s = await state(b);
     assert.equal(s.pieces.filter((p) => p.placed).length, 2);
     // Reloading restores the arrangement once the debounced save has run.
-    await new Promise((r) => setTimeout(r, 1300));
+    await b.waitFor(`JSON.parse(localStorage.getItem(${player}.store.key) || '{"pieces":[]}').pieces.filter((p) => p[3]).length === 2`);
     await b.navigate(made.page);
     await b.waitFor(`${player}.phase === 'playing'`);
     const restored = await state(b);
@@ -139,7 +184,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const shot = await b.screenshot();
     const canvas = await b.evaluate(`(() => { const r = ${player}.canvas.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
     assert.ok(near(shot.at(canvas.x, canvas.y), DONE), `completion picture shown: ${shot.at(canvas.x, canvas.y)}`);
-    assert.equal(await b.evaluate(`localStorage.getItem(${player}.storageKey)`), null, 'a solved puzzle keeps no save');
+    assert.equal(await b.evaluate(`localStorage.getItem(${player}.store.key)`), null, 'a solved puzzle keeps no save');
   });
 
   await t.test('completion goes to a web address', async () => {
@@ -236,24 +281,17 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     }
   });
 
-  await t.test('from a web server: a path of the maker\'s disk is looked up beside the page', async () => {
+  await t.test('from a web server: the page names the copy beside it, not the path on the maker\'s disk', async () => {
     const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-web-maker-'));
     writeBmp(path.join(elsewhere, 'start.bmp'), 30, 20, () => DONE);
     const { dir } = makePuzzle('served', ['--opening', path.join(elsewhere, 'start.bmp')]);
     fs.rmSync(elsewhere, { recursive: true });
-    const asked = [];
-    const server = http.createServer((request, response) => {
-      asked.push(request.url);
-      const file = path.join(dir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-      if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return response.writeHead(404).end();
-      response.writeHead(200).end(fs.readFileSync(file));
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const server = await serve(dir), asked = server.asked;
     try {
-      await b.navigate(`http://127.0.0.1:${server.address().port}/Cat.html`);
+      await b.navigate(server.url('Cat.html'));
       await b.waitFor(`${player}.phase === 'opening'`);
-      assert.ok(asked.includes(pathToFileURL(path.join(elsewhere, 'start.bmp')).pathname), 'the typed path was tried first');
-      assert.ok(asked.includes('/start.bmp'), `then the file beside the page: ${asked}`);
+      assert.ok(!asked.includes(pathToFileURL(path.join(elsewhere, 'start.bmp')).pathname), 'the typed path is not asked for');
+      assert.ok(asked.includes('/start.bmp'), `the file beside the page is: ${asked}`);
       const box = await b.evaluate(`(() => { const r = ${player}.canvas.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
       assert.ok(near((await b.screenshot()).at(box.x, box.y), DONE), 'the opening picture is shown');
       await b.click(box.x, box.y);
@@ -267,10 +305,12 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { page } = makePuzzle('damaged');
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'preview'`);
-    await b.evaluate(`localStorage.setItem(${player}.storageKey, '{"version":1,"pieces":[[0,')`);
+    await b.evaluate(`localStorage.setItem(${player}.store.key, '{"version":1,"pieces":[[0,')`);
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'preview'`);
     assert.ok(b.console.some((line) => line.startsWith('Tessellix: the saved progress is ignored')), b.console.join('\n'));
+    assert.match(await b.evaluate(`${player}.status.textContent`), /saved game could not be read: a new game begins/);
+    assert.equal(await b.evaluate(`localStorage.getItem(${player}.store.key)`), null, 'the damaged save is gone');
   });
 
   await t.test('a page whose picture is missing says so', async () => {
@@ -279,5 +319,202 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     await b.navigate(page);
     const text = await b.waitFor(`document.querySelector('.tessellix-message')?.textContent`);
     assert.equal(text, 'The puzzle picture "Cat.bmp" could not be loaded.');
+  });
+  await t.test('a picture and title of any language, over HTTP and by file://: standards mode, the picture shown', async () => {
+    const title = 'Фото été — 猫 <b>&';
+    const { dir, page } = makePuzzle('utf8', ['--title', title], { picture: 'Фото_été.bmp' });
+    const server = await serve(dir);
+    try {
+      for (const url of [page, server.url('Фото_été.html')]) {
+        await b.navigate(url);
+        await b.waitFor(`${player}.phase === 'preview'`);
+        assert.equal(await b.evaluate('document.compatMode'), 'CSS1Compat', url);
+        assert.equal(await b.evaluate('document.characterSet'), 'UTF-8', url);
+        assert.equal(await b.evaluate('document.title'), title, url);
+        assert.equal(await b.evaluate(`${player}.box.querySelector('.tessellix-title').textContent`), title, url);
+        await assertPictureShown(b);
+      }
+      assert.ok(server.asked.includes('/' + encodeURIComponent('Фото_été.bmp')), server.asked.join(' '));
+    } finally {
+      server.close();
+    }
+  });
+
+  await t.test('markup in the params stays text; absurd counts are clamped; a script address is not followed', async () => {
+    const { html, page } = makePuzzle('hostile', ['--title', '<img src=x onerror="window.hacked=1">',
+      '--completion', 'javascript:window.hacked=2//www.x'], { width: 600, height: 480 });
+    const text = fs.readFileSync(html, 'utf8').replace(/(name="columns" value=")\d+/, '$199999').replace(/(name="rows" value=")\d+/, '$1-7');
+    fs.writeFileSync(html, text);
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'preview'`);
+    assert.equal(await b.evaluate('document.title'), '<img src=x onerror="window.hacked=1">');
+    assert.equal(await b.evaluate(`${player}.box.querySelectorAll('img').length`), 0, 'no element made of the title');
+    assert.deepEqual(await b.evaluate(`[${player}.cut.columns, ${player}.cut.rows]`), [50, 1]);
+    assert.equal(await b.evaluate(`${player}.address`), null);
+    assert.ok(b.console.some((line) => line.includes('is not followed')), b.console.join('\n'));
+    assert.equal(await b.evaluate('window.hacked'), undefined);
+  });
+
+  await t.test('the help reads at 4.5 : 1 or better, in a standards page and in a quirks-mode page', async () => {
+    const { html, page } = makePuzzle('help');
+    const quirks = html.replace(/\.html$/, '-old.html');
+    fs.writeFileSync(quirks, fs.readFileSync(html, 'utf8').replace(/^<!DOCTYPE html>\r\n/, '').replace(/<meta[^>]*>\r\n/g, ''));
+    for (const [url, mode] of [[page, 'CSS1Compat'], [pathToFileURL(quirks).href, 'BackCompat']]) {
+      await b.navigate(url);
+      await b.waitFor(`${player}.phase === 'preview'`);
+      assert.equal(await b.evaluate('document.compatMode'), mode);
+      await b.key('F1', 'F1');
+      const colours = await b.evaluate(`(() => {
+        const rgb = (text) => text.match(/[\\d.]+/g).map(Number);
+        const help = ${player}.help, back = rgb(getComputedStyle(help).backgroundColor);
+        const texts = [...help.querySelectorAll('*')].filter((e) => e.childElementCount === 0 && e.textContent.trim());
+        return { back, texts: texts.map((e) => rgb(getComputedStyle(e).color)) };
+      })()`);
+      assert.ok(colours.back.length === 3 || colours.back[3] === 1, `an opaque box: ${colours.back}`);
+      assert.ok(colours.texts.length >= 8);
+      for (const colour of colours.texts) {
+        const ratio = contrast(colour.slice(0, 3), colours.back.slice(0, 3));
+        assert.ok(ratio >= 4.5, `${mode}: text ${colour} on ${colours.back}: ${ratio.toFixed(2)} : 1`);
+      }
+    }
+  });
+
+  await t.test('the board fills the window and fits it again when the window changes', async () => {
+    const { page } = makePuzzle('resize');
+    const fitsInside = async () => {
+      const s = await state(b), c = (await b.evaluate(`${player}.probe()`)).canvas;
+      const table = await b.evaluate(`${player}.table`);
+      const a = toPage(s, table.x, table.y), z = toPage(s, table.x + table.w, table.y + table.h);
+      // The whole table is in sight and touches two opposite sides of the canvas.
+      assert.ok(a.x >= c.left - 0.5 && a.y >= c.top - 0.5 && z.x <= c.left + c.width + 0.5 && z.y <= c.top + c.height + 0.5);
+      assert.ok(Math.abs(z.x - a.x - c.width) < 1 || Math.abs(z.y - a.y - c.height) < 1, 'fitted');
+      return c;
+    };
+    try {
+      await b.navigate(page);
+      await b.waitFor(`${player}.phase === 'preview'`);
+      const big = await fitsInside();
+      assert.ok(big.width >= 1000 - 20 && big.height >= 800 - 120, `the canvas takes the window: ${big.width} x ${big.height}`);
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 700, height: 500, deviceScaleFactor: 1, mobile: false });
+      await b.waitFor(`${player}.cssW < 700`);
+      const small = await fitsInside();
+      assert.ok(small.width <= 700 && small.height <= 500 && small.width >= 700 - 20, `${small.width} x ${small.height}`);
+      assert.ok(await b.evaluate('document.documentElement.scrollHeight <= innerHeight'), 'the page does not scroll');
+      assert.match(await b.evaluate(`${player}.bar.textContent`), /Click the picture to begin/);
+    } finally {
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
+  });
+
+  await t.test('a phone: two fingers pinch and pan, the buttons zoom and fit, and a 3 x 2 puzzle is solved by touch and played again', async () => {
+    await b.page('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+    await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    try {
+      const { page } = makePuzzle('pinch', ['--prescrambled']);
+      await b.navigate(page);
+      await b.waitFor(`${player}.phase === 'playing'`);
+      const c = (await b.evaluate(`${player}.probe()`)).canvas;
+      assert.ok(c.width >= 390 - 20 && c.height >= 844 * 0.75, `the puzzle takes the screen: ${c.width} x ${c.height}`);
+      const buttons = await b.evaluate(`[...${player}.bar.querySelectorAll('button')].filter((e) => e.offsetParent)
+        .map((e) => { const r = e.getBoundingClientRect(); return [e.title, r.width, r.height, r.bottom]; })`);
+      assert.equal(buttons.length, 6, buttons.join(' '));
+      for (const [name, w, h, bottom] of buttons) {
+        assert.ok(w >= 44 && h >= 44, `${name}: ${w} x ${h}`);
+        assert.ok(bottom <= c.top + 0.5, `${name} keeps off the board`);
+      }
+
+      let s = await state(b);
+      const fit = s.view.s, mid = { x: c.left + c.width / 2, y: c.top + c.height / 2 };
+      const model = { x: (mid.x - s.origin.x) / fit, y: (mid.y - s.origin.y) / fit };
+      const fingers = (d, shift = 0) => [{ x: mid.x - d / 2 + shift, y: mid.y }, { x: mid.x + d / 2 + shift, y: mid.y }];
+      await touches(b, [fingers(60), fingers(80), fingers(100), fingers(120)]);
+      s = await state(b);
+      assert.ok(Math.abs(s.view.s / fit - 2) < 1e-6, `the pinch doubles the zoom: ${s.view.s / fit}`);
+      const under = toPage(s, model.x, model.y);
+      assert.ok(Math.abs(under.x - mid.x) < 0.5 && Math.abs(under.y - mid.y) < 0.5, 'about the midpoint');
+      await touches(b, [fingers(120), fingers(120, -20), fingers(120, -40)]);
+      const panned = await state(b);
+      assert.ok(Math.abs(panned.origin.x - (s.origin.x - 40)) < 0.5 && panned.view.s === s.view.s, 'two fingers pan');
+
+      const zoomed = panned.view.s;
+      // Buttons are clicked (a tap that the loaded test machine delays may count as a long press).
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Zoom out"]')));
+      assert.ok(Math.abs((await state(b)).view.s - zoomed / 1.25) < 1e-9, 'zoom out');
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Zoom in"]')));
+      assert.ok(Math.abs((await state(b)).view.s - zoomed) < 1e-9, 'zoom in');
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Fit"]')));
+      assert.equal((await state(b)).view.s, fit, 'fit');
+
+      const solvable = makePuzzle('touch-solve', ['--columns', '3', '--rows', '2', '--prescrambled']);
+      await b.navigate(solvable.page);
+      await b.waitFor(`${player}.phase === 'playing'`);
+      for (let guard = 0; guard < 12 && (s = await state(b)).phase === 'playing'; ++guard)
+        await dragTopmostHome(b, s, (from, to) => b.touchDrag(from, to));
+      assert.equal((await state(b)).phase, 'solved');
+      await b.waitFor(`${player}.phase === 'complete'`, 5000);
+      assert.match(await b.evaluate(`${player}.status.textContent`), /^Solved in 0:\d\d$/, 'the time stays in the bar');
+      await b.click(...Object.values(await centreOf(b, '.tessellix-again')));
+      s = await state(b);
+      assert.equal(s.phase, 'playing');
+      for (const p of s.pieces) {
+        assert.ok(!p.placed, 'every piece loose again');
+        assert.ok(p.x >= s.W || p.x + p.home.w <= 0 || p.y >= s.H || p.y + p.home.h <= 0, 'scattered off the board');
+      }
+      assert.match(await b.evaluate(`${player}.status.textContent`), /^0:0\d · placed 0 of 6$/);
+    } finally {
+      await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
+  });
+  await t.test('frames composited from the cached scene and the lifted group equal a fresh drawing', async () => {
+    const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'playing'`);
+    // The canvas as drawn now, and every piece drawn straight from the atlas
+    // in the game's order, the lifted group last: how many pixels differ clearly.
+    const compare = () => b.evaluate(`(() => {
+      const p = ${player}, c = p.canvas, ctx = c.getContext('2d'), r = p.renderer, g = p.game;
+      const read = () => ctx.getImageData(0, 0, c.width, c.height).data;
+      p.render();
+      const cached = read();
+      r.clear(); r.modelTransform(ctx); r.emptyTable(ctx);
+      const draw = (q) => { const e = g.homeError(q); r.atlas.draw(ctx, q, e.x, e.y); };
+      for (const group of g.groups.values()) if (group.placed) group.pieces.forEach(draw);
+      for (const id of g.order) if (id !== r.lifted) g.groups.get(id).pieces.forEach(draw);
+      if (r.lifted >= 0) g.groups.get(r.lifted).pieces.forEach(draw);
+      const fresh = read();
+      let differ = 0;
+      for (let i = 0; i < fresh.length; i += 4)
+        if (Math.abs(fresh[i] - cached[i]) + Math.abs(fresh[i + 1] - cached[i + 1]) + Math.abs(fresh[i + 2] - cached[i + 2]) > 60) ++differ;
+      return differ; })()`);
+    let s = await state(b);
+    const c = (await b.evaluate(`${player}.probe()`)).canvas;
+    for (let i = 0; i < 3; ++i)
+      await b.page('Input.dispatchMouseEvent', { type: 'mouseWheel', x: c.left + c.width / 3, y: c.top + c.height / 3, deltaX: 0, deltaY: -100 });
+    // Mid-zoom the scene is stretched; settled, it is drawn anew at the new scale.
+    await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job`);
+    { const differ = await compare(); assert.ok(differ < 40, `after a zoom: ${differ} pixels differ`); }
+    const empty = await b.evaluate(`(() => { const p = ${player}, r = p.canvas.getBoundingClientRect();
+      for (let y = 20; y < r.height; y += 9) for (let x = 20; x < r.width; x += 9)
+        if (p.game.pieceAt(p.toModel(x, y)) < 0) return { x: r.left + x, y: r.top + y }; })()`);
+    await b.drag(empty, { x: empty.x - 250, y: empty.y - 150 }, 10);
+    await b.waitFor(`!${player}.renderer.job`);
+    { const differ = await compare(); assert.ok(differ < 40, `after a pan: ${differ} pixels differ`); }
+    // Back to the whole table, a loose piece taken by its cell's middle.
+    await b.key('0', 'Digit0');
+    await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job`);
+    const { from, group } = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.canvas.getBoundingClientRect();
+      for (let q = 0; q < p.cut.count; ++q) {
+        const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
+        if (!g.group(q).placed && at.x > r.left + 40 && at.y > r.top + 40 && at.x < r.right - 40 && at.y < r.bottom - 40 &&
+            g.pieceAt(m) === q) return { from: at, group: g.groupOf[q] };
+      } })()`);
+    await b.mouse('mouseMoved', from.x, from.y, 0);
+    await b.mouse('mousePressed', from.x, from.y, 1);
+    await b.mouse('mouseMoved', from.x + 37, from.y + 23, 1);
+    await b.evaluate('new Promise(requestAnimationFrame)');
+    assert.equal(await b.evaluate(`${player}.renderer.lifted`), group, 'the group is lifted');
+    { const differ = await compare(); assert.ok(differ < 40, `while a group is dragged: ${differ} pixels differ`); }
+    await b.mouse('mouseReleased', from.x + 37, from.y + 23, 0);
   });
 });

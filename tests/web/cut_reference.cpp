@@ -1,19 +1,37 @@
-// Prints the native player's cut as JSON, for the check that puzzle.js cuts
-// alike: cut_reference WIDTH HEIGHT COLUMNS ROWS SEED
+// Prints what the native player decides, as JSON, for the checks that
+// puzzle.js decides alike:
+//   cut_reference cut WIDTH HEIGHT COLUMNS ROWS SEED   the cut of a chosen seed
+//   cut_reference page PAGE PICTURE [BOARD_W BOARD_H]  the puzzle a page makes: its
+//       seed, its grid and every piece's sides, cut on a board of the given size
+//       (the player's window) or on the picture's own
+//   cut_reference rules                                the shared game rules
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "cut.h"
+#include "formats/puzzle_rules.h"
+#include "image.h"
+#include "page.h"
 
-int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: cut_reference WIDTH HEIGHT COLUMNS ROWS SEED\n");
-    return 2;
+namespace {
+
+using namespace tx::player;
+
+std::vector<std::uint8_t> readBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cut_reference: cannot read %s\n", path);
+    std::exit(1);
   }
-  const tx::player::PuzzleCut cut(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                                  std::strtoull(argv[5], nullptr, 10));
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void printCut(const PuzzleCut& cut) {
   std::printf("[");
   for (int piece = 0; piece < cut.pieceCount(); ++piece) {
     const auto bounds = cut.bounds(piece);
@@ -24,5 +42,67 @@ int main(int argc, char** argv) {
     std::printf("]}");
   }
   std::printf("]\n");
+}
+
+int printPage(const char* pagePath, const char* picturePath, int boardWidth, int boardHeight) {
+  const auto pageBytes = readBytes(pagePath);
+  const PuzzleSettings s = settingsFromPage(std::string(pageBytes.begin(), pageBytes.end()));
+  const Image picture = decodePicture(readBytes(picturePath));
+  const int w = boardWidth > 0 ? boardWidth : picture.width, h = boardHeight > 0 ? boardHeight : picture.height;
+  const std::uint64_t seed =
+      tx::formats::fnv1a64(tx::formats::cutSeedText(s.picture, s.columns, s.rows, s.appletWidth, s.appletHeight));
+  const GridSize grid = usableGrid(w, h, s.columns, s.rows);
+  const PuzzleCut cut(w, h, grid.columns, grid.rows, seed);
+  static const char* const kEdges[] = {"flat", "tab", "blank"};
+  std::printf("{\"seed\":\"%llu\",\"columns\":%d,\"rows\":%d,\"edges\":[", static_cast<unsigned long long>(seed),
+              cut.columns(), cut.rows());
+  for (int piece = 0; piece < cut.pieceCount(); ++piece) {
+    std::printf("%s[", piece ? "," : "");
+    for (const Side side : {Side::Top, Side::Right, Side::Bottom, Side::Left})
+      std::printf("%s\"%s\"", side == Side::Top ? "" : ",", kEdges[static_cast<int>(cut.edge(piece, side))]);
+    std::printf("]");
+  }
+  std::printf("]}\n");
   return 0;
+}
+
+void printRules() {
+  namespace f = tx::formats;
+  std::printf(
+      "{\"maxColumns\":%d,\"maxRows\":%d,\"tableToBoardArea\":%.17g,\"leastRingInCells\":%.17g,"
+      "\"snapScreenPixels\":%.17g,\"snapPieceFraction\":%.17g,\"solvedSeconds\":%.17g,\"saveDelaySeconds\":%.17g,",
+      f::kMaxColumns, f::kMaxRows, f::kTableToBoardArea, f::kLeastRingInCells, f::kSnapScreenPixels,
+      f::kSnapPieceFraction, f::kSolvedSeconds, f::kSaveDelaySeconds);
+  // The address rules over texts that tell them apart (none needs escaping in JSON).
+  const char* const addresses[] = {"www.example.com/x", "HTTP://A.B", "see https://a.b/c", "http:/x", "wwwx.bmp",
+                                   "C:/pics/done.bmp", "https://x", "mail http://a and https://b", "WWW.X.ORG", ""};
+  std::printf("\"addresses\":[");
+  for (std::size_t i = 0; i < std::size(addresses); ++i) {
+    const bool web = f::isWebAddress(addresses[i]);
+    std::printf("%s[\"%s\",%s,\"%s\"]", i ? "," : "", addresses[i],
+                web ? "true" : "false", web ? f::browserAddress(addresses[i]).c_str() : "");
+  }
+  std::printf("]}\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "cut" && argc == 7) {
+    printCut(PuzzleCut(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                       std::strtoull(argv[6], nullptr, 10)));
+    return 0;
+  }
+  if (mode == "page" && (argc == 4 || argc == 6))
+    return printPage(argv[2], argv[3], argc == 6 ? std::atoi(argv[4]) : 0, argc == 6 ? std::atoi(argv[5]) : 0);
+  if (mode == "rules" && argc == 2) {
+    printRules();
+    return 0;
+  }
+  std::fprintf(stderr,
+               "usage: cut_reference cut WIDTH HEIGHT COLUMNS ROWS SEED\n"
+               "       cut_reference page PAGE PICTURE [BOARD_WIDTH BOARD_HEIGHT]\n"
+               "       cut_reference rules\n");
+  return 2;
 }

@@ -114,8 +114,9 @@ test('the table: 2.5 x the board, the view aspect, a ring of at least 1.5 cells'
   assert.ok(Math.abs(one.w - 1600) < 1e-9 && Math.abs(one.h - 1200) < 1e-9);
   const wide = m.tableRect(400, 300, 20, 40, 30);  // a very wide view
   assert.ok(wide.h >= 300 + 3 * 30 - 1e-9);
-  assert.equal(m.snapTolerance(10, 12), 4);
-  assert.equal(m.snapTolerance(100, 60), 12);
+  // Snapping: within max(10 screen pixels, a fifth of a piece as drawn), at every zoom.
+  for (const [cw, ch, scale, want] of [[10, 12, 1, 10], [100, 60, 1, 12], [100, 60, 0.5, 20], [100, 60, 4, 12],
+    [30, 30, 0.25, 40]]) assert.equal(m.snapTolerance(cw, ch, scale), want, `${cw} x ${ch} at ${scale}`);
 });
 
 // A game with every piece loose and far apart, so only what a test moves can snap.
@@ -287,6 +288,33 @@ test('the view: fit shows the table, zoom keeps the point under the pointer, lim
   assert.equal(m.zoomAbout({ ...fit, s: 6 }, 1.25, 0, 0, limits).s, 6.4, 'never larger than the limit');
   const panned = m.clampView({ s: 2, ox: 1e6, oy: -1e6 }, table, 400, 400);
   assert.deepEqual([panned.ox, panned.oy], [200, 400 - 350 * 2]);
+});
+
+test('two fingers: the point under their midpoint follows it, the scale their distance, within the limits', () => {
+  const limits = { min: 0.5, max: 4 };
+  const start = { view: { s: 1, ox: 10, oy: 20 }, mid: { x: 100, y: 100 }, distance: 50 };
+  const v = m.pinchView(start, { mid: { x: 130, y: 90 }, distance: 100 }, limits);
+  assert.equal(v.s, 2);
+  // Model point (90, 80) was under the first midpoint; it is under the new one.
+  assert.deepEqual([90 * v.s + v.ox, 80 * v.s + v.oy], [130, 90]);
+  assert.equal(m.pinchView(start, { mid: start.mid, distance: 1000 }, limits).s, 4);
+  assert.equal(m.pinchView(start, { mid: start.mid, distance: 1 }, limits).s, 0.5);
+  assert.deepEqual(m.pinchView(start, { mid: { x: 105, y: 100 }, distance: 50 }, limits), { s: 1, ox: 15, oy: 20 }, 'a pan');
+});
+
+test('the page is sent only to http and https addresses', () => {
+  for (const [text, want] of [['www.example.com/done', 'http://www.example.com/done'], ['HTTPS://x.org/a', 'https://x.org/a'],
+    ['javascript:alert("www.")', null], ['javascript:x//http://a.org/', 'http://a.org/'],
+    ['data:text/html,<p>www.</p>', null], ['JavaScript:alert(1)//https://', null], ['done.jpg', null], ['', null]])
+    assert.equal(m.completionAddress(text), want, text);
+});
+
+test('the cut seed: picture, columns, rows and the applet size, nothing else', () => {
+  const a = m.cutSeed('Фото_été.jpg', 4, 3, '640', '480');
+  assert.equal(a, m.fnv1a64('Фото_été.jpg\n4\n3\n640\n480'));
+  for (const other of [['Фото_été.JPG', 4, 3, '640', '480'], ['Фото_été.jpg', 5, 3, '640', '480'],
+    ['Фото_été.jpg', 4, 3, '641', '480'], ['Фото_été.jpg', 4, 3, '640', '']])
+    assert.notEqual(m.cutSeed(...other), a, other.join());
 });
 
 test('the solved text', () => {

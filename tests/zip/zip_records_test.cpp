@@ -5,6 +5,7 @@
 
 #include "formats/little_endian.h"
 #include "memory_file.h"
+#include "platform/paths.h"
 #include "zip/cp437.h"
 #include "zip/dos_time.h"
 #include "zip/sorted_zip.h"
@@ -94,6 +95,108 @@ TEST(ZipRecords, StoredNameUsesSlashesAndCodePage437) {
   TZipHeaderInfo accented;
   accented.SetFileName("r\xC3\xA9sum\xC3\xA9.txt");
   EXPECT_EQ(accented.FileNameLength, 10);
+}
+
+// Sizes and offsets of 4 GiB and more go to zip64 extra fields; the other
+// central extra fields read are written back as they were, and a zip64
+// end record with its locator carries counts and offsets past 32 bits.
+TEST(ZipRecords, Zip64ValuesReadBack) {
+  constexpr std::uint64_t kBig = 0x123456789ull, kBigger = 0x223456789ull, kFar = 0x323456789ull;
+  const struct {
+    const char* what;
+    std::uint64_t uncompressed, compressed, offset;
+    bool localZip64;
+  } cases[] = {
+      {"sizes and offset", kBigger, kBig, kFar, true},
+      {"offset only", 10, 8, kFar, false},
+      {"reserved sizes that stayed small", 10, 8, 0, true},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes;
+    auto stream = tx::testing::memoryStream(bytes);
+    TZipHeaderInfo h = puzzleMember();
+    h.SetLocalZip64(c.localZip64);
+    h.UncompressedSize = c.uncompressed;
+    h.CompressedSize = c.compressed;
+    h.WriteLocalHeader(*stream);
+    h.RelativeOffset = c.offset;
+    const std::uint64_t centralAt = stream->position();
+    h.WriteCentralHeader(*stream);
+    stream->seek(0);
+    TZipHeaderInfo l;
+    ASSERT_TRUE(l.ReadLocalHeader(*stream)) << c.what;
+    EXPECT_EQ(l.LocalZip64(), c.localZip64) << c.what;
+    EXPECT_EQ(l.UncompressedSize, c.uncompressed) << c.what;
+    stream->seek(static_cast<std::int64_t>(centralAt));
+    TZipHeaderInfo r;
+    ASSERT_TRUE(r.ReadCentralHeader(*stream)) << c.what;
+    EXPECT_TRUE(r.Zip64Complete()) << c.what;
+    EXPECT_EQ(r.UncompressedSize, c.uncompressed) << c.what;
+    EXPECT_EQ(r.CompressedSize, c.compressed) << c.what;
+    EXPECT_EQ(r.RelativeOffset, c.offset) << c.what;
+    EXPECT_GE(r.VersionNeeded, kVersionZip64) << c.what;
+  }
+
+  // A record read with a Unix-time field and a zip64 field holding the
+  // offset: written back byte for byte while the offset stays, and with
+  // the new offset in place when it moves.
+  Bytes central;
+  {
+    auto stream = tx::testing::memoryStream(central);
+    TZipHeaderInfo h = puzzleMember();
+    h.RelativeOffset = kFar;
+    h.WriteCentralHeader(*stream);
+  }
+  // Append a Unix-time field after the zip64 one the writer made.
+  const Bytes timeField = {0x55, 0x54, 0x05, 0x00, 0x01, 0x11, 0x22, 0x33, 0x44};
+  central.insert(central.begin() + 46 + 10 + 12, timeField.begin(), timeField.end());
+  central[30] = static_cast<std::uint8_t>(12 + timeField.size());
+  TZipHeaderInfo read;
+  {
+    auto stream = tx::testing::memoryStream(central);
+    ASSERT_TRUE(read.ReadCentralHeader(*stream));
+  }
+  EXPECT_EQ(read.RelativeOffset, kFar);
+  Bytes again;
+  {
+    auto stream = tx::testing::memoryStream(again);
+    read.WriteCentralHeader(*stream);
+  }
+  EXPECT_EQ(again, central);
+  read.RelativeOffset = kFar + 1;
+  Bytes moved;
+  {
+    auto stream = tx::testing::memoryStream(moved);
+    read.WriteCentralHeader(*stream);
+  }
+  ASSERT_EQ(moved.size(), central.size());
+  EXPECT_EQ(moved[46 + 10 + 4], (kFar + 1) & 0xFF);
+  EXPECT_TRUE(std::equal(timeField.begin(), timeField.end(), moved.begin() + 46 + 10 + 12));
+
+  // The end records.
+  Bytes ends(7, 0);
+  {
+    auto stream = tx::testing::memoryStream(ends);
+    stream->seek(7);
+    TEndCentral written;
+    written.TotalEntries = written.EntriesThisDisk = 70000;
+    written.CentralDirOffset = kFar;
+    written.CentralDirSize = 5;
+    written.WriteEndRecord(*stream);
+    stream->close();
+  }
+  EXPECT_EQ(ends.size(), 7 + kZip64EndRecordSize + kZip64LocatorSize + kEndRecordFixedSize);
+  TEndCentral found;
+  ASSERT_TRUE(found.FindEndRecord(*tx::testing::memoryStream(ends)));
+  EXPECT_TRUE(found.HadZip64);
+  EXPECT_EQ(found.TotalEntries, 70000u);
+  EXPECT_EQ(found.CentralDirOffset, kFar);
+  EXPECT_EQ(found.CentralDirSize, 5u);
+  // A locator that points at no zip64 end record is damage, not a guess.
+  ends[7] = 'X';
+  TEndCentral damaged;
+  ASSERT_TRUE(damaged.FindEndRecord(*tx::testing::memoryStream(ends)));
+  EXPECT_TRUE(damaged.Zip64Damaged);
 }
 
 TEST(ZipRecords, CentralAndLocalHeadersReadBack) {
@@ -190,7 +293,7 @@ TEST(ZipRecords, FindEndRecordOnEmptyShortAndCommentedFiles) {
   auto stream = tx::testing::memoryStream(bytes);
   TEndCentral found;
   ASSERT_TRUE(found.FindEndRecord(*stream));
-  EXPECT_EQ(found.TotalEntries, 3);
+  EXPECT_EQ(found.TotalEntries, 3u);
   EXPECT_EQ(found.CentralDirOffset, 42u);
   EXPECT_EQ(found.CentralDirSize, 58u);
   EXPECT_EQ(found.ZipCommentLength, 65535);
@@ -286,14 +389,23 @@ TEST(SortedZip, EverySortMode) {
 TEST(SortedZip, DuplicatePoliciesAndPut) {
   TSortedZip ignoring(true, TDuplicates::dupIgnore, TZipSortMode::ByName);
   EXPECT_EQ(ignoring.Add(member("", "a.txt", 0, 0, 0, 0)), 0);
-  auto twin = member("", "A.TXT", 0, 0, 0, 1);
-  EXPECT_EQ(ignoring.Add(twin.get()), -1);  // names equal without case
+  auto twin = member("", "a.txt", 0, 0, 0, 1);
+  EXPECT_EQ(ignoring.Add(twin.get()), -1);
   EXPECT_EQ(ignoring.Count(), 1);
+
+  // Names that differ only in case are one key where the file system takes
+  // them for one file; they sort together either way.
+  const auto upper = member("", "A.TXT", 0, 0, 0, 0);
+  const auto lower = member("", "a.txt", 0, 0, 0, 0);
+  const auto next = member("", "B.txt", 0, 0, 0, 0);
+  EXPECT_EQ(CompareZipHeaders(TZipSortMode::ByName, *upper, *lower) == 0, tx::paths::kFileNamesIgnoreCase);
+  EXPECT_LT(CompareZipHeaders(TZipSortMode::ByName, *lower, *next), 0);
+  EXPECT_LT(CompareZipHeaders(TZipSortMode::ByName, *upper, *next), 0);
 
   TSortedZip failing(true, TDuplicates::dupError, TZipSortMode::ByName);
   failing.Add(member("", "a.txt", 0, 0, 0, 0));
   try {
-    failing.Add(member("", "A.txt", 0, 0, 0, 0));
+    failing.Add(member("", "a.txt", 0, 0, 0, 0));
     FAIL() << "duplicate accepted";
   } catch (const EListError& e) {
     EXPECT_STREQ(e.what(), "Duplicate Object index");
@@ -312,7 +424,7 @@ TEST(SortedZip, DuplicatePoliciesAndPut) {
   EXPECT_EQ(accepting.Add(member("", "A.TXT", 0, 0, 0, 3)), 0);
   int index = -1;
   TZipHeaderInfo key;
-  key.SetFileName("b.TXT");
+  key.SetFileName("b.txt");
   EXPECT_TRUE(accepting.Find(key, index));
   EXPECT_EQ(index, 2);
 }

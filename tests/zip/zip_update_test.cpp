@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include "deflate_support.h"
 #include "writer_fixture.h"
 #include "platform/paths.h"
@@ -179,7 +182,7 @@ TEST_F(UpdateTest, OldPrefixIsDropped) {
   EXPECT_EQ(reading.members[0].headerOffset, 0u);
 }
 
-TEST_F(UpdateTest, CommentIsKeptByTheComponentButNotAfterANewName) {
+TEST_F(UpdateTest, CommentIsKeptThroughUpdates) {
   writeBaseArchive();
   zip.SetZipName(archive());
   zip.FilesList = {make("d.txt", "delta")};
@@ -189,12 +192,13 @@ TEST_F(UpdateTest, CommentIsKeptByTheComponentButNotAfterANewName) {
   zip.SetZipName(dir.file("elsewhere.zip"));
   EXPECT_EQ(checkArchive(archive()).comment, "puzzle archive");
 
-  // After SetZipName the comment is not carried into the updated archive.
+  // The archive's comment is read from the file and carried into the
+  // updated archive, also when its directory was never read before.
   zip.SetZipName(archive());
   zip.FilesList = {make("e.txt", "echo")};
   EXPECT_EQ(zip.Zip(), 1);
   const auto reading = checkArchive(archive());
-  EXPECT_EQ(reading.comment, "");
+  EXPECT_EQ(reading.comment, "puzzle archive");
   EXPECT_EQ(reading.members.size(), 5u);
 }
 
@@ -390,6 +394,38 @@ TEST_F(UpdateTest, PlantedLinksAreNeverFollowed) {
   }
 }
 #endif
+
+// Two updates of one archive at once take turns on the archive's lock:
+// the second starts while the first is inside its update, waits, then
+// reads the archive the first delivered. Neither file is lost.
+TEST_F(UpdateTest, TwoUpdatesAtOnceKeepBothFiles) {
+  writeBaseArchive();
+  const std::string d = make("d.txt", "delta", kNew);
+  const std::string e = make("e.txt", "echo", kNew);
+  tx::platform::SandboxFiles otherFiles(dir.folder(), dir.folder() + "win2");
+  tx::platform::ScriptedUi otherUi;
+  TZADEva other(otherFiles, otherUi);
+  other.TempPath = dir.file("tmp");
+  other.SetZipName(archive());
+  other.FilesList = {e};
+  std::thread second;
+  int secondAdded = -1;
+  zip.OnStartZip = [&](TZADEva&, const std::string&, TZipHeaderInfo&, bool&) {
+    if (second.joinable()) return;
+    second = std::thread([&] { secondAdded = other.Zip(); });
+    // Time for the second update to read the archive, were it not locked.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  zip.SetZipName(archive());
+  zip.FilesList = {d};
+  EXPECT_EQ(zip.Zip(), 1);
+  second.join();
+  EXPECT_EQ(secondAdded, 1);
+  const auto reading = checkArchive(archive());
+  ASSERT_EQ(reading.members.size(), 5u);
+  EXPECT_NE(reading.find("d.txt"), nullptr);
+  EXPECT_NE(reading.find("e.txt"), nullptr);
+}
 
 }  // namespace
 }  // namespace tx::zip

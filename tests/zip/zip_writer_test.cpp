@@ -97,7 +97,9 @@ TEST_F(WriterTest, MissingFileGivesAnArchiveOfOneEndRecord) {
   checkArchive(dir.file("out.zip"));
 }
 
-TEST_F(WriterTest, DuplicateStoredNamesAreLeftOutWhateverTheirCase) {
+// Stored names are compared as the file system compares file names: names
+// that differ only in case are two files on Linux, one on Windows.
+TEST_F(WriterTest, DuplicateStoredNamesAreLeftOutAsTheFileSystemComparesThem) {
   const std::string first = make("one/Readme.TXT", "first");
   const std::string second = make("two/readme.txt", "second");
   std::vector<int> reasons;
@@ -107,10 +109,15 @@ TEST_F(WriterTest, DuplicateStoredNamesAreLeftOutWhateverTheirCase) {
   };
   zip.SetZipName(dir.file("out.zip"));
   zip.FilesList = {first, first, second};
-  EXPECT_EQ(zip.Zip(), 1);
-  EXPECT_EQ(reasons, (std::vector<int>{kSkipDuplicateName, kSkipDuplicateName}));
+  const bool oneName = tx::paths::kFileNamesIgnoreCase;
+  EXPECT_EQ(zip.Zip(), oneName ? 1 : 2);
+  EXPECT_EQ(reasons, (oneName ? std::vector<int>{kSkipDuplicateName, kSkipDuplicateName}
+                              : std::vector<int>{kSkipDuplicateName}));
   const auto reading = checkArchive(dir.file("out.zip"));
-  ASSERT_EQ(reading.members.size(), 1u);
+  ASSERT_EQ(reading.members.size(), oneName ? 1u : 2u);
+  if (!oneName) {
+    EXPECT_EQ(reading.members[1].data, "second");
+  }
   EXPECT_EQ(reading.members[0].name, "Readme.TXT");
   EXPECT_EQ(reading.members[0].data, "first");
 }

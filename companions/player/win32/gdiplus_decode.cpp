@@ -1,16 +1,35 @@
 // Pictures on Windows: GDI+ decodes every kind the maker accepts (BMP,
-// JPEG, GIF, ICO, PNG, WMF, EMF). The picture is drawn onto white in a
-// 24-bit bitmap, which flattens transparency and renders metafiles, and the
-// rows are copied out as RGB. Metafiles are loaded from a file with
-// Image::FromFile: Wine's Bitmap refuses an EMF that Image renders.
+// JPEG, GIF, ICO, PNG, WMF, EMF), but it decodes a picture whole as soon as
+// it opens it, before anyone can ask its size. So the size is read from the
+// header first (formats/picture_header.h) and a picture too large to play
+// is refused before GDI+ sees a byte of it.
+//
+// What comes out is no larger than the view needs:
+// - a raster picture is read a band of rows at a time (so no converted copy
+//   of the whole is made) into a reduced canvas that averages blocks of
+//   pixels, transparent parts composed over white. JPEG and PNG are read
+//   through WIC, the Windows Imaging Component that GDI+ itself decodes
+//   with: GDI+ would keep a copy of the whole picture beside WIC's, WIC
+//   alone hands out bands (on Windows it decodes no more than they need;
+//   Wine's decodes the whole once). The other kinds go through GDI+;
+// - a metafile is played record by record straight onto a canvas of the
+//   size it will be shown at, and playing stops after a bounded number of
+//   records or a bounded time: what was drawn by then is the picture.
+// Metafiles are loaded from a file with Image::FromFile: Wine's Bitmap
+// refuses an EMF that Image renders.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
+#include <wincodec.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
+#include "formats/picture_header.h"
 #include "image.h"
+#include "reduce.h"
 #include "win32/wide.h"
 
 namespace tx::player {
@@ -19,21 +38,23 @@ namespace {
 
 namespace gp = Gdiplus;
 
-bool isMetafile(std::span<const std::uint8_t> b) {
-  const auto le32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
-  };
-  if (b.size() >= 44 && le32(0) == 1 && std::memcmp(b.data() + 40, " EMF", 4) == 0) return true;  // enhanced
-  if (b.size() >= 4 && le32(0) == 0x9AC6CDD7) return true;                                        // placeable WMF
-  return b.size() >= 18 && (b[0] == 1 || b[0] == 2) && b[1] == 0 && b[2] == 9 && b[3] == 0;        // plain WMF
+// Playing a metafile stops after this many records or this long; a real
+// drawing of many records draws small ones, a hostile one large ones.
+constexpr std::int64_t kMaxMetafileRecords = 100'000;
+constexpr double kMaxMetafileSeconds = 2.0;
+// Rows of a raster picture copied out of GDI+ at a time.
+constexpr int kBandRows = 64;
+
+bool isMetafile(formats::PictureFormat format) {
+  return format == formats::PictureFormat::Metafile || format == formats::PictureFormat::EnhancedMetafile;
 }
 
 // The picture as GDI+ sees it; a metafile through a scratch file, deleted
 // once GDI+ lets go of it.
 class SourcePicture {
  public:
-  explicit SourcePicture(std::span<const std::uint8_t> bytes) {
-    if (isMetafile(bytes)) {
+  SourcePicture(std::span<const std::uint8_t> bytes, bool metafile) {
+    if (metafile) {
       scratch_ = win32::writeTemporaryFile(bytes.data(), static_cast<DWORD>(bytes.size()));
       if (scratch_.empty()) throw DecodeError("the picture cannot be read: no room for it in the temporary folder");
       image_.reset(gp::Image::FromFile(scratch_.c_str()));
@@ -45,10 +66,11 @@ class SourcePicture {
     GlobalUnlock(memory_);
     if (CreateStreamOnHGlobal(memory_, TRUE, &stream_) != S_OK) throw DecodeError("the picture cannot be read");
     memory_ = nullptr;  // the stream owns it now
-    image_.reset(gp::Image::FromStream(stream_));
+    bitmap_.reset(gp::Bitmap::FromStream(stream_));
   }
   ~SourcePicture() {
     image_.reset();
+    bitmap_.reset();
     if (stream_) stream_->Release();
     if (memory_) GlobalFree(memory_);
     if (!scratch_.empty()) DeleteFileW(scratch_.c_str());
@@ -56,37 +78,145 @@ class SourcePicture {
   SourcePicture(const SourcePicture&) = delete;
   SourcePicture& operator=(const SourcePicture&) = delete;
 
-  gp::Image* image() const { return image_ && image_->GetLastStatus() == gp::Ok ? image_.get() : nullptr; }
+  gp::Image* metafile() const { return image_ && image_->GetLastStatus() == gp::Ok ? image_.get() : nullptr; }
+  gp::Bitmap* bitmap() const { return bitmap_ && bitmap_->GetLastStatus() == gp::Ok ? bitmap_.get() : nullptr; }
 
  private:
   std::wstring scratch_;
   HGLOBAL memory_ = nullptr;
   IStream* stream_ = nullptr;
   std::unique_ptr<gp::Image> image_;
+  std::unique_ptr<gp::Bitmap> bitmap_;
 };
 
-}  // namespace
+[[noreturn]] void cannotShow() { throw DecodeError("the picture is damaged or of a kind Windows cannot show"); }
 
-Image decodeSystemPicture(std::span<const std::uint8_t> bytes) {
-  SourcePicture source(bytes);
-  gp::Image* picture = source.image();
-  if (!picture) throw DecodeError("the picture is damaged or of a kind Windows cannot show");
-  const std::int64_t width = picture->GetWidth(), height = picture->GetHeight();
-  checkPictureSize(width, height);  // before anything of that size is made
+// Over white: what a transparent part of the picture shows.
+std::uint8_t overWhite(unsigned value, unsigned alpha) {
+  return static_cast<std::uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
 
-  gp::Bitmap canvas(static_cast<INT>(width), static_cast<INT>(height), PixelFormat24bppRGB);
+Image rasterPicture(gp::Bitmap& bitmap, Size box) {
+  const int width = static_cast<int>(bitmap.GetWidth()), height = static_cast<int>(bitmap.GetHeight());
+  checkPictureSize(width, height);
+  ReducedCanvas picture(width, height, reductionFactor(width, height, box), 0xFF);
+  for (int top = 0; top < height; top += kBandRows) {
+    gp::Rect band(0, top, width, std::min(kBandRows, height - top));
+    gp::BitmapData data;
+    if (bitmap.LockBits(&band, gp::ImageLockModeRead, PixelFormat32bppARGB, &data) != gp::Ok)
+      throw DecodeError("the picture does not fit into memory");
+    for (int y = 0; y < band.Height; ++y) {
+      const auto* p = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
+      for (int x = 0; x < width; ++x, p += 4)  // blue, green, red, alpha
+        picture.add(x, top + y, overWhite(p[2], p[3]), overWhite(p[1], p[3]), overWhite(p[0], p[3]));
+    }
+    bitmap.UnlockBits(&data);
+  }
+  return picture.finish();
+}
+
+// COM objects released when they go.
+struct Releaser {
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename T>
+using Com = std::unique_ptr<T, Releaser>;
+
+template <typename T>
+Com<T> held(T* object) {
+  return Com<T>(object);
+}
+
+// COM for one decode (WIC runs on it); nothing to undo when the thread had it.
+class ComApartment {
+ public:
+  ComApartment() : started_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComApartment() {
+    if (started_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool started_;
+};
+
+Image wicPicture(std::span<const std::uint8_t> bytes, Size box) {
+  ComApartment com;
+  IWICImagingFactory* factoryPointer = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(&factoryPointer))))
+    throw DecodeError("the system's picture decoders cannot start");
+  const Com<IWICImagingFactory> factory = held(factoryPointer);
+  IWICStream* streamPointer = nullptr;
+  if (FAILED(factory->CreateStream(&streamPointer))) cannotShow();
+  const Com<IWICStream> stream = held(streamPointer);
+  if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
+    cannotShow();
+  IWICBitmapDecoder* decoderPointer = nullptr;
+  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoderPointer)))
+    cannotShow();
+  const Com<IWICBitmapDecoder> decoder = held(decoderPointer);
+  IWICBitmapFrameDecode* framePointer = nullptr;
+  if (FAILED(decoder->GetFrame(0, &framePointer))) cannotShow();
+  const Com<IWICBitmapFrameDecode> frame = held(framePointer);
+  UINT width = 0, height = 0;
+  if (FAILED(frame->GetSize(&width, &height))) cannotShow();
+  checkPictureSize(width, height);
+  IWICFormatConverter* converterPointer = nullptr;
+  if (FAILED(factory->CreateFormatConverter(&converterPointer))) cannotShow();
+  const Com<IWICFormatConverter> converter = held(converterPointer);
+  if (FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                   WICBitmapPaletteTypeCustom)))
+    cannotShow();
+
+  ReducedCanvas picture(static_cast<int>(width), static_cast<int>(height),
+                        reductionFactor(width, height, box), 0xFF);
+  const UINT stride = width * 4;
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(stride) * kBandRows);
+  for (UINT top = 0; top < height; top += kBandRows) {
+    const WICRect rows{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min<UINT>(kBandRows, height - top))};
+    if (FAILED(converter->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
+    for (INT y = 0; y < rows.Height; ++y) {
+      const std::uint8_t* p = band.data() + static_cast<std::size_t>(y) * stride;
+      for (UINT x = 0; x < width; ++x, p += 4)  // blue, green, red, alpha
+        picture.add(x, top + y, overWhite(p[2], p[3]), overWhite(p[1], p[3]), overWhite(p[0], p[3]));
+    }
+  }
+  return picture.finish();
+}
+
+struct Playing {
+  gp::Metafile* metafile;
+  std::int64_t records = 0;
+  std::chrono::steady_clock::time_point until;
+};
+
+BOOL CALLBACK playRecord(gp::EmfPlusRecordType type, UINT flags, UINT size, const BYTE* data, VOID* context) {
+  auto* playing = static_cast<Playing*>(context);
+  playing->metafile->PlayRecord(type, flags, size, data);
+  return ++playing->records < kMaxMetafileRecords && std::chrono::steady_clock::now() < playing->until;
+}
+
+// The metafile drawn onto white at `size`.
+Image metafilePicture(gp::Image& image, Size size) {
+  gp::Bitmap canvas(size.width, size.height, PixelFormat24bppRGB);
   if (canvas.GetLastStatus() != gp::Ok) throw DecodeError("the picture does not fit into memory");
   {
     gp::Graphics graphics(&canvas);
     graphics.Clear(gp::Color(255, 255, 255, 255));
-    if (graphics.DrawImage(picture, 0, 0, static_cast<INT>(width), static_cast<INT>(height)) != gp::Ok)
-      throw DecodeError("the picture is damaged or of a kind Windows cannot show");
+    const gp::Rect whole(0, 0, size.width, size.height);
+    Playing playing{static_cast<gp::Metafile*>(&image), 0,
+                    std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                           std::chrono::duration<double>(kMaxMetafileSeconds))};
+    if (graphics.EnumerateMetafile(playing.metafile, whole, playRecord, &playing) != gp::Ok && playing.records == 0)
+      cannotShow();
   }
-  gp::Rect whole(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+  gp::Rect whole(0, 0, size.width, size.height);
   gp::BitmapData data;
   if (canvas.LockBits(&whole, gp::ImageLockModeRead, PixelFormat24bppRGB, &data) != gp::Ok)
     throw DecodeError("the picture does not fit into memory");
-  Image out(static_cast<int>(width), static_cast<int>(height));
+  Image out(size.width, size.height);
   for (int y = 0; y < out.height; ++y) {
     const auto* row = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
     std::uint8_t* to = out.pixel(0, y);
@@ -98,6 +228,32 @@ Image decodeSystemPicture(std::span<const std::uint8_t> bytes) {
   }
   canvas.UnlockBits(&data);
   return out;
+}
+
+}  // namespace
+
+Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
+  const std::optional<formats::PictureHeader> header = formats::readPictureHeader(bytes);
+  if (!header) cannotShow();
+  checkPictureSize(header->width, header->height);  // before GDI+ makes anything of that size
+  if (!formats::jpegCoefficientsPlayable(header->coefficientBytes))
+    throw DecodeError("the progressive picture is too large (" + std::to_string(header->width) + " x " +
+                      std::to_string(header->height) + ")");
+  if (header->format == formats::PictureFormat::Jpeg || header->format == formats::PictureFormat::Png)
+    return wicPicture(bytes, box);
+  const bool metafile = isMetafile(header->format);
+  SourcePicture source(bytes, metafile);
+  if (!metafile) {
+    gp::Bitmap* bitmap = source.bitmap();
+    if (!bitmap) cannotShow();
+    return rasterPicture(*bitmap, box);
+  }
+  gp::Image* image = source.metafile();
+  if (!image) cannotShow();
+  const Size size = box.empty() ? Size{static_cast<int>(header->width), static_cast<int>(header->height)}
+                                : fitInto(static_cast<int>(header->width), static_cast<int>(header->height), box.width,
+                                          box.height, false);
+  return metafilePicture(*image, size);
 }
 
 }  // namespace tx::player

@@ -14,12 +14,14 @@ const CHROMIUM = process.env.TX_CHROMIUM || '/usr/bin/chromium';
 class Browser {
   static available() { return fs.existsSync(CHROMIUM); }
 
-  static async launch({ width = 1000, height = 800, scale = 1 } = {}) {
+  // `fileAccess`: a page opened by file:// may read the files beside it, as
+  // the web page puzzle needs; without it, only the page itself.
+  static async launch({ width = 1000, height = 800, scale = 1, fileAccess = true } = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-chromium-'));
     const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-default-browser-check', '--mute-audio',
-      '--allow-file-access-from-files', '--remote-debugging-pipe', `--user-data-dir=${profile}`,
-      `--window-size=${width},${height}`, 'about:blank'];
+      '--remote-debugging-pipe', `--user-data-dir=${profile}`, `--window-size=${width},${height}`, 'about:blank'];
+    if (fileAccess) args.unshift('--allow-file-access-from-files');
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
     const child = spawn(CHROMIUM, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     const browser = new Browser(child, profile);

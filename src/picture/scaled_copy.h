@@ -1,0 +1,36 @@
+#pragma once
+// A smaller JPEG copy of a picture, made in memory: for the one-file page
+// for e-mail, whose size a picture straight from a camera would push past
+// what mail services carry. Nothing is written to disk here, so a failed
+// copy leaves no file behind.
+//
+// Linux: libjpeg-turbo decodes a JPEG picture at 1/8 to 8/8 of its size (its
+// DCT scaling, which skips most of the work of a full decode) and encodes the
+// result. Windows: GDI+ decodes the picture, draws it smaller with its
+// high-quality filter and encodes it with its JPEG encoder.
+#include <optional>
+#include <string>
+
+#include "platform/files.h"
+
+namespace tx::picture {
+
+struct ScaledCopy {
+  std::string bytes;  // a JPEG file
+  int width = 0;
+  int height = 0;
+};
+
+// JPEG quality of the copy: photographs show no loss to the eye at this setting.
+inline constexpr int kScaledCopyQuality = 85;
+
+// A copy whose longest side is at most `maxSide` pixels; nothing and the
+// reason in `why` when the picture cannot be read or scaled.
+std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
+                                         std::string& why);
+
+// The DCT scaling numerator (over 8): the largest that brings both sides to
+// at most `maxSide`; 1 when even an eighth does not.
+int dctScaleNumerator(int width, int height, int maxSide);
+
+}  // namespace tx::picture

@@ -1,0 +1,133 @@
+// The copy through GDI+: the picture is decoded from a stream over its
+// bytes, drawn at the smaller size with the high-quality bicubic filter, and
+// saved into a memory stream by the JPEG encoder at kScaledCopyQuality.
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "picture/scaled_copy.h"
+
+namespace tx::picture {
+
+namespace {
+
+namespace gp = Gdiplus;
+
+bool gdiplusStarted() {
+  static const bool started = [] {
+    ULONG_PTR token = 0;
+    gp::GdiplusStartupInput input;
+    return gp::GdiplusStartup(&token, &input, nullptr) == gp::Ok;
+  }();
+  return started;
+}
+
+struct StreamReleaser {
+  void operator()(IStream* stream) const { stream->Release(); }
+};
+using Stream = std::unique_ptr<IStream, StreamReleaser>;
+
+// A memory stream, holding `bytes` when some are given.
+Stream memoryStream(const std::vector<std::uint8_t>& bytes) {
+  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::max<std::size_t>(bytes.size(), 1));
+  if (!memory) return nullptr;
+  if (!bytes.empty()) {
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+  }
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(memory, TRUE, &stream) != S_OK) {
+    GlobalFree(memory);
+    return nullptr;
+  }
+  if (bytes.empty()) {
+    ULARGE_INTEGER none{};
+    stream->SetSize(none);
+  }
+  return Stream(stream);
+}
+
+std::optional<CLSID> jpegEncoder() {
+  UINT count = 0, size = 0;
+  if (gp::GetImageEncodersSize(&count, &size) != gp::Ok || size == 0) return std::nullopt;
+  std::vector<std::uint8_t> buffer(size);
+  auto* codecs = reinterpret_cast<gp::ImageCodecInfo*>(buffer.data());
+  if (gp::GetImageEncoders(count, size, codecs) != gp::Ok) return std::nullopt;
+  for (UINT i = 0; i < count; ++i)
+    if (codecs[i].FormatID == gp::ImageFormatJPEG) return codecs[i].Clsid;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
+                                         std::string& why) {
+  if (!gdiplusStarted()) {
+    why = "the system's picture coders cannot start.";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = platform::readWholeFile(files, path);
+  } catch (const platform::FileError& error) {
+    why = error.what();
+    return std::nullopt;
+  }
+  const Stream input = memoryStream(bytes);
+  if (!input) {
+    why = "the picture does not fit into memory.";
+    return std::nullopt;
+  }
+  gp::Bitmap picture(input.get(), FALSE);
+  if (picture.GetLastStatus() != gp::Ok || picture.GetWidth() == 0 || picture.GetHeight() == 0) {
+    why = "the picture cannot be decoded.";
+    return std::nullopt;
+  }
+  const double factor = std::min(1.0, static_cast<double>(maxSide) / std::max(picture.GetWidth(), picture.GetHeight()));
+  const int width = std::max(1, static_cast<int>(picture.GetWidth() * factor));
+  const int height = std::max(1, static_cast<int>(picture.GetHeight() * factor));
+  gp::Bitmap smaller(width, height, PixelFormat24bppRGB);
+  {
+    gp::Graphics canvas(&smaller);
+    canvas.SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
+    canvas.SetPixelOffsetMode(gp::PixelOffsetModeHighQuality);
+    if (canvas.DrawImage(&picture, 0, 0, width, height) != gp::Ok) {
+      why = "the picture cannot be drawn smaller.";
+      return std::nullopt;
+    }
+  }
+  const auto encoder = jpegEncoder();
+  const Stream output = memoryStream({});
+  if (!encoder || !output) {
+    why = "the system has no JPEG encoder.";
+    return std::nullopt;
+  }
+  ULONG quality = kScaledCopyQuality;
+  gp::EncoderParameters parameters{};
+  parameters.Count = 1;
+  parameters.Parameter[0].Guid = gp::EncoderQuality;
+  parameters.Parameter[0].Type = gp::EncoderParameterValueTypeLong;
+  parameters.Parameter[0].NumberOfValues = 1;
+  parameters.Parameter[0].Value = &quality;
+  if (smaller.Save(output.get(), &*encoder, &parameters) != gp::Ok) {
+    why = "the JPEG encoder failed.";
+    return std::nullopt;
+  }
+  HGLOBAL memory = nullptr;
+  STATSTG stat{};
+  if (GetHGlobalFromStream(output.get(), &memory) != S_OK || output->Stat(&stat, STATFLAG_NONAME) != S_OK) {
+    why = "the JPEG copy cannot be read back.";
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(stat.cbSize.QuadPart);
+  ScaledCopy copy{std::string(static_cast<const char*>(GlobalLock(memory)), size), width, height};
+  GlobalUnlock(memory);
+  return copy;
+}
+
+}  // namespace tx::picture
