@@ -162,20 +162,7 @@ std::optional<std::string> readProgressFile(const std::string& path) {
 
 bool writeProgressFile(const std::string& path, const std::string& text, std::string& why) {
   createFolders(parentFolder(path));
-  const std::string temporary = path + ".new";
-  removeFile(temporary);
-  if (!writeWholeFile(temporary, text)) {
-    why = "cannot write " + temporary;
-    removeFile(temporary);
-    return false;
-  }
-  std::string reason;
-  if (!renameOver(temporary, path, reason)) {
-    why = "cannot replace " + path + ": " + reason;
-    removeFile(temporary);
-    return false;
-  }
-  return true;
+  return replaceWholeFile(path, text, why);
 }
 
 void removeProgressFile(const std::string& path) { removeFile(path); }

@@ -2,7 +2,8 @@
 // The few file operations the player's kept games need, on UTF-8 paths.
 // std::filesystem would do, but on Windows it drags the C++ library's whole
 // locale machinery into every puzzle; these go straight to the wide Win32
-// calls there and to POSIX elsewhere.
+// calls there (small_files_windows.cpp) and to POSIX elsewhere
+// (small_files_linux.cpp).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,12 +23,14 @@ std::string joinPath(const std::string& folder, std::string_view name, char sepa
 std::string parentFolder(const std::string& path);
 
 // The whole of a regular file; nullopt when there is none, it is something
-// else (a folder), it is larger than `largest` bytes or cannot be read.
+// else (a folder, a FIFO: opening never waits), it is larger than `largest`
+// bytes or cannot be read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t largest);
-// Creates or truncates the file and writes `bytes`; false when any of it fails.
-bool writeWholeFile(const std::string& path, std::string_view bytes);
-// Moves `from` over `to`, replacing it; false with the system's reason in `why`.
-bool renameOver(const std::string& from, const std::string& to, std::string& why);
+// Puts `bytes` at `path` whole: written to a new file of a unique name in the
+// same folder, created exclusively, then renamed over `path`. Two writers at
+// once never share a file, and a reader sees the old text or a new one,
+// never a mix. False with the reason in `why`; no temporary file is left.
+bool replaceWholeFile(const std::string& path, std::string_view bytes, std::string& why);
 // False when there was nothing to remove or it could not be removed.
 bool removeFile(const std::string& path);
 // The folder and any missing parents; folders that exist already are fine.

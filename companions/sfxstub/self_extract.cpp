@@ -17,14 +17,25 @@ std::string fileCount(std::size_t count) { return std::to_string(count) + (count
 // the run ends, however it ends.
 class PrivateFolder {
  public:
-  PrivateFolder() : path_(makePrivateFolder(temporaryFolder())) {}
-  ~PrivateFolder() { removeTree(path_); }
+  PrivateFolder() : path_(makePrivateFolder(temporaryFolder())) {
+    try {
+      mark_.emplace(path_);
+    } catch (...) {
+      removeTree(path_);
+      throw;
+    }
+  }
+  ~PrivateFolder() {
+    mark_.reset();  // a held mark cannot be deleted on Windows
+    removeTree(path_);
+  }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
+  std::optional<FolderMark> mark_;
 };
 
 }  // namespace
@@ -49,6 +60,8 @@ std::optional<int> selfExtract(const std::string& ownPath, const std::vector<std
     makeFolders(folder);
   }
   extractAll(self, layout, folder, config.overwriteMode(), user);
+  // Asked to end while unpacking: nothing is started, and the folder goes.
+  if (terminationRequested()) return kStubFailed;
 
   std::vector<std::string> command = splitCommandLine(config.cmdLine);
   if (command.empty()) return 0;

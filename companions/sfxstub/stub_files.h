@@ -41,8 +41,38 @@ std::string absolutePath(const std::string& path);
 // The user's temporary folder, absolute.
 std::string temporaryFolder();
 
-// A new folder only the user can enter, under `parent`.
+// A new folder "puzzle-..." only the user can enter, under `parent`. The
+// folders of that name that killed runs left there are removed first: every
+// such folder carries the mark ".owner" with its owner's process id, which
+// the owner holds locked (on Windows: open, so nobody can delete it) for as
+// long as it runs, and which the system lets go however the owner ends. A
+// folder without a mark counts as stale once it stood unchanged for a while.
 std::string makePrivateFolder(const std::string& parent);
+
+// The mark of the folder this run owns, held until it goes. On Linux the
+// command the run starts shares the lock, so a puzzle still playing keeps
+// its folder even when the stub itself was killed.
+class FolderMark {
+ public:
+  explicit FolderMark(const std::string& folder);
+  ~FolderMark();
+  FolderMark(const FolderMark&) = delete;
+  FolderMark& operator=(const FolderMark&) = delete;
+
+ private:
+  std::intptr_t handle_;
+};
+
+// From here on, a request to end the run (Linux: SIGTERM, SIGHUP, SIGINT)
+// is passed on to the running command, which is waited for; the run then
+// unwinds and cleans up, and ends as the request asked (endIfRequested). On
+// Windows the command is tied to the run instead: when the run ends, however
+// it ends, the command ends with it.
+void catchTermination();
+// Whether a request to end the run has come.
+bool terminationRequested();
+// Ends the run as the request asked, when one came; returns otherwise.
+void endIfRequested();
 
 // Removes `path` and everything in it, never following a link out of it.
 // Best effort: what cannot be removed stays.

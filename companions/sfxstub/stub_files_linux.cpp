@@ -1,7 +1,10 @@
 // The self-extractor's Linux face: files through POSIX calls, the program
 // started with posix_spawn.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "byte_source.h"
@@ -32,7 +36,83 @@ mode_t currentUmask() {
   return mask;
 }
 
+constexpr const char* kPrivatePrefix = "puzzle-";
+constexpr const char* kOwnerMark = ".owner";
+constexpr std::time_t kUnmarkedGraceSeconds = 120;
+
+// Whether `folder` is a folder of this user whose owner has gone: its mark
+// is not locked by anyone, or it has none and has not changed for a while.
+bool ownerGone(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  const int mark = ::open((folder + "/" + kOwnerMark).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (mark < 0) return errno == ENOENT && std::time(nullptr) - st.st_mtime > kUnmarkedGraceSeconds;
+  const bool unheld = ::flock(mark, LOCK_SH | LOCK_NB) == 0;
+  ::close(mark);
+  return unheld;
+}
+
+void sweepStaleFolders(const std::string& parent) {
+  DIR* folder = ::opendir(parent.c_str());
+  if (!folder) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.starts_with(kPrivatePrefix) && ownerGone(parent + "/" + name)) stale.push_back(parent + "/" + name);
+  }
+  ::closedir(folder);
+  for (const auto& path : stale) removeTree(path);
+}
+
+// The signal that asked the run to end, and the command running meanwhile.
+volatile sig_atomic_t endingSignal = 0;
+volatile sig_atomic_t runningCommand = 0;
+
+void passOn(int signal) {
+  const int saved = errno;
+  if (endingSignal == 0) endingSignal = signal;
+  if (runningCommand > 0) ::kill(static_cast<pid_t>(runningCommand), signal);
+  errno = saved;
+}
+
 }  // namespace
+
+FolderMark::FolderMark(const std::string& folder) : handle_(-1) {
+  const std::string mark = folder + "/" + kOwnerMark;
+  // Made and locked under another name, so the mark never stands unheld.
+  // Not closed on exec: the command the run starts holds it too.
+  std::string pending = folder + "/.owner-XXXXXX";
+  const int fd = ::mkstemp(pending.data());
+  if (fd < 0) throw SfxError("cannot write in " + folder + ": " + systemError());
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(fd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()) ||
+      ::rename(pending.c_str(), mark.c_str()) != 0) {
+    const std::string why = systemError();
+    ::close(fd);
+    ::unlink(pending.c_str());
+    throw SfxError("cannot write " + mark + ": " + why);
+  }
+  handle_ = fd;
+}
+
+FolderMark::~FolderMark() { ::close(fd(handle_)); }
+
+void catchTermination() {
+  struct sigaction action {};
+  action.sa_handler = passOn;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+bool terminationRequested() { return endingSignal != 0; }
+
+void endIfRequested() {
+  const int signal = endingSignal;
+  if (signal == 0) return;
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
 
 FileSource::FileSource(const std::string& path) : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
   if (handle_ < 0) throw SfxError("cannot open " + path + ": " + systemError());
@@ -103,7 +183,8 @@ std::string temporaryFolder() {
 }
 
 std::string makePrivateFolder(const std::string& parent) {
-  std::string pattern = parent + "/puzzle-XXXXXX";
+  sweepStaleFolders(parent);
+  std::string pattern = parent + "/" + kPrivatePrefix + "XXXXXX";
   if (!::mkdtemp(pattern.data())) throw SfxError("cannot create a folder in " + parent + ": " + systemError());
   return pattern;
 }
@@ -167,11 +248,18 @@ int runCommand(const std::string& folder, const std::vector<std::string>& argv) 
   const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw SfxError("cannot run " + argv[0] + ": " + std::strerror(rc));
+  // A request to end that came before the command was known is passed on now.
+  runningCommand = pid;
+  if (endingSignal != 0) ::kill(pid, endingSignal);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw SfxError("lost track of " + argv[0] + ": " + systemError());
+    if (errno != EINTR) {
+      runningCommand = 0;
+      throw SfxError("lost track of " + argv[0] + ": " + systemError());
+    }
   }
+  runningCommand = 0;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;

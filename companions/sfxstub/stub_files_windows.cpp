@@ -58,6 +58,40 @@ std::wstring quotedArgument(const std::wstring& arg) {
   return out + L"\"";
 }
 
+constexpr const wchar_t* kPrivatePrefix = L"puzzle-";
+constexpr const wchar_t* kOwnerMark = L"\\.owner";
+constexpr std::uint64_t kUnmarkedGraceSeconds = 120;
+
+std::uint64_t ticks(FILETIME time) { return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+// Whether `folder` is a real folder whose owner has gone: its mark can be
+// deleted (a running owner holds it open without delete sharing), or it has
+// none and has not changed for a while.
+bool ownerGone(const std::wstring& folder) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data)) return false;
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  if (DeleteFileW((folder + kOwnerMark).c_str())) return true;
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return ticks(now) - ticks(data.ftLastWriteTime) > kUnmarkedGraceSeconds * 10'000'000;
+}
+
+void sweepStaleFolders(const std::string& parent) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW((widePath(parent) + L"\\" + kPrivatePrefix + L"*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> stale;
+  do {
+    const std::string path = parent + "\\" + narrow(entry.cFileName);
+    if (ownerGone(widePath(path))) stale.push_back(path);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  for (const auto& path : stale) removeTree(path);
+}
+
 }  // namespace
 
 FileSource::FileSource(const std::string& path)
@@ -149,14 +183,35 @@ std::string temporaryFolder() {
 }
 
 std::string makePrivateFolder(const std::string& parent) {
+  sweepStaleFolders(parent);
   // %TEMP% is the user's own; a new folder in it inherits that protection.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = parent + "\\puzzle-" + narrow(uniqueSuffix());
+    const std::string path = parent + "\\" + narrow(kPrivatePrefix) + narrow(uniqueSuffix());
     if (CreateDirectoryW(widePath(path).c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   throw SfxError("cannot create a folder in " + parent + ": " + systemError());
 }
+
+FolderMark::FolderMark(const std::string& folder) {
+  const std::wstring mark = widePath(folder) + kOwnerMark;
+  // Made and held open in one step, without delete sharing.
+  const HANDLE file = CreateFileW(mark.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw SfxError("cannot write in " + folder + ": " + systemError());
+  const std::string pid = std::to_string(GetCurrentProcessId()) + "\r\n";
+  DWORD written = 0;
+  WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FolderMark::~FolderMark() { CloseHandle(handleOf(handle_)); }
+
+// Windows sends a windowless program no request to end that it could act
+// on; the job below ties the command to the run instead.
+void catchTermination() {}
+bool terminationRequested() { return false; }
+void endIfRequested() {}
 
 // A program that has just ended may hold its file for a moment longer, and
 // a file deleted while still mapped only goes when it is let go.
@@ -240,18 +295,34 @@ int runCommand(const std::string& folder, const std::vector<std::string>& argv) 
   std::wstring commandLine = quotedArgument(program);
   for (std::size_t i = 1; i < argv.size(); ++i) commandLine += L" " + quotedArgument(widen(argv[i]));
 
+  // The puzzle runs in a job that ends with the last handle to it, which
+  // only this run holds: when the run ends, a kill included, the puzzle
+  // ends too and its folder can go. Without a job it simply runs.
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   // The application name is the full path, so nothing is searched for.
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      widePath(folder).c_str(), &startup, &process))
-    throw SfxError("cannot run " + argv[0] + ": " + systemError());
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      widePath(folder).c_str(), &startup, &process)) {
+    const std::string why = systemError();
+    if (job) CloseHandle(job);
+    throw SfxError("cannot run " + argv[0] + ": " + why);
+  }
+  if (job) AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hProcess);
+  if (job) CloseHandle(job);
   return static_cast<int>(status);
 }
 

@@ -78,15 +78,22 @@ void tell(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  catchTermination();
   try {
     TerminalUser user;
-    if (const auto status = selfExtract("/proc/self/exe", {argv + 1, argv + argc}, user)) return *status;
+    const auto status = selfExtract("/proc/self/exe", {argv + 1, argv + argc}, user);
+    // The private folder is gone by now: the run ends as it was asked to.
+    endIfRequested();
+    if (status) return *status;
     std::fputs("RozURI32: nothing extracted\n", stderr);
   } catch (const SfxError& error) {
+    endIfRequested();
     tell(error.kind() == SfxError::Kind::Damaged ? tx::formats::damagedPuzzleMessage(error.what()) : error.what());
   } catch (const std::exception& error) {
+    endIfRequested();
     tell(error.what());
   } catch (...) {
+    endIfRequested();
     tell("unexpected failure");
   }
   return kStubFailed;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/termination.h"
 #include "app/application.h"
 #include "app/start_arguments.h"
 #include "views/fltk/fltk_form_host.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   Fl::visual(FL_DOUBLE | FL_INDEX);
 
   tx::platform::NativeFiles files;
+  const tx::platform::CleanUpOnTermination cleanUp(files);
+  files.sweepStaleFolders();
   tx::platform::NativeShell shell;
   tx::platform::FltkUi ui;
   tx::platform::Platform platform{files, shell, ui};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/termination.h"
 #include "app/application.h"
 #include "app/start_arguments.h"
 #include "formats/wide_text.h"
@@ -18,6 +19,8 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   tx::platform::NativeFiles files;
+  const tx::platform::CleanUpOnTermination cleanUp(files);
+  files.sweepStaleFolders();
   tx::platform::NativeShell shell;
   tx::platform::Win32Ui ui;
   tx::platform::Platform platform{files, shell, ui};

@@ -1,3 +1,4 @@
+#include "platform/termination.h"
 #include "main/make_command.h"
 
 #include <functional>
@@ -113,6 +114,8 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
   if (args.empty()) return usageError(err, "nothing to make");
 
   platform::NativeFiles files;
+  const platform::CleanUpOnTermination cleanUp(files);
+  files.sweepStaleFolders();
   platform::NativeShell shell;
   platform::ConsoleUi ui(out, err);
   ui.setAnswer("File Exists", request.overwrite == "yes" ? platform::Answer::Yes : platform::Answer::No);

@@ -1,3 +1,4 @@
+#include "platform/termination.h"
 #include "main/zip_command.h"
 
 #include <algorithm>
@@ -94,6 +95,8 @@ int runZipCommand(const std::vector<std::string>& args, std::ostream& out, std::
   }
   try {
     tx::platform::NativeFiles files;
+    const tx::platform::CleanUpOnTermination cleanUp(files);
+    files.sweepStaleFolders();
     tx::platform::ConsoleUi ui(out, err);
     TZADEva zip(files, ui);
     zip.SetZipName(options.archive);

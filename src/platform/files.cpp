@@ -1,8 +1,81 @@
 #include "platform/files.h"
 
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 
 namespace tx::platform {
+
+namespace {
+
+std::string withoutFinalSeparator(std::string folder) {
+  while (folder.size() > 1 && paths::kNativeSeparators.find(folder.back()) != std::string_view::npos &&
+         folder.back() != ':')
+    folder.pop_back();
+  return folder;
+}
+
+std::string withFinalSeparator(const std::string& folder) {
+  return folder.empty() ? folder : withoutFinalSeparator(folder) + paths::kNativeSeparator;
+}
+
+// The private folders that hold only scratch work, so that whatever a
+// killed owner left in them can go: the run folder, the self-extractor's
+// stub, a program and a page being built beside their targets. Others (the
+// zip update's folder, which keeps a finished result it could not deliver)
+// are neither marked nor swept.
+bool holdsScratchOnly(const std::string& prefix) {
+  for (const char* scratch : {"run-", "tx-sfx-", ".tx-build-", ".tx-page-"})
+    if (prefix == scratch) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
+  if (!holdsScratchOnly(prefix)) return makeUnmarkedFolder(folder, prefix);
+  sweepStaleFolders(folder, prefix);
+  const std::string made = makeUnmarkedFolder(folder, prefix);
+  try {
+    auto mark = std::make_shared<OwnerLock>(made);
+    const std::lock_guard hold(marksMutex_);
+    marks_[withoutFinalSeparator(made)] = std::move(mark);
+  } catch (const FileError&) {
+    removeFolder(made);
+    throw;
+  }
+  return made;
+}
+
+void NativeFiles::dropMark(const std::string& folder) {
+  const std::lock_guard hold(marksMutex_);
+  marks_.erase(withoutFinalSeparator(folder));
+}
+
+void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string& prefix) {
+  for (const auto& entry : listDirectory(parent)) {
+    if (!entry.isDirectory || !entry.name.starts_with(prefix)) continue;
+    const std::string folder = withFinalSeparator(parent) + entry.name;
+    {
+      const std::lock_guard hold(marksMutex_);
+      if (marks_.contains(folder)) continue;
+    }
+    if (ownerGone(folder)) removeFolder(folder);
+  }
+}
+
+void NativeFiles::sweepStaleFolders() {
+  sweepStaleFolders(dataFolder(), "run-");
+  sweepStaleFolders(withoutFinalSeparator(temporaryFolder()), "tx-sfx-");
+}
+
+void NativeFiles::removeOwnFolders() {
+  std::vector<std::string> folders;
+  {
+    const std::lock_guard hold(marksMutex_);
+    for (const auto& [folder, mark] : marks_) folders.push_back(folder);
+  }
+  for (const auto& folder : folders) removeFolder(folder);
+}
 
 std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path) {
   auto handle = files.open(path, OpenMode::Read);

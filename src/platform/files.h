@@ -9,7 +9,9 @@
 // fail (see SandboxFiles in the test faces).
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace tx::platform {
+
+class OwnerLock;
 
 // An operating-system error on a named file.
 class FileError : public std::runtime_error {
@@ -104,7 +108,10 @@ class Files {
   virtual std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) = 0;
   // Creates a new folder "<folder><prefix>XXXXXX" that only its owner may
   // enter and returns its path, ending in a separator; an empty `folder` is the
-  // current folder. Throws FileError when it cannot.
+  // current folder. Throws FileError when it cannot. For the folders of
+  // scratch work (files.cpp names them) the real face marks the folder as
+  // this program's until removeFolder, and first removes the folders of that
+  // kind in that place whose owners were killed (owner_lock.h).
   virtual std::string makePrivateFolder(const std::string& folder, const std::string& prefix) = 0;
   // Removes a folder with everything in it (links are removed, never followed).
   virtual bool removeFolder(const std::string& folder) = 0;
@@ -174,13 +181,32 @@ class NativeFiles : public Files {
   std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
   std::unique_ptr<FileLock> lockFile(const std::string& path) override;
 
+  // Removes the stale folders that killed runs left in the shared places:
+  // the run folders in the data folder, and the self-extractor's stub
+  // folders in the temporary folder. For a program's start.
+  void sweepStaleFolders();
+  // Removes every private folder this object made and still holds: for the
+  // moment a termination signal ends the program.
+  void removeOwnFolders();
+
  private:
+  // Removes the folders in `parent` named `prefix`... whose owner has gone.
+  void sweepStaleFolders(const std::string& parent, const std::string& prefix);
+  // Makes and marks the folder; the mark is held in `marks_`.
+  std::string makeMarkedFolder(const std::string& folder, const std::string& prefix);
+  // The private folder without its mark: removeFolder calls it first.
+  void dropMark(const std::string& folder);
+  // makePrivateFolder without a mark, one per system.
+  std::string makeUnmarkedFolder(const std::string& folder, const std::string& prefix);
+
   // The folder the program keeps its own working files in, shared by all
   // its runs and made when missing: the user's cache folder on Linux,
   // %LOCALAPPDATA% on Windows. No separator at the end.
   std::string dataFolder();
 
   std::string windowsDirectory_;
+  std::mutex marksMutex_;
+  std::map<std::string, std::shared_ptr<OwnerLock>> marks_;  // by folder, without a final separator
 };
 
 // A private folder (see Files::makePrivateFolder) for the length of one

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -175,7 +176,7 @@ std::string NativeFiles::makeTemporaryFile(const std::string& folder, const std:
   return pattern;
 }
 
-std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
+std::string NativeFiles::makeUnmarkedFolder(const std::string& folder, const std::string& prefix) {
   std::string pattern = (folder.empty() ? std::string("./") : withTrailingSlash(folder)) + prefix + "XXXXXX";
   // mkdtemp makes the folder with mode 0700, whatever the umask.
   if (!::mkdtemp(pattern.data())) throw FileError("Cannot create a private folder in " + folder, folder);
@@ -184,6 +185,7 @@ std::string NativeFiles::makePrivateFolder(const std::string& folder, const std:
 
 bool NativeFiles::removeFolder(const std::string& folder) {
   if (folder.empty()) return false;
+  dropMark(folder);
   std::error_code ec;
   fs::remove_all(folder, ec);
   return !ec;

@@ -10,6 +10,7 @@
 
 #include "formats/wide_text.h"
 #include "platform/files.h"
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 #include "platform/windows_error.h"
 
@@ -276,7 +277,7 @@ std::string NativeFiles::makeTemporaryFile(const std::string& folder, const std:
   return *made;
 }
 
-std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
+std::string NativeFiles::makeUnmarkedFolder(const std::string& folder, const std::string& prefix) {
   PrivateSecurity security;
   if (!security.attributes()) throw FileError("Cannot create a private folder in " + folder, folder);
   const std::string stem = (folder.empty() ? std::string(".\\") : withTrailingSeparator(folder)) + prefix;
@@ -289,6 +290,7 @@ std::string NativeFiles::makePrivateFolder(const std::string& folder, const std:
 
 bool NativeFiles::removeFolder(const std::string& folder) {
   if (folder.empty()) return false;
+  dropMark(folder);
   const std::string path = withoutTrailingSeparator(folder);
   if (!directoryExists(path)) return true;
   return removeTree(widePath(path));

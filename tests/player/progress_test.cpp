@@ -1,6 +1,12 @@
 // The saved game's file: its text both ways, refusals, the folder, the rescale.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "progress.h"
@@ -130,7 +136,8 @@ TEST(SmallFiles, PathsAreJoinedAndSplitAtOneSeparator) {
 TEST(SmallFiles, AFileLargerThanAllowedIsNotRead) {
   tx::testing::TempDir dir;
   const std::string path = dir.file("eleven");
-  ASSERT_TRUE(writeWholeFile(path, "eleven byte"));
+  std::string why;
+  ASSERT_TRUE(replaceWholeFile(path, "eleven byte", why)) << why;
   EXPECT_EQ(readSmallFile(path, 10), std::nullopt);
   EXPECT_EQ(readSmallFile(path, 11), "eleven byte");
   EXPECT_TRUE(removeFile(path));
@@ -138,4 +145,52 @@ TEST(SmallFiles, AFileLargerThanAllowedIsNotRead) {
 }
 
 }  // namespace
+// Two copies of one puzzle save the same game at once: every save succeeds,
+// a reader only ever sees one whole save, and no temporary file is left.
+TEST(SmallFiles, TwoWritersAtOnceEachReplaceTheFileWhole) {
+  tx::testing::TempDir dir;
+  const std::string path = dir.file("0123456789abcdef.save");
+  const std::string texts[] = {std::string(3000, 'a') + "end\n", std::string(5000, 'b') + "end\n"};
+  std::atomic<int> failures{0}, torn{0}, readsDone{0};
+  std::atomic<bool> writing{true};
+  const auto writer = [&](const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      std::string why;
+      if (!writeProgressFile(path, text, why)) ++failures;
+    }
+  };
+  std::thread reader([&] {
+    while (writing) {
+      if (const auto read = readProgressFile(path)) {
+        if (*read != texts[0] && *read != texts[1]) ++torn;
+        ++readsDone;
+      }
+    }
+  });
+  std::thread first(writer, texts[0]), second(writer, texts[1]);
+  first.join();
+  second.join();
+  writing = false;
+  reader.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(torn, 0) << "of " << readsDone << " reads";
+  EXPECT_GT(readsDone, 0);
+  EXPECT_EQ(tx::testing::folderNames(dir.folder()), std::vector<std::string>{"0123456789abcdef.save"});
+}
+
+#ifndef _WIN32
+// A FIFO at the save path is no save, and reading it must not wait for a writer.
+TEST(SmallFiles, AFifoIsNotReadAndNeverWaitedOn) {
+  tx::testing::TempDir dir;
+  const std::string path = dir.file("fifo.save");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // A thread of its own, left behind should the read hang, so the test fails rather than hangs.
+  auto result = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto reading = result->get_future();
+  std::thread([result, path] { result->set_value(readProgressFile(path)); }).detach();
+  ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the read hangs on a FIFO";
+  EXPECT_EQ(reading.get(), std::nullopt);
+}
+#endif
+
 }  // namespace tx::player

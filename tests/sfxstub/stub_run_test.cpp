@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,23 @@ class SfxStubRun : public ::testing::Test {
 
   // Runs the made program with no terminal: standard input is /dev/null.
   Outcome run(const std::vector<std::string>& args = {}) const {
+    const pid_t pid = start(args);
+    Outcome result;
+    if (pid <= 0) return result;
+    return waitFor(pid);
+  }
+
+  Outcome waitFor(pid_t pid) const {
+    Outcome result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    result.err = readFile(dir_.file("stderr.txt"));
+    return result;
+  }
+
+  // Starts the made program and returns its process id (0 when it could not start).
+  pid_t start(const std::vector<std::string>& args = {}) const {
     const std::string errFile = dir_.file("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -82,15 +100,9 @@ class SfxStubRun : public ::testing::Test {
     auto cargv = pointers(argv);
     auto cenv = pointers(env);
     pid_t pid = 0;
-    Outcome result;
     const int rc = ::posix_spawn(&pid, program().c_str(), &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    result.err = readFile(errFile);
-    return result;
+    return rc == 0 ? pid : 0;
   }
 
   // Runs the made program on a terminal and answers every question with `answer`.
@@ -161,7 +173,8 @@ TEST_F(SfxStubRun, UnpacksIntoAPrivateFolderRunsPuzzleExeAndRemovesTheFolderAfte
   const std::string report = readFile(marker());
   const std::string folder = report.substr(0, report.find('\n'));
   EXPECT_EQ(fs::path(folder).parent_path(), fs::path(tmp()));
-  EXPECT_EQ(report, folder + "\nextra|two words|\nexample.jpg\npuzzle.exe\n");
+  // The owner's mark lies beside the members.
+  EXPECT_EQ(report, folder + "\nextra|two words|\n.owner\nexample.jpg\npuzzle.exe\n");
   EXPECT_EQ(readFile(marker() + ".mode"), "700\n");
   EXPECT_EQ(readFile(marker() + ".copy/example.jpg"), std::string(5000, 'j'));
   EXPECT_EQ(readFile(marker() + ".copy/puzzle.exe"), script);
@@ -309,6 +322,90 @@ TEST_F(SfxStubRun, ADamagedProgramSaysSoInPlainWordsWithTheDetailAndRunsNothing)
     EXPECT_FALSE(fs::exists(marker()));
     EXPECT_TRUE(madeFolders().empty()) << "the private folder was left behind";
   }
+}
+
+// A puzzle that says it runs (its process id in $TX_MARKER) and plays until
+// a signal ends it, which it names in $TX_MARKER.signal.
+const std::string kPlayingPuzzle =
+    "#!/bin/sh\n"
+    "ended() { echo \"$1\" > \"$TX_MARKER.signal\"; exit 0; }\n"
+    "trap 'ended TERM' TERM; trap 'ended HUP' HUP; trap 'ended INT' INT\n"
+    "echo $$ > \"$TX_MARKER.new\" && mv \"$TX_MARKER.new\" \"$TX_MARKER\"\n"
+    "while :; do sleep 0.05; done\n";
+
+// Waits until the playing puzzle has said that it runs; its process id.
+pid_t puzzleOnceRunning(const std::string& marker) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string pid = readFile(marker);
+    if (!pid.empty()) return static_cast<pid_t>(std::stol(pid));
+    ::usleep(10'000);
+  }
+  return 0;
+}
+
+// Alive and not a zombie: an orphan's zombie waits for whoever adopts it.
+bool processRuns(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+TEST_F(SfxStubRun, AnEndingSignalIsPassedToThePuzzleWhichIsWaitedForAndTheFolderGoes) {
+  const std::pair<int, const char*> signals[] = {{SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}};
+  for (const auto& [signal, name] : signals) {
+    SCOPED_TRACE(name);
+    fs::remove(marker());
+    make(BlockFields{}, {{"puzzle.exe", kPlayingPuzzle}});
+    const pid_t stub = start();
+    const pid_t puzzle = puzzleOnceRunning(marker());
+    ASSERT_GT(puzzle, 0);
+    EXPECT_EQ(madeFolders().size(), 1u);  // the puzzle's folder, while it plays
+    ::kill(stub, signal);
+    const Outcome outcome = waitFor(stub);
+    EXPECT_EQ(outcome.status, 1000 + signal) << "the stub ends as the signal asked";
+    EXPECT_EQ(readFile(marker() + ".signal"), std::string(name) + "\n") << "the puzzle got the signal";
+    EXPECT_FALSE(processRuns(puzzle));
+    EXPECT_TRUE(madeFolders().empty()) << "the folder was left behind";
+  }
+}
+
+TEST_F(SfxStubRun, WhatAKillLeavesGoesAtTheNextStartOnceNobodyUsesIt) {
+  make(BlockFields{}, {{"puzzle.exe", kPlayingPuzzle}});
+  const pid_t stub = start();
+  const pid_t orphan = puzzleOnceRunning(marker());
+  ASSERT_GT(orphan, 0);
+  ::kill(stub, SIGKILL);
+  waitFor(stub);
+  ASSERT_EQ(madeFolders().size(), 1u);
+  const fs::path left = madeFolders().front();
+
+  // Folders that are not stale ones: a young one without a mark (its owner
+  // may be marking it), a link and another program's folder.
+  fs::create_directory(tmp() + "/puzzle-young");
+  fs::create_directory(dir_.file("elsewhere"));
+  fs::create_directory_symlink(dir_.file("elsewhere"), tmp() + "/puzzle-link");
+  fs::create_directory(tmp() + "/other");
+  // An old one without a mark, as a program without marks left it.
+  fs::create_directory(tmp() + "/puzzle-old");
+  fs::last_write_time(tmp() + "/puzzle-old", fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  // The puzzle plays on in its folder: the next start leaves that alone.
+  make(BlockFields{}, {{"puzzle.exe", kPuzzleScript}});
+  EXPECT_EQ(run().status, 3);
+  EXPECT_TRUE(fs::exists(left)) << "a folder still in use was removed";
+  EXPECT_FALSE(fs::exists(tmp() + "/puzzle-old"));
+
+  // Once the puzzle has ended, the next start removes its folder.
+  ::kill(orphan, SIGTERM);
+  for (int i = 0; i < 2000 && processRuns(orphan); ++i) ::usleep(10'000);
+  ASSERT_FALSE(processRuns(orphan));
+  EXPECT_EQ(run().status, 3);
+  std::vector<std::string> names;
+  for (const auto& folder : madeFolders()) names.push_back(folder.filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other", "puzzle-link", "puzzle-young"}));
+  EXPECT_TRUE(fs::exists(dir_.file("elsewhere")));
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// The console runs a control handler on a thread of its own: the folders
+// are removed there, and the default handler then ends the program.
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/termination.h"
+
+namespace tx::platform {
+
+namespace {
+
+std::atomic<NativeFiles*> heldFiles{nullptr};
+std::mutex heldMutex;
+
+BOOL WINAPI removeOwnFolders(DWORD) {
+  const std::lock_guard hold(heldMutex);
+  if (NativeFiles* files = heldFiles.load()) files->removeOwnFolders();
+  return FALSE;
+}
+
+}  // namespace
+
+CleanUpOnTermination::CleanUpOnTermination(NativeFiles& files) {
+  heldFiles = &files;
+  SetConsoleCtrlHandler(removeOwnFolders, TRUE);
+}
+
+CleanUpOnTermination::~CleanUpOnTermination() {
+  SetConsoleCtrlHandler(removeOwnFolders, FALSE);
+  const std::lock_guard hold(heldMutex);
+  heldFiles = nullptr;
+}
+
+}  // namespace tx::platform
