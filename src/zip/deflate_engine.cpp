@@ -166,9 +166,10 @@ struct DeflateEngine::Compressor {
   // twice is entered once). The table then knows where a match begins and
   // what follows it, and a long match costs no more than a short one; the
   // four entries in a fixed order leave no loop count for the processor to
-  // mispredict. On the benchmark's corpora, entering every byte of long
-  // matches made level 1's output 0.9 % (programs and texts) to 2.6 %
-  // (text) smaller, and level 1 8 to 19 % slower.
+  // mispredict. Entering every byte of long matches would find a little
+  // more (the bytes inside a long match start matches of their own), but
+  // level 1 is the level chosen for speed, and it costs more time than the
+  // size it saves is worth there.
   void enterMatchPositions(unsigned length) {
     MatchFinder& f = finder;
     for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);

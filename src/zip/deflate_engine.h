@@ -52,7 +52,9 @@ struct DeflateLevel {
   std::uint16_t headerFlags;  // general purpose flag bits the member gets
 };
 
-// Indexed by PackLevel 0..9.
+// Indexed by PackLevel 0..9. The values were tuned on bench/bench_deflate's
+// corpora (text, an office-like mix, photos, program files), each level
+// against zlib's same level: no larger, and as fast as that allows.
 inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 0, .matching = Matching::none, .hashBits = 0, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
      .maxChain = 0, .headerFlags = 0},

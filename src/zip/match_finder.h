@@ -180,14 +180,13 @@ struct MatchFinder {
 
   // Without chains (level 1): a hash of the first four of the eight bytes
   // at a position (loaded little-endian) into kFastHashBits. A key of five
-  // bytes keeps a slot from being taken over by a position that shares only
-  // a four-byte prefix, which made text 2.5 % smaller and level 1 faster;
-  // but in program files most matches are four-byte ones (opcodes with a
-  // register, small addresses and offsets), which a five-byte key cannot
-  // find: their output was 1.2 % larger than zlib's level 1. Four bytes
-  // into 2^16 slots (fewer collisions than 2^15) keep every corpus below
-  // zlib's level-1 size. Eight bytes may be read at every position hashed:
-  // the window's slack allows it.
+  // bytes would keep a slot from being taken over by a position that shares
+  // only a four-byte prefix, which suits text; but in program files most
+  // matches are four-byte ones (opcodes with a register, small addresses
+  // and offsets), which a five-byte key cannot find, and their output grew
+  // past zlib's level 1. Four bytes into 2^16 slots (fewer collisions than
+  // 2^15) keep every kind of input at or below zlib's level-1 size. Eight
+  // bytes may be read at every position hashed: the window's slack allows it.
   static unsigned fastHash(std::uint64_t eightBytes) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     return static_cast<unsigned>(((eightBytes << 32) * kMultiplier) >> (64 - kFastHashBits));

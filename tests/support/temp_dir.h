@@ -16,6 +16,17 @@
 
 namespace tx::testing {
 
+// Paths in the tests are UTF-8, as the program's are. std::filesystem would
+// read a narrow string in the ANSI code page on Windows, so the conversions
+// go through char8_t; on Linux they change nothing.
+inline std::filesystem::path pathOfUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -40,9 +51,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The folder with a trailing "/".
-  std::string folder() const { return path_.string() + "/"; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // The folder with a trailing "/", in UTF-8 like every path the program takes.
+  std::string folder() const { return utf8Of(path_) + "/"; }
+  std::string file(const std::string& name) const { return utf8Of(path_ / pathOfUtf8(name)); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -50,12 +61,12 @@ class TempDir {
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(pathOfUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(pathOfUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -68,7 +79,7 @@ inline std::vector<std::string> folderNames(const std::string& folder) {
 }
 
 inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(pathOfUtf8(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

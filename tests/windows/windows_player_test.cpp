@@ -198,7 +198,7 @@ TEST_F(WindowsPlayerTest, TheWindowsMakerMakesAPuzzleThatPlaysAndCarriesItself) 
   std::vector<std::string> made;
   for (const auto& entry : fs::directory_iterator(dir.file("win"))) made.push_back(entry.path().filename().string());
   std::sort(made.begin(), made.end());
-  EXPECT_EQ(made, (std::vector<std::string>{"Cat.bmp", "Cat.exe", "Cat.html", "puzzle.class", "puzzle.js"}));
+  EXPECT_EQ(made, (std::vector<std::string>{"Cat.bmp", "Cat.exe", "Cat.html", "Cat.puzzle.html", "puzzle.class", "puzzle.js"}));
 
   // Beside it, the same picture made into a Windows puzzle by the Linux maker.
   const std::string windowsMade = readText(dir.file("win/Cat.exe"));
