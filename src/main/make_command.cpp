@@ -1,11 +1,15 @@
 #include "platform/termination.h"
 #include "main/make_command.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <variant>
 
 #include "app/application.h"
+#include "formats/puzzle_rules.h"
 #include "platform/console_ui.h"
 
 namespace tx::cli {
@@ -40,15 +44,16 @@ constexpr const char* kHelp =
     "Message boxes go to standard error as \"Caption: text\", the summary to standard output.\n"
     "Exit status: 0 when the puzzle was made, 1 after a failure, 2 for bad usage.\n";
 
+// What the command line asks for, checked; applied by setting the controls.
 struct MakeRequest {
   std::string picture;
-  std::string build = "both";
-  std::optional<std::string> columns, rows;
+  std::string buildButton = "bothbutton";
+  std::optional<int> columns, rows;
   // Edits made in the options dialog, applied in the order given.
   std::vector<std::function<void(options::Toptmenu&)>> optionEdits;
   std::optional<std::string> saveTo;
-  std::string overwrite = "no";
-  std::string system = "windows";
+  bool overwrite = false;
+  package::PuzzleSystem system = package::PuzzleSystem::Windows;
 };
 
 int usageError(std::ostream& err, const std::string& problem) {
@@ -56,29 +61,48 @@ int usageError(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
-}  // namespace
+// A count of columns or rows: a whole number in decimal, with an optional
+// minus sign, clamped to [1, maximum] as the window's spin field clamps
+// what is typed into it; however many digits it has, a number too large is
+// the maximum. Nothing when the text is not a whole number.
+std::optional<int> countOf(const std::string& text, int maximum) {
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  if (negative) return 1;
+  const auto first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 1;  // zero
+  if (digits.size() - first > 9) return maximum;
+  return std::clamp(std::stoi(digits.substr(first)), 1, maximum);
+}
 
-int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+// Reads the command line into a request. Instead of one, the exit status:
+// 0 after --help, 2 for bad usage.
+std::variant<MakeRequest, int> parseMakeRequest(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usageError(err, "nothing to make");
   MakeRequest request;
-  using Setter = std::function<void(MakeRequest&, const std::string&)>;
-  const auto edit = [](auto change) {
-    return [change](MakeRequest& r, const std::string& value) {
-      r.optionEdits.push_back([change, value](options::Toptmenu& o) { change(o, value); });
+  std::string build = "both", overwrite = "no", system = "windows";
+  std::optional<std::string> columns, rows;
+  using Setter = std::function<void(const std::string&)>;
+  const auto edit = [&request](auto change) {
+    return [&request, change](const std::string& value) {
+      request.optionEdits.push_back([change, value](options::Toptmenu& o) { change(o, value); });
     };
   };
   // Flags that take a value.
   const std::map<std::string, Setter> valued = {
-      {"--picture", [](MakeRequest& r, const std::string& v) { r.picture = v; }},
-      {"--build", [](MakeRequest& r, const std::string& v) { r.build = v; }},
-      {"--columns", [](MakeRequest& r, const std::string& v) { r.columns = v; }},
-      {"--rows", [](MakeRequest& r, const std::string& v) { r.rows = v; }},
-      {"--save-to", [](MakeRequest& r, const std::string& v) { r.saveTo = v; }},
+      {"--picture", [&](const std::string& v) { request.picture = v; }},
+      {"--build", [&](const std::string& v) { build = v; }},
+      {"--columns", [&](const std::string& v) { columns = v; }},
+      {"--rows", [&](const std::string& v) { rows = v; }},
+      {"--save-to", [&](const std::string& v) { request.saveTo = v; }},
       {"--completion", edit([](options::Toptmenu& o, const std::string& v) { o.closebox.setText(v); })},
       {"--opening", edit([](options::Toptmenu& o, const std::string& v) { o.openbox.setText(v); })},
       {"--sound", edit([](options::Toptmenu& o, const std::string& v) { o.soundbox.setText(v); })},
       {"--title", edit([](options::Toptmenu& o, const std::string& v) { o.titlebox.setText(v); })},
-      {"--overwrite", [](MakeRequest& r, const std::string& v) { r.overwrite = v; }},
-      {"--for", [](MakeRequest& r, const std::string& v) { r.system = v; }},
+      {"--overwrite", [&](const std::string& v) { overwrite = v; }},
+      {"--for", [&](const std::string& v) { system = v; }},
   };
   // Flags that stand alone: each one edit in the options dialog.
   const std::map<std::string, std::function<void(options::Toptmenu&)>> switches = {
@@ -102,35 +126,46 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
     const auto v = valued.find(flag);
     if (v == valued.end()) return usageError(err, "unknown option '" + flag + "'");
     if (i + 1 >= args.size()) return usageError(err, "'" + flag + "' needs a value");
-    v->second(request, args[++i]);
+    v->second(args[++i]);
   }
+
   const std::map<std::string, std::string> buildButtons = {
       {"web", "webbutton"}, {"windows", "windowsbutton"}, {"both", "bothbutton"}};
-  if (!buildButtons.contains(request.build)) return usageError(err, "--build takes web, windows or both");
-  if (request.overwrite != "yes" && request.overwrite != "no") return usageError(err, "--overwrite takes yes or no");
+  if (!buildButtons.contains(build)) return usageError(err, "--build takes web, windows or both");
+  request.buildButton = buildButtons.at(build);
+  if (overwrite != "yes" && overwrite != "no") return usageError(err, "--overwrite takes yes or no");
+  request.overwrite = overwrite == "yes";
   const std::map<std::string, package::PuzzleSystem> systems = {{"windows", package::PuzzleSystem::Windows},
                                                                 {"linux", package::PuzzleSystem::Linux}};
-  if (!systems.contains(request.system)) return usageError(err, "--for takes windows or linux");
-  if (args.empty()) return usageError(err, "nothing to make");
+  if (!systems.contains(system)) return usageError(err, "--for takes windows or linux");
+  request.system = systems.at(system);
+  if (columns && !(request.columns = countOf(*columns, formats::kMaxColumns)))
+    return usageError(err, "--columns takes a whole number, 1 to " + std::to_string(formats::kMaxColumns));
+  if (rows && !(request.rows = countOf(*rows, formats::kMaxRows)))
+    return usageError(err, "--rows takes a whole number, 1 to " + std::to_string(formats::kMaxRows));
+  return request;
+}
 
+// Sets the controls of the main window and the options dialog as a user
+// would, then clicks Make Puzzle.
+int makeFromRequest(const MakeRequest& request, std::ostream& out, std::ostream& err) {
   platform::NativeFiles files;
   const platform::CleanUpOnTermination cleanUp(files);
   files.sweepStaleFolders();
   platform::NativeShell shell;
   platform::ConsoleUi ui(out, err);
-  ui.setAnswer("File Exists", request.overwrite == "yes" ? platform::Answer::Yes : platform::Answer::No);
+  ui.setAnswer("File Exists", request.overwrite ? platform::Answer::Yes : platform::Answer::No);
   platform::Platform platform{files, shell, ui};
   app::Application application(platform);
   auto& main = application.pfmain;
 
   auto& options = application.optmenu;
-  options.checkRadio(systems.at(request.system) == package::PuzzleSystem::Linux ? options.linuxsystembutton
-                                                                              : options.windowssystembutton);
-  // The controls, set as a user would set them.
+  options.checkRadio(request.system == package::PuzzleSystem::Linux ? options.linuxsystembutton
+                                                                    : options.windowssystembutton);
   main.mainpicturebox.setText(request.picture);
-  main.click(buildButtons.at(request.build));
-  if (request.columns) main.columns.setText(*request.columns);
-  if (request.rows) main.rows.setText(*request.rows);
+  main.click(request.buildButton);
+  if (request.columns) main.columns.setText(std::to_string(*request.columns));
+  if (request.rows) main.rows.setText(std::to_string(*request.rows));
   if (request.saveTo || !request.optionEdits.empty()) {
     forms::HeadlessFormHost host;
     host.whileShown = [&](forms::Form&) {
@@ -146,6 +181,14 @@ int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) 
   const bool madeIt = main.lastBuild && main.lastBuild->madePuzzle();
   main.close();
   return madeIt ? 0 : 1;
+}
+
+}  // namespace
+
+int runMakeCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+  auto parsed = parseMakeRequest(args, out, err);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  return makeFromRequest(std::get<MakeRequest>(parsed), out, err);
 }
 
 }  // namespace tx::cli

@@ -102,4 +102,33 @@ for trial in 1 2 3; do
   done
 done
 [ -z "$(ls -A "$sandbox/cache/tessellix")" ] || fail "runs left their folders: $(ls "$sandbox/cache/tessellix")"
+
+# Counts: text that is not a whole number is bad usage; numbers are clamped
+# as the window clamps them, huge ones to the maximum.
+#   value            exit  columns in the page
+counts="abc              2     -
+(empty)          2     -
+4x               2     -
+1e3              2     -
+-5               0     1
+0                0     1
+7                0     7
+1000             0     50
+99999999999999999999 0 50"
+mkdir -p "$sandbox/counts"
+while read -r value expected_rc expected_columns; do
+  [ "$value" = "(empty)" ] && value=""
+  "$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --applet-only --no-mail-page --overwrite yes \
+    --save-to "$sandbox/counts/Cat.html" --columns "$value" >/dev/null 2>"$sandbox/count.err"; rc=$?
+  [ "$rc" -eq "$expected_rc" ] || fail "--columns '$value' exited $rc, not $expected_rc: $(cat "$sandbox/count.err")"
+  if [ "$expected_rc" -eq 2 ]; then
+    grep -q "^tessellix-cli make: --columns takes a whole number, 1 to 50" "$sandbox/count.err" \
+      || fail "--columns '$value' gives no usage message: $(cat "$sandbox/count.err")"
+  else
+    grep -q "<param name=\"columns\" value=\"$expected_columns\">" "$sandbox/counts/Cat.html" \
+      || fail "--columns '$value' did not make $expected_columns columns: $(grep columns "$sandbox/counts/Cat.html")"
+  fi
+done <<<"$counts"
+"$cli" make --picture "$sandbox/pics/Cat.jpg" --rows 3.5 >/dev/null 2>"$sandbox/count.err"
+[ $? -eq 2 ] && grep -q -- "--rows takes a whole number, 1 to 40" "$sandbox/count.err" || fail "--rows 3.5 is not bad usage"
 echo PASS
