@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "formats/picture_limits.h"
 #include "text.h"
 
 namespace tx::player {
@@ -16,8 +17,8 @@ namespace {
 // A table bigger than this cannot come from the maker (a few entries of at
 // most 264 bytes each); refusing it keeps a damaged file from costing memory.
 constexpr std::int64_t kMaxTableSize = 1 << 20;
-// Members are read whole into memory; pictures and sounds stay far below this.
-constexpr std::int64_t kMaxMemberSize = std::int64_t{512} << 20;
+// Members are read whole into memory; the maker packs none larger.
+constexpr std::int64_t kMaxMemberSize = formats::kMaxMemberBytes;
 
 std::int32_t int32At(std::span<const std::uint8_t> bytes, size_t at) {
   return static_cast<std::int32_t>(formats::readLE32(bytes, at));

@@ -9,6 +9,11 @@ namespace tx::formats {
 inline constexpr std::int64_t kMaxPictureSide = 65535;
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{64} << 20;
 
+// The largest file a puzzle carries as one member (picture, sound, ...):
+// the players read a member whole into memory and refuse a larger one, so
+// the maker refuses to pack it.
+inline constexpr std::int64_t kMaxMemberBytes = std::int64_t{512} << 20;
+
 inline constexpr bool picturePlayable(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
          width * height <= kMaxPicturePixels;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "formats/picture_limits.h"
 #include "package/web_address.h"
 #include "platform/paths.h"
 
@@ -104,6 +105,16 @@ class ContainerBuild {
       member = files.open(path, platform::OpenMode::Read);
     } catch (const platform::FileError&) {
       return;  // an unreadable member is skipped: no entry, no message
+    }
+    // The players read a member whole and refuse a larger one: such a
+    // puzzle could never be played, so it is not made.
+    if (member->size() > static_cast<std::uint64_t>(formats::kMaxMemberBytes)) {
+      platform_.ui.messageBox("File: " + path + " is larger than the " +
+                                  std::to_string(formats::kMaxMemberBytes >> 20) +
+                                  " MiB that a puzzle can carry in one file.  Compilation Cancelled",
+                              "File Too Large", platform::Buttons::Ok, platform::Icon::Plain);
+      membermissing_ = true;
+      return;
     }
     // A member is named by its file name alone: the players find members by
     // file name, and a folder would tell every friend the maker's user name

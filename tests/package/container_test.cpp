@@ -147,6 +147,25 @@ TEST(Container, AMissingMemberIsReportedAndTheContainerStillComplete) {
   EXPECT_EQ(f.names(r), (std::vector<std::string>{"Cat.html", "Cat.jpg", "puzzle.class", "rozuri32.bin"}));
 }
 
+#ifndef _WIN32
+// A sound (or any member) larger than the players read is not packed: the
+// build stops with the limit in the message, as for a missing member.
+TEST(Container, AMemberLargerThanThePlayersReadIsRefused) {
+  ContainerFixture f;
+  f.inputs.sound = f.root.folder() + "long.wav";
+  writeFile(f.inputs.sound, "RIFF");
+  std::filesystem::resize_file(f.inputs.sound, (std::uint64_t{512} << 20) + 1);  // sparse: no disk spent
+  EXPECT_FALSE(f.build());
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes()[0].text,
+            "File: " + f.inputs.sound + " is larger than the 512 MiB that a puzzle can carry in one file.  "
+            "Compilation Cancelled");
+  EXPECT_EQ(f.ui.boxes()[0].caption, "File Too Large");
+  EXPECT_EQ(f.names(readTable(readFile(f.tempexe()))),
+            (std::vector<std::string>{"Cat.html", "Cat.jpg", "puzzle.class", "tx.exe", "rozuri32.bin"}));
+}
+#endif
+
 // Members are named by file name alone: a folder, deep or not, names the
 // maker's user and disk to every friend, and a path would be cut at 255 bytes.
 TEST(Container, APictureInADeepFolderIsNamedByItsFileNameAlone) {
