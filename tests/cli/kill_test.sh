@@ -11,9 +11,9 @@ export XDG_CACHE_HOME="$sandbox/cache" TMPDIR="$sandbox/tmp"
 mkdir -p "$sandbox/out" "$TMPDIR" "$XDG_CACHE_HOME"
 cp "$picture_source" "$sandbox/out/Cat.jpg"
 
-# What a build leaves besides its outputs (Cat.jpg, Cat.exe, Cat.html, puzzle.class, ...).
+# What a build leaves besides its outputs (Cat.jpg, the Linux program Cat, Cat.html, puzzle.class, ...).
 leftovers() {
-  ( cd "$sandbox" && find cache tmp out -mindepth 1 \( -path 'out/Cat.*' -o -path 'out/puzzle.class' \) -prune \
+  ( cd "$sandbox" && find cache tmp out -mindepth 1 \( -path 'out/Cat' -o -path 'out/Cat.*' -o -path 'out/puzzle.class' \) -prune \
       -o ! -path cache/tessellix -print | sort )
 }
 make_puzzle() {
