@@ -520,7 +520,9 @@ TEST_F(PlayerWindowTest, APuzzleMadeByTheToolIsUnpackedShownAndSolved) {
   // The same puzzle cut short, as a copy that broke off: the friend reads
   // in plain words what happened and what to do, in a window and on the
   // terminal, with the detail on the line below.
-  const std::string whole = readText(dir.file("pics/Pattern.exe")), cut = dir.file("pics/Cut Short.exe");
+  // A Linux puzzle program goes without ".exe".
+  const std::string whole = readText(dir.file("pics/Pattern")), cut = dir.file("pics/Cut Short");
+  ASSERT_FALSE(whole.empty()) << "the puzzle program to cut short";
   writeFile(cut, whole.substr(0, whole.size() * 3 / 5));
   chmod(cut.c_str(), 0755);
   Spawned broken = start(cut, sandbox);
