@@ -20,11 +20,11 @@ std::string withFinalSeparator(const std::string& folder) {
 
 // The private folders that hold only scratch work, so that whatever a
 // killed owner left in them can go: the run folder, the self-extractor's
-// stub, a program and a page being built beside their targets. Others (the
-// zip update's folder, which keeps a finished result it could not deliver)
-// are neither marked nor swept.
+// stub, a program, a page and a one-file page being built beside their
+// targets. Others (the zip update's folder, which keeps a finished result it
+// could not deliver) are neither marked nor swept.
 bool holdsScratchOnly(const std::string& prefix) {
-  for (const char* scratch : {"run-", "tx-sfx-", ".tx-build-", ".tx-page-"})
+  for (const char* scratch : {"run-", "tx-sfx-", ".tx-build-", ".tx-page-", ".tx-mailpage-"})
     if (prefix == scratch) return true;
   return false;
 }
