@@ -33,6 +33,11 @@ bool holdsScratchOnly(const std::string& prefix) {
 
 std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
   if (!holdsScratchOnly(prefix)) return makeUnmarkedFolder(folder, prefix);
+  // Made and marked in one step, which the removal of the folders at a
+  // signal waits for: a folder made while the program was being ended would
+  // otherwise outlive it unmarked.
+  const std::lock_guard making(makingMutex_);
+  if (ending_) throw FileError("the program is ending", folder);
   sweepStaleFolders(folder, prefix);
   const std::string made = makeUnmarkedFolder(folder, prefix);
   try {
@@ -69,6 +74,10 @@ void NativeFiles::sweepStaleFolders() {
 }
 
 void NativeFiles::removeOwnFolders() {
+  {
+    const std::lock_guard making(makingMutex_);
+    ending_ = true;  // no folder is made from here on
+  }
   std::vector<std::string> folders;
   {
     const std::lock_guard hold(marksMutex_);

@@ -205,6 +205,8 @@ class NativeFiles : public Files {
   std::string dataFolder();
 
   std::string windowsDirectory_;
+  std::mutex makingMutex_;  // held while a marked folder is made and marked
+  bool ending_ = false;     // removeOwnFolders has begun: no more folders
   std::mutex marksMutex_;
   std::map<std::string, std::shared_ptr<OwnerLock>> marks_;  // by folder, without a final separator
 };
