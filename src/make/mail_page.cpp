@@ -48,10 +48,6 @@ std::string escapeText(const std::string& text) {
   return out;
 }
 
-std::string param(const char* name, const std::string& value) {
-  return std::string("<param name=\"") + name + "\" value=\"" + escapeParamValue(value) + "\">";
-}
-
 // An inline script ends at the first "</script" whatever the script means by
 // it; "<\/" reads the same to the script.
 std::string inlineScript(std::string_view script) {
@@ -178,18 +174,7 @@ std::string mailPageText(const PageSettings& s, std::string_view puzzleScript, s
   line("<div style=\"text-align:center\">");
   line("<applet code=\"puzzle.class\" width=\"" + std::to_string(s.width) + "\" height=\"" +
        std::to_string(s.height) + "\">");
-  line(param("picture", s.pictureName));
-  line(param("columns", std::to_string(s.columns)));
-  line(param("rows", std::to_string(s.rows)));
-  if (!s.allowThumbnail) line(param("thumb", "0"));
-  if (s.prescrambled) line(param("prescramble", "1"));
-  line(param("goto", s.completion));
-  line(param("title", s.title));
-  if (!s.sound.empty()) {
-    line(param("sound", s.sound));
-    line(param("loop", s.repeatSound ? "1" : "0"));
-  }
-  if (!s.opening.empty()) line(param("opening", s.opening));
+  for (const std::string& text : appletParamLines(s)) line(text);
   line("</applet>");
   line("</div>");
   for (const auto& file : files) {

@@ -33,6 +33,24 @@ std::string escapeParamValue(const std::string& value) {
   return out;
 }
 
+std::vector<std::string> appletParamLines(const PageSettings& s) {
+  std::vector<std::string> lines;
+  const auto line = [&lines](std::string text) { lines.push_back(std::move(text)); };
+  line(param("picture", s.pictureName));
+  line(param("columns", std::to_string(s.columns)));
+  line(param("rows", std::to_string(s.rows)));
+  if (!s.allowThumbnail) line(param("thumb", "0"));
+  if (s.prescrambled) line(param("prescramble", "1"));
+  line(param("goto", s.completion));
+  line(param("title", s.title));
+  if (!s.sound.empty()) {
+    line(param("sound", s.sound));
+    line(param("loop", s.repeatSound ? "1" : "0"));
+  }
+  if (!s.opening.empty()) line(param("opening", s.opening));
+  return lines;
+}
+
 std::string puzzlePageText(const PageSettings& s) {
   std::string page;
   const auto line = [&page](const std::string& text) { page += text + kLineEnd; };
@@ -55,18 +73,7 @@ std::string puzzlePageText(const PageSettings& s) {
   line("<applet code=\"puzzle.class\"");
   line("width=\"" + std::to_string(s.width) + "\"");
   line("height=\"" + std::to_string(s.height) + "\">");
-  line(param("picture", s.pictureName));
-  line(param("columns", std::to_string(s.columns)));
-  line(param("rows", std::to_string(s.rows)));
-  if (!s.allowThumbnail) line(param("thumb", "0"));
-  if (s.prescrambled) line(param("prescramble", "1"));
-  line(param("goto", s.completion));
-  line(param("title", s.title));
-  if (!s.sound.empty()) {
-    line(param("sound", s.sound));
-    line(param("loop", s.repeatSound ? "1" : "0"));
-  }
-  if (!s.opening.empty()) line(param("opening", s.opening));
+  for (const std::string& text : appletParamLines(s)) line(text);
   line("</applet>");
   if (s.playsInBrowsers) line("<script src=\"puzzle.js\"></script>");
   line("</p>");

@@ -5,6 +5,7 @@
 // and the puzzle player of a Windows puzzle reads them from the page packed
 // as its first member.
 #include <string>
+#include <vector>
 
 namespace tx::make {
 
@@ -27,6 +28,11 @@ struct PageSettings {
 // plays in today's browsers also opens with a document type line, a UTF-8
 // declaration and a viewport line.
 std::string puzzlePageText(const PageSettings& settings);
+
+// The applet's param lines, one per setting in the fixed order, each
+// without its line end: the one list of params that the puzzle page and
+// the one-file page both carry.
+std::vector<std::string> appletParamLines(const PageSettings& settings);
 
 // A param value as it stands between double quotes: "&", "\"", "<" and ">"
 // become character references, and so do control characters such as a line

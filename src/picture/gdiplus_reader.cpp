@@ -15,6 +15,7 @@
 
 #include "formats/picture_header.h"
 #include "picture/decoders.h"
+#include "picture/gdiplus_support.h"
 
 namespace tx::picture {
 
@@ -22,21 +23,7 @@ namespace {
 
 namespace gp = Gdiplus;
 
-// GDI+ for the rest of the program's life, started on first use.
-bool gdiplusStarted() {
-  static const bool started = [] {
-    ULONG_PTR token = 0;
-    gp::GdiplusStartupInput input;
-    return gp::GdiplusStartup(&token, &input, nullptr) == gp::Ok;
-  }();
-  return started;
-}
-
-// A COM stream over a copy of the file's bytes, released when it goes.
-struct StreamReleaser {
-  void operator()(IStream* stream) const { stream->Release(); }
-};
-using Stream = std::unique_ptr<IStream, StreamReleaser>;
+using gdiplus::Stream;
 
 Stream streamOver(const std::vector<std::uint8_t>& bytes, const char* kind) {
   const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::max<std::size_t>(bytes.size(), 1));
@@ -52,7 +39,7 @@ Stream streamOver(const std::vector<std::uint8_t>& bytes, const char* kind) {
 }
 
 PictureSize readThroughGdiplus(FileSource& file, const GUID& format, const char* kind) {
-  if (!gdiplusStarted()) throw BadPicture(std::string(kind) + ": the system's picture decoders cannot start");
+  if (!gdiplus::started()) throw BadPicture(std::string(kind) + ": the system's picture decoders cannot start");
   const auto bytes = file.readBlock(0, file.size());
   if (!bytes) throw BadPicture(std::string(kind) + ": the file cannot be read whole");
   const std::optional<formats::PictureHeader> header = formats::readPictureHeader(*bytes);

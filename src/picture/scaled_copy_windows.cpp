@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "picture/gdiplus_support.h"
 #include "picture/scaled_copy.h"
 
 namespace tx::picture {
@@ -18,19 +19,7 @@ namespace {
 
 namespace gp = Gdiplus;
 
-bool gdiplusStarted() {
-  static const bool started = [] {
-    ULONG_PTR token = 0;
-    gp::GdiplusStartupInput input;
-    return gp::GdiplusStartup(&token, &input, nullptr) == gp::Ok;
-  }();
-  return started;
-}
-
-struct StreamReleaser {
-  void operator()(IStream* stream) const { stream->Release(); }
-};
-using Stream = std::unique_ptr<IStream, StreamReleaser>;
+using gdiplus::Stream;
 
 // A memory stream, holding `bytes` when some are given.
 Stream memoryStream(const std::vector<std::uint8_t>& bytes) {
@@ -67,7 +56,7 @@ std::optional<CLSID> jpegEncoder() {
 
 std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
                                          std::string& why) {
-  if (!gdiplusStarted()) {
+  if (!gdiplus::started()) {
     why = "the system's picture coders cannot start.";
     return std::nullopt;
   }
