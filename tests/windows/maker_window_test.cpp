@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "player/x_session.h"
@@ -113,13 +114,15 @@ class MakerWindowTest : public ::testing::Test {
               0);
   }
 
-  // A screenshot taken once the window has painted in the beige (a window
-  // maps before it paints).
-  Screenshot painted(const ShownWindow& w, int clientX, int clientY) const {
+  // A screenshot taken once `ready` holds for it: a window maps before it
+  // paints, and its controls paint one by one after the background, so the
+  // caller names every point it will check. After ten seconds the last shot
+  // is returned and the caller's checks say what never came.
+  Screenshot painted(const std::function<bool(const Screenshot&)>& ready) const {
     Screenshot shot;
     for (int attempt = 0; attempt < 50; ++attempt) {
       shot = takeScreenshot(x, dir.folder());
-      if (colourAt(shot, w, clientX, clientY) == kBeige) break;
+      if (ready(shot)) break;
       std::this_thread::sleep_for(200ms);
     }
     return shot;
@@ -163,7 +166,21 @@ TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
   EXPECT_EQ(w->height, form.clientHeight);
 
   const auto background = backgroundPoints(form);
-  const Screenshot shot = painted(*w, background.front().first, background.front().second);
+  const auto buttonFaces = [&](const Screenshot& shot) {
+    for (const auto& c : form.controls()) {
+      if (c.kind != forms::ControlKind::Button) continue;
+      const forms::Rect r = form.absoluteRect(c);
+      const int middle = r.top + r.height / 2;
+      if (colourAt(shot, *w, r.left + 3, middle) == kBeige || colourAt(shot, *w, r.left + r.width - 4, middle) == kBeige)
+        return false;
+    }
+    return true;
+  };
+  const Screenshot shot = painted([&](const Screenshot& shot) {
+    for (const auto& [px, py] : background)
+      if (colourAt(shot, *w, px, py) != kBeige) return false;
+    return buttonFaces(shot);
+  });
   for (const auto& [px, py] : background) EXPECT_EQ(colourAt(shot, *w, px, py), kBeige) << "at " << px << "," << py;
 
   int buttons = 0;
@@ -242,7 +259,10 @@ TEST_F(MakerWindowTest, OptionsOpenOverTheMainWindowAndCloseByOk) {
   EXPECT_EQ(options->width, dialog.clientWidth);
   EXPECT_EQ(options->height, dialog.clientHeight);
   const forms::Rect ok = dialog.absoluteRect(dialog.control("okbutton"));
-  const Screenshot shot = painted(*options, ok.left + ok.width + 5, ok.top);
+  const Screenshot shot = painted([&](const Screenshot& shot) {
+    return colourAt(shot, *options, ok.left + ok.width + 5, ok.top) == kBeige &&
+           colourAt(shot, *options, ok.left + 3, ok.top + ok.height / 2) != kBeige;
+  });
   EXPECT_EQ(colourAt(shot, *options, ok.left + ok.width + 5, ok.top), kBeige);
   EXPECT_NE(colourAt(shot, *options, ok.left + 3, ok.top + ok.height / 2), kBeige) << "the OK button";
 
@@ -264,8 +284,12 @@ TEST_F(MakerWindowTest, TheCloseBoxOfAFixedFrameEndsTheProgram) {
   start();
   const auto w = waitForWindow("Tessellix");
   ASSERT_TRUE(w);
-  std::this_thread::sleep_for(1s);
-  const std::string actions = output({"xprop", "-id", w->id, "_NET_WM_ALLOWED_ACTIONS"});
+  // The window manager frames the window a moment after it maps.
+  std::string actions;
+  for (int i = 0; i < 100 && actions.find("_NET_WM_ACTION_CLOSE") == std::string::npos; ++i) {
+    if (i) std::this_thread::sleep_for(100ms);
+    actions = output({"xprop", "-id", w->id, "_NET_WM_ALLOWED_ACTIONS"});
+  }
   EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
   for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
     EXPECT_EQ(actions.find(action), std::string::npos) << "the frame offers " << action;
