@@ -7,7 +7,7 @@
 
 namespace tx::player {
 
-enum class Action { Preview, ZoomIn, ZoomOut, FitAll, EdgesOnly, StartOver, Help };
+enum class Action { Preview, ZoomIn, ZoomOut, FitAll, EdgesOnly, StartOver, MakeYourOwn, Help };
 
 inline constexpr int kKeyF1 = 0x110001;  // beyond every character
 
@@ -25,6 +25,7 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {"0", 0, Action::FitAll, "0                  fit the whole table"},
     {"eE", 0, Action::EdgesOnly, "E                  edge pieces only, on or off"},
     {"nN", 0, Action::StartOver, "N                  start over (new scatter)"},
+    {"mM", 0, Action::MakeYourOwn, "M                  make your own puzzle"},
     {"?", kKeyF1, Action::Help, "F1 or ?            this help, on or off"},
 };
 

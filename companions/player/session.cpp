@@ -302,6 +302,10 @@ Rect Session::act(Action action, bool down) {
     helpShown_ = !helpShown_;
     return rebuild();
   }
+  if (action == Action::MakeYourOwn) {
+    makerWanted_ = true;
+    return {};
+  }
   if (phase_ != Phase::Playing || game_->held() || panFrom_) return {};
   const PointF middle{view_->width() / 2.0, view_->height() / 2.0};
   switch (action) {
@@ -320,6 +324,7 @@ Rect Session::act(Action action, bool down) {
       if (!setup_.progressPath.empty()) removeProgressFile(setup_.progressPath);
       return begin();
     case Action::Preview:
+    case Action::MakeYourOwn:
     case Action::Help: break;
   }
   return {};
@@ -391,6 +396,8 @@ void Session::saveNow() {
 }
 
 std::vector<std::string> Session::takeNotes() { return std::exchange(notes_, {}); }
+
+bool Session::takeMakerWanted() { return std::exchange(makerWanted_, false); }
 
 std::optional<std::string> Session::takeAddressToOpen() {
   if (!addressPending_) return std::nullopt;

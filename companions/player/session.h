@@ -116,6 +116,9 @@ class Session {
 
   // Notes for the user (a saved game that was ignored, and why), handed out once.
   std::vector<std::string> takeNotes();
+  // True once after the user asked to make a puzzle of their own (the
+  // host lays out and starts the maker the puzzle carries).
+  bool takeMakerWanted();
   // The web address to open, handed out once, after completion.
   std::optional<std::string> takeAddressToOpen();
 
@@ -157,6 +160,7 @@ class Session {
   bool helpShown_ = false;
   bool edgesOnly_ = false;
   bool addressPending_ = false;
+  bool makerWanted_ = false;
   bool restored_ = false;
   bool saveFailed_ = false;
   std::optional<Point> panFrom_;

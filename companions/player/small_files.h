@@ -26,11 +26,16 @@ std::string parentFolder(const std::string& path);
 // else (a folder, a FIFO: opening never waits), it is larger than `largest`
 // bytes or cannot be read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t largest);
+// Who may read the file, and whether it is a program to run (on Windows
+// every file is the user's and runs by its name, so this only serves POSIX).
+enum class FileAccess { OwnerOnly, Everyone, Program };
+
 // Puts `bytes` at `path` whole: written to a new file of a unique name in the
 // same folder, created exclusively, then renamed over `path`. Two writers at
 // once never share a file, and a reader sees the old text or a new one,
 // never a mix. False with the reason in `why`; no temporary file is left.
-bool replaceWholeFile(const std::string& path, std::string_view bytes, std::string& why);
+bool replaceWholeFile(const std::string& path, std::string_view bytes, std::string& why,
+                      FileAccess access = FileAccess::OwnerOnly);
 // False when there was nothing to remove or it could not be removed.
 bool removeFile(const std::string& path);
 // The folder and any missing parents; folders that exist already are fine.

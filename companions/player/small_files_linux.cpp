@@ -65,14 +65,16 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t la
   return bytes;
 }
 
-bool replaceWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+bool replaceWholeFile(const std::string& path, std::string_view bytes, std::string& why, FileAccess access) {
   std::string temporary = path + ".XXXXXX";
   Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) {
     why = "cannot write beside " + path + ": " + systemReason();
     return false;
   }
-  // mkostemp gives 0600; a kept game is read by its owner alone anyway.
+  // mkostemp gives 0600, right for a kept game; the maker's files are read
+  // by the maker's own copies of them too, and its program runs.
+  if (access != FileAccess::OwnerOnly) ::fchmod(file.get(), access == FileAccess::Program ? 0755 : 0644);
   const bool written = writeAll(file.get(), bytes);
   const bool closed = file.close();
   if (!written || !closed) {

@@ -65,7 +65,7 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t la
   return bytes;
 }
 
-bool replaceWholeFile(const std::string& path, std::string_view bytes, std::string& why) {
+bool replaceWholeFile(const std::string& path, std::string_view bytes, std::string& why, FileAccess) {
   std::string temporary;
   HANDLE made = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100; ++attempt) {

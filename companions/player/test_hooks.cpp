@@ -78,6 +78,7 @@ void TestHooks::write(const Session& session, int windowX, int windowY, const st
   out += "viewarea " + number(session.viewArea().w) + " " + number(session.viewArea().h) + "\n";
   out += "status " + session.statusText() + "\n";
   if (!note.empty()) out += "note " + note + "\n";
+  if (!maker_.empty()) out += "maker " + maker_ + "\n";
   // Top of the stack first: each piece's index, where its cell lies (board
   // pixels), its home, placed, its group.
   for (auto it = game.stack().rbegin(); it != game.stack().rend(); ++it) {

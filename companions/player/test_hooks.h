@@ -9,6 +9,8 @@
 //                           taken it, the report is written again with
 //                           "painted" equal to its sequence, so a test can
 //                           wait for the screen rather than for the clock;
+//                           the report's "maker" line says what became of
+//                           the last "Make your own puzzle";
 //  TX_PLAYER_BENCH=<frames> once the window shows, a piece is dragged over
 //                           that many frames; the times are printed and the
 //                           player ends.
@@ -29,6 +31,8 @@ class TestHooks {
   void report(const Session& session, int windowX, int windowY, const std::string& note = {});
   // The frame is on the screen: the report says so, with the same sequence.
   void painted(const Session& session, int windowX, int windowY);
+  // What became of "Make your own puzzle", said in every report from now on.
+  void makerOutcome(const std::string& line) { maker_ = line; }
 
  private:
   std::string reportPath_;
@@ -36,6 +40,7 @@ class TestHooks {
   long sequence_ = 0;
   long painted_ = 0;
   std::string note_;
+  std::string maker_;
   void write(const Session& session, int windowX, int windowY, const std::string& note);
 };
 

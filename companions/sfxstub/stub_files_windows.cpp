@@ -297,11 +297,13 @@ int runCommand(const std::string& folder, const std::vector<std::string>& argv) 
 
   // The puzzle runs in a job that ends with the last handle to it, which
   // only this run holds: when the run ends, a kill included, the puzzle
-  // ends too and its folder can go. Without a job it simply runs.
+  // ends too and its folder can go. Without a job it simply runs. A program
+  // that the puzzle starts to live on by itself (the maker it carries) may
+  // leave the job.
   const HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (job) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
 

@@ -15,6 +15,7 @@
 
 #include "alsa_sound.h"
 #include "formats/damaged_puzzle.h"
+#include "make_your_own.h"
 #include "player_window.h"
 #include "progress.h"
 #include "puzzle.h"
@@ -68,15 +69,33 @@ std::unique_ptr<SoundOutput> startPuzzleSound(const LoadedPuzzle& puzzle) {
   }
 }
 
-// Where this puzzle's game is kept between runs; empty when there is no
-// data folder.
-std::string progressPath(std::uint64_t key) {
+// $XDG_DATA_HOME/tessellix, or ~/.local/share/tessellix; empty when
+// neither is known.
+std::string dataFolder() {
   auto value = [](const char* name) {
     const char* v = std::getenv(name);
     return std::string(v ? v : "");
   };
-  const std::string folder = progressFolder({false, value("XDG_DATA_HOME"), value("HOME"), ""});
+  return progressFolder({false, value("XDG_DATA_HOME"), value("HOME"), ""});
+}
+
+// Where this puzzle's game is kept between runs; empty when there is no
+// data folder.
+std::string progressPath(std::uint64_t key) {
+  const std::string folder = dataFolder();
   return folder.empty() ? folder : joinPath(folder, progressFileName(key));
+}
+
+// The maker the puzzle carries, laid out and started; what went wrong is
+// shown in a box and on stderr.
+std::string makeYourOwn(const std::string& containerPath) {
+  const MakerStart start = makeYourOwnPuzzle(containerPath, dataFolder());
+  if (!start.caption.empty()) {
+    std::fprintf(stderr, "puzzle: %s\n", start.text.c_str());
+    fl_message_title(start.caption.c_str());
+    fl_alert("%s", start.text.c_str());
+  }
+  return start.note;
 }
 
 void printNotes(Session& session) {
@@ -98,9 +117,10 @@ int main(int argc, char** argv) {
     windowSize = {std::max(64, screenWidth - kScreenMargin), std::max(64, screenHeight - kScreenMargin)};
   }
 
+  const std::string containerPath = argc > 1 ? argv[1] : "/proc/self/exe";
   LoadedPuzzle puzzle;
   try {
-    puzzle = loadPuzzle(argc > 1 ? argv[1] : "/proc/self/exe", windowSize);
+    puzzle = loadPuzzle(containerPath, windowSize);
   } catch (const PuzzleError& e) {
     return fail(e.what(), e.exitStatus());
   } catch (const std::exception& e) {
@@ -121,6 +141,7 @@ int main(int argc, char** argv) {
   if (title.empty()) title = kCaption;
   TestHooks hooks;
   PlayerWindow window(session, title, hooks, started);
+  window.onMakeYourOwn = [&containerPath] { return makeYourOwn(containerPath); };
   window.position(screenX + (screenWidth - window.w()) / 2, screenY + (screenHeight - window.h()) / 2);
   window.show();
 

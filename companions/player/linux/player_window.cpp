@@ -129,6 +129,7 @@ void PlayerWindow::afterEvent(const std::string& note) {
     std::string why;
     if (!openInBrowser(*address, why)) std::fprintf(stderr, "puzzle: %s\n", why.c_str());
   }
+  if (session_.takeMakerWanted() && onMakeYourOwn) hooks_.makerOutcome(onMakeYourOwn());
   if (!hooks_.reporting()) return;
   hooks_.report(session_, x(), y(), note);
   // Nothing left to draw: what the report says is on the screen already.

@@ -5,6 +5,7 @@
 #include <FL/Fl_Window.H>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "session.h"
@@ -23,6 +24,10 @@ class PlayerWindow : public Fl_Window {
   // A new size (the user's, or the window manager's when maximised) goes to
   // the session, which fits the table again.
   void resize(int x, int y, int width, int height) override;
+
+  // "Make your own puzzle": lays out and starts the maker; returns the line
+  // for the test report.
+  std::function<std::string()> onMakeYourOwn;
 
  private:
   void repaint(Rect area);

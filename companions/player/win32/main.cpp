@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "formats/damaged_puzzle.h"
+#include "make_your_own.h"
 #include "progress.h"
 #include "puzzle.h"
 #include "session.h"
@@ -71,14 +72,36 @@ std::string puzzleFile() {
   }
 }
 
-// Where this puzzle's game is kept between runs (%LOCALAPPDATA%\\Tessellix);
-// empty when there is no such folder.
-std::string progressPath(std::uint64_t key) {
+// %LOCALAPPDATA%\\Tessellix; empty when there is no such folder.
+std::string dataFolder() {
   ProgressEnvironment environment;
   environment.windows = true;
   environment.localAppData = narrow(environmentValue(L"LOCALAPPDATA"));
-  const std::string folder = progressFolder(environment);
+  return progressFolder(environment);
+}
+
+// Where this puzzle's game is kept between runs; empty when there is no
+// data folder.
+std::string progressPath(std::uint64_t key) {
+  const std::string folder = dataFolder();
   return folder.empty() ? folder : joinPath(folder, progressFileName(key));
+}
+
+// The maker the puzzle carries, laid out and started; what went wrong is
+// shown in a box (or, for the tests, written to their file).
+std::string makeYourOwn(const std::string& containerPath, HWND owner) {
+  const MakerStart start = makeYourOwnPuzzle(containerPath, dataFolder());
+  if (start.caption.empty()) return start.note;
+  const std::wstring messageFile = environmentValue(L"TX_PLAYER_MESSAGES");
+  if (!messageFile.empty()) {
+    if (FILE* out = _wfopen(messageFile.c_str(), L"ab")) {
+      std::fprintf(out, "%s: %s\n", start.caption.c_str(), start.text.c_str());
+      std::fclose(out);
+    }
+  } else {
+    MessageBoxW(owner, widen(start.text).c_str(), widen(start.caption).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  }
+  return start.note;
 }
 
 void printNotes(Session& session) {
@@ -107,9 +130,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const Size windowSize{std::max(64, static_cast<int>(work.right - work.left) - kScreenMargin),
                         std::max(64, static_cast<int>(work.bottom - work.top) - kScreenMargin)};
+  const std::string containerPath = puzzleFile();
   LoadedPuzzle puzzle;
   try {
-    puzzle = loadPuzzle(puzzleFile(), windowSize);
+    puzzle = loadPuzzle(containerPath, windowSize);
   } catch (const PuzzleError& e) {
     return fail(e.what(), e.exitStatus());
   } catch (const std::exception& e) {
@@ -129,6 +153,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   PuzzleSound sound(std::move(puzzle.sound), puzzle.settings.loopSound);
   PlayerWindow window(session, title, hooks, started, icon);
   window.onOtherMessage = [&sound](UINT message, WPARAM wParam, LPARAM) { sound.onNotify(message, wParam); };
+  window.onMakeYourOwn = [&containerPath, &window] { return makeYourOwn(containerPath, window.handle()); };
   sound.start(window.handle());
   const int status = window.run(work);
   session.saveNow();

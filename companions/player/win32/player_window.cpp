@@ -255,6 +255,7 @@ void PlayerWindow::afterEvent(const std::string& note) {
         ShellExecuteW(window_, L"open", widen(*address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32) std::fprintf(stderr, "puzzle: no browser took %s\n", address->c_str());
   }
+  if (session_.takeMakerWanted() && onMakeYourOwn) hooks_.makerOutcome(onMakeYourOwn());
   if (!hooks_.reporting() || !window_) return;
   POINT origin{0, 0};
   ClientToScreen(window_, &origin);

@@ -28,6 +28,9 @@ class PlayerWindow {
   // Called for window messages the host does not handle itself (the sound's
   // end-of-play notice).
   std::function<void(UINT, WPARAM, LPARAM)> onOtherMessage;
+  // "Make your own puzzle": lays out and starts the maker; returns the line
+  // for the test report.
+  std::function<std::string()> onMakeYourOwn;
 
   // Shows the window centred in `workArea` and runs the message loop until
   // the window closes; returns the loop's exit code.

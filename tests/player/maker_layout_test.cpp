@@ -1,0 +1,225 @@
+// "Make your own puzzle": the carried maker laid out in a folder of the
+// user's own (every file, what the puzzle lacks, a newer maker kept, a
+// lay-out cut short), the version order, the key, and the detached start.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "container.h"
+#include "detached_start.h"
+#include "maker_layout.h"
+#include "puzzle_files.h"
+#include "session.h"
+#include "support/temp_dir.h"
+
+namespace tx::player {
+namespace {
+
+using testing::MemberFile;
+using tx::testing::TempDir;
+
+// Programs hold every byte value, the high ones too.
+const std::string kPlayer = std::string("\x7f" "ELF\x02\x01\x01", 7) + " the player's own bytes \xff\x80";
+const std::string kMaker = std::string("\x7f" "ELF\x02\x01\x01", 7) + " the maker \xe9\xfe";
+
+// Every member a puzzle may carry, by file name, under the maker's folders.
+std::vector<MemberFile> everyMember() {
+  return {{"/home/me/Cat.html", "<html>page</html>"},      {"/home/me/Cat.jpg", "picture"},
+          {"/usr/lib/tessellix/puzzle.class", "applet"},  {"/usr/lib/tessellix/linux/tx.exe", kMaker},
+          {"/usr/lib/tessellix/linux/rozuri32.bin", "stub"}, {"/usr/lib/tessellix/puzinstruct.html", "help"},
+          {"/usr/lib/tessellix/example.jpg", "example"},  {"/usr/lib/tessellix/puzzle.js", "script"}};
+}
+
+std::vector<MemberFile> without(std::vector<MemberFile> members, const std::vector<std::string>& names) {
+  std::erase_if(members, [&](const MemberFile& m) {
+    for (const std::string& name : names)
+      if (m.name.ends_with("/" + name)) return true;
+    return false;
+  });
+  return members;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The folder as it should be after laying out everything `everyMember` carries.
+const std::map<std::string, std::string> kWholeFolder = {
+    {"tx.exe", kMaker},           {"linux/tx.exe", kMaker},         {"linux/runtime.dll", kPlayer},
+    {"linux/RozURI32.bin", "stub"}, {"linux/rozuri32.bin", "stub"}, {"puzzle.class", "applet"},
+    {"puzzle.js", "script"},      {"puzinstruct.html", "help"},     {"example.jpg", "example"},
+    {"maker.version", "0.1\n"}};
+
+class MakerLayoutTest : public ::testing::Test {
+ protected:
+  MakerLayout layOut(const std::vector<MemberFile>& members, std::string_view version = "0.1") {
+    const std::string puzzle = temp.file("Cat");
+    tx::testing::writeFile(puzzle, testing::puzzleProgram(kPlayer, members));
+    const Container container(puzzle);
+    return layOutMaker(container, folder, version);
+  }
+  TempDir temp;
+  std::string folder = temp.file("data/tessellix/maker");
+};
+
+TEST_F(MakerLayoutTest, EveryCarriedFileLandsWhereTheMakerLooksItUp) {
+  const MakerLayout layout = layOut(everyMember());
+  ASSERT_EQ(layout.outcome, MakerLayout::Outcome::LaidOut) << layout.problem;
+  EXPECT_EQ(layout.program, folder + "/tx.exe");
+  EXPECT_TRUE(layout.missing.empty());
+  EXPECT_EQ(layout.written, 9);
+  for (const auto& [name, bytes] : kWholeFolder) EXPECT_EQ(readText(folder + "/" + name), bytes) << name;
+  // The programs run; nothing is left beside the targets.
+  for (const char* program : {"tx.exe", "linux/tx.exe", "linux/runtime.dll"})
+    EXPECT_EQ(::access((folder + "/" + program).c_str(), X_OK), 0) << program;
+  EXPECT_EQ(tx::testing::folderNames(folder + "/linux"),
+            (std::vector<std::string>{"RozURI32.bin", "rozuri32.bin", "runtime.dll", "tx.exe"}));
+
+  // Again: nothing differs, nothing is written. A damaged file is mended.
+  EXPECT_EQ(layOut(everyMember()).written, 0);
+  tx::testing::writeFile(folder + "/linux/runtime.dll", std::string("cut"));
+  const MakerLayout mended = layOut(everyMember());
+  EXPECT_EQ(mended.outcome, MakerLayout::Outcome::LaidOut);
+  EXPECT_EQ(mended.written, 1);
+  EXPECT_EQ(readText(folder + "/linux/runtime.dll"), kPlayer);
+}
+
+TEST_F(MakerLayoutTest, WhatThePuzzleDoesNotCarryIsNamedOnlyWhenTheMakerNeedsIt) {
+  const MakerLayout layout = layOut(without(everyMember(), {"puzzle.class", "puzzle.js", "example.jpg"}));
+  ASSERT_EQ(layout.outcome, MakerLayout::Outcome::LaidOut) << layout.problem;
+  EXPECT_EQ(layout.missing, (std::vector<std::string>{folder + "/puzzle.class", folder + "/puzzle.js"}));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/example.jpg"));
+  EXPECT_EQ(readText(folder + "/linux/RozURI32.bin"), "stub");
+  EXPECT_EQ(fileNotFoundText(layout.missing[0]),
+            "File: " + folder + "/puzzle.class, cannot be found.  This puzzle does not carry it.");
+}
+
+TEST_F(MakerLayoutTest, NoMakerOrAnotherSystemsMakerLaysOutNothing) {
+  const MakerLayout none = layOut(without(everyMember(), {"tx.exe"}));
+  EXPECT_EQ(none.outcome, MakerLayout::Outcome::NotCarried);
+  EXPECT_EQ(none.missing, std::vector<std::string>{folder + "/tx.exe"});
+  std::vector<MemberFile> windows = everyMember();
+  windows[3].bytes = "MZ a Windows program";
+  EXPECT_EQ(layOut(windows).outcome, MakerLayout::Outcome::OtherSystem);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(MakerLayoutTest, ANewerMakerIsKeptAnOlderOrUnstampedOneReplaced) {
+  struct Case {
+    std::optional<std::string> stamp;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"0.2\n", true}, {"0.10", true}, {"1", true},           {"0.1.0.1\r\n", true},
+      {"0.1\n", false}, {"0.0.9\n", false}, {"0.01", false}, {"newest", false},
+      {"", false},      {std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    tx::testing::writeFile(folder + "/tx.exe", std::string("the maker already there"));
+    if (c.stamp) tx::testing::writeFile(folder + "/maker.version", *c.stamp);
+    const MakerLayout layout = layOut(everyMember(), "0.1");
+    SCOPED_TRACE(c.stamp.value_or("no stamp"));
+    EXPECT_EQ(layout.program, folder + "/tx.exe");
+    if (c.kept) {
+      EXPECT_EQ(layout.outcome, MakerLayout::Outcome::NewerKept);
+      EXPECT_EQ(readText(folder + "/tx.exe"), "the maker already there");
+      EXPECT_EQ(readText(folder + "/maker.version"), c.stamp);
+      EXPECT_EQ(layout.written, 0);
+    } else {
+      EXPECT_EQ(layout.outcome, MakerLayout::Outcome::LaidOut);
+      EXPECT_EQ(readText(folder + "/tx.exe"), kMaker);
+      EXPECT_EQ(readText(folder + "/maker.version"), "0.1\n");
+    }
+  }
+}
+
+TEST_F(MakerLayoutTest, ALayOutCutShortLeavesNoStampSoTheNextOneStartsAgain) {
+  ASSERT_EQ(layOut(everyMember(), "0.0.5").outcome, MakerLayout::Outcome::LaidOut);
+  // linux/ cannot take files: the newer lay-out fails part way.
+  std::filesystem::remove_all(folder + "/linux");
+  tx::testing::writeFile(folder + "/linux", std::string("a file where the folder goes"));
+  const MakerLayout failed = layOut(everyMember(), "0.1");
+  EXPECT_EQ(failed.outcome, MakerLayout::Outcome::Failed);
+  EXPECT_NE(failed.problem.find("linux"), std::string::npos) << failed.problem;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/maker.version"));
+
+  std::filesystem::remove(folder + "/linux");
+  const MakerLayout again = layOut(everyMember(), "0.1");
+  ASSERT_EQ(again.outcome, MakerLayout::Outcome::LaidOut) << again.problem;
+  for (const auto& [name, bytes] : kWholeFolder) EXPECT_EQ(readText(folder + "/" + name), bytes) << name;
+}
+
+TEST(MakerVersions, ComparePartByPartAsNumbers) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const Case cases[] = {{"0.10", "0.9", 1}, {"0.1", "0.1.0", 0}, {"0.1", "0.1.1", -1},
+                        {"2.0", "10.0", -1}, {"1.2.3", "1.2.3", 0}, {"1", "0.99", 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(compareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+    EXPECT_EQ(compareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(MakeYourOwnKey, AsksTheHostOnceInEveryPhase) {
+  SessionSetup setup;
+  setup.picture = Image(120, 80);
+  setup.columns = 3;
+  setup.rows = 2;
+  setup.clock = [] { return 0.0; };
+  Session session(std::move(setup));
+  EXPECT_FALSE(session.takeMakerWanted());
+  for (int key : {'m', 'M'}) {
+    session.key(key, true);
+    EXPECT_TRUE(session.takeMakerWanted());
+    EXPECT_FALSE(session.takeMakerWanted());
+  }
+  session.key('x', true);
+  EXPECT_FALSE(session.takeMakerWanted());
+}
+
+// The started program writes where it runs and who its parent is; it is
+// not the player's child, and it runs on after the call returns.
+TEST(DetachedStart, RunsTheProgramInItsFolderOutsideThePlayersFamily) {
+  TempDir temp;
+  const std::string script = temp.file("maker.sh");
+  const std::string out = temp.file("out.txt");
+  tx::testing::writeFile(script, "#!/bin/sh\necho \"$(pwd) $PPID $(cut -d' ' -f6 /proc/$$/stat)\" > " + out + ".new\nmv " + out +
+                                     ".new " + out + "\n");
+  ::chmod(script.c_str(), 0755);
+  std::string why;
+  ASSERT_TRUE(startDetached(script, temp.path().string(), why)) << why;
+  std::optional<std::string> seen;
+  for (int i = 0; i < 500 && !(seen = readText(out)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(seen) << "the program did not run";
+  std::istringstream fields(*seen);
+  std::string where;
+  long parent = 0, session = 0;
+  fields >> where >> parent >> session;
+  EXPECT_EQ(where, temp.path().string());
+  EXPECT_NE(parent, static_cast<long>(::getpid()));
+  EXPECT_NE(session, static_cast<long>(::getsid(0)));
+
+  EXPECT_FALSE(startDetached(temp.file("none"), temp.path().string(), why));
+  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace tx::player
