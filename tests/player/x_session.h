@@ -175,6 +175,7 @@ struct Report {
   long painted = 0;  // the last sequence whose frame is on the screen
   std::string phase;
   std::string status;  // the status line's text
+  std::string maker;   // what became of "Make your own puzzle"
   int viewWidth = 0, viewHeight = 0;  // the window less its status line
   int tableX = 0, tableY = 0, tableW = 0, tableH = 0;  // board pixels
   int windowX = 0, windowY = 0, width = 0, height = 0;
@@ -197,6 +198,9 @@ struct Report {
       else if (key == "status") {
         std::getline(in, r.status);
         if (!r.status.empty() && r.status.front() == ' ') r.status.erase(0, 1);
+      } else if (key == "maker") {
+        std::getline(in, r.maker);
+        if (!r.maker.empty() && r.maker.front() == ' ') r.maker.erase(0, 1);
       } else if (key == "viewarea") in >> r.viewWidth >> r.viewHeight;
       else if (key == "table") in >> r.tableX >> r.tableY >> r.tableW >> r.tableH;
       else if (key == "phase") in >> r.phase;

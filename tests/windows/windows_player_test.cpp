@@ -257,6 +257,72 @@ TEST_F(WindowsPlayerTest, TheWindowsMakerMakesAPuzzleThatPlaysAndCarriesItself) 
   EXPECT_EQ(waitForExit(tx.pid, 30s), 0);
 }
 
+// The folder that "Make your own puzzle" lays the maker out in: the
+// prefix's %LOCALAPPDATA%\Tessellix\maker.
+fs::path wineMakerFolder() {
+  for (const auto& user : fs::directory_iterator(fs::path(TX_WINEPREFIX) / "drive_c" / "users"))
+    if (fs::is_directory(user.path() / "AppData" / "Local")) return user.path() / "AppData" / "Local" / "Tessellix" / "maker";
+  return {};
+}
+
+// "Make your own puzzle" in a Windows puzzle: M lays out the Windows maker
+// it carries, with the player part of Cat.exe as runtime.dll, and starts its
+// window; the maker outlives the puzzle (out of the stub's job) and its
+// folder makes a Windows puzzle of the example picture that came with it.
+TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThePuzzleAndMakesOne) {
+  writeFile(dir.file("pics/Cat.bmp"), bmp24(300, 200, testPattern));
+  const std::string cat = make(dir.file("pics/Cat.bmp"), "Cat Puzzle");
+  Spawned program = spawnProgram({"wine", cat},
+                                 {{"DISPLAY", x.display()},
+                                  {"WINEPREFIX", TX_WINEPREFIX},
+                                  {"WINEDEBUG", "-all"},
+                                  {"TX_PLAYER_REPORT", winePath(report)},
+                                  {"TX_PLAYER_MESSAGES", winePath(dir.file("messages.txt"))}},
+                                 dir.file("stdout.txt"), dir.file("stderr.txt"));
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview" && r.painted == r.sequence; }, 60s);
+  const auto started = Clock::now();
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 5), at(r.windowY + 5), "click", "1", "key", "m"}), 0);
+  r = waitForReport(report, [](const Report& r) { return !r.maker.empty(); }, 60s);
+  const fs::path folder = wineMakerFolder();
+  ASSERT_EQ(r.maker.rfind("laid out (7 files written) and started: ", 0), 0u)
+      << r.maker << "\n" << readText(dir.file("messages.txt"));
+  bool shown = false;
+  for (int i = 0; i < 600 && !shown; ++i) {
+    shown = x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}) == 0;
+    if (!shown) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(shown) << "the maker showed no window captioned Tessellix";
+  std::printf("M to the maker's window under Wine: %.0f ms\n",
+              std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+  EXPECT_EQ(readText((folder / "tx.exe").string()), readText(dir.file("program/tx.exe")));
+  EXPECT_EQ(readText((folder / "runtime.dll").string()), readText(dir.file("program/runtime.dll")));
+  EXPECT_EQ(readText((folder / "RozURI32.bin").string()), readText(dir.file("program/RozURI32.bin")));
+  for (const char* name : {"puzzle.class", "puzzle.js", "puzinstruct.html", "example.jpg"})
+    EXPECT_EQ(readText((folder / name).string()), readText(dir.file(std::string("program/") + name))) << name;
+  EXPECT_EQ(readText((folder / "maker.version").string()).substr(0, 2), "0.");
+  EXPECT_EQ(readText(dir.file("messages.txt")), "") << "nothing the maker needs is missing";
+
+  // The puzzle ends and its folder goes; the maker's window stays.
+  closeAndCheckTheFolderIsGone(r, program);
+  EXPECT_EQ(x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}), 0) << "the maker ended with the puzzle";
+
+  // The laid-out folder is a program folder: the console front end put in
+  // it makes a Windows puzzle of the example picture.
+  fs::copy_file(dir.file("program/tessellix-cli.exe"), folder / "tessellix-cli.exe");
+  fs::copy_file(folder / "example.jpg", dir.file("pics/Dog.jpg"));
+  Spawned maker = spawnProgram({"wine", (folder / "tessellix-cli.exe").string(), "make", "--picture",
+                                winePath(dir.file("pics/Dog.jpg")), "--build", "windows", "--no-mail-page"},
+                               {{"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}}, dir.file("make.txt"),
+                               dir.file("make-errors.txt"));
+  ASSERT_EQ(waitForExit(maker.pid, 120s), 0) << readText(dir.file("make-errors.txt"));
+  const auto dog = tx::testing::readWithZlib(dir.file("pics/Dog.exe"));
+  ASSERT_TRUE(dog.ok) << dog.error;
+  ASSERT_EQ(dog.members.size(), 1u);
+  EXPECT_EQ(dog.members[0].data.substr(0, readText(dir.file("program/runtime.dll")).size()),
+            readText(dir.file("program/runtime.dll")));
+  x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
+}
+
 TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
   struct Case {
     const char* file;
