@@ -9,36 +9,6 @@ namespace tx::player {
 
 namespace {
 
-#ifdef _WIN32
-constexpr MakerFile kMakerFiles[] = {
-    {"tx.exe", "tx.exe", true, true},
-    {"", "runtime.dll", true, false},
-    {"rozuri32.bin", "RozURI32.bin", true, false},
-    {"puzzle.class", "puzzle.class", true, false},
-    {"puzzle.js", "puzzle.js", true, false},
-    {"puzinstruct.html", "puzinstruct.html", false, false},
-    {"example.jpg", "example.jpg", false, false},
-};
-// What a program of this system starts with.
-constexpr std::string_view kProgramMagic = "MZ";
-#else
-// The maker runs from the folder, and packs the copy in linux/ into Linux
-// puzzles; it reads the stub as "RozURI32.bin" and tests for it as
-// "rozuri32.bin", two names on a file system that tells case apart.
-constexpr MakerFile kMakerFiles[] = {
-    {"tx.exe", "tx.exe", true, true},
-    {"tx.exe", "linux/tx.exe", true, true},
-    {"", "linux/runtime.dll", true, true},
-    {"rozuri32.bin", "linux/RozURI32.bin", true, true},
-    {"rozuri32.bin", "linux/rozuri32.bin", true, true},
-    {"puzzle.class", "puzzle.class", true, false},
-    {"puzzle.js", "puzzle.js", true, false},
-    {"puzinstruct.html", "puzinstruct.html", false, false},
-    {"example.jpg", "example.jpg", false, false},
-};
-constexpr std::string_view kProgramMagic = "\x7f" "ELF";
-#endif
-
 std::string targetPath(const std::string& folder, std::string_view target) {
   std::string path = joinPath(folder, target);
   std::replace(path.begin() + static_cast<std::ptrdiff_t>(folder.size()), path.end(), '/', kPathSeparator);
@@ -94,8 +64,6 @@ bool holds(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::span<const MakerFile> makerFiles() { return kMakerFiles; }
-
 std::string makerFolder(const std::string& dataFolder) { return joinPath(dataFolder, "maker"); }
 
 int compareVersions(std::string_view a, std::string_view b) {
@@ -115,7 +83,8 @@ std::string fileNotFoundText(const std::string& path) {
 MakerLayout layOutMaker(const Container& container, const std::string& folder, std::string_view version) {
   using Outcome = MakerLayout::Outcome;
   MakerLayout layout;
-  const MakerFile& maker = kMakerFiles[0];
+  const std::span<const MakerFile> files = makerFiles();
+  const MakerFile& maker = files.front();
   const std::optional<std::vector<std::uint8_t>> makerBytes = carried(container, maker.member);
   if (!makerBytes) {
     layout.outcome = Outcome::NotCarried;
@@ -123,7 +92,7 @@ MakerLayout layOutMaker(const Container& container, const std::string& folder, s
     return layout;
   }
   if (!std::string_view(reinterpret_cast<const char*>(makerBytes->data()), makerBytes->size())
-           .starts_with(kProgramMagic)) {
+           .starts_with(kMakerProgramMagic)) {
     layout.outcome = Outcome::OtherSystem;
     return layout;
   }
@@ -139,7 +108,7 @@ MakerLayout layOutMaker(const Container& container, const std::string& folder, s
   // Write what differs; the stamp goes before the first change, so that an
   // interrupted lay-out is not taken for a whole one.
   std::vector<const MakerFile*> laidOut;
-  for (const MakerFile& file : kMakerFiles) {
+  for (const MakerFile& file : files) {
     const std::string target = targetPath(folder, file.target);
     const std::optional<std::vector<std::uint8_t>> bytes = carried(container, file.member);
     if (!bytes) {

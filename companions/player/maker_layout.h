@@ -40,8 +40,17 @@ struct MakerFile {
   bool program;  // it runs
 };
 
-// This system's lay-out; the first file is the maker to start.
+// This system's lay-out (maker_files_linux.cpp, maker_files_windows.cpp);
+// the first file is the maker to start.
 std::span<const MakerFile> makerFiles();
+
+// What a program of this system starts with: a maker carried for another
+// system is not laid out.
+#ifdef _WIN32
+inline constexpr std::string_view kMakerProgramMagic = "MZ";
+#else
+inline constexpr std::string_view kMakerProgramMagic = "\x7f" "ELF";
+#endif
 
 // The maker's folder: `dataFolder` (see progressFolder) and "maker".
 std::string makerFolder(const std::string& dataFolder);
