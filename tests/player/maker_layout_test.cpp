@@ -1,10 +1,13 @@
 // "Make your own puzzle": the carried maker laid out in a folder of the
 // user's own (every file, what the puzzle lacks, a newer maker kept, a
 // lay-out cut short), the version order, the key, and the detached start.
+// The lay-out runs under Wine too, with the Windows folder's files.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "maker_layout.h"
 #include "puzzle_files.h"
 #include "session.h"
+#include "small_files.h"
 #include "support/temp_dir.h"
 
 namespace tx::player {
@@ -27,9 +31,14 @@ namespace {
 using testing::MemberFile;
 using tx::testing::TempDir;
 
-// Programs hold every byte value, the high ones too.
-const std::string kPlayer = std::string("\x7f" "ELF\x02\x01\x01", 7) + " the player's own bytes \xff\x80";
-const std::string kMaker = std::string("\x7f" "ELF\x02\x01\x01", 7) + " the maker \xe9\xfe";
+// Programs of this system; they hold every byte value, the high ones too.
+const std::string kPlayer = std::string(kMakerProgramMagic) + "\x02\x01 the player's own bytes \xff\x80";
+const std::string kMaker = std::string(kMakerProgramMagic) + "\x02\x01 the maker \xe9\xfe";
+#ifdef _WIN32
+const std::string kOtherSystemsProgram = "\x7f" "ELF a Linux program";
+#else
+const std::string kOtherSystemsProgram = "MZ a Windows program";
+#endif
 
 // Every member a puzzle may carry, by file name, under the maker's folders.
 std::vector<MemberFile> everyMember() {
@@ -49,7 +58,7 @@ std::vector<MemberFile> without(std::vector<MemberFile> members, const std::vect
 }
 
 std::optional<std::string> readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(tx::testing::pathOfUtf8(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
@@ -57,14 +66,31 @@ std::optional<std::string> readText(const std::string& path) {
 }
 
 // The folder as it should be after laying out everything `everyMember` carries.
+#ifdef _WIN32
+const std::map<std::string, std::string> kWholeFolder = {
+    {"tx.exe", kMaker},         {"runtime.dll", kPlayer},     {"RozURI32.bin", "stub"},
+    {"puzzle.class", "applet"}, {"puzzle.js", "script"},      {"puzinstruct.html", "help"},
+    {"example.jpg", "example"}, {"maker.version", "0.1\n"}};
+const std::vector<std::string> kTopNames = {"RozURI32.bin", "example.jpg", "maker.version", "puzinstruct.html",
+                                            "puzzle.class", "puzzle.js",   "runtime.dll",   "tx.exe"};
+const char* const kPlayerFile = "runtime.dll";
+const char* const kStubFile = "RozURI32.bin";
+#else
 const std::map<std::string, std::string> kWholeFolder = {
     {"tx.exe", kMaker},           {"linux/tx.exe", kMaker},         {"linux/runtime.dll", kPlayer},
     {"linux/RozURI32.bin", "stub"}, {"linux/rozuri32.bin", "stub"}, {"puzzle.class", "applet"},
     {"puzzle.js", "script"},      {"puzinstruct.html", "help"},     {"example.jpg", "example"},
     {"maker.version", "0.1\n"}};
+const std::vector<std::string> kTopNames = {"example.jpg", "linux",     "maker.version", "puzinstruct.html",
+                                            "puzzle.class", "puzzle.js", "tx.exe"};
+const char* const kPlayerFile = "linux/runtime.dll";
+const char* const kStubFile = "linux/RozURI32.bin";
+#endif
 
 class MakerLayoutTest : public ::testing::Test {
  protected:
+  // A file of the maker's folder as the lay-out names it.
+  std::string in(const std::string& name) const { return joinPath(folder, name); }
   MakerLayout layOut(const std::vector<MemberFile>& members, std::string_view version = "0.1") {
     const std::string puzzle = temp.file("Cat");
     tx::testing::writeFile(puzzle, testing::puzzleProgram(kPlayer, members));
@@ -72,49 +98,52 @@ class MakerLayoutTest : public ::testing::Test {
     return layOutMaker(container, folder, version);
   }
   TempDir temp;
-  std::string folder = temp.file("data/tessellix/maker");
+  std::string folder = joinPath(joinPath(temp.file("data"), "tessellix"), "maker");
 };
 
 TEST_F(MakerLayoutTest, EveryCarriedFileLandsWhereTheMakerLooksItUp) {
   const MakerLayout layout = layOut(everyMember());
   ASSERT_EQ(layout.outcome, MakerLayout::Outcome::LaidOut) << layout.problem;
-  EXPECT_EQ(layout.program, folder + "/tx.exe");
+  EXPECT_EQ(layout.program, in("tx.exe"));
   EXPECT_TRUE(layout.missing.empty());
-  EXPECT_EQ(layout.written, 9);
-  for (const auto& [name, bytes] : kWholeFolder) EXPECT_EQ(readText(folder + "/" + name), bytes) << name;
-  // The programs run; nothing is left beside the targets.
-  for (const char* program : {"tx.exe", "linux/tx.exe", "linux/runtime.dll"})
-    EXPECT_EQ(::access((folder + "/" + program).c_str(), X_OK), 0) << program;
-  EXPECT_EQ(tx::testing::folderNames(folder + "/linux"),
+  EXPECT_EQ(layout.written, static_cast<int>(kWholeFolder.size()) - 1);
+  for (const auto& [name, bytes] : kWholeFolder) EXPECT_EQ(readText(in(name)), bytes) << name;
+  // Nothing is left beside the targets.
+  EXPECT_EQ(tx::testing::folderNames(folder), kTopNames);
+#ifndef _WIN32
+  EXPECT_EQ(tx::testing::folderNames(in("linux")),
             (std::vector<std::string>{"RozURI32.bin", "rozuri32.bin", "runtime.dll", "tx.exe"}));
+  for (const char* program : {"tx.exe", "linux/tx.exe", "linux/runtime.dll"})
+    EXPECT_EQ(::access(in(program).c_str(), X_OK), 0) << program << " does not run";
+#endif
 
   // Again: nothing differs, nothing is written. A damaged file is mended.
   EXPECT_EQ(layOut(everyMember()).written, 0);
-  tx::testing::writeFile(folder + "/linux/runtime.dll", std::string("cut"));
+  tx::testing::writeFile(in(kPlayerFile), std::string("cut"));
   const MakerLayout mended = layOut(everyMember());
   EXPECT_EQ(mended.outcome, MakerLayout::Outcome::LaidOut);
   EXPECT_EQ(mended.written, 1);
-  EXPECT_EQ(readText(folder + "/linux/runtime.dll"), kPlayer);
+  EXPECT_EQ(readText(in(kPlayerFile)), kPlayer);
 }
 
 TEST_F(MakerLayoutTest, WhatThePuzzleDoesNotCarryIsNamedOnlyWhenTheMakerNeedsIt) {
   const MakerLayout layout = layOut(without(everyMember(), {"puzzle.class", "puzzle.js", "example.jpg"}));
   ASSERT_EQ(layout.outcome, MakerLayout::Outcome::LaidOut) << layout.problem;
-  EXPECT_EQ(layout.missing, (std::vector<std::string>{folder + "/puzzle.class", folder + "/puzzle.js"}));
-  EXPECT_FALSE(std::filesystem::exists(folder + "/example.jpg"));
-  EXPECT_EQ(readText(folder + "/linux/RozURI32.bin"), "stub");
+  EXPECT_EQ(layout.missing, (std::vector<std::string>{in("puzzle.class"), in("puzzle.js")}));
+  EXPECT_FALSE(std::filesystem::exists(tx::testing::pathOfUtf8(in("example.jpg"))));
+  EXPECT_EQ(readText(in(kStubFile)), "stub");
   EXPECT_EQ(fileNotFoundText(layout.missing[0]),
-            "File: " + folder + "/puzzle.class, cannot be found.  This puzzle does not carry it.");
+            "File: " + in("puzzle.class") + ", cannot be found.  This puzzle does not carry it.");
 }
 
 TEST_F(MakerLayoutTest, NoMakerOrAnotherSystemsMakerLaysOutNothing) {
   const MakerLayout none = layOut(without(everyMember(), {"tx.exe"}));
   EXPECT_EQ(none.outcome, MakerLayout::Outcome::NotCarried);
-  EXPECT_EQ(none.missing, std::vector<std::string>{folder + "/tx.exe"});
-  std::vector<MemberFile> windows = everyMember();
-  windows[3].bytes = "MZ a Windows program";
-  EXPECT_EQ(layOut(windows).outcome, MakerLayout::Outcome::OtherSystem);
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(none.missing, std::vector<std::string>{in("tx.exe")});
+  std::vector<MemberFile> other = everyMember();
+  other[3].bytes = kOtherSystemsProgram;
+  EXPECT_EQ(layOut(other).outcome, MakerLayout::Outcome::OtherSystem);
+  EXPECT_FALSE(std::filesystem::exists(tx::testing::pathOfUtf8(folder)));
 }
 
 TEST_F(MakerLayoutTest, ANewerMakerIsKeptAnOlderOrUnstampedOneReplaced) {
@@ -128,40 +157,42 @@ TEST_F(MakerLayoutTest, ANewerMakerIsKeptAnOlderOrUnstampedOneReplaced) {
       {"", false},      {std::nullopt, false},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    tx::testing::writeFile(folder + "/tx.exe", std::string("the maker already there"));
-    if (c.stamp) tx::testing::writeFile(folder + "/maker.version", *c.stamp);
+    std::filesystem::remove_all(tx::testing::pathOfUtf8(folder));
+    std::filesystem::create_directories(tx::testing::pathOfUtf8(folder));
+    tx::testing::writeFile(in("tx.exe"), std::string("the maker already there"));
+    if (c.stamp) tx::testing::writeFile(in("maker.version"), *c.stamp);
     const MakerLayout layout = layOut(everyMember(), "0.1");
     SCOPED_TRACE(c.stamp.value_or("no stamp"));
-    EXPECT_EQ(layout.program, folder + "/tx.exe");
+    EXPECT_EQ(layout.program, in("tx.exe"));
     if (c.kept) {
       EXPECT_EQ(layout.outcome, MakerLayout::Outcome::NewerKept);
-      EXPECT_EQ(readText(folder + "/tx.exe"), "the maker already there");
-      EXPECT_EQ(readText(folder + "/maker.version"), c.stamp);
+      EXPECT_EQ(readText(in("tx.exe")), "the maker already there");
+      EXPECT_EQ(readText(in("maker.version")), c.stamp);
       EXPECT_EQ(layout.written, 0);
     } else {
       EXPECT_EQ(layout.outcome, MakerLayout::Outcome::LaidOut);
-      EXPECT_EQ(readText(folder + "/tx.exe"), kMaker);
-      EXPECT_EQ(readText(folder + "/maker.version"), "0.1\n");
+      EXPECT_EQ(readText(in("tx.exe")), kMaker);
+      EXPECT_EQ(readText(in("maker.version")), "0.1\n");
     }
   }
 }
 
 TEST_F(MakerLayoutTest, ALayOutCutShortLeavesNoStampSoTheNextOneStartsAgain) {
   ASSERT_EQ(layOut(everyMember(), "0.0.5").outcome, MakerLayout::Outcome::LaidOut);
-  // linux/ cannot take files: the newer lay-out fails part way.
-  std::filesystem::remove_all(folder + "/linux");
-  tx::testing::writeFile(folder + "/linux", std::string("a file where the folder goes"));
+  // A folder where the applet goes: the newer lay-out fails part way.
+  const std::filesystem::path applet = tx::testing::pathOfUtf8(in("puzzle.class"));
+  std::filesystem::remove(applet);
+  std::filesystem::create_directory(applet);
+  tx::testing::writeFile(in("puzzle.class/inside"), std::string("keeps the folder from going"));
   const MakerLayout failed = layOut(everyMember(), "0.1");
   EXPECT_EQ(failed.outcome, MakerLayout::Outcome::Failed);
-  EXPECT_NE(failed.problem.find("linux"), std::string::npos) << failed.problem;
-  EXPECT_FALSE(std::filesystem::exists(folder + "/maker.version"));
+  EXPECT_NE(failed.problem.find("puzzle.class"), std::string::npos) << failed.problem;
+  EXPECT_FALSE(std::filesystem::exists(tx::testing::pathOfUtf8(in("maker.version"))));
 
-  std::filesystem::remove(folder + "/linux");
+  std::filesystem::remove_all(applet);
   const MakerLayout again = layOut(everyMember(), "0.1");
   ASSERT_EQ(again.outcome, MakerLayout::Outcome::LaidOut) << again.problem;
-  for (const auto& [name, bytes] : kWholeFolder) EXPECT_EQ(readText(folder + "/" + name), bytes) << name;
+  for (const auto& [name, bytes] : kWholeFolder) EXPECT_EQ(readText(in(name)), bytes) << name;
 }
 
 TEST(MakerVersions, ComparePartByPartAsNumbers) {
@@ -195,6 +226,7 @@ TEST(MakeYourOwnKey, AsksTheHostOnceInEveryPhase) {
   EXPECT_FALSE(session.takeMakerWanted());
 }
 
+#ifndef _WIN32
 // The started program writes where it runs and who its parent is; it is
 // not the player's child, and it runs on after the call returns.
 TEST(DetachedStart, RunsTheProgramInItsFolderOutsideThePlayersFamily) {
@@ -220,6 +252,8 @@ TEST(DetachedStart, RunsTheProgramInItsFolderOutsideThePlayersFamily) {
   EXPECT_FALSE(startDetached(temp.file("none"), temp.path().string(), why));
   EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 }
+
+#endif
 
 }  // namespace
 }  // namespace tx::player
