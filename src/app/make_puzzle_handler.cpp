@@ -25,6 +25,8 @@ void Tpfmain::compilebuttonClick() {
   if (!image.load(files, picture) || image.width() <= 0 || image.height() <= 0)
     return fail({"File: " + picture + " is not a valid picture file.", "Picture Not Valid"});
   if (const auto refusal = make::tooLargeToPlay(picture, *image.picture())) return fail(*refusal);
+  if (const auto refusal = make::notShownByOutputs(picture, *image.picture(), buildForOf(*this), puzzleSystem()))
+    return fail(*refusal);
 
   optmenu.deriveSaveTo(picture, programFolder, windowsbutton.checked, picturechanged,
                        options::Toptmenu::KeptPath::AsTyped);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/metafile_writer.h"
+
 namespace tx::testing::pictures {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -47,11 +49,8 @@ Bytes withJpegSize(Bytes jpeg, int width, int height);
 // Offset of the first byte of entropy-coded data (just after the SOS segment).
 std::size_t jpegScanDataOffset(const Bytes& jpeg);
 
-// A placeable metafile: bounding box, units per inch, a few drawing records
-// and the end record.
-Bytes makeWmf(int left, int top, int right, int bottom, int unitsPerInch);
-// An enhanced metafile with the frame in 0.01 mm.
-Bytes makeEmf(int frameLeft, int frameTop, int frameRight, int frameBottom);
+using tx::testing::makeEmf;
+using tx::testing::makeWmf;
 
 void putLe16(Bytes& bytes, std::size_t at, std::uint32_t value);
 void putLe32(Bytes& bytes, std::size_t at, std::uint32_t value);
