@@ -190,6 +190,14 @@ def wav(channels, width, rate, frames):
             return f.read()
 
 
+def progress(key, columns, rows, board, elapsed, stack, pieces):
+    """A kept game as the player writes it; pieces are (group, x, y, placed)."""
+    lines = ["tessellix progress 1", "puzzle %016x" % key, "grid %d %d" % (columns, rows),
+             "board %d %d" % board, "elapsed %d" % elapsed, "order " + " ".join(map(str, stack))]
+    lines += ["piece %d %d %d %d %d" % ((i,) + piece) for i, piece in enumerate(pieces)]
+    return ("\n".join(lines) + "\nend\n").encode()
+
+
 def main(outdir):
     jpeg = drawn("jpg")
     progressive = drawn("jpg", "-interlace", "Plane")
@@ -305,6 +313,20 @@ def main(outdir):
           container([(b"C:\\pics\\Cat.html", page), (b"C:\\pics\\Cat.jpg", jpeg or bmp(4, 3)),
                      (b"s.wav", wav(1, 1, 8000, 16))]))
     write(outdir, "player_container", "seeds", "page-only", container([(b"p.html", page)]))
+
+    # Kept games: the key picks the board they are moved to (640 x 480,
+    # 4096 x 3072, or a few pixels a cell).
+    two_by_two = [(0, 10, 5, 0), (0, 60, 5, 0), (2, 0, 40, 1), (3, 200, -30, 0)]
+    for key in (3, 4, 5):
+        write(outdir, "player_progress", "seeds", "two-by-two-%d" % key,
+              progress(key, 2, 2, (100, 80), 83250, [2, 0, 1, 3], two_by_two))
+    write(outdir, "player_progress", "seeds", "solved-but-one",
+          progress(0, 4, 3, (640, 480), 1000, list(range(12)),
+                   [(0, 160 * (i % 4), 160 * (i // 4), 1) for i in range(11)] + [(11, -90, 700, 0)]))
+    # A save from a one-pixel board with a piece far out: moved to a larger
+    # board, its offset grew past what a save may hold (and past an int).
+    write(outdir, "player_progress", "regressions", "far-piece-on-a-tiny-board",
+          progress(0, 1, 1, (1, 1), 0, [0], [(0, 1 << 24, -(1 << 24), 0)]))
 
     write(outdir, "player_wav", "seeds", "mono-8", wav(1, 1, 8000, 64))
     write(outdir, "player_wav", "seeds", "stereo-16", wav(2, 2, 22050, 64))
