@@ -153,12 +153,24 @@ Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& fr
   gifCheck(EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map), "screen");
   for (const GifFrame& frame : frames) {
     if (gif89) {
-      const GifByteType control[4] = {0x04, 10, 0, 0};  // keep the frame, 0.1 s delay
+      // Keep the frame, 0.1 s delay, and the transparent index if any.
+      const GifByteType control[4] = {static_cast<GifByteType>(0x04 | (frame.transparent >= 0 ? 1 : 0)), 10, 0,
+                                      static_cast<GifByteType>(frame.transparent >= 0 ? frame.transparent : 0)};
       gifCheck(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), "control");
     }
-    gifCheck(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr), "image");
+    gifCheck(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr),
+             "image");
+    // Interlaced rows are stored in four passes: every 8th from 0, every
+    // 8th from 4, every 4th from 2, every 2nd from 1.
+    std::vector<int> order;
+    if (!frame.interlaced)
+      for (int y = 0; y < frame.height; ++y) order.push_back(y);
+    const int passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    if (frame.interlaced)
+      for (const auto& [first, step] : passes)
+        for (int y = first; y < frame.height; y += step) order.push_back(y);
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width));
-    for (int y = 0; y < frame.height; ++y) {
+    for (const int y : order) {
       for (int x = 0; x < frame.width; ++x) line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y) % 4);
       gifCheck(EGifPutLine(gif, line.data(), frame.width), "line");
     }

@@ -34,9 +34,12 @@ Bytes makeIco(const std::vector<IconImage>& images);
 
 struct GifFrame {
   int left, top, width, height;
+  bool interlaced = false;
+  int transparent = -1;  // a transparent colour index (gif89 only)
 };
-// Made by giflib's encoder; `gif89` adds a graphics control extension before
-// every frame and stamps the file "GIF89a".
+// Made by giflib's encoder over four colours (black, red, green, blue);
+// pixel (x, y) of a frame has index (x + y) % 4. `gif89` adds a graphics
+// control extension before every frame and stamps the file "GIF89a".
 Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, bool gif89);
 // Offset just after the first image's data blocks (their zero terminator).
 std::size_t gifFirstImageEnd(const Bytes& gif);
