@@ -11,40 +11,13 @@
 #include "picture/pixel_rows.h"
 #include "pictures/picture_fixtures.h"
 #include "support/png_writer.h"
+#include "zip/memory_file.h"
 
 namespace tx {
 namespace {
 
 namespace pictures = testing::pictures;
 using pictures::Bytes;
-
-// A FileSource over bytes in memory.
-class MemoryHandle final : public platform::FileHandle {
- public:
-  explicit MemoryHandle(const Bytes& bytes) : bytes_(bytes) {}
-  std::size_t read(std::span<std::uint8_t> buffer) override {
-    const std::size_t n = std::min(buffer.size(), bytes_.size() - std::min(position_, bytes_.size()));
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), n, buffer.begin());
-    position_ += n;
-    return n;
-  }
-  std::size_t write(std::span<const std::uint8_t>) override { return 0; }
-  std::uint64_t seek(std::int64_t offset, platform::SeekFrom from) override {
-    position_ = static_cast<std::size_t>(from == platform::SeekFrom::Begin ? offset
-                                         : from == platform::SeekFrom::Current
-                                             ? static_cast<std::int64_t>(position_) + offset
-                                             : static_cast<std::int64_t>(bytes_.size()) + offset);
-    return position_;
-  }
-  std::uint64_t position() override { return position_; }
-  std::uint64_t size() override { return bytes_.size(); }
-  bool sync() override { return true; }
-  bool close() override { return true; }
-
- private:
-  const Bytes& bytes_;
-  std::size_t position_ = 0;
-};
 
 // The mean of each factor x factor block of `image`, blocks at the edges cut short.
 std::vector<std::uint8_t> blockMeans(const player::Image& image, int factor) {
@@ -124,7 +97,8 @@ TEST(PictureRows, EveryKindReadsAsThePlayerDecodesIt) {
     const player::Image expected = player::decodePicture(c.bytes);
     for (const int maxSide : {1000, 4, 1}) {
       SCOPED_TRACE("at most " + std::to_string(maxSide) + " a side");
-      MemoryHandle handle(c.bytes);
+      Bytes bytes = c.bytes;
+      testing::MemoryFile handle(bytes);
       picture::FileSource source(handle);
       picture::RowReducer reducer(maxSide);
       c.read(source, reducer);
@@ -147,8 +121,8 @@ TEST(PictureRows, DamagedFilesAreRefused) {
   gif.resize(pictures::gifFirstImageEnd(gif) - 6);
   const std::pair<Bytes, void (*)(picture::FileSource&, picture::RgbRows&)> cases[] = {
       {png, picture::readPngRows}, {bmp, picture::readBmpRows}, {gif, picture::readGifRows}};
-  for (const auto& [bytes, read] : cases) {
-    MemoryHandle handle(bytes);
+  for (auto [bytes, read] : cases) {
+    testing::MemoryFile handle(bytes);
     picture::FileSource source(handle);
     picture::RowReducer reducer(100);
     EXPECT_THROW(read(source, reducer), picture::BadPicture);
