@@ -266,6 +266,15 @@ def main(outdir):
     long_comment = bytearray(zip_archive(members[:1], comment=b"bb"))
     long_comment[-4:-2] = struct.pack("<H", 0x6200)
     write(outdir, "zip_update", "regressions", "comment-past-the-end", bytes(long_comment))
+    # A damaged archive (no end record; an odd length asks for the directory
+    # to be rebuilt) whose one local header claims, in its zip64 field, a
+    # size that brings the walk back round to the header itself.
+    name, extra_size = b"a.txt", 4 + 16
+    header = 30 + len(name) + extra_size
+    wrap = (1 << 64) - header
+    looping = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name),
+                          extra_size) + name + struct.pack("<HHQQ", 1, 16, wrap, wrap)
+    write(outdir, "zip_update", "regressions", "zip64-size-wraps-round", looping + b"xy")
 
     # The stub.
     program = b"\x7fELF" + bytes(200)
