@@ -1,8 +1,8 @@
 // Bitmap pixels, row by row, for the scaled copy. Uncompressed rows are read
 // one at a time from where they lie in the file (bottom-up files from their
 // last row back), so the picture is never held whole. Run-length rows may
-// skip about the picture, so they are expanded into one byte per pixel
-// first: at most the maker's pixel limit in bytes.
+// skip about the picture, so they are expanded into one byte (and one bit)
+// a pixel first: within the maker's pixel limit, which RowReducer::begin holds.
 //
 //   bits  stored as                     colour
 //   1-8   palette indices, MSB first    colour table (missing entries black)
@@ -94,14 +94,24 @@ void readUncompressed(FileSource& file, const BitmapLayout& layout, RgbRows& tar
 
 // Run-length rows, bottom row first: (count, index) runs, or an escape 0
 // then 0 (end of row), 1 (end of picture), 2 dx dy (move) or n (n indices,
-// padded to an even length). Pixels that no run reaches keep index 0.
-std::vector<std::uint8_t> expandRunLength(std::span<const std::uint8_t> data, const BitmapLayout& layout) {
+// padded to an even length). Pixels that no run reaches are black, as the
+// player draws them.
+struct Expanded {
+  std::vector<std::uint8_t> indices;  // top row first
+  std::vector<bool> reached;
+};
+Expanded expandRunLength(std::span<const std::uint8_t> data, const BitmapLayout& layout) {
   const bool four = layout.compression == kBitmapRle4;
   const std::int64_t width = layout.width, height = layout.height;
-  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height), 0);
+  Expanded out{std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), 0),
+               std::vector<bool>(static_cast<std::size_t>(width * height), false)};
   std::int64_t x = 0, row = 0;
   const auto put = [&](std::uint8_t index) {
-    if (x < width && row < height) indices[static_cast<std::size_t>((height - 1 - row) * width + x)] = index;
+    if (x < width && row < height) {
+      const auto at = static_cast<std::size_t>((height - 1 - row) * width + x);
+      out.indices[at] = index;
+      out.reached[at] = true;
+    }
     ++x;
   };
   std::size_t at = 0;
@@ -128,19 +138,21 @@ std::vector<std::uint8_t> expandRunLength(std::span<const std::uint8_t> data, co
       at = std::min(data.size(), at + bytes + bytes % 2);
     }
   }
-  return indices;
+  return out;
 }
 
 void readRunLength(FileSource& file, const BitmapLayout& layout, RgbRows& target) {
   const std::vector<Rgb> table = colourTable(file, layout);
   const auto data = file.readBlock(layout.pixels, layout.codedSize);
   require(data.has_value(), "bitmap: run-length data cut short");
-  const std::vector<std::uint8_t> indices = expandRunLength(*data, layout);
+  const Expanded expanded = expandRunLength(*data, layout);
   const std::size_t width = static_cast<std::size_t>(layout.width);
+  constexpr Rgb kBlack{0, 0, 0};
   std::vector<std::uint8_t> rgb(width * 3);
   for (std::size_t y = 0; y < static_cast<std::size_t>(layout.height); ++y) {
     for (std::size_t x = 0; x < width; ++x) {
-      const Rgb& colour = table[indices[y * width + x]];
+      const std::size_t at = y * width + x;
+      const Rgb& colour = expanded.reached[at] ? table[expanded.indices[at]] : kBlack;
       std::copy(colour.begin(), colour.end(), rgb.begin() + static_cast<std::ptrdiff_t>(x * 3));
     }
     target.row(rgb);

@@ -50,7 +50,7 @@ void readGifRows(FileSource& file, RgbRows& target) {
   GifFileType* gif = handle.get();
   const auto check = [&](int result) { checkGif(gif, context, result); };
   const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
-  require(screenWidth > 0 && screenHeight > 0, "gif: a screen of no pixels");
+  target.begin(screenWidth, screenHeight);
 
   int transparent = kNoTransparency;
   for (;;) {
@@ -74,11 +74,13 @@ void readGifRows(FileSource& file, RgbRows& target) {
   require(map != nullptr, "gif: no colour table");
   require(image.Width > 0 && image.Height > 0, "gif: an image of no pixels");
 
-  // The colours of the indices; a transparent one, and any the table lacks, white.
+  // The colours of the indices, as the player draws them: any the table
+  // lacks black, a transparent one white.
   std::array<std::array<std::uint8_t, 3>, 256> colours;
-  colours.fill({255, 255, 255});
+  colours.fill({0, 0, 0});
   for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
-    if (i != transparent) colours[i] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
+    colours[i] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
+  if (transparent != kNoTransparency) colours[transparent] = {255, 255, 255};
 
   // The part of the image that lies on the screen.
   const int left = std::min(image.Left, screenWidth), top = std::min(image.Top, screenHeight);
@@ -92,7 +94,6 @@ void readGifRows(FileSource& file, RgbRows& target) {
       std::copy_n(line.begin(), shownWidth, shown.begin() + static_cast<std::ptrdiff_t>(y) * shownWidth);
   }
 
-  target.begin(screenWidth, screenHeight);
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(screenWidth) * 3, 255);
   for (int y = 0; y < screenHeight; ++y) {
     std::fill(rgb.begin(), rgb.end(), 255);

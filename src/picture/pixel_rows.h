@@ -15,7 +15,8 @@ namespace tx::picture {
 class RgbRows {
  public:
   virtual ~RgbRows() = default;
-  // Called once, before any row.
+  // Called once, before any row and before the reader sizes a buffer from
+  // the picture's header; may throw BadPicture to refuse the picture.
   virtual void begin(int width, int height) = 0;
   // `width` pixels of three bytes (red, green, blue), the top row first.
   virtual void row(std::span<const std::uint8_t> rgb) = 0;
@@ -29,7 +30,7 @@ void readGifRows(FileSource& file, RgbRows& target);
 // the mean of a square block of `factor` x `factor` pixels (the blocks of
 // the last row and column may be cut short), the smallest whole factor that
 // brings both sides to at most `maxSide`. Holds one row of sums and the
-// result.
+// result. Refuses a picture of more pixels than a puzzle may have.
 class RowReducer final : public RgbRows {
  public:
   explicit RowReducer(int maxSide) : maxSide_(maxSide) {}

@@ -1,12 +1,15 @@
 #include <algorithm>
 
+#include "formats/picture_limits.h"
 #include "picture/decoders.h"
 #include "picture/pixel_rows.h"
 
 namespace tx::picture {
 
 void RowReducer::begin(int width, int height) {
-  require(width > 0 && height > 0, "a picture of no pixels");
+  // The readers call this before they size any buffer from the picture's
+  // header: nothing larger than a puzzle may have is decoded.
+  require(formats::picturePlayable(width, height), "a picture of no pixels or larger than a puzzle may have");
   inWidth_ = width;
   inHeight_ = height;
   const int longest = std::max(width, height);

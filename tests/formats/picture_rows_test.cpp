@@ -119,8 +119,11 @@ TEST(PictureRows, DamagedFilesAreRefused) {
   bmp.resize(bmp.size() - 3);
   Bytes gif = pictures::makeGif(20, 10, {{0, 0, 20, 10}}, false);
   gif.resize(pictures::gifFirstImageEnd(gif) - 6);
+  // A screen of 4 Gi pixels in 40 bytes: refused before any buffer is sized from it.
+  const Bytes vast = pictures::makeGif(65535, 65535, {{0, 0, 2, 2}}, false);
   const std::pair<Bytes, void (*)(picture::FileSource&, picture::RgbRows&)> cases[] = {
-      {png, picture::readPngRows}, {bmp, picture::readBmpRows}, {gif, picture::readGifRows}};
+      {png, picture::readPngRows}, {bmp, picture::readBmpRows}, {gif, picture::readGifRows},
+      {vast, picture::readGifRows}};
   for (auto [bytes, read] : cases) {
     testing::MemoryFile handle(bytes);
     picture::FileSource source(handle);

@@ -214,6 +214,17 @@ def main(outdir):
             write(outdir, "windows_header", "seeds", "%s-%d" % (kind, i), data)
             if kind != "wmf" and kind != "emf":
                 write(outdir, "player_picture", "seeds", "%s-%d" % (kind, i), data)
+            if kind in ("bmp", "png", "gif"):
+                write(outdir, "picture_rows", "seeds", "%s-%d" % (kind, i), data)
+    # Run-length bitmaps: 8 x 2 in RLE8 with a move past the pixels of the
+    # first row, and in RLE4 with a literal run.
+    for bits, compression, coded in ((8, 1, b"\x03\x05\x00\x02\x02\x01\x02\x07\x00\x00\x00\x01"),
+                                     (4, 2, b"\x00\x05\x12\x34\x50\x00\x03\x77\x00\x00\x00\x01")):
+        palette = b"".join(struct.pack("<BBBB", i * 15 % 256, 255 - i * 15 % 256, i * 7 % 256, 0) for i in range(1 << bits))
+        offset = 14 + 40 + len(palette)
+        info = struct.pack("<IiiHHIIiiII", 40, 8, 2, 1, bits, compression, len(coded), 2835, 2835, 0, 0)
+        rle = struct.pack("<2sIHHI", b"BM", offset + len(coded), 0, 0, offset) + info + palette + coded
+        write(outdir, "picture_rows", "seeds", "rle%d" % bits, rle)
     # Picture bombs of a few hundred bytes: a progressive JPEG, and a GIF
     # frame, whose headers claim tens of thousands of pixels a side. The
     # player must refuse them before it allocates anything (scripts/fuzz.sh
