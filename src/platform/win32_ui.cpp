@@ -75,6 +75,21 @@ UINT boxStyle(Buttons buttons, Icon icon) {
   return style;
 }
 
+// The dialog's hook: once the dialog is up, it reports its title and the
+// folder it shows as the system has them (the hook's window is a child of
+// the dialog itself).
+UINT_PTR CALLBACK fileDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != CDN_INITDONE) return 0;
+  const HWND dialog = GetParent(hook);
+  std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(dialog)) + 1, L'\0');
+  title.resize(static_cast<std::size_t>(GetWindowTextW(dialog, title.data(), static_cast<int>(title.size()))));
+  std::wstring folder(kPathRoom, L'\0');
+  const LRESULT length = SendMessageW(dialog, CDM_GETFOLDERPATH, kPathRoom, reinterpret_cast<LPARAM>(folder.data()));
+  folder.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+  reportFileDialogShown(wide::narrow(title), wide::narrow(folder));
+  return 0;
+}
+
 }  // namespace
 
 std::wstring nativeFilter(const std::string& filter) {
@@ -131,7 +146,8 @@ std::optional<std::string> Win32Ui::runFileDialog(const FileDialogSpec& spec, bo
   dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
   // The working folder stays where it was: a picture path typed by hand
   // keeps meaning the same file after a browse.
-  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
+  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_ENABLESIZING;
+  dialog.lpfnHook = fileDialogHook;
   if (spec.hideReadOnly) dialog.Flags |= OFN_HIDEREADONLY;
   if (spec.pathMustExist) dialog.Flags |= OFN_PATHMUSTEXIST;
   if (spec.fileMustExist) dialog.Flags |= OFN_FILEMUSTEXIST;
@@ -148,8 +164,13 @@ std::optional<std::string> Win32Ui::runFileDialog(const FileDialogSpec& spec, bo
     path.assign(kPathRoom, L'\0');
     chosen = run();
   }
-  if (!chosen) return std::nullopt;
-  return wide::narrow(path.c_str());
+  if (!chosen) {
+    reportFileDialogClosed("");
+    return std::nullopt;
+  }
+  const std::string chosenPath = wide::narrow(path.c_str());
+  reportFileDialogClosed(chosenPath);
+  return chosenPath;
 }
 
 void Win32Ui::setCursor(Cursor cursor) {
