@@ -246,6 +246,91 @@ TEST_F(MakerWindowTest, BrowseOpensThePictureDialogOverTheWindowAndPutsTheChosen
   EXPECT_EQ(ended(), 0);
 }
 
+// The lines of the last report of that caption in the box report (the
+// text after the caption, up to its empty line), once there are `count`
+// of them; empty when they did not come within the limit.
+std::vector<std::string> lastReport(const std::string& reportFile, const std::string& caption, int count,
+                                    std::chrono::seconds limit = 30s) {
+  const auto deadline = Clock::now() + limit;
+  do {
+    std::istringstream lines(readText(reportFile));
+    std::vector<std::string> last;
+    int seen = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line != caption) continue;
+      ++seen;
+      last.clear();
+      while (std::getline(lines, line) && !line.empty()) last.push_back(line);
+    }
+    if (seen >= count) return last;
+    std::this_thread::sleep_for(100ms);
+  } while (Clock::now() < deadline);
+  return {};
+}
+
+// The file dialogs' titles, as the system has them: the picture dialog's
+// own ("Open", it has none of its own) and Save To's. A picture chosen in a
+// folder makes the next run's picture dialog open in that folder.
+TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereAPictureWasChosen) {
+  // The prefix's settings folder, removed afterwards: Wine sets APPDATA itself.
+  const std::filesystem::path settings = tx::testing::wineTempFolder().parent_path() / "AppData/Roaming/Tessellix";
+  struct Removed {
+    std::filesystem::path folder;
+    ~Removed() { std::filesystem::remove_all(folder); }
+  } removed{settings};
+  std::filesystem::remove_all(settings);
+  std::filesystem::create_directories(dir.file("A"));
+  tx::testing::writeFile(dir.file("A/Cat.gif"), "GIF89a");
+  const std::string picture = winePath(dir.file("A/Cat.gif"));
+  model.main().optionbuttonClick();  // the options dialog as the program opens it
+  const options::Toptmenu& dialog = model.options();
+
+  start();
+  auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
+  auto shown = lastReport(report, "File dialog shown", 1);
+  ASSERT_EQ(shown.size(), 2u) << readText(report);
+  EXPECT_EQ(shown[0], "Open");
+  auto open = waitForWindow("Open", 30s);
+  ASSERT_TRUE(open) << "the X window's name is the dialog's title too";
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", picture}), 0);
+  press(*open, "Return");
+  EXPECT_EQ(lastReport(report, "File dialog closed", 1), std::vector<std::string>{picture});
+
+  click(*w, model.main().absoluteRect(model.main().control("optionbutton")));
+  const auto options = waitForWindow("Tessellix Options", 20s);
+  ASSERT_TRUE(options);
+  click(*options, dialog.absoluteRect(dialog.control("outputbrowse")));
+  shown = lastReport(report, "File dialog shown", 2);
+  ASSERT_EQ(shown.size(), 2u) << readText(report);
+  EXPECT_EQ(shown[0], "Finished Puzzle Path and Filename");
+  const auto saveTo = waitForWindow("Finished Puzzle Path and Filename", 30s);
+  ASSERT_TRUE(saveTo);
+  press(*saveTo, "Escape");
+  EXPECT_EQ(lastReport(report, "File dialog closed", 2), std::vector<std::string>{});
+  click(*options, dialog.absoluteRect(dialog.control("okbutton")));
+  EXPECT_TRUE(gone("Tessellix Options"));
+  press(*w, "Escape");
+  ASSERT_EQ(ended(), 0);
+  EXPECT_TRUE(std::filesystem::exists(settings / "settings"));
+
+  // The next run.
+  start();
+  w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
+  shown = lastReport(report, "File dialog shown", 3);
+  ASSERT_EQ(shown.size(), 2u) << readText(report);
+  EXPECT_EQ(shown[1], winePath(dir.file("A")));
+  open = waitForWindow("Open", 30s);
+  ASSERT_TRUE(open);
+  press(*open, "Escape");
+  EXPECT_TRUE(gone("Open"));
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
 TEST_F(MakerWindowTest, OptionsOpenOverTheMainWindowAndCloseByOk) {
   // What the model's own Options button makes of the dialog.
   model.main().optionbuttonClick();
