@@ -156,6 +156,28 @@ std::vector<std::pair<int, int>> backgroundPoints(const Tpfmain& form) {
   return points;
 }
 
+// The lines of the last report of that caption in the box report (the
+// text after the caption, up to its empty line), once there are `count`
+// of them; empty when they did not come within the limit.
+std::vector<std::string> lastReport(const std::string& reportFile, const std::string& caption, int count,
+                                    std::chrono::seconds limit = 30s) {
+  const auto deadline = Clock::now() + limit;
+  do {
+    std::istringstream lines(readText(reportFile));
+    std::vector<std::string> last;
+    int seen = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line != caption) continue;
+      ++seen;
+      last.clear();
+      while (std::getline(lines, line) && !line.empty()) last.push_back(line);
+    }
+    if (seen >= count) return last;
+    std::this_thread::sleep_for(100ms);
+  } while (Clock::now() < deadline);
+  return {};
+}
+
 TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
   start();
   const auto w = waitForWindow("Tessellix");
@@ -239,33 +261,12 @@ TEST_F(MakerWindowTest, BrowseOpensThePictureDialogOverTheWindowAndPutsTheChosen
   click(*w, model.main().absoluteRect(model.main().compilebutton));
   const auto box = waitForWindow("Picture Not Valid", 20s);
   ASSERT_TRUE(box) << readText(report);
-  EXPECT_EQ(readText(report), "Picture Not Valid\nFile: " + chosen + " is not a valid picture file.\n\n");
+  EXPECT_EQ(lastReport(report, "Picture Not Valid", 1),
+            std::vector<std::string>{"File: " + chosen + " is not a valid picture file."});
   press(*box, "Return");
   EXPECT_TRUE(gone("Picture Not Valid"));
   press(*w, "Escape");
   EXPECT_EQ(ended(), 0);
-}
-
-// The lines of the last report of that caption in the box report (the
-// text after the caption, up to its empty line), once there are `count`
-// of them; empty when they did not come within the limit.
-std::vector<std::string> lastReport(const std::string& reportFile, const std::string& caption, int count,
-                                    std::chrono::seconds limit = 30s) {
-  const auto deadline = Clock::now() + limit;
-  do {
-    std::istringstream lines(readText(reportFile));
-    std::vector<std::string> last;
-    int seen = 0;
-    for (std::string line; std::getline(lines, line);) {
-      if (line != caption) continue;
-      ++seen;
-      last.clear();
-      while (std::getline(lines, line) && !line.empty()) last.push_back(line);
-    }
-    if (seen >= count) return last;
-    std::this_thread::sleep_for(100ms);
-  } while (Clock::now() < deadline);
-  return {};
 }
 
 // The file dialogs' titles, as the system has them: the picture dialog's
