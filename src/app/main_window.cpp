@@ -65,7 +65,8 @@ const forms::ControlSpec kLayout[] = {
 
 // The picture dialog: the first filter entry lists every picture that loads
 // (".jpeg" and icons and metafiles too, which load as well as ".jpg"), then
-// one entry per type; read-only check box hidden; path and file must exist.
+// one entry per type; read-only check box hidden; path and file must exist;
+// the selected picture is previewed.
 platform::FileDialogSpec pictureDialog() {
   platform::FileDialogSpec spec;
   spec.filter =
@@ -76,6 +77,7 @@ platform::FileDialogSpec pictureDialog() {
   spec.hideReadOnly = true;
   spec.pathMustExist = true;
   spec.fileMustExist = true;
+  spec.preview = true;
   return spec;
 }
 

@@ -332,6 +332,99 @@ TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereA
   EXPECT_EQ(ended(), 0);
 }
 
+// A 24-bit bitmap file whose left half is red and right half blue.
+std::string redBlueBitmap(int width, int height) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const auto le = [](std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string file = "BM";
+  le(file, 54 + rowBytes * height, 4);
+  le(file, 0, 4);
+  le(file, 54, 4);
+  le(file, 40, 4);
+  le(file, width, 4);
+  le(file, height, 4);
+  le(file, 1, 2);
+  le(file, 24, 2);
+  for (int i = 0; i < 6; ++i) le(file, 0, 4);
+  for (int y = 0; y < height; ++y) {
+    std::string row;
+    for (int x = 0; x < width; ++x) row += x < width / 2 ? std::string("\0\0\xFF", 3) : std::string("\xFF\0\0", 3);
+    row.resize(static_cast<std::size_t>(rowBytes), '\0');
+    file += row;
+  }
+  return file;
+}
+
+// The smallest rectangle around the pixels of one exact colour inside a
+// window, and how many there are.
+struct Found {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  long count = 0;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+Found pixelsOf(const Screenshot& shot, const ShownWindow& w, Color colour) {
+  Found f;
+  for (int y = w.y; y < w.y + w.height && y < shot.height; ++y)
+    for (int x = w.x; x < w.x + w.width && x < shot.width; ++x) {
+      const std::uint8_t* p = shot.pixel(x, y);
+      if (p[0] != colour.r || p[1] != colour.g || p[2] != colour.b) continue;
+      f.left = std::min(f.left, x);
+      f.right = std::max(f.right, x);
+      f.top = std::min(f.top, y);
+      f.bottom = std::max(f.bottom, y);
+      ++f.count;
+    }
+  return f;
+}
+
+// The picture dialog previews the file selected in its list beside the
+// list: a picture red on the left and blue on the right shows so, whole, in
+// proportion and larger than the picture itself.
+TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
+  std::filesystem::create_directories(dir.file("pictures"));
+  tx::testing::writeFile(dir.file("pictures/Flag.bmp"), redBlueBitmap(40, 20));
+  start();
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
+  const auto open = waitForWindow("Open", 30s);
+  ASSERT_TRUE(open);
+  // Into the folder, then the list, then its one file.
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", winePath(dir.file("pictures")) + "\\"}), 0);
+  press(*open, "Return");
+  press(*open, "shift+Tab");
+  press(*open, "Home");
+  press(*open, "space");
+  const Color red{255, 0, 0}, blue{0, 0, 255};
+  const Screenshot shot = painted([&](const Screenshot& shot) {
+    return pixelsOf(shot, *open, red).count > 400 && pixelsOf(shot, *open, blue).count > 400;
+  });
+  const Found left = pixelsOf(shot, *open, red), right = pixelsOf(shot, *open, blue);
+  ASSERT_GT(left.count, 400) << "no preview of the red half";
+  ASSERT_GT(right.count, 400) << "no preview of the blue half";
+  // Each half one solid block (edges blend), side by side, the picture's 2:1 whole.
+  EXPECT_GE(left.count, 0.9 * left.width() * left.height());
+  EXPECT_GE(right.count, 0.9 * right.width() * right.height());
+  // The halves blend over a few pixels where they meet.
+  EXPECT_NEAR(right.left, left.right + 1, 8) << "blue right beside red";
+  EXPECT_NEAR(left.top, right.top, 1);
+  EXPECT_NEAR(left.height(), right.height(), 1);
+  EXPECT_NEAR(left.width(), right.width(), 4);
+  EXPECT_NEAR(static_cast<double>(right.right - left.left + 1) / left.height(), 2.0, 0.15);
+  EXPECT_GT(left.height(), 20) << "fitted to the preview, larger than the picture";
+  // Beside the file list: right of the dialog's middle.
+  EXPECT_GT(left.left, open->x + open->width / 2);
+
+  press(*open, "Escape");
+  EXPECT_TRUE(gone("Open"));
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
 TEST_F(MakerWindowTest, OptionsOpenOverTheMainWindowAndCloseByOk) {
   // What the model's own Options button makes of the dialog.
   model.main().optionbuttonClick();
