@@ -381,15 +381,38 @@ Found pixelsOf(const Screenshot& shot, const ShownWindow& w, Color colour) {
   return f;
 }
 
+// The pixels of the main window's strip that holds the step labels
+// ("Step 1" to "Step 7"), left of the controls they name.
+std::vector<std::uint8_t> stepLabels(const Screenshot& shot, const ShownWindow& w, const Tpfmain& form) {
+  const forms::Rect first = form.absoluteRect(form.control("Label6")), last = form.absoluteRect(form.control("Label14"));
+  std::vector<std::uint8_t> pixels;
+  for (int y = first.top; y < last.bottom(); ++y)
+    for (int x = first.left; x < form.absoluteRect(form.mainpicturebox).left; ++x) {
+      const std::uint8_t* p = shot.pixel(w.x + x, w.y + y);
+      pixels.insert(pixels.end(), p, p + 3);
+    }
+  return pixels;
+}
+
 // The picture dialog previews the file selected in its list beside the
 // list: a picture red on the left and blue on the right shows so, whole, in
-// proportion and larger than the picture itself.
+// proportion and larger than the picture itself. The step labels, which
+// the dialog covers, repaint as they were once it closes.
 TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
   std::filesystem::create_directories(dir.file("pictures"));
   tx::testing::writeFile(dir.file("pictures/Flag.bmp"), redBlueBitmap(40, 20));
   start();
   const auto w = waitForWindow("Tessellix");
   ASSERT_TRUE(w);
+  const Tpfmain& form = model.main();
+  const forms::Rect step1 = form.absoluteRect(form.control("Label6"));
+  // Painted: the background beside the window's first label, and its text.
+  const auto labelsBefore = stepLabels(painted([&](const Screenshot& shot) {
+    if (colourAt(shot, *w, 5, 5) != kBeige) return false;
+    for (int x = step1.left; x < step1.left + step1.width; ++x)
+      if (colourAt(shot, *w, x, step1.top + step1.height / 2) != kBeige) return true;
+    return false;
+  }), *w, form);
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   const auto open = waitForWindow("Open", 30s);
   ASSERT_TRUE(open);
@@ -419,8 +442,13 @@ TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
   // Beside the file list: right of the dialog's middle.
   EXPECT_GT(left.left, open->x + open->width / 2);
 
+  EXPECT_NE(stepLabels(shot, *w, form), labelsBefore) << "the dialog covers the step labels";
+
   press(*open, "Escape");
   EXPECT_TRUE(gone("Open"));
+  const auto labelsAfter =
+      stepLabels(painted([&](const Screenshot& shot) { return stepLabels(shot, *w, form) == labelsBefore; }), *w, form);
+  EXPECT_TRUE(labelsAfter == labelsBefore) << "the step labels repainted otherwise than they were";
   press(*w, "Escape");
   EXPECT_EQ(ended(), 0);
 }
