@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "detail.h"
 #include "image.h"
 
 namespace tx::player {
@@ -33,8 +34,21 @@ void onMessage(j_common_ptr, int) {}
 struct Decoding {
   jpeg_decompress_struct info;
   ErrorManager errors;
+  std::vector<std::uint8_t> row;     // as libjpeg gives it
+  std::vector<std::uint8_t> rgbRow;  // as the sink takes it
+};
+
+// The whole picture, row by row.
+class ImageSink : public RowSink {
+ public:
+  void begin(int width, int height) override { image = Image(width, height); }
+  void row(const std::uint8_t* rgb) override {
+    if (next < image.height) std::memcpy(image.pixel(0, next++), rgb, static_cast<size_t>(image.width) * 3);
+  }
   Image image;
-  std::vector<std::uint8_t> row;
+
+ private:
+  int next = 0;
 };
 
 void convertRow(const std::uint8_t* src, std::uint8_t* dst, int width, int components, bool cmyk) {
@@ -64,7 +78,7 @@ unsigned scaleEighths(std::int64_t width, std::int64_t height, Size box) {
 }
 
 // Runs with plain C state only between setjmp and the last libjpeg call.
-bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
+bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box, RowSink& sink) {
   d.info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = onFatalError;
   d.errors.base.emit_message = onMessage;
@@ -115,13 +129,14 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
     jpeg_destroy_decompress(&d.info);
     return false;
   }
-  d.image = Image(width, height);
+  sink.begin(width, height);
   d.row.resize(static_cast<size_t>(width) * components);
+  d.rgbRow.resize(static_cast<size_t>(width) * 3);
   while (d.info.output_scanline < d.info.output_height) {
     JSAMPROW rows[1] = {d.row.data()};
-    int y = static_cast<int>(d.info.output_scanline);
     if (jpeg_read_scanlines(&d.info, rows, 1) != 1) break;
-    convertRow(d.row.data(), d.image.pixel(0, y), width, components, cmyk);
+    convertRow(d.row.data(), d.rgbRow.data(), width, components, cmyk);
+    sink.row(d.rgbRow.data());
   }
   jpeg_finish_decompress(&d.info);
   jpeg_destroy_decompress(&d.info);
@@ -130,12 +145,18 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
 
 }  // namespace
 
-Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box) {
+void decodeJpegRows(std::span<const std::uint8_t> bytes, Size box, RowSink& sink) {
   auto d = std::make_unique<Decoding>();
   std::memset(&d->info, 0, sizeof d->info);
   d->errors.message[0] = 0;
-  if (!decodeInto(*d, bytes, box)) throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
-  return std::move(d->image);
+  if (!decodeInto(*d, bytes, box, sink))
+    throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
+}
+
+Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box) {
+  ImageSink sink;
+  decodeJpegRows(bytes, box, sink);
+  return std::move(sink.image);
 }
 
 }  // namespace tx::player

@@ -29,6 +29,8 @@ class PuzzleError : public std::runtime_error {
 struct LoadedPuzzle {
   PuzzleSettings settings;
   Image picture;
+  Size pictureSize;                        // as stored, from its header (empty when unknown)
+  std::vector<std::uint8_t> pictureBytes;  // kept to decode the detail copy once the window shows
   std::optional<Image> opening;
   std::optional<Image> completion;
   std::string webAddress;               // the completion value when it is a web address
@@ -47,6 +49,10 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box = {});
 // picture fitted into it (never enlarged) as the board, the settings, and
 // where the game is kept. The pictures move out of `puzzle`.
 SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string progressPath);
+
+// The detail copy's size for a puzzle played on a board of `board` size;
+// nullopt when the board shows the picture whole already.
+std::optional<Size> detailSizeFor(const LoadedPuzzle& puzzle, Size board);
 
 using formats::browserAddress;
 

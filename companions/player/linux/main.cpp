@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
   if (title.empty()) title = kCaption;
   TestHooks hooks;
   PlayerWindow window(session, title, hooks, started);
+  if (auto detail = detailSizeFor(puzzle, {session.cut().width(), session.cut().height()}))
+    window.refineWhenShown([bytes = std::move(puzzle.pictureBytes), size = *detail] { return decodeDetail(bytes, size); });
+  puzzle.pictureBytes = {};
   window.position(screenX + (screenWidth - window.w()) / 2, screenY + (screenHeight - window.h()) / 2);
   window.show();
 

@@ -5,6 +5,8 @@
 #include <FL/Fl_Window.H>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "session.h"
@@ -24,6 +26,10 @@ class PlayerWindow : public Fl_Window {
   // the session, which fits the table again.
   void resize(int x, int y, int width, int height) override;
 
+  // Once the first frame shows, `make` runs on a thread of its own and the
+  // detail copy it makes goes to the session (see Session::refine).
+  void refineWhenShown(std::function<DetailPicture()> make) { refiner_ = std::move(make); }
+
  private:
   void repaint(Rect area);
   void afterEvent(const std::string& note = {});
@@ -34,12 +40,16 @@ class PlayerWindow : public Fl_Window {
   static void benchCallback(void* window);
   static void tickCallback(void* window);
   static void paintedCallback(void* window);
+  static void refineCallback(void* window);
+  void refined();
 
   Session& session_;
   std::string title_;
   TestHooks& hooks_;
   std::chrono::steady_clock::time_point started_;
   bool shown_ = false;
+  std::function<DetailPicture()> refiner_;
+  std::future<DetailPicture> refining_;
   long draws_ = 0;
 };
 
