@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "detail.h"
 #include "image.h"
@@ -31,9 +32,61 @@ void onFatalError(j_common_ptr info) {
 
 void onMessage(j_common_ptr, int) {}
 
+// libjpeg's source of bytes read from a PictureSource a block at a time.
+// A source that fails or ends early gives libjpeg an end-of-image marker,
+// as its own file source does: what was decoded stays, with a warning.
+struct StreamSource {
+  jpeg_source_mgr base;  // first, so that libjpeg's pointer is ours
+  PictureSource* source = nullptr;
+  std::int64_t offset = 0;
+  bool failed = false;
+  std::uint8_t buffer[64 * 1024];
+};
+
+StreamSource& streamOf(j_decompress_ptr info) { return *reinterpret_cast<StreamSource*>(info->src); }
+
+void initStream(j_decompress_ptr) {}
+void termStream(j_decompress_ptr) {}
+
+boolean fillStream(j_decompress_ptr info) {
+  StreamSource& stream = streamOf(info);
+  std::size_t got = 0;
+  if (!stream.failed) {
+    // Nothing may be thrown through libjpeg's C frames.
+    try {
+      got = stream.source->read(stream.offset, stream.buffer);
+    } catch (...) {
+      stream.failed = true;
+    }
+  }
+  if (got == 0) {
+    WARNMS(info, JWRN_JPEG_EOF);
+    stream.buffer[0] = 0xFF;
+    stream.buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  stream.offset += static_cast<std::int64_t>(got);
+  stream.base.next_input_byte = stream.buffer;
+  stream.base.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void skipStream(j_decompress_ptr info, long count) {
+  StreamSource& stream = streamOf(info);
+  if (count <= 0) return;
+  if (static_cast<size_t>(count) <= stream.base.bytes_in_buffer) {
+    stream.base.next_input_byte += count;
+    stream.base.bytes_in_buffer -= static_cast<size_t>(count);
+    return;
+  }
+  stream.offset += count - static_cast<long>(stream.base.bytes_in_buffer);
+  stream.base.bytes_in_buffer = 0;
+}
+
 struct Decoding {
   jpeg_decompress_struct info;
   ErrorManager errors;
+  StreamSource stream;
   std::vector<std::uint8_t> row;     // as libjpeg gives it
   std::vector<std::uint8_t> rgbRow;  // as the sink takes it
 };
@@ -87,7 +140,18 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box, RowS
     return false;
   }
   jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (d.stream.source) {
+    d.stream.base.init_source = initStream;
+    d.stream.base.fill_input_buffer = fillStream;
+    d.stream.base.skip_input_data = skipStream;
+    d.stream.base.resync_to_restart = jpeg_resync_to_restart;
+    d.stream.base.term_source = termStream;
+    d.stream.base.bytes_in_buffer = 0;
+    d.stream.base.next_input_byte = nullptr;
+    d.info.src = &d.stream.base;
+  } else {
+    jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  }
   jpeg_read_header(&d.info, TRUE);
   // The size is checked from the header alone: a progressive picture gets
   // buffers for all its coefficients as decoding starts, so a small file
@@ -151,6 +215,16 @@ void decodeJpegRows(std::span<const std::uint8_t> bytes, Size box, RowSink& sink
   d->errors.message[0] = 0;
   if (!decodeInto(*d, bytes, box, sink))
     throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
+}
+
+void decodeJpegRows(PictureSource& source, Size box, RowSink& sink) {
+  auto d = std::make_unique<Decoding>();
+  std::memset(&d->info, 0, sizeof d->info);
+  d->errors.message[0] = 0;
+  d->stream.source = &source;
+  const bool decoded = decodeInto(*d, {}, box, sink);
+  if (d->stream.failed) throw DecodeError("the JPEG picture cannot be read again");
+  if (!decoded) throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
 }
 
 Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box) {

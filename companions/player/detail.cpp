@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "formats/picture_header.h"
@@ -152,16 +153,18 @@ DetailPicture detailOf(const Image& picture, Size target, Chroma chroma) {
   return builder.finish();
 }
 
-DetailPicture decodeDetail(std::span<const std::uint8_t> bytes, Size target) {
-#ifndef _WIN32
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-    DetailBuilder builder(target);
-    decodeJpegRows(bytes, target, builder);
-    return builder.finish();
-  }
-#endif
-  // Other decoders make the whole picture first: it is decoded no larger
-  // than the budget allows, and the detail copy no larger than that.
+std::size_t BytesSource::read(std::int64_t offset, std::span<std::uint8_t> into) {
+  if (offset < 0 || offset >= size()) return 0;
+  const size_t count = std::min(into.size(), bytes_.size() - static_cast<size_t>(offset));
+  std::memcpy(into.data(), bytes_.data() + offset, count);
+  return count;
+}
+
+namespace {
+
+// Other decoders make the whole picture first: it is decoded no larger than
+// the budget allows, and the detail copy no larger than that.
+DetailPicture decodeDetailWhole(std::span<const std::uint8_t> bytes, Size target) {
   Size box = target;
   if (auto header = formats::readPictureHeader(bytes)) {
     const std::int64_t width = header->width, height = header->height;
@@ -174,6 +177,29 @@ DetailPicture decodeDetail(std::span<const std::uint8_t> bytes, Size target) {
     }
   }
   return detailOf(decodePicture(bytes, box), box);
+}
+
+}  // namespace
+
+DetailPicture decodeDetail(PictureSource& source, Size target) {
+#ifndef _WIN32
+  std::uint8_t magic[2] = {};
+  if (source.read(0, magic) == 2 && magic[0] == 0xFF && magic[1] == 0xD8) {
+    DetailBuilder builder(target);
+    decodeJpegRows(source, target, builder);
+    return builder.finish();
+  }
+#endif
+  if (source.size() < 0 || static_cast<std::uint64_t>(source.size()) > SIZE_MAX / 2)
+    throw DecodeError("the picture cannot be read again");
+  std::vector<std::uint8_t> bytes(static_cast<size_t>(source.size()));
+  if (source.read(0, bytes) != bytes.size()) throw DecodeError("the picture cannot be read again: it is shorter");
+  return decodeDetailWhole(bytes, target);
+}
+
+DetailPicture decodeDetail(std::span<const std::uint8_t> bytes, Size target) {
+  BytesSource source(bytes);
+  return decodeDetail(source, target);
 }
 
 }  // namespace tx::player

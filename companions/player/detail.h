@@ -107,6 +107,28 @@ class DetailBuilder : public RowSink {
   DetailPicture picture_;
 };
 
+// Where a picture's bytes come from, a part at a time, so that a large
+// picture's file need not be held whole while it is decoded again.
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+  virtual std::int64_t size() const = 0;
+  // Up to `into.size()` bytes from `offset` on (fewer at the end); the
+  // count read. May throw (std::exception) when the bytes cannot be read.
+  virtual std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) = 0;
+};
+
+// Bytes held in memory.
+class BytesSource : public PictureSource {
+ public:
+  explicit BytesSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
 // The size of the detail copy for a picture of `stored` size shown on a
 // board of `board` size: kDetailScale times the board, never more than the
 // picture; nullopt when that adds nothing to the board.
@@ -116,6 +138,7 @@ std::optional<Size> detailSize(Size stored, Size board);
 // detail copy; throws DecodeError. The decode itself holds at most about
 // kDetailDecodePixels pixels of RGB where the decoder cannot stream rows.
 inline constexpr std::int64_t kDetailDecodePixels = 8'000'000;
+DetailPicture decodeDetail(PictureSource& source, Size target);
 DetailPicture decodeDetail(std::span<const std::uint8_t> bytes, Size target);
 
 // The same for a picture decoded already (tests, and pictures that no
@@ -125,5 +148,7 @@ DetailPicture detailOf(const Image& picture, Size target, Chroma chroma = Chroma
 // Decodes a JPEG's rows into `sink` at the smallest eighth of its stored
 // size that is no smaller than its fitted size inside `box` (Linux decoder).
 void decodeJpegRows(std::span<const std::uint8_t> bytes, Size box, RowSink& sink);
+// The same, reading the bytes from `source` as libjpeg asks for them.
+void decodeJpegRows(PictureSource& source, Size box, RowSink& sink);
 
 }  // namespace tx::player

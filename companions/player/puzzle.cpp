@@ -60,7 +60,8 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
     if (auto header = formats::readPictureHeader(pictureBytes))
       if (formats::headerPlayable(*header))
         puzzle.pictureSize = {static_cast<int>(header->width), static_cast<int>(header->height)};
-    puzzle.pictureBytes = std::move(pictureBytes);
+    puzzle.containerPath = containerPath;
+    puzzle.pictureMember = *pictureMember;
 
     puzzle.opening = optionalPicture(container, s.opening, "opening picture", box, puzzle.warnings);
     if (isWebAddress(s.completion))
@@ -80,7 +81,7 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
 }
 
 std::optional<Size> detailSizeFor(const LoadedPuzzle& puzzle, Size board) {
-  if (puzzle.pictureBytes.empty()) return std::nullopt;
+  if (puzzle.containerPath.empty()) return std::nullopt;
   return detailSize(puzzle.pictureSize, board);
 }
 

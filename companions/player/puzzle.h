@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "container.h"
+#include "detail.h"
 #include "image.h"
 #include "session.h"
 #include "page.h"
@@ -30,7 +32,8 @@ struct LoadedPuzzle {
   PuzzleSettings settings;
   Image picture;
   Size pictureSize;                        // as stored, from its header (empty when unknown)
-  std::vector<std::uint8_t> pictureBytes;  // kept to decode the detail copy once the window shows
+  std::string containerPath;               // where the picture is read again for the detail copy
+  Member pictureMember;
   std::optional<Image> opening;
   std::optional<Image> completion;
   std::string webAddress;               // the completion value when it is a web address
@@ -53,6 +56,22 @@ SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string prog
 // The detail copy's size for a puzzle played on a board of `board` size;
 // nullopt when the board shows the picture whole already.
 std::optional<Size> detailSizeFor(const LoadedPuzzle& puzzle, Size board);
+
+// Reads the puzzle's picture again, from its file, a part at a time.
+class PuzzlePictureSource : public PictureSource {
+ public:
+  // Throws ContainerError when the file cannot be read.
+  PuzzlePictureSource(const std::string& containerPath, const Member& picture)
+      : container_(containerPath), member_(picture) {}
+  std::int64_t size() const override { return member_.size(); }
+  std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) override {
+    return container_.readPart(member_, offset, into);
+  }
+
+ private:
+  Container container_;
+  Member member_;
+};
 
 using formats::browserAddress;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "detail.h"
 #include "jpeg_writer.h"
@@ -110,8 +111,24 @@ TEST(Detail, ShrinksByTheMeanOfTheAreaEachPixelCovers) {
   EXPECT_EQ(detailOf(ramp, {80, 60}).width(), 50);
 }
 
+// Hands out a few bytes a call, and fails from `failAt` on.
+class DribblingSource : public PictureSource {
+ public:
+  DribblingSource(std::span<const std::uint8_t> bytes, std::int64_t failAt) : bytes_(bytes), failAt_(failAt) {}
+  std::int64_t size() const override { return bytes_.size(); }
+  std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) override {
+    if (offset >= failAt_) throw std::runtime_error("the disk is gone");
+    return bytes_.read(offset, into.first(std::min<size_t>(into.size(), 7)));
+  }
+
+ private:
+  BytesSource bytes_;
+  std::int64_t failAt_;
+};
+
 // A JPEG streamed through the shrinker gives what decoding it whole and
-// shrinking that gives; a broken one fails as the decoder fails.
+// shrinking that gives, whether its bytes are held or read a few at a time;
+// a broken one, or one that cannot be read again, fails as a decode.
 TEST(Detail, AJpegDecodedRowByRowMatchesTheWholeDecodeShrunk) {
   const std::string jpeg = testing::jpegOf(320, 240, false, [](int x, int y) {
     return Color{static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x ^ y)};
@@ -122,6 +139,10 @@ TEST(Detail, AJpegDecodedRowByRowMatchesTheWholeDecodeShrunk) {
   EXPECT_EQ(streamed.width(), 300);
   EXPECT_EQ(streamed.height(), 225);
   EXPECT_EQ(largestDifference(rgbOf(streamed), rgbOf(detailOf(decodePicture(bytes), target))), 0);
+  DribblingSource dribbling(bytes, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(largestDifference(rgbOf(decodeDetail(dribbling, target)), rgbOf(streamed)), 0);
+  DribblingSource failing(bytes, static_cast<std::int64_t>(bytes.size() / 2));
+  EXPECT_THROW(decodeDetail(failing, target), DecodeError);
 
   const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 20);
   EXPECT_THROW(decodeDetail(cut, target), DecodeError);

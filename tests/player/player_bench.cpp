@@ -144,28 +144,32 @@ TEST(PlayerBench, A24MegapixelPhotographScaledToTheScreen) {
               memoryBefore / 1024.0, memoryReduced / 1024.0, peakKilobytesOfThisProcess() / 1024.0);
   full = Image();
 
-  // Each player three times, in turns, so that both meet the same machine.
+  // Each player five times, in turns, so that both meet the same machine.
   BenchRun fitted, refined;
-  double fittedStartup = 1e18, refinedStartup = 1e18;
-  for (int round = 0; round < 3; ++round) {
+  double fittedStartup = 1e18, refinedStartup = 1e18, fittedCpu = 1e18, refinedCpu = 1e18;
+  for (int round = 0; round < 5; ++round) {
     fitted = benchRun(jpeg, 6000, 4000, 50, 40, 200, true);
     refined = benchRun(jpeg, 6000, 4000, 50, 40, 200);
     fittedStartup = std::min(fittedStartup, fitted.startup);
     refinedStartup = std::min(refinedStartup, refined.startup);
+    fittedCpu = std::min(fittedCpu, figure(fitted.printed, "(from the player's start), "));
+    refinedCpu = std::min(refinedCpu, figure(refined.printed, "(from the player's start), "));
     for (const BenchRun* run : {&fitted, &refined}) {
       EXPECT_EQ(run->status, 0);
       EXPECT_EQ(run->shown.boardWidth, 1232);
       EXPECT_NE(run->printed.find("200 frames drawn"), std::string::npos);
     }
   }
-  std::printf("\nthe player kept to the window's size (the reference), last of three runs:\n%s", fitted.printed.c_str());
-  std::printf("\nthe player refining its picture after the first frame, last of three runs:\n%s", refined.printed.c_str());
+  std::printf("\nthe player kept to the window's size (the reference), last of five runs:\n%s", fitted.printed.c_str());
+  std::printf("\nthe player refining its picture after the first frame, last of five runs:\n%s", refined.printed.c_str());
   const double fittedPeak = figure(fitted.printed, "peak memory after dragging: ");
   const double refinedPeak = figure(refined.printed, "peak memory after dragging: ");
   const double inPlace = figure(refined.printed, "in place: ");
-  std::printf("\nfirst frame (start of the process to the window shown, best of three): %.1f ms refining, %.1f ms "
-              "kept to the window's size: %.2f times (goal 1.2 at most)\n",
-              refinedStartup, fittedStartup, refinedStartup / fittedStartup);
+  std::printf("\nfirst frame (start of the process to the window shown, best of five): %.1f ms refining, %.1f ms "
+              "kept to the window's size: %.2f times (goal 1.2 at most); the player's CPU time to it %.1f ms and "
+              "%.1f ms: %.2f times\n",
+              refinedStartup, fittedStartup, refinedStartup / fittedStartup, refinedCpu, fittedCpu,
+              refinedCpu / fittedCpu);
   std::printf("refined frame (the player's start to the detail copy in place, last run): %.1f ms\n", inPlace);
   std::printf("peak memory (the player's own, last run): %.1f MB refining, %.1f MB kept to the window's size "
               "(goal 60 MB)\n",

@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
   TestHooks hooks;
   PlayerWindow window(session, title, hooks, started);
   if (auto detail = detailSizeFor(puzzle, {session.cut().width(), session.cut().height()}))
-    window.refineWhenShown([bytes = std::move(puzzle.pictureBytes), size = *detail] { return decodeDetail(bytes, size); });
-  puzzle.pictureBytes = {};
+    window.refineWhenShown([path = puzzle.containerPath, member = puzzle.pictureMember, size = *detail] {
+      PuzzlePictureSource source(path, member);
+      return decodeDetail(source, size);
+    });
   window.position(screenX + (screenWidth - window.w()) / 2, screenY + (screenHeight - window.h()) / 2);
   window.show();
 
