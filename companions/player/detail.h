@@ -136,8 +136,10 @@ std::optional<Size> detailSize(Size stored, Size board);
 
 // Decodes the picture again at `target` size (see detailSize) into a
 // detail copy; throws DecodeError. The decode itself holds at most about
-// kDetailDecodePixels pixels of RGB where the decoder cannot stream rows.
-inline constexpr std::int64_t kDetailDecodePixels = 8'000'000;
+// kDetailDecodePixels pixels where the decoder cannot stream rows (a
+// reduced decode holds 14 bytes a pixel while it sums blocks): the detail
+// copy of such a picture may be smaller than kDetailScale asks.
+inline constexpr std::int64_t kDetailDecodePixels = 3'000'000;
 DetailPicture decodeDetail(PictureSource& source, Size target);
 DetailPicture decodeDetail(std::span<const std::uint8_t> bytes, Size target);
 

@@ -2,6 +2,7 @@
 // Everything a puzzle program carries, read from its own file: the settings
 // from the page (the first member), the picture, and the optional opening
 // picture, completion picture and sound, each found by its file name.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -57,20 +58,23 @@ SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string prog
 // nullopt when the board shows the picture whole already.
 std::optional<Size> detailSizeFor(const LoadedPuzzle& puzzle, Size board);
 
-// Reads the puzzle's picture again, from its file, a part at a time.
+// Reads the puzzle's picture again, from its file, a part at a time. Once
+// `stop` is set it reads nothing more, so that a decode still running when
+// the window closes ends soon (with a picture cut short, which nobody sees).
 class PuzzlePictureSource : public PictureSource {
  public:
   // Throws ContainerError when the file cannot be read.
-  PuzzlePictureSource(const std::string& containerPath, const Member& picture)
-      : container_(containerPath), member_(picture) {}
+  PuzzlePictureSource(const std::string& containerPath, const Member& picture, const std::atomic<bool>& stop)
+      : container_(containerPath), member_(picture), stop_(stop) {}
   std::int64_t size() const override { return member_.size(); }
   std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) override {
-    return container_.readPart(member_, offset, into);
+    return stop_ ? 0 : container_.readPart(member_, offset, into);
   }
 
  private:
   Container container_;
   Member member_;
+  const std::atomic<bool>& stop_;
 };
 
 using formats::browserAddress;

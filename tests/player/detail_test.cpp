@@ -148,6 +148,22 @@ TEST(Detail, AJpegDecodedRowByRowMatchesTheWholeDecodeShrunk) {
   EXPECT_THROW(decodeDetail(cut, target), DecodeError);
 }
 
+// A picture that no decoder streams is decoded again no larger than the
+// budget allows, and its copy still shows the picture.
+TEST(Detail, APictureDecodedWholeStaysWithinTheBudget) {
+  auto pattern = [](int x, int y) { return testing::testPattern(x, y); };
+  const std::string bmp = testing::bmp24(2400, 1600, pattern);
+  const std::vector<std::uint8_t> bytes(bmp.begin(), bmp.end());
+  const DetailPicture detail = decodeDetail(bytes, {2400, 1600});
+  EXPECT_LE(static_cast<std::int64_t>(detail.width()) * detail.height(), kDetailDecodePixels);
+  EXPECT_GE(detail.width(), 1000) << "still finer than a board of a thousand pixels";
+  const Image expected = resized(imageOf(2400, 1600, pattern), detail.width(), detail.height());
+  double sum = 0;
+  const Image got = rgbOf(detail);
+  for (size_t i = 0; i < got.rgb.size(); ++i) sum += std::abs(int(got.rgb[i]) - int(expected.rgb[i]));
+  EXPECT_LT(sum / got.rgb.size(), 3.0);
+}
+
 // A picture of fine detail: a checkerboard of single pixels, on a board a
 // quarter of its size (where it is an even grey) and zoomed in four times.
 TEST(Detail, ZoomedInFourTimesThePiecesShowThePicturesOwnPixels) {

@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
   TestHooks hooks;
   PlayerWindow window(session, title, hooks, started);
   if (auto detail = detailSizeFor(puzzle, {session.cut().width(), session.cut().height()}))
-    window.refineWhenShown([path = puzzle.containerPath, member = puzzle.pictureMember, size = *detail] {
-      PuzzlePictureSource source(path, member);
+    window.refineWhenShown([path = puzzle.containerPath, member = puzzle.pictureMember,
+                            size = *detail](const std::atomic<bool>& stop) {
+      PuzzlePictureSource source(path, member, stop);
       return decodeDetail(source, size);
     });
   window.position(screenX + (screenWidth - window.w()) / 2, screenY + (screenHeight - window.h()) / 2);

@@ -72,6 +72,7 @@ void PlayerWindow::resize(int x, int y, int width, int height) {
 }
 
 PlayerWindow::~PlayerWindow() {
+  stopRefining_ = true;
   Fl::remove_timeout(tickCallback, this);
   Fl::remove_timeout(paintedCallback, this);
   Fl::remove_timeout(refineCallback, this);
@@ -122,7 +123,7 @@ void PlayerWindow::firstShown() {
   // The detail copy is decoded while the user looks at the first frame; the
   // window stays live meanwhile.
   if (refiner_ && !hooks_.fittedOnly()) {
-    refining_ = std::async(std::launch::async, std::move(refiner_));
+    refining_ = std::async(std::launch::async, std::move(refiner_), std::cref(stopRefining_));
     Fl::add_timeout(kRefinePoll, refineCallback, this);
   } else if (hooks_.benchFrames() > 0) {
     Fl::add_timeout(0.05, benchCallback, this);

@@ -4,6 +4,7 @@
 // calls its tick when the session asks for one.
 #include <FL/Fl_Window.H>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -27,8 +28,10 @@ class PlayerWindow : public Fl_Window {
   void resize(int x, int y, int width, int height) override;
 
   // Once the first frame shows, `make` runs on a thread of its own and the
-  // detail copy it makes goes to the session (see Session::refine).
-  void refineWhenShown(std::function<DetailPicture()> make) { refiner_ = std::move(make); }
+  // detail copy it makes goes to the session (see Session::refine). `stop`
+  // is set when the window goes: `make` should then end soon.
+  using Refiner = std::function<DetailPicture(const std::atomic<bool>& stop)>;
+  void refineWhenShown(Refiner make) { refiner_ = std::move(make); }
 
  private:
   void repaint(Rect area);
@@ -48,8 +51,9 @@ class PlayerWindow : public Fl_Window {
   TestHooks& hooks_;
   std::chrono::steady_clock::time_point started_;
   bool shown_ = false;
-  std::function<DetailPicture()> refiner_;
-  std::future<DetailPicture> refining_;
+  Refiner refiner_;
+  std::atomic<bool> stopRefining_{false};
+  std::future<DetailPicture> refining_;  // after the flag: its end waits for the thread, which reads the flag
   long draws_ = 0;
 };
 
