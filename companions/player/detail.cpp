@@ -194,6 +194,23 @@ DetailPicture decodeDetail(PictureSource& source, Size target) {
     throw DecodeError("the picture cannot be read again");
   std::vector<std::uint8_t> bytes(static_cast<size_t>(source.size()));
   if (source.read(0, bytes) != bytes.size()) throw DecodeError("the picture cannot be read again: it is shorter");
+#ifdef _WIN32
+  // WIC hands out rows of JPEG and PNG; they are shrunk as they come, and
+  // the decode ends at the next row once the source is stopped.
+  class StoppingBuilder : public DetailBuilder {
+   public:
+    StoppingBuilder(Size target, const PictureSource& source) : DetailBuilder(target), source_(source) {}
+    void row(const std::uint8_t* rgb) override {
+      if (source_.stopped()) throw DecodeError("no longer wanted");
+      DetailBuilder::row(rgb);
+    }
+
+   private:
+    const PictureSource& source_;
+  };
+  StoppingBuilder builder(target, source);
+  if (decodeSystemRows(bytes, builder)) return builder.finish();
+#endif
   return decodeDetailWhole(bytes, target);
 }
 

@@ -116,6 +116,8 @@ class PictureSource {
   // Up to `into.size()` bytes from `offset` on (fewer at the end); the
   // count read. May throw (std::exception) when the bytes cannot be read.
   virtual std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) = 0;
+  // Whoever wanted the picture has gone: a decode may end early.
+  virtual bool stopped() const { return false; }
 };
 
 // Bytes held in memory.
@@ -152,5 +154,8 @@ DetailPicture detailOf(const Image& picture, Size target, Chroma chroma = Chroma
 void decodeJpegRows(std::span<const std::uint8_t> bytes, Size box, RowSink& sink);
 // The same, reading the bytes from `source` as libjpeg asks for them.
 void decodeJpegRows(PictureSource& source, Size box, RowSink& sink);
+// The Windows decoder's rows of a JPEG or PNG, through WIC, at full size;
+// false (and nothing decoded) for the other kinds. Throws DecodeError.
+bool decodeSystemRows(std::span<const std::uint8_t> bytes, RowSink& sink);
 
 }  // namespace tx::player

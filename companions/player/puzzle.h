@@ -70,6 +70,7 @@ class PuzzlePictureSource : public PictureSource {
   std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) override {
     return stop_ ? 0 : container_.readPart(member_, offset, into);
   }
+  bool stopped() const override { return stop_; }
 
  private:
   Container container_;
