@@ -7,13 +7,16 @@
 // that a loose piece casts. On screen each pixel takes the sprite pixel
 // under its centre (nearest neighbour), so any scale costs the same.
 //
-// Zoomed in beyond one board pixel per screen pixel, a scene that has a
-// detail copy of the picture (detail.h) takes the colour of a piece's inner
-// pixels, those wholly inside the outline and unshaded, from the detail
-// pixel under the screen pixel's centre instead: the piece shows the
-// picture's own pixels, as sharp as the copy holds them. Its edge (the
-// shaded and partly covered pixels, about one board pixel wide) keeps the
-// sprite's colours.
+// Zoomed in, a scene that has a detail copy of the picture (detail.h)
+// takes the colour of a piece's inner pixels, those wholly inside the
+// outline and unshaded, from the detail pixel under the screen pixel's
+// centre instead: the piece shows the picture's own pixels, as sharp as the
+// copy holds them. Its edge (the shaded and partly covered pixels, about
+// one board pixel wide) keeps the sprite's colours. Of the two levels, the
+// board and the copy R times finer, a paint takes the one nearer the
+// screen's own scale S: the copy once S > R / S (each screen pixel then
+// skips fewer copy pixels than a board pixel spans screen pixels), that is
+// from S = sqrt(R) on, 2 for a copy four times finer.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -47,7 +50,9 @@ class Scene {
   void setDetail(const DetailPicture* detail) { detail_ = detail; }
   const DetailPicture* detail() const { return detail_; }
   // Whether a paint through this view takes colours from the detail copy.
-  bool detailShown(const View& view) const { return detail_ && view.scale() > 1; }
+  bool detailShown(const View& view) const {
+    return detail_ && view.scale() * view.scale() > double(detail_->width()) / picture_.width;
+  }
 
   // The screen pixels a piece's sprite, or a group's, covers where it lies now.
   Rect spriteArea(const Game& game, const View& view, int piece) const;

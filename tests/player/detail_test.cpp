@@ -200,6 +200,15 @@ TEST(Detail, ZoomedInFourTimesThePiecesShowThePicturesOwnPixels) {
   }
   EXPECT_GT(blurred, 50.0);
 
+  // The copy is four times finer than the board: it takes over from twice
+  // the board's size on, where it is the nearer of the two to the screen.
+  Session levels(session());
+  EXPECT_TRUE(levels.refine(detailOf(picture, *size)).empty()) << "nothing to redraw at the fitted zoom";
+  testing::placeMiddleAndZoom(levels, 1, 1.9);
+  EXPECT_FALSE(levels.scene().detailShown(levels.view()));
+  levels.zoomTo({0, 0}, 2.1);
+  EXPECT_TRUE(levels.scene().detailShown(levels.view()));
+
   // The detail arriving while zoomed in redraws the whole frame with it.
   Session late(session());
   testing::placeMiddleAndZoom(late, 1, 4);
