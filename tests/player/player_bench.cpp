@@ -144,12 +144,14 @@ TEST(PlayerBench, A24MegapixelPhotographScaledToTheScreen) {
               memoryBefore / 1024.0, memoryReduced / 1024.0, peakKilobytesOfThisProcess() / 1024.0);
   full = Image();
 
-  // Each player five times, in turns, so that both meet the same machine.
+  // Each player five times, in turns, each first in every other round, so
+  // that both meet the same machine.
   BenchRun fitted, refined;
   double fittedStartup = 1e18, refinedStartup = 1e18, fittedCpu = 1e18, refinedCpu = 1e18;
   for (int round = 0; round < 5; ++round) {
+    if (round % 2) refined = benchRun(jpeg, 6000, 4000, 50, 40, 200);
     fitted = benchRun(jpeg, 6000, 4000, 50, 40, 200, true);
-    refined = benchRun(jpeg, 6000, 4000, 50, 40, 200);
+    if (round % 2 == 0) refined = benchRun(jpeg, 6000, 4000, 50, 40, 200);
     fittedStartup = std::min(fittedStartup, fitted.startup);
     refinedStartup = std::min(refinedStartup, refined.startup);
     fittedCpu = std::min(fittedCpu, figure(fitted.printed, "(from the player's start), "));
