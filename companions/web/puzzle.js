@@ -723,18 +723,14 @@ function addressOf(/** @type {string} */ candidate, /** @type {string} */ base) 
   return href;
 }
 
-// The first candidate that loads, decoded unless `decoded` is false: a
-// canvas that draws a picture decodes it again (the decoded copy that
-// decode() makes is the page's, for an <img>), so a picture that goes
-// only onto the canvas is not decoded twice.
-/** @returns {Promise<HTMLImageElement>} */
-function loadImage(candidates, base, decoded = true) {
+/** @returns {Promise<HTMLImageElement>} the first candidate that loads, decoded. */
+function loadImage(candidates, base) {
   return new Promise((resolve, reject) => {
     const next = (i) => {
       if (i >= candidates.length) return reject(new Error('not found'));
       const img = new Image();
       img.decoding = 'async';
-      img.onload = () => (decoded && img.decode ? img.decode() : Promise.resolve()).catch(() => {}).then(() => resolve(img));
+      img.onload = () => (img.decode ? img.decode() : Promise.resolve()).catch(() => {}).then(() => resolve(img));
       img.onerror = () => next(i + 1);
       img.src = addressOf(candidates[i], base);
     };
@@ -742,11 +738,29 @@ function loadImage(candidates, base, decoded = true) {
   });
 }
 
-// The picture at another size, from its decoded pixels (img.decode() has
-// decoded it away from the page's thread), drawn with the canvas's high
-// quality filter. Measured against createImageBitmap's resize, which
-// decodes the picture again, this was the faster on a 24 MP photograph.
-/** @param {HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
+// The puzzle's picture, decoded away from the page's thread from its bytes
+// (createImageBitmap): a canvas that draws an <img> decodes it again on the
+// page's thread, whatever img.decode() did, and a 24 MP photograph takes a
+// phone a second there. A picture that cannot be fetched (a page opened as
+// a file) is loaded as an image. Also gives the address it came from.
+/** @returns {Promise<{ picture: ImageBitmap | HTMLImageElement, address: string }>} */
+async function loadPicture(url, base) {
+  const address = addressOf(url, base);
+  try {
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(`${response.status}`);
+    return { picture: await createImageBitmap(await response.blob()), address };
+  } catch (e) {
+    return { picture: await loadImage([url], base), address };
+  }
+}
+/** @param {ImageBitmap | HTMLImageElement} picture */
+const pictureSize = (picture) => 'naturalWidth' in picture ?
+  { width: picture.naturalWidth, height: picture.naturalHeight } : { width: picture.width, height: picture.height };
+
+// The picture at another size, from its decoded pixels, drawn with the
+// canvas's high quality filter.
+/** @param {ImageBitmap | HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
 async function scaledCopy(img, width, height) {
   const canvas = element('canvas', { width: Math.max(1, Math.round(width)), height: Math.max(1, Math.round(height)) });
   const ctx = canvas.getContext('2d');
@@ -944,8 +958,12 @@ class Input {
 // Canvas drawing is recorded, and rasterised only once its pixels are
 // needed. Reading one pixel has the work done now, within the slice of time
 // it was given, and not in the frame that first shows its canvas.
+// (A picture from another site that only loads as an image taints the
+// canvas: then no pixel can be read, and the work is done when shown.)
 /** @param {CanvasRenderingContext2D} ctx */
-const rasterize = (ctx) => { ctx.getImageData(0, 0, 1, 1); };
+const rasterize = (ctx) => {
+  try { ctx.getImageData(0, 0, 1, 1); } catch (e) { /* tainted */ }
+};
 const RASTER_EVERY = 8;  // pieces drawn between two checks of the clock
 
 // A piece's outline added to a path: its corners, and its tabs and blanks
@@ -1213,7 +1231,7 @@ class Renderer {
     ctx.fillRect(t.x, t.y, t.w, t.h);
     ctx.lineWidth = p.dpr / k;
     ctx.strokeStyle = COLORS.board;
-    ctx.strokeRect(0, 0, p.cut.width, p.cut.height);
+    ctx.strokeRect(0, 0, p.board.width, p.board.height);
   }
 
   // The part of the table the scene covers: what is visible and a quarter
@@ -1236,7 +1254,7 @@ class Renderer {
     const p = this.player;
     ctx.lineWidth = p.dpr / sc.k;
     ctx.strokeStyle = COLORS.board;
-    ctx.strokeRect(0, 0, p.cut.width, p.cut.height);
+    ctx.strokeRect(0, 0, p.board.width, p.board.height);
   }
   sceneCovers(settled) {
     const sc = this.scene, p = this.player, v = p.view;
@@ -1391,7 +1409,7 @@ class Renderer {
     this.clear();
     this.modelTransform(ctx);
     this.emptyTable(ctx);
-    ctx.drawImage(picture, 0, 0, p.cut.width, p.cut.height);
+    ctx.drawImage(picture, 0, 0, p.board.width, p.board.height);
   }
 
   fitted(img) {
@@ -1418,7 +1436,7 @@ class Renderer {
 
   // The picture in the top-right corner, a third of the view at most.
   thumbnail(img) {
-    const p = this.player, ctx = this.ctx, r = p.dpr, W = p.cut.width, H = p.cut.height;
+    const p = this.player, ctx = this.ctx, r = p.dpr, W = p.board.width, H = p.board.height;
     const k = Math.min(p.cssW / 3 / W, p.cssH / 3 / H);
     const w = W * k, h = H * k, x = p.cssW - w - 8, y = 8;
     ctx.setTransform(r, 0, 0, r, 0, 0);
@@ -1546,7 +1564,9 @@ class Player {
     const s = this.settings, base = document.baseURI;
     this.pictureUrl = new URL(assetCandidates(s.picture)[0], base).href;
     try {
-      this.picture = await loadImage([this.pictureUrl], base, false);
+      const loaded = await loadPicture(this.pictureUrl, base);
+      this.picture = loaded.picture;
+      this.pictureAddress = loaded.address;
     } catch (e) {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
@@ -1562,15 +1582,24 @@ class Player {
         () => note(`the completion picture "${s.completion}" is left out`));
     if (s.sound) this.makeSound(assetCandidates(s.sound), base);
 
-    const W = this.picture.naturalWidth, H = this.picture.naturalHeight;
+    const { width: W, height: H } = pictureSize(this.picture);
     const grid = usableGrid(W, H, s.columns, s.rows);
-    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
-    this.game = new Game(this.cut);
+    this.board = { width: W, height: H };
     this.cell = { w: W / grid.columns, h: H / grid.rows };
     this.elapsedBefore = 0;
     this.startedAt = 0;
     this.edgesOnly = false;
     this.layout();
+    // When the game begins with the whole picture anyway, it is shown at
+    // once: cutting 2,000 pieces takes a phone most of a second.
+    if (!this.opening && !s.prescramble && !this.store.read()) {
+      this.renderer.board(this.picture);
+      this.shownAt = performance.now();
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    }
+    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
+    this.game = new Game(this.cut);
+    this.game.setScale(this.view.s);
 
     if (this.restoreSaved()) {
       this.game.keepInside(this.table);  // saved with another screen's table
@@ -1614,7 +1643,7 @@ class Player {
   // height less the title and the bar (the whole screen when full screen),
   // sharp at any device pixel ratio.
   layout() {
-    if (!this.cut) return;
+    if (!this.board) return;
     const full = (document.fullscreenElement || document.webkitFullscreenElement) === this.box;
     // Measured without the canvas, whose old size may have brought scroll bars.
     this.canvas.style.display = 'none';
@@ -1639,9 +1668,9 @@ class Player {
     this.canvas.style.height = cssH + 'px';
     this.canvas.width = Math.round(cssW * this.dpr);
     this.canvas.height = Math.round(cssH * this.dpr);
-    this.table = tableRect(this.cut.width, this.cut.height, cssW / cssH, this.cell.w, this.cell.h);
+    this.table = tableRect(this.board.width, this.board.height, cssW / cssH, this.cell.w, this.cell.h);
     this.limits = scaleLimits(this.table, cssW, cssH, this.cell.w);
-    this.game.keepInside(this.table);
+    this.game?.keepInside(this.table);
     this.setView(fitView(this.table, cssW, cssH));
     this.renderer.invalidate();
     if (this.phase !== 'loading') this.renderer.prepareAtlas();
@@ -1654,7 +1683,7 @@ class Player {
     // bitmaps are copied pixel for pixel.
     const clamped = clampView(view, this.table, this.cssW, this.cssH), r = this.dpr;
     this.view = { s: clamped.s, ox: Math.round(clamped.ox * r) / r, oy: Math.round(clamped.oy * r) / r };
-    this.game.setScale(this.view.s);
+    this.game?.setScale(this.view.s);
     if (zooming) {
       this.zoomedAt = performance.now();
       clearTimeout(this.settleTimer);
