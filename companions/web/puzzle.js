@@ -704,7 +704,7 @@ const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redra
 const BUTTON_PX = 44;        // the least a fingertip hits surely
 const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
-const SCENE_SLICE_MS = 6;    // scene drawing within a frame that moves the view
+const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
@@ -1234,6 +1234,24 @@ class Renderer {
     ctx.strokeRect(0, 0, p.board.width, p.board.height);
   }
 
+  // The two canvases scenes are drawn into, in turns: made for the window's
+  // size (a scene covers at most 1.5 x its width and height), and painted
+  // once so that their memory is there before play needs them. A new
+  // canvas of millions of pixels for every scene cost a frame or more.
+  sceneCanvases() {
+    const c = this.player.canvas, w = Math.ceil(1.5 * c.width) + 2, h = Math.ceil(1.5 * c.height) + 2;
+    this.canvases ??= [element('canvas'), element('canvas')];
+    for (const canvas of this.canvases) {
+      if (canvas.width >= w && canvas.height >= h) continue;
+      canvas.width = Math.max(canvas.width, w);
+      canvas.height = Math.max(canvas.height, h);
+      const ctx = canvas.getContext('2d', { alpha: false });
+      ctx.fillRect(0, 0, 1, 1);
+      rasterize(ctx);
+    }
+    return this.canvases;
+  }
+
   // The part of the table the scene covers: what is visible and a quarter
   // of a view more on every side, from a whole pixel of the canvas (the
   // view's offset is one), so that the scene's pixels lie on the canvas's.
@@ -1267,18 +1285,11 @@ class Renderer {
 
   // A scene to draw for the view as it is now: its canvas (the one not
   // shown), and the pieces in it, bottom first.
-  // Its canvas is the one not shown, made once for the window's size (a
-  // new canvas of millions of pixels for every scene cost a frame or more).
+  // Its canvas is the one not shown.
   startScene() {
     const p = this.player, region = this.sceneRegion(), k = p.view.s * p.dpr;
     const pw = Math.max(1, Math.ceil(region.w * k)), ph = Math.max(1, Math.ceil(region.h * k));
-    const w = Math.ceil(1.5 * p.canvas.width) + 2, h = Math.ceil(1.5 * p.canvas.height) + 2;
-    this.canvases ??= [element('canvas'), element('canvas')];
-    const canvas = this.canvases[this.scene?.canvas === this.canvases[0] ? 1 : 0];
-    if (canvas.width < Math.max(w, pw) || canvas.height < Math.max(h, ph)) {
-      canvas.width = Math.max(w, pw);
-      canvas.height = Math.max(h, ph);
-    }
+    const canvases = this.sceneCanvases(), canvas = canvases[this.scene?.canvas === canvases[0] ? 1 : 0];
     const ctx = canvas.getContext('2d', { alpha: false });
     // Its whole pixels span a little more than the region: drawn at that span, it is not stretched.
     const scene = { canvas, pw, ph, x: region.x, y: region.y, w: pw / k, h: ph / k, k };
@@ -1356,17 +1367,22 @@ class Renderer {
     return { x: x0, y: y0, w: Math.ceil(x + sp.canvas.width * scale) - x0 + 1, h: Math.ceil(y + sp.canvas.height * scale) - y0 + 1 };
   }
 
-  // A frame of play.
+  // A frame of play. While a zoom goes on, frames only stretch the scene
+  // (what lies beyond it is the empty table), and a scene for the new
+  // scale is begun once the zoom settles.
   play(settled) {
     const p = this.player, ctx = this.ctx;
     if (!this.scene) {
       this.job = null;
       this.continueScene(this.startScene());
-    } else if (!this.job && (this.stale || !this.sceneCovers(settled))) {
-      this.stale = false;
-      this.job = this.startScene();
+    } else if (settled) {
+      if (this.job && this.job.scene.k !== p.view.s * p.dpr) this.job = null;  // for a scale gone by
+      if (!this.job && (this.stale || !this.sceneCovers(settled))) {
+        this.stale = false;
+        this.job = this.startScene();
+      }
+      if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
     }
-    if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     const sc = this.scene, v = p.view, r = p.dpr, c = ctx.canvas;
     const viewKey = `${v.s} ${v.ox} ${v.oy} ${c.width} ${c.height}`;
@@ -1399,7 +1415,7 @@ class Renderer {
     }
     if (partial) ctx.restore();
     this.shown = { scene: sc, view: viewKey, sprite };
-    if (this.job) p.requestRender();  // the rest of the scene in the next frames
+    if (this.job && settled) p.requestRender();  // the rest of the scene in the next frames
   }
 
   // The whole picture on the board, as before play and after it.
@@ -1614,9 +1630,13 @@ class Player {
       this.phase = 'preview';
     }
     this.render();
-    // Once that frame is shown: the picture at the scale the view needs,
-    // and the atlas of pieces built from it a slice at a time.
-    requestAnimationFrame(() => setTimeout(() => this.renderer.prepareAtlas(), 0));
+    // Once that frame is shown: the canvases of the scene, the picture at
+    // the scale the view needs, and the atlas of pieces built from it a
+    // slice at a time.
+    requestAnimationFrame(() => setTimeout(() => {
+      this.renderer.sceneCanvases();
+      this.renderer.prepareAtlas();
+    }, 0));
   }
 
   makeSound(candidates, base) {
