@@ -234,7 +234,9 @@ async function measureImg(b, url) {
       ['load to picture shown, median', (x) => median(x.map((o) => o.shown)), null],
       ['click to first play frame, median', (x) => median(x.map((o) => o.click)), 800],
       ['pan frame, p95', (x) => p95(x.flatMap((o) => o.pan)), 16],
+      ['pan frame, median', (x) => median(x.flatMap((o) => o.pan)), null],
       ['zoom notch frame, p95', (x) => p95(x.flatMap((o) => o.zoom)), 16],
+      ['zoom notch frame, median', (x) => median(x.flatMap((o) => o.zoom)), null],
       ['100-piece group drag frame, p95', (x) => p95(x.flatMap((o) => o.drag)), 6],
       ['100-piece group drag frame, median', (x) => median(x.flatMap((o) => o.drag)), null],
     ];

@@ -1404,9 +1404,18 @@ class Renderer {
     // Around a scene that does not cover the canvas: the table and what lies beyond it.
     const covers = at.x <= 0.5 && at.y <= 0.5 && at.x + sc.pw * scale >= c.width - 0.5 && at.y + sc.ph * scale >= c.height - 0.5;
     if (!covers) {
+      // Only around the scene, which paints every pixel of its own.
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(0, 0, c.width, c.height);
+      ctx.rect(Math.ceil(at.x), Math.ceil(at.y), Math.floor(at.x + sc.pw * scale) - Math.ceil(at.x),
+        Math.floor(at.y + sc.ph * scale) - Math.ceil(at.y));
+      ctx.clip('evenodd');
       this.clear();
       this.modelTransform(ctx);
       this.emptyTable(ctx);
+      ctx.restore();
     }
     this.blit(sc.canvas, sc.pw, sc.ph, at.x, at.y, scale, !settled);
     if (this.sprite) {
