@@ -3,6 +3,7 @@
 #include "cut.h"
 #include "small_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -132,11 +133,17 @@ void rescaleProgress(Progress& p, int boardWidth, int boardHeight) {
   for (size_t i = 0; i < p.pieces.size(); ++i) {
     const int column = static_cast<int>(i) % p.columns, row = static_cast<int>(i) / p.columns;
     Point& at = p.pieces[i].position;
-    // Offsets from home are the same for a whole group, so each is scaled alike.
-    const int dx = at.x - gridLine(column, p.boardWidth, p.columns);
-    const int dy = at.y - gridLine(row, p.boardHeight, p.rows);
-    at = {gridLine(column, boardWidth, p.columns) + static_cast<int>(std::lround(dx * sx)),
-          gridLine(row, boardHeight, p.rows) + static_cast<int>(std::lround(dy * sy))};
+    // Offsets from home are the same for a whole group, so each is scaled
+    // alike. A far offset grown on a larger board is held where a save may
+    // still hold it: the bounds are the same for every piece, so a group
+    // stays whole, and the next save reads back.
+    const double dx = at.x - gridLine(column, p.boardWidth, p.columns);
+    const double dy = at.y - gridLine(row, p.boardHeight, p.rows);
+    const auto offset = [](double scaled, int board) {
+      return static_cast<int>(std::clamp<double>(std::round(scaled), -kFarthest, kFarthest - board));
+    };
+    at = {gridLine(column, boardWidth, p.columns) + offset(dx * sx, boardWidth),
+          gridLine(row, boardHeight, p.rows) + offset(dy * sy, boardHeight)};
   }
   p.boardWidth = boardWidth;
   p.boardHeight = boardHeight;

@@ -24,12 +24,16 @@ make::PageSettings pageSettingsOf(const Tpfmain& window) {
   return settings;
 }
 
+make::BuildFor buildForOf(const Tpfmain& window) {
+  return window.webbutton.checked       ? make::BuildFor::WebPage
+         : window.windowsbutton.checked ? make::BuildFor::Windows
+                                        : make::BuildFor::Both;
+}
+
 make::BuildRequest buildRequestOf(const Tpfmain& window) {
   const auto& optmenu = window.optmenu;
   make::BuildRequest request;
-  request.buildFor = window.webbutton.checked       ? make::BuildFor::WebPage
-                     : window.windowsbutton.checked ? make::BuildFor::Windows
-                                                    : make::BuildFor::Both;
+  request.buildFor = buildForOf(window);
   request.picture = window.mainpicturebox.text;
   request.saveTo = optmenu.outputbox.text;
   request.programFolder = window.platform.files.programFolder();

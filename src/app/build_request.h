@@ -8,6 +8,9 @@ namespace tx::app {
 
 make::PageSettings pageSettingsOf(const Tpfmain& window);
 
+// The Build For choice of the main window.
+make::BuildFor buildForOf(const Tpfmain& window);
+
 // The request for the build that Make Puzzle starts: the controls, the
 // save-to path as it stands in the options dialog, and `tempexefile`.
 make::BuildRequest buildRequestOf(const Tpfmain& window);

@@ -21,10 +21,11 @@ void Tpfmain::compilebuttonClick() {
 
   if (picture.empty()) return fail({"You must first select a picture file", "No Picture File Selected"});
   if (!files.fileExists(picture)) return fail({"File: " + picture + " does not exist.", "File Does Not Exist"});
-  // An empty file reads as a picture of no pixels; that is no picture either.
-  if (!image.load(files, picture) || image.width() <= 0 || image.height() <= 0)
+  if (!image.load(files, picture))
     return fail({"File: " + picture + " is not a valid picture file.", "Picture Not Valid"});
   if (const auto refusal = make::tooLargeToPlay(picture, *image.picture())) return fail(*refusal);
+  if (const auto refusal = make::notShownByOutputs(picture, *image.picture(), buildForOf(*this), puzzleSystem()))
+    return fail(*refusal);
 
   optmenu.deriveSaveTo(picture, programFolder, windowsbutton.checked, picturechanged,
                        options::Toptmenu::KeptPath::AsTyped);

@@ -63,6 +63,30 @@ std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture:
                  "Picture Too Large"};
 }
 
+std::optional<Refusal> notShownByOutputs(const std::string& picture, const picture::PictureInfo& info,
+                                         BuildFor buildFor, package::PuzzleSystem system) {
+  if (info.kind != picture::PictureKind::Metafile && info.kind != picture::PictureKind::EnhancedMetafile)
+    return std::nullopt;
+  // Who would have to show the picture, and whether this build asks them to.
+  const struct {
+    bool asked;
+    const char* who;
+  } viewers[] = {
+      {buildFor != BuildFor::Windows, "web browsers (the puzzle's web page)"},
+      {buildFor != BuildFor::WebPage && system == package::PuzzleSystem::Linux, "the Linux puzzle program"},
+  };
+  std::string who;
+  for (const auto& viewer : viewers) {
+    if (!viewer.asked) continue;
+    who += (who.empty() ? "" : " and ") + std::string(viewer.who);
+  }
+  if (who.empty()) return std::nullopt;
+  return Refusal{"File: " + picture + " is a WMF or EMF metafile, which " + who +
+                     " cannot show.  Save it as a JPEG, PNG, GIF or BMP picture, or build a Windows puzzle program "
+                     "alone (Build For: Windows, with the puzzle program for Windows), which shows metafiles.",
+                 "Picture Cannot Be Shown"};
+}
+
 std::string outputBaseName(const std::string& picture, const std::string& saveTo, const std::string& programFolder) {
   const std::string saveToName = paths::fileNamePart(saveTo);
   if (!saveToName.empty() && !paths::equalsIgnoringCaseAZ(saveTo, programFolder + "default.exe") &&

@@ -37,6 +37,14 @@ std::optional<Refusal> missingCompanion(platform::Files& files, const std::strin
 // makes nothing that cannot be played.
 std::optional<Refusal> tooLargeToPlay(const std::string& picture, const picture::PictureInfo& info);
 
+// A metafile picture with an output that cannot show it, as its failure
+// box: no browser shows a WMF or EMF picture (the page of a web page or
+// Both build), nor does the Linux puzzle program. The Windows puzzle
+// program draws metafiles, so a Windows build for Windows takes them (its
+// one-file page for e-mail is left out, and its summary says why).
+std::optional<Refusal> notShownByOutputs(const std::string& picture, const picture::PictureInfo& info,
+                                         BuildFor buildFor, package::PuzzleSystem system);
+
 // The outputs are named after the save-to path, or after the picture while
 // the save-to path names no file or is one of the program folder's placeholders.
 std::string outputBaseName(const std::string& picture, const std::string& saveTo, const std::string& programFolder);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "picture/bmp_layout.h"
 #include "picture/decoders.h"
 
 namespace tx::picture {
@@ -17,7 +18,7 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::size_t kLargestInfoHeader = 124;
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
+constexpr std::uint32_t kRgb = kBitmapRgb, kRle8 = kBitmapRle8, kRle4 = kBitmapRle4, kBitfields = kBitmapBitfields;
 
 bool isKnownInfoHeaderSize(std::uint32_t size) {
   constexpr std::array kSizes{12u, 40u, 52u, 56u, 108u, 124u};
@@ -96,7 +97,7 @@ std::uint64_t masksAfterHeader(const BitmapHeader& header) {
 
 }  // namespace
 
-PictureSize readBmp(FileSource& file) {
+BitmapLayout readBmpLayout(FileSource& file) {
   std::array<std::uint8_t, kFileHeaderSize + kLargestInfoHeader> bytes{};
   require(file.readAt(0, std::span(bytes).first(kFileHeaderSize + 4)), "bitmap: file shorter than its headers");
   require(bytes[0] == 'B' && bytes[1] == 'M', "bitmap: no \"BM\" signature");
@@ -126,7 +127,26 @@ PictureSize readBmp(FileSource& file) {
     const std::uint64_t stride = (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
     require(stride <= available / rows, "bitmap: pixel data cut short");
   }
-  return {static_cast<int>(header.width), static_cast<int>(rows)};
+  BitmapLayout layout;
+  layout.width = static_cast<int>(header.width);
+  layout.height = static_cast<int>(rows);
+  layout.topDown = header.height < 0;
+  layout.bitCount = header.bitCount;
+  layout.compression = header.compression;
+  layout.colourCount = header.colourCount;
+  layout.colourEntrySize = header.colourEntrySize;
+  layout.colourTable = tableStart;
+  // Bit-field masks follow a 40-byte header and are the first fields after
+  // it in the longer ones: at the same offset either way.
+  layout.masks = kFileHeaderSize + 40;
+  layout.pixels = pixelOffset;
+  layout.codedSize = header.imageSize;
+  return layout;
+}
+
+PictureSize readBmp(FileSource& file) {
+  const BitmapLayout layout = readBmpLayout(file);
+  return {layout.width, layout.height};
 }
 
 }  // namespace tx::picture

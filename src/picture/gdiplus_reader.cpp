@@ -66,8 +66,7 @@ bool startsWith(FileSource& file, std::string_view signature) {
 }  // namespace
 
 PictureSize readJpegHeader(FileSource& file) {
-  // An empty file is an empty picture.
-  if (file.size() == 0) return {0, 0};
+  require(file.size() > 0, "jpeg: an empty file");
   if (!startsWith(file, "\xFF\xD8")) throw BadPicture("jpeg: not a JPEG file (no start-of-image marker)");
   return readThroughGdiplus(file, gp::ImageFormatJPEG, "jpeg");
 }

@@ -4,46 +4,18 @@
 // image: its descriptor, its local colour table and its compressed data
 // blocks through their terminator. The data blocks are walked, not decoded,
 // so no buffer is ever sized from a header.
-#include <gif_lib.h>
-
-#include <memory>
 #include <string>
 
 #include "picture/decoders.h"
+#include "picture/gif_source.h"
 
 namespace tx::picture {
 
 namespace {
 
-struct ReadContext {
-  FileSource* file = nullptr;
-  bool failed = false;
-  std::string error;
-};
-
-int readFromFile(GifFileType* gif, GifByteType* buffer, int length) {
-  auto* context = static_cast<ReadContext*>(gif->UserData);
-  if (length <= 0) return 0;
-  try {
-    return static_cast<int>(context->file->readNext(std::span(buffer, static_cast<std::size_t>(length))));
-  } catch (const std::exception& e) {
-    context->failed = true;
-    context->error = e.what();
-    return 0;
-  }
-}
-
-struct GifCloser {
-  void operator()(GifFileType* gif) const {
-    int ignored = 0;
-    DGifCloseFile(gif, &ignored);
-  }
-};
-using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
-
 class GifWalk {
  public:
-  GifWalk(GifFileType* gif, const ReadContext& context) : gif_(gif), context_(context) {}
+  GifWalk(GifFileType* gif, const GifReadContext& context) : gif_(gif), context_(context) {}
 
   // Reads records until the first image's data has been read through.
   void throughFirstImage() {
@@ -75,29 +47,48 @@ class GifWalk {
     while (block != nullptr) check(DGifGetCodeNext(gif_, &block));
   }
 
-  void check(int result) const {
-    if (result == GIF_OK) return;
-    if (context_.failed) throw platform::FileError(context_.error, "");
-    const char* message = GifErrorString(gif_->Error);
-    throw BadPicture(std::string("gif: ") + (message ? message : "read failed"));
-  }
+  void check(int result) const { checkGif(gif_, context_, result); }
 
   GifFileType* gif_;
-  const ReadContext& context_;
+  const GifReadContext& context_;
 };
+
+int readFromFile(GifFileType* gif, GifByteType* buffer, int length) {
+  auto* context = static_cast<GifReadContext*>(gif->UserData);
+  if (length <= 0) return 0;
+  try {
+    return static_cast<int>(context->file->readNext(std::span(buffer, static_cast<std::size_t>(length))));
+  } catch (const std::exception& e) {
+    context->failed = true;
+    context->error = e.what();
+    return 0;
+  }
+}
 
 }  // namespace
 
-PictureSize readGif(FileSource& file) {
-  ReadContext context;
-  context.file = &file;
+GifHandle openGif(GifReadContext& context) {
   int error = 0;
-  const GifHandle gif(DGifOpen(&context, readFromFile, &error));
+  GifHandle gif(DGifOpen(&context, readFromFile, &error));
   if (!gif) {
     if (context.failed) throw platform::FileError(context.error, "");
     const char* message = GifErrorString(error);
     throw BadPicture(std::string("gif: ") + (message ? message : "cannot open"));
   }
+  return gif;
+}
+
+void checkGif(GifFileType* gif, const GifReadContext& context, int result) {
+  if (result == GIF_OK) return;
+  if (context.failed) throw platform::FileError(context.error, "");
+  const char* message = GifErrorString(gif->Error);
+  throw BadPicture(std::string("gif: ") + (message ? message : "read failed"));
+}
+
+PictureSize readGif(FileSource& file) {
+  GifReadContext context;
+  context.file = &file;
+  const GifHandle gif = openGif(context);
   GifWalk(gif.get(), context).throughFirstImage();
   return {gif->SWidth, gif->SHeight};
 }

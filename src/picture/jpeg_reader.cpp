@@ -104,8 +104,7 @@ void termSource(j_decompress_ptr) {}
 }  // namespace
 
 PictureSize readJpegHeader(FileSource& file) {
-  // An empty file is an empty picture.
-  if (file.size() == 0) return {0, 0};
+  require(file.size() > 0, "jpeg: an empty file");
 
   const auto reader = std::make_unique<JpegReader>();
   reader->info.err = jpeg_std_error(&reader->error.pub);

@@ -52,6 +52,8 @@ PictureLoad loadPicture(platform::Files& files, const std::string& path) {
     const auto handle = files.open(path, platform::OpenMode::Read);
     FileSource source(*handle);
     const PictureSize size = decoder->read(source);
+    // An empty file or a header of no width or height holds no picture.
+    require(size.width > 0 && size.height > 0, "a picture of no pixels");
     return PictureLoad::loaded({decoder->kind, size.width, size.height, size.jpegCoefficientBytes});
   } catch (const BadPicture& bad) {
     return PictureLoad::failed(LoadError::Malformed, bad.what());

@@ -5,8 +5,7 @@
 //   bmp        Windows bitmap        own reader: file and info headers, palette
 //                                    and pixel data all inside the file
 //   jpg, jpeg  JPEG                  libjpeg, header only (the image data is not
-//                                    decoded); a zero-byte file is an empty 0 x 0
-//                                    picture
+//                                    decoded)
 //   gif        GIF                   giflib; the size is the logical screen size;
 //                                    the file must read through its first image
 //   png        PNG                   own reader, header only: signature and the
@@ -19,8 +18,9 @@
 //   emf        enhanced metafile     own reader; the frame (0.01 mm) at 96
 //                                    pixels per inch
 //
-// Any other extension, or none, does not load. Nothing here shows or decodes
-// pixels: a picture is its kind and its size.
+// Any other extension, or none, does not load, and neither does a picture of
+// no pixels (an empty file, or a header of no width or height). Nothing here
+// shows or decodes pixels: a picture is its kind and its size.
 #include <optional>
 #include <string>
 #include <string_view>

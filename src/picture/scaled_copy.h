@@ -4,9 +4,11 @@
 // what mail services carry. Nothing is written to disk here, so a failed
 // copy leaves no file behind.
 //
-// Linux: libjpeg-turbo decodes a JPEG picture at 1/8 to 8/8 of its size (its
-// DCT scaling, which skips most of the work of a full decode) and encodes the
-// result. Windows: GDI+ decodes the picture, draws it smaller with its
+// Linux: the picture is decoded row by row into the smaller copy, a JPEG
+// first at 1/8 to 8/8 of its size (libjpeg-turbo's DCT scaling, which skips
+// most of the work of a full decode), a PNG through libpng, a GIF through
+// giflib and a bitmap by our own reader; libjpeg-turbo encodes the result.
+// Windows: GDI+ decodes the picture, draws it smaller with its
 // high-quality filter and encodes it with its JPEG encoder.
 #include <optional>
 #include <string>

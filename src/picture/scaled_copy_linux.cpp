@@ -1,7 +1,11 @@
-// The copy through libjpeg-turbo: decode at a DCT scale, encode at
-// kScaledCopyQuality. libjpeg's fatal errors long-jump back here (as in the
-// header reader); everything that must be released lives in one object on
-// the heap whose destructor runs after the jump.
+// The copy on Linux: the picture is decoded row by row into a smaller one
+// (RowReducer), which libjpeg-turbo encodes at kScaledCopyQuality. A JPEG is
+// first decoded at a DCT scale, which skips most of the work of a full
+// decode; the other kinds through the readers of pixel_rows.h. libjpeg's
+// fatal errors long-jump back here (as in the header reader); everything
+// that must be released lives in one object on the heap whose destructor
+// runs after the jump.
+#include <array>
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h
 #include <cstdlib>
@@ -11,7 +15,9 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "picture/decoders.h"
 #include "picture/picture.h"
+#include "picture/pixel_rows.h"
 #include "picture/scaled_copy.h"
 
 namespace tx::picture {
@@ -32,80 +38,130 @@ struct ErrorManager {
 
 void ignoreMessage(j_common_ptr) {}
 
-struct Scaler {
+struct JpegCoder {
   jpeg_decompress_struct in{};
   jpeg_compress_struct out{};
   ErrorManager error{};
   std::vector<std::uint8_t> file;
-  std::vector<JSAMPLE> pixels;
+  std::vector<JSAMPLE> row;
   unsigned char* encoded = nullptr;
   unsigned long encodedSize = 0;
   bool inCreated = false, outCreated = false;
-  ~Scaler() {
+  JpegCoder() {
+    in.err = jpeg_std_error(&error.pub);
+    out.err = &error.pub;
+    error.pub.error_exit = exitWithError;
+    error.pub.output_message = ignoreMessage;
+  }
+  ~JpegCoder() {
     if (inCreated) jpeg_destroy_decompress(&in);
     if (outCreated) jpeg_destroy_compress(&out);
     std::free(encoded);
   }
 };
 
+// A JPEG file's rows at the DCT scale that comes nearest to `maxSide`
+// without falling below it where an eighth allows; false with the reason.
+bool readJpegRows(platform::Files& files, const std::string& path, int maxSide, RgbRows& target, std::string& why) {
+  auto c = std::make_unique<JpegCoder>();
+  c->file = platform::readWholeFile(files, path);
+  if (setjmp(c->error.jump)) {
+    why = c->error.message;
+    return false;
+  }
+  jpeg_create_decompress(&c->in);
+  c->inCreated = true;
+  jpeg_mem_src(&c->in, c->file.data(), static_cast<unsigned long>(c->file.size()));
+  jpeg_read_header(&c->in, TRUE);
+  c->in.out_color_space = JCS_RGB;
+  c->in.scale_num = static_cast<unsigned>(
+      dctScaleNumerator(static_cast<int>(c->in.image_width), static_cast<int>(c->in.image_height), maxSide));
+  c->in.scale_denom = 8;
+  jpeg_start_decompress(&c->in);
+  target.begin(static_cast<int>(c->in.output_width), static_cast<int>(c->in.output_height));
+  c->row.resize(static_cast<std::size_t>(c->in.output_width) * 3);
+  while (c->in.output_scanline < c->in.output_height) {
+    JSAMPROW row = c->row.data();
+    jpeg_read_scanlines(&c->in, &row, 1);
+    target.row(c->row);
+  }
+  jpeg_finish_decompress(&c->in);
+  return true;
+}
+
+std::optional<std::string> encodeJpeg(const std::vector<std::uint8_t>& pixels, int width, int height, std::string& why) {
+  auto c = std::make_unique<JpegCoder>();
+  if (setjmp(c->error.jump)) {
+    why = c->error.message;
+    return std::nullopt;
+  }
+  jpeg_create_compress(&c->out);
+  c->outCreated = true;
+  jpeg_mem_dest(&c->out, &c->encoded, &c->encodedSize);
+  c->out.image_width = static_cast<JDIMENSION>(width);
+  c->out.image_height = static_cast<JDIMENSION>(height);
+  c->out.input_components = 3;
+  c->out.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c->out);
+  jpeg_set_quality(&c->out, kScaledCopyQuality, TRUE);
+  jpeg_start_compress(&c->out, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  while (c->out.next_scanline < c->out.image_height) {
+    auto row = const_cast<JSAMPROW>(pixels.data() + stride * c->out.next_scanline);
+    jpeg_write_scanlines(&c->out, &row, 1);
+  }
+  jpeg_finish_compress(&c->out);
+  return std::string(reinterpret_cast<const char*>(c->encoded), c->encodedSize);
+}
+
+// The readers of the kinds other than JPEG that the copy can be made of.
+struct RowReader {
+  PictureKind kind;
+  void (*read)(FileSource&, RgbRows&);
+};
+constexpr std::array kRowReaders{RowReader{PictureKind::Bitmap, readBmpRows},
+                                 RowReader{PictureKind::Png, readPngRows},
+                                 RowReader{PictureKind::Gif, readGifRows}};
+
+bool readRows(platform::Files& files, const std::string& path, PictureKind kind, RgbRows& target, std::string& why) {
+  for (const RowReader& reader : kRowReaders) {
+    if (reader.kind != kind) continue;
+    const auto handle = files.open(path, platform::OpenMode::Read);
+    FileSource source(*handle);
+    reader.read(source, target);
+    return true;
+  }
+  why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
+  return false;
+}
+
 }  // namespace
 
 std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
                                          std::string& why) {
-  if (pictureKindForPath(path) != PictureKind::Jpeg) {
-    why = "only a JPEG picture can be made smaller.";
-    return std::nullopt;
-  }
-  auto s = std::make_unique<Scaler>();
+  const auto kind = pictureKindForPath(path);
+  RowReducer reducer(maxSide);
   try {
-    s->file = platform::readWholeFile(files, path);
+    const bool read = kind == PictureKind::Jpeg ? readJpegRows(files, path, maxSide, reducer, why)
+                                                : kind && readRows(files, path, *kind, reducer, why);
+    if (!read) {
+      if (why.empty()) why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
+      return std::nullopt;
+    }
+  } catch (const BadPicture& bad) {
+    why = bad.what();
+    return std::nullopt;
   } catch (const platform::FileError& error) {
     why = error.what();
     return std::nullopt;
   }
-  s->in.err = jpeg_std_error(&s->error.pub);
-  s->out.err = &s->error.pub;
-  s->error.pub.error_exit = exitWithError;
-  s->error.pub.output_message = ignoreMessage;
-  if (setjmp(s->error.jump)) {
-    why = s->error.message;
+  if (!reducer.complete()) {
+    why = "the picture ends before its last row.";
     return std::nullopt;
   }
-  jpeg_create_decompress(&s->in);
-  s->inCreated = true;
-  jpeg_mem_src(&s->in, s->file.data(), static_cast<unsigned long>(s->file.size()));
-  jpeg_read_header(&s->in, TRUE);
-  s->in.out_color_space = JCS_RGB;
-  s->in.scale_num = static_cast<unsigned>(dctScaleNumerator(static_cast<int>(s->in.image_width),
-                                                            static_cast<int>(s->in.image_height), maxSide));
-  s->in.scale_denom = 8;
-  jpeg_start_decompress(&s->in);
-  const JDIMENSION width = s->in.output_width, height = s->in.output_height;
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  s->pixels.resize(stride * height);
-  while (s->in.output_scanline < height) {
-    JSAMPROW row = s->pixels.data() + stride * s->in.output_scanline;
-    jpeg_read_scanlines(&s->in, &row, 1);
-  }
-  jpeg_finish_decompress(&s->in);
-
-  jpeg_create_compress(&s->out);
-  s->outCreated = true;
-  jpeg_mem_dest(&s->out, &s->encoded, &s->encodedSize);
-  s->out.image_width = width;
-  s->out.image_height = height;
-  s->out.input_components = 3;
-  s->out.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&s->out);
-  jpeg_set_quality(&s->out, kScaledCopyQuality, TRUE);
-  jpeg_start_compress(&s->out, TRUE);
-  while (s->out.next_scanline < height) {
-    JSAMPROW row = s->pixels.data() + stride * s->out.next_scanline;
-    jpeg_write_scanlines(&s->out, &row, 1);
-  }
-  jpeg_finish_compress(&s->out);
-  return ScaledCopy{std::string(reinterpret_cast<const char*>(s->encoded), s->encodedSize), static_cast<int>(width),
-                    static_cast<int>(height)};
+  auto bytes = encodeJpeg(reducer.pixels(), reducer.width(), reducer.height(), why);
+  if (!bytes) return std::nullopt;
+  return ScaledCopy{std::move(*bytes), reducer.width(), reducer.height()};
 }
 
 }  // namespace tx::picture

@@ -195,7 +195,13 @@ void TZERIzAru::rebuildDirectory() {
       continue;
     }
     const std::size_t descriptor = member->LocalZip64() ? kZip64DataDescriptorSize : kDataDescriptorSize;
-    pos += member->LocalHeaderSize() + member->CompressedSize + (member->HasDataDescriptor() ? descriptor : 0);
+    // A member whose data runs past the end cannot be carried over whole.
+    // (Its size, up to 2^64 - 1 in a zip64 field, could otherwise wrap the
+    // walk back to headers already read, to be read again without end.)
+    const std::uint64_t extent = member->LocalHeaderSize() + (member->HasDataDescriptor() ? descriptor : 0);
+    if (member->CompressedSize > size - pos || extent > size - pos - member->CompressedSize)
+      throw EDirectoryNotWhole(zipName_, "the data of " + member->FileName() + " runs past the end of the file");
+    pos += extent + member->CompressedSize;
     directory_->Add(std::move(member));
   }
   if (directory_->Count() == 0) {

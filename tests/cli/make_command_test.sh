@@ -131,4 +131,53 @@ while read -r value expected_rc expected_columns; do
 done <<<"$counts"
 "$cli" make --picture "$sandbox/pics/Cat.jpg" --rows 3.5 >/dev/null 2>"$sandbox/count.err"
 [ $? -eq 2 ] && grep -q -- "--rows takes a whole number, 1 to 40" "$sandbox/count.err" || fail "--rows 3.5 is not bad usage"
+
+# A metafile: browsers and the Linux puzzle program cannot show one, so a
+# build that needs them is refused before anything is written; only a
+# Windows build for Windows takes it.
+mkdir -p "$sandbox/meta"
+python3 - "$sandbox/meta" <<'PY'
+import struct, sys
+folder = sys.argv[1]
+header = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 1440, 720, 1440, 0)
+checksum = 0
+for at in range(0, 20, 2):
+    checksum ^= struct.unpack_from("<H", header, at)[0]
+records = struct.pack("<IH", 3, 0)  # end of metafile
+wmf = header + struct.pack("<H", checksum) + struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + 6) // 2, 0, 3, 0) + records
+open(folder + "/Cat.wmf", "wb").write(wmf)
+end = struct.pack("<IIIII", 14, 20, 0, 16, 20)
+total = 88 + len(end)
+emf = struct.pack("<II4i4iIIIIHH3I4I", 1, 88, 0, 0, 99, 49, 0, 0, 2646, 1323, 0x464D4520, 0x10000, total, 2, 1, 0,
+                  0, 0, 0, 1920, 1080, 508, 286) + end
+open(folder + "/Cat.emf", "wb").write(emf)
+PY
+#   build    for      refused because it cannot be shown by
+metafile_cases="web      windows  web browsers
+web      linux    web browsers
+both     windows  web browsers
+both     linux    web browsers (the puzzle's web page) and the Linux puzzle program
+windows  linux    the Linux puzzle program
+windows  windows  -"
+for picture in Cat.wmf Cat.emf; do
+  while read -r build system why; do
+    case_name="$picture --build $build --for $system"
+    out_folder="$sandbox/meta/$build-$system/"
+    mkdir -p "$out_folder"
+    "$cli" make --picture "$sandbox/meta/$picture" --build "$build" --for "$system" --save-to "$out_folder" \
+      >/dev/null 2>"$sandbox/meta.err"; rc=$?
+    if [ "$why" = "-" ]; then
+      ! grep -q "^Picture Cannot Be Shown" "$sandbox/meta.err" || fail "$case_name was refused: $(cat "$sandbox/meta.err")"
+      # The Windows puzzle program is there only in a build with the cross build.
+      if [ -f "$(dirname "$cli")/runtime.dll" ]; then
+        [ "$rc" -eq 0 ] && [ -f "$out_folder/Cat.exe" ] || fail "$case_name exited $rc: $(cat "$sandbox/meta.err")"
+      fi
+      continue
+    fi
+    [ "$rc" -eq 1 ] || fail "$case_name exited $rc"
+    grep -q "^Picture Cannot Be Shown: File: $sandbox/meta/$picture is a WMF or EMF metafile, which $why" \
+      "$sandbox/meta.err" || fail "$case_name: $(cat "$sandbox/meta.err")"
+    [ -z "$(ls -A "$out_folder")" ] || fail "$case_name wrote $(ls "$out_folder")"
+  done <<<"$metafile_cases"
+done
 echo PASS

@@ -190,6 +190,14 @@ def wav(channels, width, rate, frames):
             return f.read()
 
 
+def progress(key, columns, rows, board, elapsed, stack, pieces):
+    """A kept game as the player writes it; pieces are (group, x, y, placed)."""
+    lines = ["tessellix progress 1", "puzzle %016x" % key, "grid %d %d" % (columns, rows),
+             "board %d %d" % board, "elapsed %d" % elapsed, "order " + " ".join(map(str, stack))]
+    lines += ["piece %d %d %d %d %d" % ((i,) + piece) for i, piece in enumerate(pieces)]
+    return ("\n".join(lines) + "\nend\n").encode()
+
+
 def main(outdir):
     jpeg = drawn("jpg")
     progressive = drawn("jpg", "-interlace", "Plane")
@@ -206,6 +214,17 @@ def main(outdir):
             write(outdir, "windows_header", "seeds", "%s-%d" % (kind, i), data)
             if kind != "wmf" and kind != "emf":
                 write(outdir, "player_picture", "seeds", "%s-%d" % (kind, i), data)
+            if kind in ("bmp", "png", "gif"):
+                write(outdir, "picture_rows", "seeds", "%s-%d" % (kind, i), data)
+    # Run-length bitmaps: 8 x 2 in RLE8 with a move past the pixels of the
+    # first row, and in RLE4 with a literal run.
+    for bits, compression, coded in ((8, 1, b"\x03\x05\x00\x02\x02\x01\x02\x07\x00\x00\x00\x01"),
+                                     (4, 2, b"\x00\x05\x12\x34\x50\x00\x03\x77\x00\x00\x00\x01")):
+        palette = b"".join(struct.pack("<BBBB", i * 15 % 256, 255 - i * 15 % 256, i * 7 % 256, 0) for i in range(1 << bits))
+        offset = 14 + 40 + len(palette)
+        info = struct.pack("<IiiHHIIiiII", 40, 8, 2, 1, bits, compression, len(coded), 2835, 2835, 0, 0)
+        rle = struct.pack("<2sIHHI", b"BM", offset + len(coded), 0, 0, offset) + info + palette + coded
+        write(outdir, "picture_rows", "seeds", "rle%d" % bits, rle)
     # Picture bombs of a few hundred bytes: a progressive JPEG, and a GIF
     # frame, whose headers claim tens of thousands of pixels a side. The
     # player must refuse them before it allocates anything (scripts/fuzz.sh
@@ -258,6 +277,15 @@ def main(outdir):
     long_comment = bytearray(zip_archive(members[:1], comment=b"bb"))
     long_comment[-4:-2] = struct.pack("<H", 0x6200)
     write(outdir, "zip_update", "regressions", "comment-past-the-end", bytes(long_comment))
+    # A damaged archive (no end record; an odd length asks for the directory
+    # to be rebuilt) whose one local header claims, in its zip64 field, a
+    # size that brings the walk back round to the header itself.
+    name, extra_size = b"a.txt", 4 + 16
+    header = 30 + len(name) + extra_size
+    wrap = (1 << 64) - header
+    looping = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name),
+                          extra_size) + name + struct.pack("<HHQQ", 1, 16, wrap, wrap)
+    write(outdir, "zip_update", "regressions", "zip64-size-wraps-round", looping + b"xy")
 
     # The stub.
     program = b"\x7fELF" + bytes(200)
@@ -305,6 +333,20 @@ def main(outdir):
           container([(b"C:\\pics\\Cat.html", page), (b"C:\\pics\\Cat.jpg", jpeg or bmp(4, 3)),
                      (b"s.wav", wav(1, 1, 8000, 16))]))
     write(outdir, "player_container", "seeds", "page-only", container([(b"p.html", page)]))
+
+    # Kept games: the key picks the board they are moved to (640 x 480,
+    # 4096 x 3072, or a few pixels a cell).
+    two_by_two = [(0, 10, 5, 0), (0, 60, 5, 0), (2, 0, 40, 1), (3, 200, -30, 0)]
+    for key in (3, 4, 5):
+        write(outdir, "player_progress", "seeds", "two-by-two-%d" % key,
+              progress(key, 2, 2, (100, 80), 83250, [2, 0, 1, 3], two_by_two))
+    write(outdir, "player_progress", "seeds", "solved-but-one",
+          progress(0, 4, 3, (640, 480), 1000, list(range(12)),
+                   [(0, 160 * (i % 4), 160 * (i // 4), 1) for i in range(11)] + [(11, -90, 700, 0)]))
+    # A save from a one-pixel board with a piece far out: moved to a larger
+    # board, its offset grew past what a save may hold (and past an int).
+    write(outdir, "player_progress", "regressions", "far-piece-on-a-tiny-board",
+          progress(0, 1, 1, (1, 1), 0, [0], [(0, 1 << 24, -(1 << 24), 0)]))
 
     write(outdir, "player_wav", "seeds", "mono-8", wav(1, 1, 8000, 64))
     write(outdir, "player_wav", "seeds", "stereo-16", wav(2, 2, 22050, 64))

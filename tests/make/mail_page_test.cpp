@@ -2,7 +2,9 @@
 // with the scaled copy, and Make Puzzle's step that writes it.
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 
 #include <jpeglib.h>
@@ -14,6 +16,7 @@
 #include "make/web_companions.h"
 #include "picture/scaled_copy.h"
 #include "support/bmp_writer.h"
+#include "support/png_writer.h"
 
 namespace tx::make {
 namespace {
@@ -196,21 +199,96 @@ TEST(ScaledCopy, DctScaleBringsTheLongestSideUnderTheLimit) {
     EXPECT_EQ(picture::dctScaleNumerator(c.width, c.height, 3000), c.numerator) << c.width << " x " << c.height;
 }
 
-TEST_F(MailPageFixture, APictureThatWouldPassTheLimitTravelsAsAScaledCopy) {
-  // 3200 x 2400 of noise at quality 98 is well over 15 MB once in base64.
-  writeFile(deep + "Big.jpg", noisyJpeg(3200, 2400));
-  ASSERT_GT(std::filesystem::file_size(deep + "Big.jpg") * 4 / 3, kMailPageLimit);
-  request.picture = deep + "Big.jpg";
-  request.page.width = 3200;
-  request.page.height = 2400;
-  const MailPageOutcome outcome = writeMailPage(files, request);
-  ASSERT_EQ(outcome.status, MailPageOutcome::Status::Written) << outcome.problem;
-  EXPECT_TRUE(outcome.scaled);
-  EXPECT_LT(outcome.size, kMailPageLimit);
-  const std::string page = readFile(request.path);
-  // 7/8 of 3200 is 2800: the largest DCT scale within 3000 pixels.
-  EXPECT_NE(page.find("width=\"2800\" height=\"2100\""), std::string::npos);
-  EXPECT_NE(page.find("data-tessellix-file=\"Big.jpg\" href=\"data:image/jpeg;base64,/9j/"), std::string::npos);
+
+// The bytes of a base64 text.
+std::string fromBase64(std::string_view text) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const auto value = digits.find(c);
+    if (value == std::string::npos) break;  // padding
+    bits = bits << 6 | static_cast<std::uint32_t>(value);
+    if ((count += 6) >= 8) bytes += static_cast<char>(bits >> (count -= 8));
+  }
+  return bytes;
+}
+
+// The size of a JPEG, once decoded whole; nothing when it does not decode.
+// libjpeg's errors long-jump back; the decoder and its row live on the heap.
+struct JpegCheck {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr error{};
+  std::jmp_buf jump;
+  std::vector<JSAMPLE> row;
+  ~JpegCheck() { jpeg_destroy_decompress(&d); }
+};
+std::optional<std::pair<int, int>> decodedJpegSize(const std::string& jpeg) {
+  auto c = std::make_unique<JpegCheck>();
+  c->d.err = jpeg_std_error(&c->error);
+  c->error.error_exit = [](j_common_ptr info) { std::longjmp(reinterpret_cast<JpegCheck*>(info->client_data)->jump, 1); };
+  c->d.client_data = c.get();
+  jpeg_create_decompress(&c->d);
+  if (setjmp(c->jump)) return std::nullopt;
+  jpeg_mem_src(&c->d, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&c->d, TRUE);
+  jpeg_start_decompress(&c->d);
+  c->row.resize(static_cast<std::size_t>(c->d.output_width) * c->d.output_components);
+  while (c->d.output_scanline < c->d.output_height) {
+    JSAMPROW rows[] = {c->row.data()};
+    jpeg_read_scanlines(&c->d, rows, 1);
+  }
+  jpeg_finish_decompress(&c->d);
+  return std::pair{static_cast<int>(c->d.output_width), static_cast<int>(c->d.output_height)};
+}
+
+// A picture that would push the page past the limit travels as a JPEG copy
+// of at most 3000 pixels a side, whatever kind it is.
+TEST_F(MailPageFixture, APictureThatWouldPassTheLimitTravelsAsAScaledJpegCopy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int width, height;          // the picture's
+    int copyWidth, copyHeight;  // the copy's
+  };
+  const auto noise = [](int x, int y) {
+    const std::uint32_t v =
+        ((static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u)) * 2654435761u;
+    return testing::Rgba{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                         static_cast<std::uint8_t>(v >> 8)};
+  };
+  const auto png = testing::pngOf({.width = 3600, .height = 2400}, noise);
+  const Case cases[] = {
+      // Noise at quality 98: well over 15 MB once in base64. 7/8 of 3200 is
+      // 2800, the largest DCT scale within 3000 pixels.
+      {"Big.jpg", noisyJpeg(3200, 2400), 3200, 2400, 2800, 2100},
+      // A PNG of noise, about 26 MB: pairs of pixels each way.
+      {"Big.png", std::string(png.begin(), png.end()), 3600, 2400, 1800, 1200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(deep + c.name, c.bytes);
+    ASSERT_GT(c.bytes.size() * 4 / 3, kMailPageLimit);
+    request.picture = deep + c.name;
+    request.page.width = c.width;
+    request.page.height = c.height;
+    const MailPageOutcome outcome = writeMailPage(files, request);
+    ASSERT_EQ(outcome.status, MailPageOutcome::Status::Written) << outcome.problem;
+    EXPECT_TRUE(outcome.scaled);
+    EXPECT_LT(outcome.size, kMailPageLimit);
+    const std::string page = readFile(request.path);
+    EXPECT_EQ(page.size(), outcome.size);
+    EXPECT_NE(page.find("width=\"" + std::to_string(c.copyWidth) + "\" height=\"" + std::to_string(c.copyHeight) + "\""),
+              std::string::npos);
+    const std::string prefix = "data-tessellix-file=\"" + std::string(c.name) + "\" href=\"data:image/jpeg;base64,";
+    const auto at = page.find(prefix);
+    ASSERT_NE(at, std::string::npos);
+    const auto start = at + prefix.size();
+    const auto size = decodedJpegSize(fromBase64(std::string_view(page).substr(start, page.find('"', start) - start)));
+    ASSERT_TRUE(size.has_value()) << "the copy does not decode as a JPEG";
+    EXPECT_EQ(*size, (std::pair{c.copyWidth, c.copyHeight}));
+  }
 }
 
 TEST_F(MailPageFixture, APictureThatCannotBeScaledLeavesNoFile) {

@@ -2,6 +2,7 @@
 
 #include "make/summaries.h"
 #include "make/build_fixture.h"
+#include "support/metafile_writer.h"
 
 namespace tx::app {
 namespace {
@@ -261,6 +262,61 @@ TEST(MakePuzzle, APageThatPlaysInBrowsersGetsItsFilesBesideIt) {
     EXPECT_EQ(f.lastBox().text, std::string(build) == "webbutton"
                                     ? make::webPageSummary(f.picture, html, published)
                                     : make::bothSummary(f.picture, html, f.pics + "Cat.exe", published));
+  }
+}
+
+// Browsers and the Linux puzzle program show no metafile: a build that
+// would need one of them to is refused before anything is written. The
+// Windows puzzle program draws metafiles, so a Windows build for Windows is
+// made, without a one-file page for e-mail.
+TEST(MakePuzzle, AMetafileIsRefusedForEveryOutputThatCannotShowIt) {
+  const std::pair<const char*, std::vector<std::uint8_t>> pictures[] = {
+      {"Cat.wmf", tx::testing::makeWmf(0, 0, 1440, 720, 1440)},
+      {"Cat.emf", tx::testing::makeEmf(0, 0, 2646, 1323)},
+  };
+  const char* const browsers = "web browsers (the puzzle's web page)";
+  const char* const linuxPlayer = "the Linux puzzle program";
+  struct Case {
+    const char* build;
+    bool forLinux;
+    std::string cannotShow;  // empty: the build is made
+  };
+  const Case cases[] = {
+      {"webbutton", false, browsers},
+      {"webbutton", true, browsers},
+      {"bothbutton", false, browsers},
+      {"bothbutton", true, std::string(browsers) + " and " + linuxPlayer},
+      {"windowsbutton", true, linuxPlayer},
+      {"windowsbutton", false, ""},
+  };
+  for (const auto& [name, bytes] : pictures) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + c.build + (c.forLinux ? " for Linux" : " for Windows"));
+      MakeFixture f;
+      f.options().mailpagebox.checked = true;
+      if (c.forLinux) f.options().checkRadio(f.options().linuxsystembutton);
+      std::filesystem::remove(f.picture);
+      const std::string picture = f.pics + name;
+      writeFile(picture, bytes);
+      f.choose(picture);
+      f.make(c.build);
+      if (c.cannotShow.empty()) {
+        EXPECT_TRUE(f.main().exebuilt);
+        std::vector<std::string> made{"Cat.exe", name};
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(tx::testing::folderNames(f.pics), made);
+        EXPECT_NE(f.lastBox().text.find(make::noMailPageForMetafileParagraph()), std::string::npos) << f.lastBox().text;
+        continue;
+      }
+      ASSERT_EQ(f.ui.boxes().size(), 1u);
+      EXPECT_EQ(f.lastBox().caption, "Picture Cannot Be Shown");
+      EXPECT_EQ(f.lastBox().text,
+                "File: " + picture + " is a WMF or EMF metafile, which " + c.cannotShow +
+                    " cannot show.  Save it as a JPEG, PNG, GIF or BMP picture, or build a Windows puzzle program "
+                    "alone (Build For: Windows, with the puzzle program for Windows), which shows metafiles.");
+      expectRestoredAfterFailure(f);
+      EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{name}));
+    }
   }
 }
 

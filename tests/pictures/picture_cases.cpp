@@ -65,7 +65,6 @@ std::vector<ValidPicture> validPictures() {
       {"mixed.JpG", baseline, {PictureKind::Jpeg, 64, 48}},
       {"damaged.jpg", withDamagedScanData(baseline), {PictureKind::Jpeg, 64, 48}},
       {"huge.jpg", withJpegSize(baseline, 65000, 65000), {PictureKind::Jpeg, 65000, 65000}},
-      {"x.jpg", {}, {PictureKind::Jpeg, 0, 0}},
       {"inch.wmf", makeWmf(0, 0, 1440, 720, 1440), {PictureKind::Metafile, 96, 48}},
       {"flipped.WMF", makeWmf(100, 900, 1540, 180, 1440), {PictureKind::Metafile, 96, 48}},
       {"inch.emf", makeEmf(0, 0, 2540, 1270), {PictureKind::EnhancedMetafile, 96, 48}},

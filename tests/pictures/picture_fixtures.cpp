@@ -153,12 +153,24 @@ Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& fr
   gifCheck(EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map), "screen");
   for (const GifFrame& frame : frames) {
     if (gif89) {
-      const GifByteType control[4] = {0x04, 10, 0, 0};  // keep the frame, 0.1 s delay
+      // Keep the frame, 0.1 s delay, and the transparent index if any.
+      const GifByteType control[4] = {static_cast<GifByteType>(0x04 | (frame.transparent >= 0 ? 1 : 0)), 10, 0,
+                                      static_cast<GifByteType>(frame.transparent >= 0 ? frame.transparent : 0)};
       gifCheck(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control), "control");
     }
-    gifCheck(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr), "image");
+    gifCheck(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr),
+             "image");
+    // Interlaced rows are stored in four passes: every 8th from 0, every
+    // 8th from 4, every 4th from 2, every 2nd from 1.
+    std::vector<int> order;
+    if (!frame.interlaced)
+      for (int y = 0; y < frame.height; ++y) order.push_back(y);
+    const int passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    if (frame.interlaced)
+      for (const auto& [first, step] : passes)
+        for (int y = first; y < frame.height; y += step) order.push_back(y);
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width));
-    for (int y = 0; y < frame.height; ++y) {
+    for (const int y : order) {
       for (int x = 0; x < frame.width; ++x) line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>((x + y) % 4);
       gifCheck(EGifPutLine(gif, line.data(), frame.width), "line");
     }
@@ -246,34 +258,6 @@ std::size_t jpegScanDataOffset(const Bytes& jpeg) {
     if (marker == 0xDA) return at;
   }
   throw std::runtime_error("jpeg fixture: no scan");
-}
-
-Bytes makeWmf(int left, int top, int right, int bottom, int unitsPerInch) {
-  Writer w;
-  w.u32(0x9AC6CDD7).u16(0).u16(left).u16(top).u16(right).u16(bottom).u16(unitsPerInch).u32(0);
-  std::uint16_t checksum = 0;
-  for (std::size_t at = 0; at < 20; at += 2) checksum ^= static_cast<std::uint16_t>(w.bytes()[at] | w.bytes()[at + 1] << 8);
-  w.u16(checksum);
-  const std::uint32_t words = (18 + 10 + 10 + 6) / 2;
-  w.u16(1).u16(9).u16(0x0300).u32(words).u16(0).u32(5).u16(0);  // the standard header
-  w.u32(5).u16(0x020B).u16(top).u16(left);                      // set window origin
-  w.u32(5).u16(0x020C).u16(bottom - top).u16(right - left);     // set window extent
-  w.u32(3).u16(0x0000);                                         // end of metafile
-  return std::move(w.bytes());
-}
-
-Bytes makeEmf(int frameLeft, int frameTop, int frameRight, int frameBottom) {
-  const std::uint32_t total = 88 + 12 + 20;
-  Writer w;
-  w.u32(1).u32(88);
-  w.u32(0).u32(0).u32(99).u32(49);  // bounds in device pixels
-  w.u32(frameLeft).u32(frameTop).u32(frameRight).u32(frameBottom);
-  w.u32(0x464D4520).u32(0x10000).u32(total).u32(3).u16(1).u16(0);
-  w.u32(0).u32(0).u32(0);            // no description, no palette
-  w.u32(1920).u32(1080).u32(508).u32(286);  // reference device in pixels and millimetres
-  w.u32(17).u32(12).u32(1);                  // set map mode
-  w.u32(14).u32(20).u32(0).u32(16).u32(20);  // end of file
-  return std::move(w.bytes());
 }
 
 }  // namespace tx::testing::pictures

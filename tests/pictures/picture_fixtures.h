@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/metafile_writer.h"
+
 namespace tx::testing::pictures {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -32,9 +34,12 @@ Bytes makeIco(const std::vector<IconImage>& images);
 
 struct GifFrame {
   int left, top, width, height;
+  bool interlaced = false;
+  int transparent = -1;  // a transparent colour index (gif89 only)
 };
-// Made by giflib's encoder; `gif89` adds a graphics control extension before
-// every frame and stamps the file "GIF89a".
+// Made by giflib's encoder over four colours (black, red, green, blue);
+// pixel (x, y) of a frame has index (x + y) % 4. `gif89` adds a graphics
+// control extension before every frame and stamps the file "GIF89a".
 Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, bool gif89);
 // Offset just after the first image's data blocks (their zero terminator).
 std::size_t gifFirstImageEnd(const Bytes& gif);
@@ -47,11 +52,8 @@ Bytes withJpegSize(Bytes jpeg, int width, int height);
 // Offset of the first byte of entropy-coded data (just after the SOS segment).
 std::size_t jpegScanDataOffset(const Bytes& jpeg);
 
-// A placeable metafile: bounding box, units per inch, a few drawing records
-// and the end record.
-Bytes makeWmf(int left, int top, int right, int bottom, int unitsPerInch);
-// An enhanced metafile with the frame in 0.01 mm.
-Bytes makeEmf(int frameLeft, int frameTop, int frameRight, int frameBottom);
+using tx::testing::makeEmf;
+using tx::testing::makeWmf;
 
 void putLe16(Bytes& bytes, std::size_t at, std::uint32_t value);
 void putLe32(Bytes& bytes, std::size_t at, std::uint32_t value);

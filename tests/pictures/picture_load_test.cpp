@@ -174,6 +174,9 @@ std::vector<BrokenPicture> brokenPictures() {
       {"a PNG of interlace method 2", "interlace.png", ihdrPatched(28, {2})},
       {"no extension", "photo", jpeg, LoadError::NoDecoder},
       {"a trailing blank after the extension", "photo.jpg ", jpeg, LoadError::NoDecoder},
+      // A picture of no pixels is no picture, whatever its kind.
+      {"an empty JPEG", "empty.jpg", {}},
+      {"a metafile of no width", "line.wmf", makeWmf(100, 100, 100, 900, 1440)},
       {"an empty bitmap", "empty.bmp", {}},
       {"an empty GIF", "empty.gif", {}},
       {"an empty icon", "empty.ico", {}},

@@ -26,11 +26,7 @@ TEST(PictureRobustness, EveryPrefixFailsUntilTheFormatHasWhatItNeeds) {
     for (std::size_t length = 0; length <= picture.bytes.size(); ++length) {
       files.put(path, Bytes(picture.bytes.begin(), picture.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
       const PictureLoad result = loadPicture(files, path);
-      // An empty JPEG file is an empty picture.
-      const bool emptyJpeg = length == 0 && picture.expected.kind == PictureKind::Jpeg;
-      if (emptyJpeg) {
-        if (!result || !(result.info() == PictureInfo{PictureKind::Jpeg, 0, 0})) wrong << " 0:not 0x0";
-      } else if (length < picture.loadsFrom && result) {
+      if (length < picture.loadsFrom && result) {
         wrong << " " << length << ":loaded";
       } else if (length >= picture.loadsFrom && !result) {
         wrong << " " << length << ":" << result.detail();
@@ -67,8 +63,9 @@ TEST(PictureRobustness, RandomlyDamagedPicturesNeverCrash) {
       const PictureLoad result = loadPicture(files, path);
       if (result) {
         ++loaded;
-        EXPECT_GE(result.info().width, 0) << picture.fileName;
-        EXPECT_GE(result.info().height, 0) << picture.fileName;
+        // A picture that loads has pixels: an empty or zero-sized one is refused.
+        EXPECT_GT(result.info().width, 0) << picture.fileName;
+        EXPECT_GT(result.info().height, 0) << picture.fileName;
         EXPECT_EQ(result.info().kind, picture.expected.kind) << picture.fileName;
       } else {
         ++failed;

@@ -107,6 +107,25 @@ TEST(Progress, OnABoardOfAnotherSizeEveryGroupKeepsItsPlaceAndShape) {
   EXPECT_EQ(p.boardWidth, 600);
 }
 
+// A far piece on a tiny board, moved to a larger one: its offset grows
+// with the board, yet what the player saves next must still read back.
+TEST(Progress, AFarGroupMovedToALargerBoardStaysWithinWhatASaveHolds) {
+  Progress p;
+  p.columns = 2;
+  p.rows = 1;
+  p.boardWidth = p.boardHeight = 2;
+  p.stack = {0, 1};
+  const int far = 1 << 24;
+  p.pieces = {{0, {far - 1, -far}, false}, {0, {far, -far}, false}};
+  rescaleProgress(p, 4096, 3072);
+  std::string why;
+  const auto again = parseProgress(formatProgress(p), why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(again->pieces, p.pieces);
+  EXPECT_EQ(p.pieces[1].position.x - p.pieces[0].position.x, 2048) << "the group keeps its shape";
+  EXPECT_EQ(p.pieces[0].position.y, -far) << "held at the far edge";
+}
+
 TEST(Progress, TheFileIsReplacedWholeAndCanBeRemoved) {
   tx::testing::TempDir dir;
   const std::string path = dir.file("deep/folder") + "/k.save";

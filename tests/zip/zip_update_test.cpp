@@ -154,6 +154,32 @@ TEST_F(UpdateTest, DamagedDirectoryIsRebuiltOnlyWhenAllowed) {
   EXPECT_EQ(reading.find("b.txt")->data, "bravo " + std::string(3000, 'b'));
 }
 
+// A rebuild walks from one local header to the next by its sizes. A member
+// whose data runs past the end cannot be carried whole: the archive is
+// refused as it is. (A zip64 size that brought the walk back round to the
+// header looped without end, adding members until memory ran out.)
+TEST_F(UpdateTest, ARebuildRefusesAMemberThatRunsPastTheEnd) {
+  const std::string name = "a.txt";
+  const std::uint64_t headerSize = 30 + name.size() + 20;
+  const std::uint64_t wrapping = ~std::uint64_t{0} - headerSize + 1;  // + headerSize is 2^64
+  std::string damaged = "PK\x03\x04";
+  const auto le = [&damaged](std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) damaged += static_cast<char>(value >> (8 * i));
+  };
+  le(45, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4), le(0xFFFFFFFF, 4), le(0xFFFFFFFF, 4);
+  le(name.size(), 2), le(20, 2);
+  damaged += name;
+  le(1, 2), le(16, 2), le(wrapping, 8), le(wrapping, 8);
+  damaged += "tail";
+  tx::testing::writeFile(archive(), damaged);
+  zip.SetZipName(archive());
+  zip.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+  zip.FilesList = {make("d.txt", "delta")};
+  EXPECT_THROW(zip.Zip(), EDirectoryNotWhole);
+  EXPECT_EQ(readFile(archive()), damaged);
+  EXPECT_TRUE(tempFiles().empty());
+}
+
 TEST_F(UpdateTest, EmptyExistingFileCountsAsArchiveWithoutMembers) {
   tx::testing::writeFile(archive(), std::string());
   zip.SetZipName(archive());

@@ -1,0 +1,57 @@
+#pragma once
+// Pictures decoded row by row for the scaled copy: each reader hands its
+// rows, top to bottom, as 8-bit RGB to a target that never needs the whole
+// picture at once (see RowReducer). Transparent pixels are laid on white,
+// as a page shows them. A reader throws BadPicture for a file it cannot
+// decode, and platform::FileError when the file cannot be read.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "picture/file_source.h"
+
+namespace tx::picture {
+
+class RgbRows {
+ public:
+  virtual ~RgbRows() = default;
+  // Called once, before any row and before the reader sizes a buffer from
+  // the picture's header; may throw BadPicture to refuse the picture.
+  virtual void begin(int width, int height) = 0;
+  // `width` pixels of three bytes (red, green, blue), the top row first.
+  virtual void row(std::span<const std::uint8_t> rgb) = 0;
+};
+
+void readBmpRows(FileSource& file, RgbRows& target);
+void readPngRows(FileSource& file, RgbRows& target);
+void readGifRows(FileSource& file, RgbRows& target);
+
+// A picture made smaller while its rows arrive: each pixel of the result is
+// the mean of a square block of `factor` x `factor` pixels (the blocks of
+// the last row and column may be cut short), the smallest whole factor that
+// brings both sides to at most `maxSide`. Holds one row of sums and the
+// result. Refuses a picture of more pixels than a puzzle may have.
+class RowReducer final : public RgbRows {
+ public:
+  explicit RowReducer(int maxSide) : maxSide_(maxSide) {}
+  void begin(int width, int height) override;
+  void row(std::span<const std::uint8_t> rgb) override;
+
+  int width() const { return outWidth_; }
+  int height() const { return outHeight_; }
+  // Complete once every row has arrived.
+  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  bool complete() const { return inHeight_ > 0 && rowsIn_ == inHeight_; }
+
+ private:
+  void emitBand();
+
+  int maxSide_;
+  int inWidth_ = 0, inHeight_ = 0, factor_ = 1;
+  int outWidth_ = 0, outHeight_ = 0;
+  int rowsIn_ = 0, rowsInBand_ = 0;
+  std::vector<std::uint64_t> sums_;  // one row of the result, three per pixel
+  std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace tx::picture

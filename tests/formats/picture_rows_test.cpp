@@ -1,0 +1,136 @@
+// The maker's row readers, behind the scaled copy of the one-file page,
+// against the player's decoders on the same files: the same pixels at full
+// size, and at a reduced size the mean of each block of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "image.h"
+#include "picture/decoders.h"
+#include "picture/pixel_rows.h"
+#include "pictures/picture_fixtures.h"
+#include "support/png_writer.h"
+#include "zip/memory_file.h"
+
+namespace tx {
+namespace {
+
+namespace pictures = testing::pictures;
+using pictures::Bytes;
+
+// The mean of each factor x factor block of `image`, blocks at the edges cut short.
+std::vector<std::uint8_t> blockMeans(const player::Image& image, int factor) {
+  std::vector<std::uint8_t> out;
+  for (int top = 0; top < image.height; top += factor)
+    for (int left = 0; left < image.width; left += factor)
+      for (int channel = 0; channel < 3; ++channel) {
+        unsigned sum = 0, count = 0;
+        for (int y = top; y < std::min(top + factor, image.height); ++y)
+          for (int x = left; x < std::min(left + factor, image.width); ++x, ++count) sum += image.pixel(x, y)[channel];
+        out.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
+      }
+  return out;
+}
+
+// A bitmap from makeBmp with its uncompressed pixel data varied byte by
+// byte, so that channel order, row order and padding all show.
+Bytes patterned(const pictures::BmpSpec& spec) {
+  Bytes bmp = pictures::makeBmp(spec);
+  for (std::size_t at = pictures::bmpPixelOffset(bmp), i = 0; at < bmp.size(); ++at, ++i)
+    bmp[at] = static_cast<std::uint8_t>(i * 37 + i / 5);
+  return bmp;
+}
+
+Bytes pngOf(testing::PngSpec spec) {
+  return testing::pngOf(spec, [](int x, int y) {
+    return testing::Rgba{static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 50),
+                         static_cast<std::uint8_t>((x + y) % 3 * 100), static_cast<std::uint8_t>(x % 3 ? 255 : 90)};
+  });
+}
+
+TEST(PictureRows, EveryKindReadsAsThePlayerDecodesIt) {
+  using testing::PngColour;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    void (*read)(picture::FileSource&, picture::RgbRows&);
+  };
+  const Case cases[] = {
+      {"bmp 24", patterned({.width = 7, .height = 5}), picture::readBmpRows},
+      {"bmp 24 top-down", patterned({.width = 7, .height = -5}), picture::readBmpRows},
+      {"bmp 32", patterned({.width = 6, .height = 5, .bitCount = 32}), picture::readBmpRows},
+      {"bmp 16", patterned({.width = 5, .height = 4, .bitCount = 16}), picture::readBmpRows},
+      {"bmp 16 bit fields", patterned({.width = 5, .height = 4, .bitCount = 16, .compression = 3}),
+       picture::readBmpRows},
+      {"bmp 32 bit fields, v5 header",
+       patterned({.width = 5, .height = 4, .bitCount = 32, .headerSize = 124, .compression = 3}),
+       picture::readBmpRows},
+      {"bmp 8", patterned({.width = 9, .height = 3, .bitCount = 8}), picture::readBmpRows},
+      {"bmp 4, 5 colours", patterned({.width = 9, .height = 3, .bitCount = 4, .coloursUsed = 5}),
+       picture::readBmpRows},
+      {"bmp 1", patterned({.width = 17, .height = 3, .bitCount = 1}), picture::readBmpRows},
+      {"bmp core 8", patterned({.width = 6, .height = 4, .bitCount = 8, .headerSize = 12}),
+       picture::readBmpRows},
+      {"bmp rle8", pictures::makeBmp({.width = 300, .height = 4, .bitCount = 8, .compression = 1}),
+       picture::readBmpRows},
+      {"bmp rle4", pictures::makeBmp({.width = 300, .height = 4, .bitCount = 4, .compression = 2}),
+       picture::readBmpRows},
+      {"png rgb", pngOf({.width = 6, .height = 5}), picture::readPngRows},
+      {"png rgba 16 bits", pngOf({.width = 6, .height = 5, .colour = PngColour::Rgba, .bitDepth = 16}),
+       picture::readPngRows},
+      {"png grey 2 bits", pngOf({.width = 6, .height = 5, .colour = PngColour::Grey, .bitDepth = 2}),
+       picture::readPngRows},
+      {"png palette with transparency", pngOf({.width = 6, .height = 5, .colour = PngColour::Palette}),
+       picture::readPngRows},
+      {"png interlaced grey and alpha",
+       pngOf({.width = 11, .height = 9, .colour = PngColour::GreyAlpha, .interlaced = true}), picture::readPngRows},
+      {"gif", pictures::makeGif(20, 10, {{0, 0, 20, 10}}, false), picture::readGifRows},
+      {"gif, a frame within the screen, transparent",
+       pictures::makeGif(40, 30, {{5, 4, 10, 8, false, 2}, {0, 0, 40, 30}}, true), picture::readGifRows},
+      {"gif, a frame past the screen", pictures::makeGif(12, 9, {{6, 5, 10, 8}}, false), picture::readGifRows},
+      {"gif interlaced", pictures::makeGif(13, 21, {{0, 0, 13, 21, true}}, true), picture::readGifRows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    const player::Image expected = player::decodePicture(c.bytes);
+    for (const int maxSide : {1000, 4, 1}) {
+      SCOPED_TRACE("at most " + std::to_string(maxSide) + " a side");
+      Bytes bytes = c.bytes;
+      testing::MemoryFile handle(bytes);
+      picture::FileSource source(handle);
+      picture::RowReducer reducer(maxSide);
+      c.read(source, reducer);
+      ASSERT_TRUE(reducer.complete());
+      const int factor = (std::max(expected.width, expected.height) + maxSide - 1) / maxSide;
+      EXPECT_EQ(reducer.width(), (expected.width + factor - 1) / factor);
+      EXPECT_EQ(reducer.height(), (expected.height + factor - 1) / factor);
+      EXPECT_LE(std::max(reducer.width(), reducer.height()), maxSide);
+      EXPECT_EQ(reducer.pixels(), blockMeans(expected, factor));
+    }
+  }
+}
+
+TEST(PictureRows, DamagedFilesAreRefused) {
+  Bytes png = pngOf({.width = 40, .height = 30});
+  png.resize(png.size() - 30);  // the image data cut short
+  Bytes bmp = pictures::makeBmp({.width = 7, .height = 5});
+  bmp.resize(bmp.size() - 3);
+  Bytes gif = pictures::makeGif(20, 10, {{0, 0, 20, 10}}, false);
+  gif.resize(pictures::gifFirstImageEnd(gif) - 6);
+  // A screen of 4 Gi pixels in 40 bytes: refused before any buffer is sized from it.
+  const Bytes vast = pictures::makeGif(65535, 65535, {{0, 0, 2, 2}}, false);
+  const std::pair<Bytes, void (*)(picture::FileSource&, picture::RgbRows&)> cases[] = {
+      {png, picture::readPngRows}, {bmp, picture::readBmpRows}, {gif, picture::readGifRows},
+      {vast, picture::readGifRows}};
+  for (auto [bytes, read] : cases) {
+    testing::MemoryFile handle(bytes);
+    picture::FileSource source(handle);
+    picture::RowReducer reducer(100);
+    EXPECT_THROW(read(source, reducer), picture::BadPicture);
+  }
+}
+
+}  // namespace
+}  // namespace tx

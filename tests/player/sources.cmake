@@ -1,0 +1,10 @@
+# The player's unit test sources, listed once for the Linux build (this
+# folder's CMakeLists.txt) and the Wine suites (cmake/windows/tests). Paths
+# are relative to this folder.
+#
+# The game, the session, the container and page readers and loading a whole
+# puzzle, on both systems (the Windows player's pictures through GDI+).
+set(tx_player_portable_test_sources model_test.cpp session_test.cpp reader_test.cpp load_test.cpp)
+# The Linux decoders (libjpeg, giflib, libpng) and the kept game's files
+# through POSIX calls: Linux only.
+set(tx_player_linux_test_sources decode_test.cpp decode_png_test.cpp progress_test.cpp)
