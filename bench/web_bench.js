@@ -4,8 +4,11 @@
 // one of an earlier commit, checked out from git into a temporary folder and
 // played on the page as that maker wrote it) and for the new one, in turns
 // in the same run, beside a plain <img> page of the same JPEG:
-//   - load to the picture shown: the frame that draws it (for the <img> page,
-//     the frame after its picture is decoded);
+//   - load to the picture shown: the frame that draws it, once its pixels
+//     are there (a canvas only records what is drawn on it, and decodes and
+//     rasterises when the frame is painted: the first frame after the player
+//     has drawn reads a pixel back, which does that work then); for the
+//     <img> page, the frame after its picture is decoded;
 //   - click to the first play frame drawn;
 //   - pan frames and zoom-notch frames (every frame drawn while the view
 //     moves, the redraws when a zoom settles included), and frames while a
@@ -89,6 +92,12 @@ const sorted = (values) => values.slice().sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
 const p95 = (values) => sorted(values)[Math.min(values.length - 1, Math.floor(0.95 * values.length))];
 
+// The first frame after the player has drawn the picture reads a pixel of
+// its canvas: then the picture is decoded and its pixels are there.
+const PAINTED = `(() => { const poll = () => { const p = window.Tessellix && Tessellix.players[0];
+  if (p && p.shownAt) { p.canvas.getContext('2d').getImageData(0, 0, 1, 1); window.paintedAt = performance.now(); return; }
+  requestAnimationFrame(poll); }; requestAnimationFrame(poll); })()`;
+
 // Every frame the player draws is timed, with a pixel read back; the first
 // play frame after a click is noted.
 const TIMING = `(() => { const p = ${player}, draw = Object.getPrototypeOf(p).render.bind(p);
@@ -116,7 +125,7 @@ async function measurePlayer(b, url) {
   const out = {};
   await navigate(b, url);
   await b.waitFor(`${player}.phase === 'preview'`, 180000);
-  out.shown = await b.evaluate(`${player}.shownAt`);
+  out.shown = await b.waitFor('window.paintedAt', 60000);
   await b.evaluate(TIMING);
   const view = await b.evaluate(`(() => { const r = ${player}.canvas.getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
@@ -200,6 +209,7 @@ async function measureImg(b, url) {
     server = await serve(dir);
     const url = (site) => `http://127.0.0.1:${server.address().port}/${site}/Big.html`;
     b = await Browser.launch(VIEW);
+    await b.page('Page.addScriptToEvaluateOnNewDocument', { source: PAINTED });
     const load = () => os.loadavg().map((v) => v.toFixed(2)).join(' ');
     const loadBefore = load();
     const results = {};
@@ -224,7 +234,9 @@ async function measureImg(b, url) {
       ['load to picture shown, median', (x) => median(x.map((o) => o.shown)), null],
       ['click to first play frame, median', (x) => median(x.map((o) => o.click)), 800],
       ['pan frame, p95', (x) => p95(x.flatMap((o) => o.pan)), 16],
+      ['pan frame, median', (x) => median(x.flatMap((o) => o.pan)), null],
       ['zoom notch frame, p95', (x) => p95(x.flatMap((o) => o.zoom)), 16],
+      ['zoom notch frame, median', (x) => median(x.flatMap((o) => o.zoom)), null],
       ['100-piece group drag frame, p95', (x) => p95(x.flatMap((o) => o.drag)), 6],
       ['100-piece group drag frame, median', (x) => median(x.flatMap((o) => o.drag)), null],
     ];
@@ -242,7 +254,7 @@ async function measureImg(b, url) {
         `today ${ratio('today').toFixed(2)} x, new ${ratio('new').toFixed(2)} x` +
         (rate === 4 ? `   goal <= 1.2 x: ${ratio('new') <= 1.2 ? 'met' : 'NOT met'}` : ''));
     }
-    console.log('(load figures: from the start of loading to the frame that shows the decoded picture)');
+    console.log('(load figures: from the start of loading to the frame that shows the decoded picture, its pixels there)');
   } finally {
     if (b) await b.close();
     if (server) server.close();

@@ -1,5 +1,7 @@
 #include "container.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -138,6 +140,13 @@ std::vector<std::uint8_t> Container::read(const Member& member) const {
   std::vector<std::uint8_t> bytes(static_cast<size_t>(member.size()));
   readAt(member.start, bytes);
   return bytes;
+}
+
+std::size_t Container::readPart(const Member& member, std::int64_t offset, std::span<std::uint8_t> into) const {
+  if (offset < 0 || offset >= member.size()) return 0;
+  into = into.first(static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(into.size()), member.size() - offset)));
+  readAt(member.start + offset, into);
+  return into.size();
 }
 
 const Member* findMemberByFileName(const std::vector<Member>& members, std::string_view wanted) {

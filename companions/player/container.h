@@ -55,6 +55,9 @@ class Container {
   const std::vector<Member>& members() const { return members_; }
   // The member's bytes; throws ContainerError when they cannot be read.
   std::vector<std::uint8_t> read(const Member& member) const;
+  // Up to `into.size()` bytes of the member from `offset` on, fewer at its
+  // end; the count read. Throws ContainerError when they cannot be read.
+  std::size_t readPart(const Member& member, std::int64_t offset, std::span<std::uint8_t> into) const;
 
  private:
   void readTable();

@@ -9,7 +9,9 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include "detail.h"
 #include "image.h"
 
 namespace tx::player {
@@ -30,11 +32,76 @@ void onFatalError(j_common_ptr info) {
 
 void onMessage(j_common_ptr, int) {}
 
+// libjpeg's source of bytes read from a PictureSource a block at a time.
+// A source that fails or ends early gives libjpeg an end-of-image marker,
+// as its own file source does: what was decoded stays, with a warning.
+struct StreamSource {
+  jpeg_source_mgr base;  // first, so that libjpeg's pointer is ours
+  PictureSource* source = nullptr;
+  std::int64_t offset = 0;
+  bool failed = false;
+  std::uint8_t buffer[64 * 1024];
+};
+
+StreamSource& streamOf(j_decompress_ptr info) { return *reinterpret_cast<StreamSource*>(info->src); }
+
+void initStream(j_decompress_ptr) {}
+void termStream(j_decompress_ptr) {}
+
+boolean fillStream(j_decompress_ptr info) {
+  StreamSource& stream = streamOf(info);
+  std::size_t got = 0;
+  if (!stream.failed) {
+    // Nothing may be thrown through libjpeg's C frames.
+    try {
+      got = stream.source->read(stream.offset, stream.buffer);
+    } catch (...) {
+      stream.failed = true;
+    }
+  }
+  if (got == 0) {
+    WARNMS(info, JWRN_JPEG_EOF);
+    stream.buffer[0] = 0xFF;
+    stream.buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  stream.offset += static_cast<std::int64_t>(got);
+  stream.base.next_input_byte = stream.buffer;
+  stream.base.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void skipStream(j_decompress_ptr info, long count) {
+  StreamSource& stream = streamOf(info);
+  if (count <= 0) return;
+  if (static_cast<size_t>(count) <= stream.base.bytes_in_buffer) {
+    stream.base.next_input_byte += count;
+    stream.base.bytes_in_buffer -= static_cast<size_t>(count);
+    return;
+  }
+  stream.offset += count - static_cast<long>(stream.base.bytes_in_buffer);
+  stream.base.bytes_in_buffer = 0;
+}
+
 struct Decoding {
   jpeg_decompress_struct info;
   ErrorManager errors;
+  StreamSource stream;
+  std::vector<std::uint8_t> row;     // as libjpeg gives it
+  std::vector<std::uint8_t> rgbRow;  // as the sink takes it
+};
+
+// The whole picture, row by row.
+class ImageSink : public RowSink {
+ public:
+  void begin(int width, int height) override { image = Image(width, height); }
+  void row(const std::uint8_t* rgb) override {
+    if (next < image.height) std::memcpy(image.pixel(0, next++), rgb, static_cast<size_t>(image.width) * 3);
+  }
   Image image;
-  std::vector<std::uint8_t> row;
+
+ private:
+  int next = 0;
 };
 
 void convertRow(const std::uint8_t* src, std::uint8_t* dst, int width, int components, bool cmyk) {
@@ -64,7 +131,7 @@ unsigned scaleEighths(std::int64_t width, std::int64_t height, Size box) {
 }
 
 // Runs with plain C state only between setjmp and the last libjpeg call.
-bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
+bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box, RowSink& sink) {
   d.info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = onFatalError;
   d.errors.base.emit_message = onMessage;
@@ -73,7 +140,18 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
     return false;
   }
   jpeg_create_decompress(&d.info);
-  jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (d.stream.source) {
+    d.stream.base.init_source = initStream;
+    d.stream.base.fill_input_buffer = fillStream;
+    d.stream.base.skip_input_data = skipStream;
+    d.stream.base.resync_to_restart = jpeg_resync_to_restart;
+    d.stream.base.term_source = termStream;
+    d.stream.base.bytes_in_buffer = 0;
+    d.stream.base.next_input_byte = nullptr;
+    d.info.src = &d.stream.base;
+  } else {
+    jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  }
   jpeg_read_header(&d.info, TRUE);
   // The size is checked from the header alone: a progressive picture gets
   // buffers for all its coefficients as decoding starts, so a small file
@@ -115,13 +193,14 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
     jpeg_destroy_decompress(&d.info);
     return false;
   }
-  d.image = Image(width, height);
+  sink.begin(width, height);
   d.row.resize(static_cast<size_t>(width) * components);
+  d.rgbRow.resize(static_cast<size_t>(width) * 3);
   while (d.info.output_scanline < d.info.output_height) {
     JSAMPROW rows[1] = {d.row.data()};
-    int y = static_cast<int>(d.info.output_scanline);
     if (jpeg_read_scanlines(&d.info, rows, 1) != 1) break;
-    convertRow(d.row.data(), d.image.pixel(0, y), width, components, cmyk);
+    convertRow(d.row.data(), d.rgbRow.data(), width, components, cmyk);
+    sink.row(d.rgbRow.data());
   }
   jpeg_finish_decompress(&d.info);
   jpeg_destroy_decompress(&d.info);
@@ -130,12 +209,28 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box) {
 
 }  // namespace
 
-Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box) {
+void decodeJpegRows(std::span<const std::uint8_t> bytes, Size box, RowSink& sink) {
   auto d = std::make_unique<Decoding>();
   std::memset(&d->info, 0, sizeof d->info);
   d->errors.message[0] = 0;
-  if (!decodeInto(*d, bytes, box)) throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
-  return std::move(d->image);
+  if (!decodeInto(*d, bytes, box, sink))
+    throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
+}
+
+void decodeJpegRows(PictureSource& source, Size box, RowSink& sink) {
+  auto d = std::make_unique<Decoding>();
+  std::memset(&d->info, 0, sizeof d->info);
+  d->errors.message[0] = 0;
+  d->stream.source = &source;
+  const bool decoded = decodeInto(*d, {}, box, sink);
+  if (d->stream.failed) throw DecodeError("the JPEG picture cannot be read again");
+  if (!decoded) throw DecodeError(std::string("the JPEG picture does not decode: ") + d->errors.message);
+}
+
+Image decodeJpeg(std::span<const std::uint8_t> bytes, Size box) {
+  ImageSink sink;
+  decodeJpegRows(bytes, box, sink);
+  return std::move(sink.image);
 }
 
 }  // namespace tx::player

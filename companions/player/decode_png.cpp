@@ -105,6 +105,11 @@ Image decodePng(std::span<const std::uint8_t> bytes, Size box) {
   d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d.get(), onError, onWarning);
   if (d->png) d->info = png_create_info_struct(d->png);
   if (!d->png || !d->info) throw DecodeError("the PNG picture cannot be read: no memory for its reader");
+  // Only the chunks the pixels need are read (IHDR, PLTE, tRNS, IDAT):
+  // libpng allocates what a text chunk's length claims before reading it,
+  // gigabytes for a file of a few hundred bytes. The others are skipped
+  // unread.
+  png_set_keep_unknown_chunks(d->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   if (!decodeInto(*d, box)) throw DecodeError(std::string("the PNG picture does not decode: ") + d->message);
   return d->picture->finish();
 }

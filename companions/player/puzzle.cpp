@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "container.h"
+#include "detail.h"
+#include "formats/picture_header.h"
 #include "random.h"
 #include "text.h"
 
@@ -55,6 +57,11 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
         formats::cutSeedText(s.picture, s.columns, s.rows, s.appletWidth, s.appletHeight));
     puzzle.progressKey =
         fnv1a(std::string_view(reinterpret_cast<const char*>(pictureBytes.data()), pictureBytes.size()), fnv1a(page));
+    if (auto header = formats::readPictureHeader(pictureBytes))
+      if (formats::headerPlayable(*header))
+        puzzle.pictureSize = {static_cast<int>(header->width), static_cast<int>(header->height)};
+    puzzle.containerPath = containerPath;
+    puzzle.pictureMember = *pictureMember;
 
     puzzle.opening = optionalPicture(container, s.opening, "opening picture", box, puzzle.warnings);
     if (isWebAddress(s.completion))
@@ -71,6 +78,11 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
     throw PuzzleError(Kind::Container, e.what());
   }
   return puzzle;
+}
+
+std::optional<Size> detailSizeFor(const LoadedPuzzle& puzzle, Size board) {
+  if (puzzle.containerPath.empty()) return std::nullopt;
+  return detailSize(puzzle.pictureSize, board);
 }
 
 SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string progressPath) {

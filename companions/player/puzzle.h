@@ -2,12 +2,15 @@
 // Everything a puzzle program carries, read from its own file: the settings
 // from the page (the first member), the picture, and the optional opening
 // picture, completion picture and sound, each found by its file name.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "container.h"
+#include "detail.h"
 #include "image.h"
 #include "session.h"
 #include "page.h"
@@ -29,6 +32,9 @@ class PuzzleError : public std::runtime_error {
 struct LoadedPuzzle {
   PuzzleSettings settings;
   Image picture;
+  Size pictureSize;                        // as stored, from its header (empty when unknown)
+  std::string containerPath;               // where the picture is read again for the detail copy
+  Member pictureMember;
   std::optional<Image> opening;
   std::optional<Image> completion;
   std::string webAddress;               // the completion value when it is a web address
@@ -47,6 +53,30 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box = {});
 // picture fitted into it (never enlarged) as the board, the settings, and
 // where the game is kept. The pictures move out of `puzzle`.
 SessionSetup sessionSetupFor(LoadedPuzzle& puzzle, Size window, std::string progressPath);
+
+// The detail copy's size for a puzzle played on a board of `board` size;
+// nullopt when the board shows the picture whole already.
+std::optional<Size> detailSizeFor(const LoadedPuzzle& puzzle, Size board);
+
+// Reads the puzzle's picture again, from its file, a part at a time. Once
+// `stop` is set it reads nothing more, so that a decode still running when
+// the window closes ends soon (with a picture cut short, which nobody sees).
+class PuzzlePictureSource : public PictureSource {
+ public:
+  // Throws ContainerError when the file cannot be read.
+  PuzzlePictureSource(const std::string& containerPath, const Member& picture, const std::atomic<bool>& stop)
+      : container_(containerPath), member_(picture), stop_(stop) {}
+  std::int64_t size() const override { return member_.size(); }
+  std::size_t read(std::int64_t offset, std::span<std::uint8_t> into) override {
+    return stop_ ? 0 : container_.readPart(member_, offset, into);
+  }
+  bool stopped() const override { return stop_; }
+
+ private:
+  Container container_;
+  Member member_;
+  const std::atomic<bool>& stop_;
+};
 
 using formats::browserAddress;
 

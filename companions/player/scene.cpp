@@ -69,6 +69,7 @@ Scene::Sprite Scene::makeSprite(int piece) const {
   s.color.assign(pixels * 3, 0);
   s.keepLoose.assign(pixels, 255);
   s.keepPlaced.assign(pixels, 255);
+  s.inner.assign(pixels, 0);
   for (int y = 0; y < s.rect.h; ++y) {
     const float* a = padded.data() + static_cast<size_t>(y + pad) * stride + pad;
     const float* shadowRow = a - static_cast<ptrdiff_t>(shadowOffset_) * stride - shadowOffset_;
@@ -86,6 +87,7 @@ Scene::Sprite Scene::makeSprite(int piece) const {
       const double dark = std::max(0.0, alpha - std::min<double>(a[x + 1], a[x + stride]));
       const int px = std::clamp(bounds.x + x, 0, picture.width - 1);
       const std::uint8_t* src = picture.pixel(px, py);
+      s.inner[i] = alpha >= 1 && light <= 0 && dark <= 0;
       for (int c = 0; c < 3; ++c) {
         double v = src[c] * (1 - 0.55 * dark);
         v += (255 - v) * 0.4 * light;
@@ -140,6 +142,15 @@ void Scene::paintPicture(Image& canvas, const Game& game, const View& view, Rect
   paintGround(canvas, game, view, area);
   const Rect clip = intersection(area, view.onScreen(game.board()));
   const PointF offset = view.offset();
+  if (detailShown(view)) {
+    detailIndices(detailColumns_, clip.x, clip.w, offset.x, view.scale(), 0, true);
+    detailIndices(detailRows_, clip.y, clip.h, offset.y, view.scale(), 0, false);
+    for (int y = 0; y < clip.h; ++y) {
+      std::uint8_t* dst = canvas.pixel(clip.x, clip.y + y);
+      for (int x = 0; x < clip.w; ++x, dst += 3) detail_->pixel(detailColumns_[x], detailRows_[y], dst);
+    }
+    return;
+  }
   for (int y = clip.y; y < clip.bottom(); ++y) {
     const int py = std::clamp(boardPixel(y, offset.y, view.scale()), 0, picture_.height - 1);
     std::uint8_t* dst = canvas.pixel(clip.x, y);
@@ -147,6 +158,17 @@ void Scene::paintPicture(Image& canvas, const Game& game, const View& view, Rect
       const int px = std::clamp(boardPixel(x, offset.x, view.scale()), 0, picture_.width - 1);
       std::memcpy(dst, picture_.pixel(px, py), 3);
     }
+  }
+}
+
+void Scene::detailIndices(std::vector<int>& out, int first, int count, double offset, double scale, double shift,
+                          bool across) const {
+  const double ratio = across ? double(detail_->width()) / picture_.width : double(detail_->height()) / picture_.height;
+  const int last = (across ? detail_->width() : detail_->height()) - 1;
+  out.resize(std::max(0, count));
+  for (int i = 0; i < count; ++i) {
+    const double board = (first + i + 0.5 - offset) / scale - shift;
+    out[i] = std::clamp(static_cast<int>(std::floor(board * ratio)), 0, last);
   }
 }
 
@@ -174,16 +196,27 @@ void Scene::paintPiece(Image& canvas, const Game& game, const View& view, int pi
   for (int x = 0; x < clip.w; ++x)
     columns_[x] = std::clamp(boardPixel(clip.x + x, offset.x, scale) - spriteX, 0, s.rect.w - 1);
   const std::vector<std::uint8_t>& keep = game.placed(piece) ? s.keepPlaced : s.keepLoose;
+  const bool detailed = detailShown(view);
+  if (detailed) {
+    detailIndices(detailColumns_, clip.x, clip.w, offset.x, scale, at.x - home.x, true);
+    detailIndices(detailRows_, clip.y, clip.h, offset.y, scale, at.y - home.y, false);
+  }
   for (int y = clip.y; y < clip.bottom(); ++y) {
     const int row = std::clamp(boardPixel(y, offset.y, scale) - spriteY, 0, s.rect.h - 1);
     const size_t first = static_cast<size_t>(row) * s.rect.w;
     const std::uint8_t* color = s.color.data() + first * 3;
     const std::uint8_t* k = keep.data() + first;
+    const std::uint8_t* inner = s.inner.data() + first;
+    const int detailRow = detailed ? detailRows_[y - clip.y] : 0;
     std::uint8_t* dst = canvas.pixel(clip.x, y);
     for (int x = 0; x < clip.w; ++x, dst += 3) {
       const int column = columns_[x];
       const unsigned keepShare = k[column];
       if (keepShare == 255) continue;
+      if (detailed && inner[column]) {
+        detail_->pixel(detailColumns_[x], detailRow, dst);
+        continue;
+      }
       const std::uint8_t* c = color + column * 3;
       if (keepShare == 0) {
         dst[0] = c[0];

@@ -251,6 +251,13 @@ Rect Session::dropHeld() {
   return unite(compose(area), statusIfChanged());
 }
 
+Rect Session::refine(DetailPicture detail) {
+  detail_ = std::make_unique<DetailPicture>(std::move(detail));
+  scene_->setDetail(detail_.get());
+  if (!scene_->detailShown(*view_)) return {};
+  return rebuild();
+}
+
 Rect Session::statusIfChanged() { return statusText() == statusShown_ ? Rect{} : compose(statusArea()); }
 
 Rect Session::arrange(int piece, Point position) {
@@ -264,6 +271,11 @@ Rect Session::arrange(int piece, Point position) {
 Rect Session::wheel(Point point, int notches) {
   if (phase_ != Phase::Playing || notches == 0 || game_->held()) return {};
   return zoom({point.x + 0.5, point.y + 0.5}, std::pow(kZoomStep, notches));
+}
+
+Rect Session::zoomTo(Point about, double scale) {
+  if (phase_ != Phase::Playing || game_->held()) return {};
+  return zoom({about.x + 0.5, about.y + 0.5}, scale / view_->scale());
 }
 
 Rect Session::zoom(PointF about, double factor) {

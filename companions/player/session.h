@@ -122,6 +122,14 @@ class Session {
   // The web address to open, handed out once, after completion.
   std::optional<std::string> takeAddressToOpen();
 
+  // The finer copy of the picture, made once the first frame shows: the
+  // pieces take it when zoomed in. Returns what changed on the screen.
+  Rect refine(DetailPicture detail);
+  const DetailPicture* detail() const { return detail_.get(); }
+
+  // Zooms to `scale` screen pixels per board pixel (kept in the view's
+  // range) about a window point (tests, benchmarks).
+  Rect zoomTo(Point about, double scale);
   // Moves a piece's group to a place and drops it there (tests, benchmarks).
   Rect arrange(int piece, Point position);
 
@@ -149,6 +157,7 @@ class Session {
   std::unique_ptr<PuzzleCut> cut_;
   std::unique_ptr<Game> game_;
   std::unique_ptr<Scene> scene_;
+  std::unique_ptr<DetailPicture> detail_;
   std::unique_ptr<View> view_;
   Phase phase_ = Phase::Preview;
   Image frame_;

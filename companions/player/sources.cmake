@@ -5,7 +5,7 @@
 # The toolkit-free model and readers that both players share.
 set(tx_player_model_sources
   text.cpp container.cpp page.cpp image.cpp reduce.cpp wav.cpp cut.cpp game.cpp view.cpp font.cpp progress.cpp
-  raster.cpp scene.cpp session.cpp overlays.cpp puzzle.cpp small_files.cpp maker_layout.cpp
+  raster.cpp detail.cpp scene.cpp session.cpp overlays.cpp puzzle.cpp small_files.cpp maker_layout.cpp
   make_your_own.cpp)
 # Linux: the picture decoders over libjpeg-turbo, giflib and libpng, the
 # POSIX file face, and the FLTK host with its sound and browser.

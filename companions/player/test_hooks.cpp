@@ -25,6 +25,7 @@ const char* phaseName(Phase phase) {
 TestHooks::TestHooks() {
   if (const char* path = std::getenv("TX_PLAYER_REPORT")) reportPath_ = path;
   if (const char* frames = std::getenv("TX_PLAYER_BENCH")) benchFrames_ = std::atoi(frames);
+  if (const char* fitted = std::getenv("TX_PLAYER_FITTED_ONLY")) fittedOnly_ = std::atoi(fitted) != 0;
 }
 
 void TestHooks::report(const Session& session, int windowX, int windowY, const std::string& note) {
@@ -75,6 +76,8 @@ void TestHooks::write(const Session& session, int windowX, int windowY, const st
   const Rect table = game.table();
   out += "table " + number(table.x) + " " + number(table.y) + " " + number(table.w) + " " + number(table.h) + "\n";
   out += "board " + number(session.cut().width()) + " " + number(session.cut().height()) + "\n";
+  const DetailPicture* detail = session.detail();
+  out += "detail " + number(detail ? detail->width() : 0) + " " + number(detail ? detail->height() : 0) + "\n";
   out += "viewarea " + number(session.viewArea().w) + " " + number(session.viewArea().h) + "\n";
   out += "status " + session.statusText() + "\n";
   if (!note.empty()) out += "note " + note + "\n";

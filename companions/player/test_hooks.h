@@ -13,7 +13,9 @@
 //                           the last "Make your own puzzle";
 //  TX_PLAYER_BENCH=<frames> once the window shows, a piece is dragged over
 //                           that many frames; the times are printed and the
-//                           player ends.
+//                           player ends;
+//  TX_PLAYER_FITTED_ONLY=1  the picture is never refined beyond the window's
+//                           size (the benchmark's reference).
 #include <chrono>
 #include <string>
 
@@ -26,6 +28,7 @@ class TestHooks {
   TestHooks();
   bool reporting() const { return !reportPath_.empty(); }
   int benchFrames() const { return benchFrames_; }
+  bool fittedOnly() const { return fittedOnly_; }
 
   // Writes the report (a new file replaces the old one whole).
   void report(const Session& session, int windowX, int windowY, const std::string& note = {});
@@ -37,6 +40,7 @@ class TestHooks {
  private:
   std::string reportPath_;
   int benchFrames_ = 0;
+  bool fittedOnly_ = false;
   long sequence_ = 0;
   long painted_ = 0;
   std::string note_;

@@ -46,10 +46,11 @@
  * @typedef {{ s: number, ox: number, oy: number }} View  screen = model * s + offset, in CSS pixels
  * @typedef {{ min: number, max: number }} ScaleLimits
  * @typedef {'top' | 'right' | 'bottom' | 'left'} Side
- * @typedef {{ points: Point[], bulge: number }} Curve
+ * @typedef {{ points: Point[], bulge: number, controls?: Point[] }} Curve  controls: the three cubics' ten points
  * @typedef {{ width: number, height: number, columns: number, rows: number, xs: number[], ys: number[],
  *   count: number, outlines: Point[][], bounds: Rect[], home: (piece: number) => Rect,
- *   edge: (piece: number, side: Side) => 'flat' | 'tab' | 'blank', sidePoints: (piece: number, side: Side) => Point[] }} Cut
+ *   edge: (piece: number, side: Side) => 'flat' | 'tab' | 'blank', sidePoints: (piece: number, side: Side) => Point[],
+ *   sideCubics: (piece: number, side: Side) => Point[][] }} Cut
  * @typedef {{ id: number, pieces: number[], placed: boolean }} Group
  * @typedef {{ picture: string, columns: number, rows: number, thumbnails: boolean, prescramble: boolean,
  *   completion: string, title: string, sound: string, loopSound: boolean, opening: string }} Settings
@@ -128,7 +129,9 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
     for (let i = 1; i <= steps; ++i)
       points.push(cubic(p[segment * 3], p[segment * 3 + 1], p[segment * 3 + 2], p[segment * 3 + 3], i / steps));
   points[points.length - 1] = to;  // the corner exactly, whatever the rounding
-  return { points, bulge };
+  p[0] = from;
+  p[9] = to;
+  return { points, bulge, controls: p };
 }
 
 // Counts that leave every cell at least `minimum` pixels wide and high, so
@@ -185,6 +188,16 @@ function makeCut(width, height, columns, rows, seed) {
     const points = curve(piece, side).points.slice();
     return side === 'bottom' || side === 'left' ? points.reverse() : points;
   };
+  // The same side as the cubic curves its points were taken from, clockwise,
+  // each as its four points; none for a straight side. Drawn as curves, a
+  // piece is a few path commands at any size instead of a point per step.
+  /** @type {(piece: number, side: Side) => Point[][]} */
+  const sideCubics = (piece, side) => {
+    const p = curve(piece, side).controls;
+    if (!p) return [];
+    const cubics = [p.slice(0, 4), p.slice(3, 7), p.slice(6, 10)];
+    return side === 'bottom' || side === 'left' ? cubics.reverse().map((c) => c.reverse()) : cubics;
+  };
   /** @type {Cut} */
   const cut = {
     width, height, columns, rows, xs, ys,
@@ -201,7 +214,7 @@ function makeCut(width, height, columns, rows, seed) {
       const outward = side === 'bottom' || side === 'right' ? bulge > 0 : bulge < 0;
       return outward ? 'tab' : 'blank';
     },
-    sidePoints,
+    sidePoints, sideCubics,
   };
   for (let piece = 0; piece < cut.count; ++piece) {
     const outline = [];
@@ -689,9 +702,9 @@ const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
 const ZOOM_STEP = 1.25;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
 const BUTTON_PX = 44;        // the least a fingertip hits surely
-const ATLAS_PIXELS = 4e6;    // the most picture pixels the piece atlas holds
+const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
-const SCENE_SLICE_MS = 6;    // scene drawing within a frame that moves the view
+const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
@@ -725,11 +738,29 @@ function loadImage(candidates, base) {
   });
 }
 
-// The picture at another size, from its decoded pixels (img.decode() has
-// decoded it away from the page's thread), drawn with the canvas's high
-// quality filter. Measured against createImageBitmap's resize, which
-// decodes the picture again, this was the faster on a 24 MP photograph.
-/** @param {HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
+// The puzzle's picture, decoded away from the page's thread from its bytes
+// (createImageBitmap): a canvas that draws an <img> decodes it again on the
+// page's thread, whatever img.decode() did, and a 24 MP photograph takes a
+// phone a second there. A picture that cannot be fetched (a page opened as
+// a file) is loaded as an image. Also gives the address it came from.
+/** @returns {Promise<{ picture: ImageBitmap | HTMLImageElement, address: string }>} */
+async function loadPicture(url, base) {
+  const address = addressOf(url, base);
+  try {
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(`${response.status}`);
+    return { picture: await createImageBitmap(await response.blob()), address };
+  } catch (e) {
+    return { picture: await loadImage([url], base), address };
+  }
+}
+/** @param {ImageBitmap | HTMLImageElement} picture */
+const pictureSize = (picture) => 'naturalWidth' in picture ?
+  { width: picture.naturalWidth, height: picture.naturalHeight } : { width: picture.width, height: picture.height };
+
+// The picture at another size, from its decoded pixels, drawn with the
+// canvas's high quality filter.
+/** @param {ImageBitmap | HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
 async function scaledCopy(img, width, height) {
   const canvas = element('canvas', { width: Math.max(1, Math.round(width)), height: Math.max(1, Math.round(height)) });
   const ctx = canvas.getContext('2d');
@@ -924,66 +955,105 @@ class Input {
 
 // ---------------------------------------------------------------- drawing
 
+// Canvas drawing is recorded, and rasterised only once its pixels are
+// needed. Reading one pixel has the work done now, within the slice of time
+// it was given, and not in the frame that first shows its canvas.
+// (A picture from another site that only loads as an image taints the
+// canvas: then no pixel can be read, and the work is done when shown.)
+/** @param {CanvasRenderingContext2D} ctx */
+const rasterize = (ctx) => {
+  try { ctx.getImageData(0, 0, 1, 1); } catch (e) { /* tainted */ }
+};
+const RASTER_EVERY = 8;  // pieces drawn between two checks of the clock
+
+// A piece's outline added to a path: its corners, and its tabs and blanks
+// as the curves they were cut along.
+/** @param {Path2D} path @param {Cut} cut @param {number} piece */
+function tracePiece(path, cut, piece) {
+  const { x, y, w, h } = cut.home(piece);
+  const corners = [{ x: x + w, y }, { x: x + w, y: y + h }, { x, y: y + h }, { x, y }];
+  path.moveTo(x, y);
+  SIDES.forEach((side, i) => {
+    const cubics = cut.sideCubics(piece, side);
+    if (!cubics.length) path.lineTo(corners[i].x, corners[i].y);
+    for (const [, c1, c2, to] of cubics) path.bezierCurveTo(c1.x, c1.y, c2.x, c2.y, to.x, to.y);
+  });
+  path.closePath();
+}
+
 // Every piece as it looks on the table, the picture inside its outline with
-// a faint edge, drawn once into one atlas canvas in slots of equal size (one
-// source image draws far faster than thousands of small ones), at `k`
-// canvas pixels per model pixel, from a copy of the picture at that scale.
-// It is built a slice at a time between frames; finish() builds the rest.
+// a faint edge, at `k` canvas pixels per model pixel, from a copy of the
+// picture at that scale. The pieces lie where they were cut, in four
+// layers, one for each parity of column and row: the pieces of a layer lie
+// two cells apart, so none reaches into another's rectangle, and a whole
+// layer is one fill of the picture through the path of all its pieces and
+// one stroke of that path (a clip, a copy and a stroke for each piece took
+// five times as long). The layers are drawn one at a time between frames;
+// finish() draws the rest.
 class Atlas {
   /** @param {Cut} cut @param {CanvasImageSource & { width: number, height: number }} source @param {number} k */
   constructor(cut, source, k) {
     this.cut = cut;
     this.source = source;
     this.k = k;
-    const size = (b) => [Math.ceil(b.w * k) + 2, Math.ceil(b.h * k) + 2];
-    let slotW = 1, slotH = 1;
-    for (const b of cut.bounds) [slotW, slotH] = [Math.max(slotW, size(b)[0]), Math.max(slotH, size(b)[1])];
-    const n = cut.count, perRow = Math.max(1, Math.floor(4096 / slotW));
-    this.canvas = element('canvas', { width: Math.min(n, perRow) * slotW, height: Math.ceil(n / perRow) * slotH });
-    this.ctx = this.canvas.getContext('2d');
-    this.slots = cut.bounds.map((b, p) => [(p % perRow) * slotW, Math.floor(p / perRow) * slotH, ...size(b)]);
-    this.done = 0;
+    this.margin = 2;  // canvas pixels around the picture, for a piece's edge and its smoothing
+    const width = Math.ceil(cut.width * k) + 2 * this.margin, height = Math.ceil(cut.height * k) + 2 * this.margin;
+    this.layers = [0, 1, 2, 3].map(() => element('canvas', { width, height }));
+    this.done = 0;  // layers drawn
   }
 
-  get ready() { return this.done === this.cut.count; }
+  get ready() { return this.done === this.layers.length; }
+  layerOf(p) { return (p % this.cut.columns & 1) + 2 * (Math.trunc(p / this.cut.columns) & 1); }
 
-  // Draws pieces until `until` (a performance.now() time) or the end.
+  // Draws layers until `until` (a performance.now() time) or the end.
   build(until = Infinity) {
-    const { ctx, cut, k, source } = this;
-    const kx = source.width / cut.width, ky = source.height / cut.height;
-    ctx.lineWidth = 1 / k;
-    ctx.strokeStyle = 'rgba(0,0,0,0.45)';
-    while (this.done < cut.count && performance.now() < until) {
-      const p = this.done++, b = cut.bounds[p], [x, y] = this.slots[p], path = new Path2D();
-      for (const q of cut.outlines[p]) path.lineTo(q.x, q.y);
-      path.closePath();
-      ctx.setTransform(k, 0, 0, k, x + 1 - b.x * k, y + 1 - b.y * k);
-      ctx.save();
-      ctx.clip(path);
-      ctx.drawImage(source, b.x * kx, b.y * ky, b.w * kx, b.h * ky, b.x, b.y, b.w, b.h);
-      ctx.restore();
+    const { cut, k, source, margin } = this;
+    while (!this.ready) {
+      const layer = this.done++, ctx = this.layers[layer].getContext('2d'), path = new Path2D();
+      for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === layer) tracePiece(path, cut, p);
+      ctx.setTransform(k, 0, 0, k, margin, margin);
+      const picture = ctx.createPattern(source, 'no-repeat');
+      picture.setTransform(new DOMMatrix([cut.width / source.width, 0, 0, cut.height / source.height, 0, 0]));
+      ctx.fillStyle = picture;
+      ctx.fill(path);
+      ctx.lineWidth = 1 / k;
+      ctx.strokeStyle = 'rgba(0,0,0,0.45)';
       ctx.stroke(path);
+      if (until !== Infinity) {
+        rasterize(ctx);
+        if (performance.now() >= until) break;
+      }
     }
     if (this.ready) this.source = null;
     return this.ready;
   }
   finish() { return this.build(); }
 
-  // Piece p at model (dx, dy) from its home, into a context set to model pixels.
+  // Piece p at model (dx, dy) from its home, into a context set to model
+  // pixels: its rectangle and a canvas pixel around it.
   draw(ctx, p, dx, dy) {
-    const b = this.cut.bounds[p], [x, y, w, h] = this.slots[p], k = this.k;
-    ctx.drawImage(this.canvas, x, y, w, h, b.x + dx - 1 / k, b.y + dy - 1 / k, w / k, h / k);
+    const b = this.cut.bounds[p], k = this.k, m = this.margin;
+    ctx.drawImage(this.layers[this.layerOf(p)], b.x * k + m - 1, b.y * k + m - 1, b.w * k + 2, b.h * k + 2,
+      b.x + dx - 1 / k, b.y + dy - 1 / k, b.w + 2 / k, b.h + 2 / k);
   }
 }
 
+/** @typedef {{ canvas: HTMLCanvasElement, pw: number, ph: number, x: number, y: number, w: number, h: number, k: number }} Scene */
+/** @typedef {{ x: number, y: number, w: number, h: number }} PixelRect */
+
 // Draws the player's canvas. Pan, zoom and drag frames only composite
-// cached bitmaps:
+// cached bitmaps, a copy of whole pixels when the view is at their scale:
 //   - the scene: the table with every piece but the lifted group, drawn at
 //     the view's scale over the visible part of the table and a margin
-//     around it; a pan moves it, a zoom stretches it. It is drawn anew at
-//     once when the game changes, and a slice per frame into a second canvas
-//     (the first still shown) when the view leaves it or a zoom settles;
+//     around it, its pixels on the canvas's pixels, into the corner of one
+//     of two canvases made once for the window's size; a pan moves it, a zoom
+//     stretches it. It is drawn anew at once when the game changes as a
+//     whole, a slice per frame into a second canvas (the first still shown)
+//     when the view leaves it or a zoom settles, and only around a group
+//     when the group is taken or dropped;
 //   - the lifted group, drawn once into a sprite when it is taken.
+// While only the lifted group moves, a frame draws only where it was and
+// where it is.
 class Renderer {
   /** @param {Player} player */
   constructor(player) {
@@ -991,19 +1061,26 @@ class Renderer {
     // Opaque canvases: every frame and scene paints each of its pixels, and
     // an opaque copy is cheaper than a blend.
     this.ctx = player.canvas.getContext('2d', { alpha: false });
+    /** @type {Scene | null} */
     this.scene = null;
     this.sprite = null;
     this.lifted = -1;
     this.atlas = null;
+    this.shown = null;  // what the canvas shows: the scene, the view and the sprite's pixels
+    /** @type {HTMLCanvasElement[] | null} the two canvases scenes are drawn into, in turns */
+    this.canvases = null;
   }
 
   // The game changed: the scene is drawn anew on the next frame.
   invalidate() {
     this.scene = null;
     this.job = null;
+    this.shown = null;
   }
   // Only the look changed (a finer atlas): the scene is redrawn a slice at a time.
   refresh() { this.stale = true; }
+  // Something was drawn over the frame (a banner, the picture): the next frame draws it all.
+  overdrawn() { this.shown = null; }
 
   // The atlas scale the view needs: the view's device scale rounded up to
   // a power of two, at most what the memory allows and 1.
@@ -1055,16 +1132,83 @@ class Renderer {
     return this.atlas;
   }
 
+  // The visible pieces that pass `keep`, in drawing order: placed groups,
+  // then the loose ones bottom first, the lifted group left out.
+  /** @param {(piece: number) => boolean} keep */
+  piecesInOrder(keep) {
+    const p = this.player, g = p.game, pieces = [];
+    const add = (group) => { for (const q of group.pieces) if (p.visible(q) && keep(q)) pieces.push(q); };
+    for (const group of g.groups.values()) if (group.placed) add(group);
+    for (const id of g.order) if (id !== this.lifted) add(g.groups.get(id));
+    return pieces;
+  }
+  // Whether a piece, where it lies now, reaches into a model rectangle.
+  /** @param {number} piece @param {Rect} rect */
+  reaches(piece, rect) {
+    const p = this.player, b = p.cut.bounds[piece], e = p.game.homeError(piece), x = b.x + e.x, y = b.y + e.y;
+    return x < rect.x + rect.w && y < rect.y + rect.h && x + b.w > rect.x && y + b.h > rect.y;
+  }
+  // The model rectangle around a group's pieces where they lie now, and
+  // also where they lay at `before` (earlier positions of every piece).
+  /** @param {number} id @param {{ x: Float64Array, y: Float64Array }} [before] @returns {Rect} */
+  groupRect(id, before) {
+    const p = this.player, g = p.game;
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const q of g.groups.get(id).pieces) {
+      const b = p.cut.bounds[q], home = p.cut.home(q);
+      for (const [x, y] of before ? [[g.x[q], g.y[q]], [before.x[q], before.y[q]]] : [[g.x[q], g.y[q]]]) {
+        const left = b.x + x - home.x, top = b.y + y - home.y;
+        x0 = Math.min(x0, left); y0 = Math.min(y0, top);
+        x1 = Math.max(x1, left + b.w); y1 = Math.max(y1, top + b.h);
+      }
+    }
+    return { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+  }
+
   // A group is taken: the scene without it, and the group's own sprite.
   lift(group) {
     this.lifted = group;
-    this.scene = null;
     this.sprite = null;
+    this.repaint(this.groupRect(group));
   }
-  drop() {
+  // The lifted group is down (joined, placed or where it was let go): the
+  // scene gets it back around `rect`, which holds its pieces before and after.
+  /** @param {Rect} rect */
+  drop(rect) {
     this.lifted = -1;
     this.sprite = null;
-    this.scene = null;
+    this.repaint(rect);
+  }
+
+  // Draws the scene anew within a model rectangle, whose whole pixels are
+  // painted: the table, then every piece that reaches into them, in order.
+  // A scene being drawn for another view is started again.
+  /** @param {Rect} rect */
+  repaint(rect) {
+    this.shown = null;
+    const sc = this.scene;
+    if (!sc) return;
+    if (this.job) {
+      this.job = null;
+      this.stale = true;
+    }
+    const x0 = Math.max(0, Math.floor((rect.x - sc.x) * sc.k) - 1), y0 = Math.max(0, Math.floor((rect.y - sc.y) * sc.k) - 1);
+    const x1 = Math.min(sc.pw, Math.ceil((rect.x + rect.w - sc.x) * sc.k) + 1);
+    const y1 = Math.min(sc.ph, Math.ceil((rect.y + rect.h - sc.y) * sc.k) + 1);
+    if (x1 <= x0 || y1 <= y0) return;
+    const area = { x: sc.x + x0 / sc.k, y: sc.y + y0 / sc.k, w: (x1 - x0) / sc.k, h: (y1 - y0) / sc.k };
+    const ctx = sc.canvas.getContext('2d', { alpha: false }), atlas = this.usableAtlas(), g = this.player.game;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    ctx.rect(x0, y0, x1 - x0, y1 - y0);
+    ctx.clip();
+    this.sceneBackground(ctx, sc);
+    for (const q of this.piecesInOrder((q) => this.reaches(q, area))) {
+      const e = g.homeError(q);
+      atlas.draw(ctx, q, e.x, e.y);
+    }
+    ctx.restore();
   }
 
   modelTransform(ctx) {
@@ -1079,23 +1223,56 @@ class Renderer {
     ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
   }
 
-  emptyTable(ctx) {
+  // The table and the board's outline, one CSS pixel wide, into a context
+  // set to model pixels at `k` canvas pixels per model pixel.
+  emptyTable(ctx, k = this.player.view.s * this.player.dpr) {
     const p = this.player, t = p.table;
     ctx.fillStyle = COLORS.table;
     ctx.fillRect(t.x, t.y, t.w, t.h);
-    ctx.lineWidth = 1 / p.view.s;
+    ctx.lineWidth = p.dpr / k;
     ctx.strokeStyle = COLORS.board;
-    ctx.strokeRect(0, 0, p.cut.width, p.cut.height);
+    ctx.strokeRect(0, 0, p.board.width, p.board.height);
   }
 
-  // The part of the table the scene covers: what is visible and half a view
-  // more on every side.
+  // The two canvases scenes are drawn into, in turns: made for the window's
+  // size (a scene covers at most 1.5 x its width and height), and painted
+  // once so that their memory is there before play needs them. A new
+  // canvas of millions of pixels for every scene cost a frame or more.
+  sceneCanvases() {
+    const c = this.player.canvas, w = Math.ceil(1.5 * c.width) + 2, h = Math.ceil(1.5 * c.height) + 2;
+    this.canvases ??= [element('canvas'), element('canvas')];
+    for (const canvas of this.canvases) {
+      if (canvas.width >= w && canvas.height >= h) continue;
+      canvas.width = Math.max(canvas.width, w);
+      canvas.height = Math.max(canvas.height, h);
+      const ctx = canvas.getContext('2d', { alpha: false });
+      ctx.fillRect(0, 0, 1, 1);
+      rasterize(ctx);
+    }
+    return this.canvases;
+  }
+
+  // The part of the table the scene covers: what is visible and a quarter
+  // of a view more on every side, from a whole pixel of the canvas (the
+  // view's offset is one), so that the scene's pixels lie on the canvas's.
   sceneRegion() {
-    const p = this.player, v = p.view, t = p.table;
+    const p = this.player, v = p.view, t = p.table, k = v.s * p.dpr;
     const w = p.cssW / v.s, h = p.cssH / v.s, x = -v.ox / v.s, y = -v.oy / v.s;
-    const x0 = Math.max(t.x, x - w / 2), y0 = Math.max(t.y, y - h / 2);
-    const x1 = Math.min(t.x + t.w, x + w * 1.5), y1 = Math.min(t.y + t.h, y + h * 1.5);
+    const x0 = Math.floor(Math.max(t.x, x - w / 4) * k) / k, y0 = Math.floor(Math.max(t.y, y - h / 4) * k) / k;
+    const x1 = Math.min(t.x + t.w, x + w * 1.25), y1 = Math.min(t.y + t.h, y + h * 1.25);
     return { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
+  }
+  // The scene's table, over all of its pixels, and the board's outline.
+  /** @param {CanvasRenderingContext2D} ctx @param {Scene} sc */
+  sceneBackground(ctx, sc) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = COLORS.table;
+    ctx.fillRect(0, 0, sc.pw, sc.ph);
+    ctx.setTransform(sc.k, 0, 0, sc.k, -sc.x * sc.k, -sc.y * sc.k);
+    const p = this.player;
+    ctx.lineWidth = p.dpr / sc.k;
+    ctx.strokeStyle = COLORS.board;
+    ctx.strokeRect(0, 0, p.board.width, p.board.height);
   }
   sceneCovers(settled) {
     const sc = this.scene, p = this.player, v = p.view;
@@ -1108,23 +1285,17 @@ class Renderer {
 
   // A scene to draw for the view as it is now: its canvas (the one not
   // shown), and the pieces in it, bottom first.
+  // Its canvas is the one not shown.
   startScene() {
-    const p = this.player, g = p.game, region = this.sceneRegion(), k = p.view.s * p.dpr;
-    const canvas = this.spare && this.spare !== this.scene?.canvas ? this.spare : element('canvas');
-    canvas.width = Math.max(1, Math.ceil(region.w * k));
-    canvas.height = Math.max(1, Math.ceil(region.h * k));
+    const p = this.player, region = this.sceneRegion(), k = p.view.s * p.dpr;
+    const pw = Math.max(1, Math.ceil(region.w * k)), ph = Math.max(1, Math.ceil(region.h * k));
+    const canvases = this.sceneCanvases(), canvas = canvases[this.scene?.canvas === canvases[0] ? 1 : 0];
     const ctx = canvas.getContext('2d', { alpha: false });
-    ctx.setTransform(k, 0, 0, k, -region.x * k, -region.y * k);
-    this.emptyTable(ctx);
-    const inRegion = (piece) => {
-      const b = p.cut.bounds[piece], e = g.homeError(piece), x = b.x + e.x, y = b.y + e.y;
-      return p.visible(piece) && x < region.x + region.w && y < region.y + region.h && x + b.w > region.x && y + b.h > region.y;
-    };
-    const pieces = [];
-    for (const group of g.groups.values()) if (group.placed) pieces.push(...group.pieces.filter(inRegion));
-    for (const id of g.order) if (id !== this.lifted) pieces.push(...g.groups.get(id).pieces.filter(inRegion));
     // Its whole pixels span a little more than the region: drawn at that span, it is not stretched.
-    return { ctx, pieces, next: 0, scene: { canvas, x: region.x, y: region.y, w: canvas.width / k, h: canvas.height / k, k } };
+    const scene = { canvas, pw, ph, x: region.x, y: region.y, w: pw / k, h: ph / k, k };
+    this.sceneBackground(ctx, scene);
+    const pieces = this.piecesInOrder((q) => this.reaches(q, region));
+    return { ctx, pieces, next: 0, scene };
   }
 
   // Draws the job's pieces until `until`; true when the scene is complete,
@@ -1134,25 +1305,30 @@ class Renderer {
     while (job.next < job.pieces.length) {
       const piece = job.pieces[job.next++], e = g.homeError(piece);
       atlas.draw(job.ctx, piece, e.x, e.y);
-      if ((job.next & 3) === 0 && performance.now() >= until) return false;
+      if (until !== Infinity && job.next % RASTER_EVERY === 0) {
+        rasterize(job.ctx);
+        if (performance.now() >= until) return false;
+      }
     }
-    this.spare = this.scene?.canvas;
+    if (until !== Infinity) rasterize(job.ctx);
     this.scene = job.scene;
+    this.shown = null;
     return true;
   }
 
-  // The lifted group's pieces drawn once, at the scene's scale, relative to
-  // the group's first piece.
+  // The lifted group's pieces drawn once, at the view's scale (less for a
+  // group too large for one canvas), from a whole pixel of the canvas.
   drawSprite() {
-    const p = this.player, atlas = this.usableAtlas(), g = p.game, pieces = g.groups.get(this.lifted).pieces;
-    const lead = pieces[0], le = g.homeError(lead);
-    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    for (const q of pieces) {
-      const b = p.cut.bounds[q], e = g.homeError(q);
-      x0 = Math.min(x0, b.x + e.x - 1); y0 = Math.min(y0, b.y + e.y - 1);
-      x1 = Math.max(x1, b.x + e.x + b.w + 1); y1 = Math.max(y1, b.y + e.y + b.h + 1);
+    const p = this.player, atlas = this.usableAtlas(), g = p.game, v = p.view, r = p.dpr;
+    const pieces = g.groups.get(this.lifted).pieces, lead = pieces[0], le = g.homeError(lead);
+    const around = this.groupRect(this.lifted);
+    let x0 = around.x - 1, y0 = around.y - 1;
+    const x1 = x0 + around.w + 2, y1 = y0 + around.h + 2;
+    const k = Math.min(v.s * r, 4096 / (x1 - x0), 4096 / (y1 - y0));
+    if (k === v.s * r) {
+      x0 = (Math.floor((x0 * v.s + v.ox) * r) / r - v.ox) / v.s;
+      y0 = (Math.floor((y0 * v.s + v.oy) * r) / r - v.oy) / v.s;
     }
-    const k = Math.min(p.view.s * p.dpr, 4096 / (x1 - x0), 4096 / (y1 - y0));
     const canvas = element('canvas', { width: Math.ceil((x1 - x0) * k), height: Math.ceil((y1 - y0) * k) });
     const ctx = canvas.getContext('2d');
     ctx.setTransform(k, 0, 0, k, -x0 * k, -y0 * k);
@@ -1162,47 +1338,108 @@ class Renderer {
       atlas.draw(ctx, q, e.x, e.y);
     }
     // Where the sprite lies relative to the lead piece's error, which moves with the group.
-    this.sprite = { canvas, dx: x0 - le.x, dy: y0 - le.y, w: canvas.width / k, h: canvas.height / k, lead };
+    this.sprite = { canvas, dx: x0 - le.x, dy: y0 - le.y, w: canvas.width / k, h: canvas.height / k, k, lead };
   }
 
-  // A frame of play.
+  // Draws the top-left w x h pixels of a cached canvas with its pixel
+  // (0, 0) on canvas point (x, y), each `scale` canvas pixels wide: at
+  // scale 1, a copy of whole pixels; else stretched, with the nearest pixel
+  // when `quick` (a zoom in progress, drawn sharp once it settles).
+  blit(canvas, w, h, x, y, scale, quick) {
+    const ctx = this.ctx;
+    if (Math.abs(scale - 1) < 1e-9) {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(canvas, 0, 0, w, h, Math.round(x), Math.round(y), w, h);
+      return;
+    }
+    ctx.setTransform(scale, 0, 0, scale, x, y);
+    ctx.imageSmoothingEnabled = !quick;
+    ctx.drawImage(canvas, 0, 0, w, h, 0, 0, w, h);
+    ctx.imageSmoothingEnabled = true;
+  }
+
+  // The sprite's canvas pixels where it lies now.
+  /** @returns {PixelRect} */
+  spritePixels() {
+    const p = this.player, v = p.view, r = p.dpr, sp = this.sprite, e = p.game.homeError(sp.lead);
+    const x = ((e.x + sp.dx) * v.s + v.ox) * r, y = ((e.y + sp.dy) * v.s + v.oy) * r, scale = v.s * r / sp.k;
+    const x0 = Math.floor(x), y0 = Math.floor(y);
+    return { x: x0, y: y0, w: Math.ceil(x + sp.canvas.width * scale) - x0 + 1, h: Math.ceil(y + sp.canvas.height * scale) - y0 + 1 };
+  }
+
+  // A frame of play. While a zoom goes on, frames only stretch the scene
+  // (what lies beyond it is the empty table), and a scene for the new
+  // scale is begun once the zoom settles.
   play(settled) {
     const p = this.player, ctx = this.ctx;
     if (!this.scene) {
       this.job = null;
       this.continueScene(this.startScene());
-    } else if (!this.job && (this.stale || !this.sceneCovers(settled))) {
-      this.stale = false;
-      this.job = this.startScene();
+    } else if (settled) {
+      if (this.job && this.job.scene.k !== p.view.s * p.dpr) this.job = null;  // for a scale gone by
+      if (!this.job && (this.stale || !this.sceneCovers(settled))) {
+        this.stale = false;
+        this.job = this.startScene();
+      }
+      if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
     }
-    if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     const sc = this.scene, v = p.view, r = p.dpr, c = ctx.canvas;
+    const viewKey = `${v.s} ${v.ox} ${v.oy} ${c.width} ${c.height}`;
+    const sprite = this.sprite && this.spritePixels();
+    // Only the lifted group moved: only where it was and where it is are drawn.
+    const was = this.shown;
+    const partial = was && was.scene === sc && was.view === viewKey && was.sprite && sprite;
+    if (partial) {
+      const x0 = Math.max(0, Math.min(was.sprite.x, sprite.x)), y0 = Math.max(0, Math.min(was.sprite.y, sprite.y));
+      const x1 = Math.min(c.width, Math.max(was.sprite.x + was.sprite.w, sprite.x + sprite.w));
+      const y1 = Math.min(c.height, Math.max(was.sprite.y + was.sprite.h, sprite.y + sprite.h));
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(x0, y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0));
+      ctx.clip();
+    }
+    const scale = v.s * r / sc.k, at = { x: (sc.x * v.s + v.ox) * r, y: (sc.y * v.s + v.oy) * r };
     // Around a scene that does not cover the canvas: the table and what lies beyond it.
-    const covers = (sc.x * v.s + v.ox) * r <= 0 && (sc.y * v.s + v.oy) * r <= 0 &&
-      ((sc.x + sc.w) * v.s + v.ox) * r >= c.width && ((sc.y + sc.h) * v.s + v.oy) * r >= c.height;
-    if (!covers) this.clear();
-    this.modelTransform(ctx);
-    if (!covers) this.emptyTable(ctx);
-    ctx.drawImage(sc.canvas, sc.x, sc.y, sc.w, sc.h);
+    const covers = at.x <= 0.5 && at.y <= 0.5 && at.x + sc.pw * scale >= c.width - 0.5 && at.y + sc.ph * scale >= c.height - 0.5;
+    if (!covers) {
+      // Only around the scene, which paints every pixel of its own.
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(0, 0, c.width, c.height);
+      ctx.rect(Math.ceil(at.x), Math.ceil(at.y), Math.floor(at.x + sc.pw * scale) - Math.ceil(at.x),
+        Math.floor(at.y + sc.ph * scale) - Math.ceil(at.y));
+      ctx.clip('evenodd');
+      this.clear();
+      this.modelTransform(ctx);
+      this.emptyTable(ctx);
+      ctx.restore();
+    }
+    this.blit(sc.canvas, sc.pw, sc.ph, at.x, at.y, scale, !settled);
     if (this.sprite) {
       const sp = this.sprite, e = p.game.homeError(sp.lead);
-      ctx.drawImage(sp.canvas, e.x + sp.dx, e.y + sp.dy, sp.w, sp.h);
+      this.blit(sp.canvas, sp.canvas.width, sp.canvas.height, ((e.x + sp.dx) * v.s + v.ox) * r, ((e.y + sp.dy) * v.s + v.oy) * r, v.s * r / sp.k, false);
     }
-    if (this.job) p.requestRender();  // the rest of the scene in the next frames
+    if (partial) ctx.restore();
+    this.shown = { scene: sc, view: viewKey, sprite };
+    if (this.job && settled) p.requestRender();  // the rest of the scene in the next frames
   }
 
   // The whole picture on the board, as before play and after it.
   board(picture) {
     const p = this.player, ctx = this.ctx;
+    this.shown = null;
     this.clear();
     this.modelTransform(ctx);
     this.emptyTable(ctx);
-    ctx.drawImage(picture, 0, 0, p.cut.width, p.cut.height);
+    ctx.drawImage(picture, 0, 0, p.board.width, p.board.height);
   }
 
   fitted(img) {
     const ctx = this.ctx, c = ctx.canvas;
+    this.shown = null;
     this.clear();
     const w0 = img.naturalWidth || img.width, h0 = img.naturalHeight || img.height;
     const k = Math.min(c.width / w0, c.height / h0), w = w0 * k, h = h0 * k;
@@ -1224,7 +1461,7 @@ class Renderer {
 
   // The picture in the top-right corner, a third of the view at most.
   thumbnail(img) {
-    const p = this.player, ctx = this.ctx, r = p.dpr, W = p.cut.width, H = p.cut.height;
+    const p = this.player, ctx = this.ctx, r = p.dpr, W = p.board.width, H = p.board.height;
     const k = Math.min(p.cssW / 3 / W, p.cssH / 3 / H);
     const w = W * k, h = H * k, x = p.cssW - w - 8, y = 8;
     ctx.setTransform(r, 0, 0, r, 0, 0);
@@ -1352,7 +1589,9 @@ class Player {
     const s = this.settings, base = document.baseURI;
     this.pictureUrl = new URL(assetCandidates(s.picture)[0], base).href;
     try {
-      this.picture = await loadImage([this.pictureUrl], base);
+      const loaded = await loadPicture(this.pictureUrl, base);
+      this.picture = loaded.picture;
+      this.pictureAddress = loaded.address;
     } catch (e) {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
@@ -1368,18 +1607,24 @@ class Player {
         () => note(`the completion picture "${s.completion}" is left out`));
     if (s.sound) this.makeSound(assetCandidates(s.sound), base);
 
-    const W = this.picture.naturalWidth, H = this.picture.naturalHeight;
+    const { width: W, height: H } = pictureSize(this.picture);
     const grid = usableGrid(W, H, s.columns, s.rows);
-    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
-    this.game = new Game(this.cut);
+    this.board = { width: W, height: H };
     this.cell = { w: W / grid.columns, h: H / grid.rows };
     this.elapsedBefore = 0;
     this.startedAt = 0;
     this.edgesOnly = false;
     this.layout();
-    // The picture at the scale the view needs, from the decoded picture; the
-    // atlas of pieces is built from the same copy.
-    await this.renderer.prepareAtlas();
+    // When the game begins with the whole picture anyway, it is shown at
+    // once: cutting 2,000 pieces takes a phone most of a second.
+    if (!this.opening && !s.prescramble && !this.store.read()) {
+      this.renderer.board(this.picture);
+      this.shownAt = performance.now();
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    }
+    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
+    this.game = new Game(this.cut);
+    this.game.setScale(this.view.s);
 
     if (this.restoreSaved()) {
       this.game.keepInside(this.table);  // saved with another screen's table
@@ -1394,6 +1639,13 @@ class Player {
       this.phase = 'preview';
     }
     this.render();
+    // Once that frame is shown: the canvases of the scene, the picture at
+    // the scale the view needs, and the atlas of pieces built from it a
+    // slice at a time.
+    requestAnimationFrame(() => setTimeout(() => {
+      this.renderer.sceneCanvases();
+      this.renderer.prepareAtlas();
+    }, 0));
   }
 
   makeSound(candidates, base) {
@@ -1420,7 +1672,7 @@ class Player {
   // height less the title and the bar (the whole screen when full screen),
   // sharp at any device pixel ratio.
   layout() {
-    if (!this.cut) return;
+    if (!this.board) return;
     const full = (document.fullscreenElement || document.webkitFullscreenElement) === this.box;
     // Measured without the canvas, whose old size may have brought scroll bars.
     this.canvas.style.display = 'none';
@@ -1445,19 +1697,22 @@ class Player {
     this.canvas.style.height = cssH + 'px';
     this.canvas.width = Math.round(cssW * this.dpr);
     this.canvas.height = Math.round(cssH * this.dpr);
-    this.table = tableRect(this.cut.width, this.cut.height, cssW / cssH, this.cell.w, this.cell.h);
+    this.table = tableRect(this.board.width, this.board.height, cssW / cssH, this.cell.w, this.cell.h);
     this.limits = scaleLimits(this.table, cssW, cssH, this.cell.w);
-    this.game.keepInside(this.table);
+    this.game?.keepInside(this.table);
     this.setView(fitView(this.table, cssW, cssH));
     this.renderer.invalidate();
-    this.renderer.prepareAtlas();
+    if (this.phase !== 'loading') this.renderer.prepareAtlas();
     this.render();
   }
 
   // `zooming`: the view is changing scale now and is drawn sharp once it settles.
   setView(view, zooming = view.s !== this.view?.s) {
-    this.view = clampView(view, this.table, this.cssW, this.cssH);
-    this.game.setScale(this.view.s);
+    // The offset is kept to whole pixels of the canvas, where the cached
+    // bitmaps are copied pixel for pixel.
+    const clamped = clampView(view, this.table, this.cssW, this.cssH), r = this.dpr;
+    this.view = { s: clamped.s, ox: Math.round(clamped.ox * r) / r, oy: Math.round(clamped.oy * r) / r };
+    this.game?.setScale(this.view.s);
     if (zooming) {
       this.zoomedAt = performance.now();
       clearTimeout(this.settleTimer);
@@ -1526,8 +1781,10 @@ class Player {
   }
 
   dropGroup(group) {
-    this.game.drop(group);
-    this.renderer.drop();
+    // A drop moves the pieces it joins, a little: the scene is drawn anew around where they were and are.
+    const before = { x: this.game.x.slice(), y: this.game.y.slice() };
+    const { group: id } = this.game.drop(group);
+    this.renderer.drop(this.renderer.groupRect(id, before));
     this.changed();
     this.checkComplete();
     this.requestRender();
@@ -1630,6 +1887,7 @@ class Player {
     }
     if (this.phase === 'solved') r.banner(this.solvedText);
     if (this.thumbnail && this.phase === 'playing') r.thumbnail(shown);
+    if (this.phase === 'solved' || this.thumbnail) r.overdrawn();
     this.showStatus();
     this.lastFrameMs = performance.now() - started;
     if (this.phase !== 'loading') this.shownAt = this.shownAt || performance.now();  // since the page began to load

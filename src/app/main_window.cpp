@@ -4,6 +4,7 @@
 #include "formats/puzzle_rules.h"
 #include "options/optform.h"
 #include "platform/paths.h"
+#include "platform/user_settings.h"
 #include "share/help.h"
 #include "share/send_to_friend.h"
 #include "share/trial_run.h"
@@ -64,7 +65,8 @@ const forms::ControlSpec kLayout[] = {
 
 // The picture dialog: the first filter entry lists every picture that loads
 // (".jpeg" and icons and metafiles too, which load as well as ".jpg"), then
-// one entry per type; read-only check box hidden; path and file must exist.
+// one entry per type; read-only check box hidden; path and file must exist;
+// the selected picture is previewed.
 platform::FileDialogSpec pictureDialog() {
   platform::FileDialogSpec spec;
   spec.filter =
@@ -75,6 +77,7 @@ platform::FileDialogSpec pictureDialog() {
   spec.hideReadOnly = true;
   spec.pathMustExist = true;
   spec.fileMustExist = true;
+  spec.preview = true;
   return spec;
 }
 
@@ -128,6 +131,10 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
 Tpfmain::~Tpfmain() = default;
 
 void Tpfmain::FormCreate() {
+  // The picture dialog opens where a picture was last chosen, in this run
+  // or an earlier one, while that folder is still there.
+  const std::string lastFolder = platform::readSetting(platform.files, platform::kPictureFolderSetting);
+  if (!lastFolder.empty() && platform.files.directoryExists(lastFolder)) getfile.initialFolder = lastFolder;
   // The link shows a hand pointer instead of the arrow.
   Label1.handCursor = true;
   picturechanged = false;
@@ -152,6 +159,7 @@ void Tpfmain::Label1Click() {
 void Tpfmain::mainbrowseClick() {
   if (auto chosen = platform.ui.openFileDialog(getfile)) {
     getfile.fileName = *chosen;
+    platform::writeSetting(platform.files, platform::kPictureFolderSetting, paths::folderPart(*chosen));
     mainpicturebox.setText(*chosen);
   }
 }

@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/start_arguments.h"
 #include "formats/wide_text.h"
+#include "views/win32/picture_preview.h"
 #include "views/win32/win32_form_host.h"
 #include "platform/win32_ui.h"
 
@@ -23,6 +24,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   files.sweepStaleFolders();
   tx::platform::NativeShell shell;
   tx::platform::Win32Ui ui;
+  ui.picturePreview = [&files](const std::string& path, int width, int height) {
+    return tx::win32view::picturePreview(files, path, width, height);
+  };
   tx::platform::Platform platform{files, shell, ui};
   tx::app::Application application(platform);
   // "tessellix.exe PICTURE", as Explorer's "Open with" starts it. A window

@@ -1,6 +1,7 @@
 #include "options/optform.h"
 
 #include "platform/paths.h"
+#include "platform/user_settings.h"
 
 namespace tx::options {
 
@@ -191,6 +192,7 @@ void Toptmenu::outputbrowseClick() {
 void Toptmenu::closebrowseClick() {
   if (auto chosen = platform_.ui.openFileDialog(getfile_)) {
     getfile_.fileName = *chosen;
+    platform::writeSetting(platform_.files, platform::kPictureFolderSetting, paths::folderPart(*chosen));
     closebox.setText(*chosen);
   }
 }
@@ -198,6 +200,7 @@ void Toptmenu::closebrowseClick() {
 void Toptmenu::openbrowseClick() {
   if (auto chosen = platform_.ui.openFileDialog(getfile_)) {
     getfile_.fileName = *chosen;
+    platform::writeSetting(platform_.files, platform::kPictureFolderSetting, paths::folderPart(*chosen));
     openbox.setText(*chosen);
   }
 }

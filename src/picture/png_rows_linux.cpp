@@ -64,6 +64,9 @@ void readPngRows(FileSource& file, RgbRows& target) {
   require(reader->png != nullptr, "png: the decoder cannot start");
   reader->info = png_create_info_struct(reader->png);
   require(reader->info != nullptr, "png: the decoder cannot start");
+  // Only the chunks the pixels need are read (IHDR, PLTE, tRNS, IDAT):
+  // libpng allocates what a text chunk's length claims before reading it.
+  png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   if (setjmp(png_jmpbuf(reader->png))) throw BadPicture("png: " + reader->error);
   png_set_read_fn(reader->png, reader.get(), readFromFile);
   png_read_info(reader->png, reader->info);

@@ -127,6 +127,14 @@ class Files {
   // The stand-in for the Windows directory: a private folder of this
   // running program, made when first asked for; no trailing "/".
   virtual std::string windowsDirectory() = 0;
+  // The folder of the user's settings for this program, not made here and
+  // without a separator at the end: $XDG_CONFIG_HOME/tessellix on Linux
+  // (~/.config/tessellix when that is unset or not a full path),
+  // %APPDATA%\Tessellix on Windows. Empty when no such folder can be named.
+  virtual std::string settingsFolder() = 0;
+  // Makes the folder and any folder missing above it; true when it exists
+  // afterwards.
+  virtual bool makeFolders(const std::string& folder) = 0;
 
   // Opens a file; throws FileError ("Cannot open file <path>" or
   // "Cannot create file <path>") when the operating system refuses.
@@ -178,6 +186,8 @@ class NativeFiles : public Files {
   std::string programFolder() override;
   std::string programFile() override;
   std::string windowsDirectory() override;
+  std::string settingsFolder() override;
+  bool makeFolders(const std::string& folder) override;
   std::unique_ptr<FileHandle> open(const std::string& path, OpenMode mode) override;
   std::unique_ptr<FileLock> lockFile(const std::string& path) override;
 

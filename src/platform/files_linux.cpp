@@ -229,6 +229,19 @@ std::string NativeFiles::dataFolder() {
   return folder;
 }
 
+std::string NativeFiles::settingsFolder() {
+  // A relative $XDG_CONFIG_HOME is invalid and is ignored.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') return std::string(config) + "/tessellix";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/tessellix";
+  return {};
+}
+
+bool NativeFiles::makeFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
 std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {

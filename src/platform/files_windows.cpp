@@ -340,6 +340,22 @@ std::string NativeFiles::dataFolder() {
   return folder;
 }
 
+std::string NativeFiles::settingsFolder() {
+  wchar_t base[MAX_PATH + 1];
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", base, MAX_PATH + 1);
+  if (length == 0 || length > MAX_PATH) return {};
+  return withTrailingSeparator(narrow(std::wstring_view(base, length))) + "Tessellix";
+}
+
+bool NativeFiles::makeFolders(const std::string& folder) {
+  const std::string path = withoutTrailingSeparator(folder);
+  if (path.empty() || directoryExists(path)) return !path.empty();
+  // The folder above first; a drive's root ("C:") always exists.
+  const std::string parent = withoutTrailingSeparator(paths::folderPart(path));
+  if (!parent.empty() && parent != path && parent.back() != ':' && !makeFolders(parent)) return false;
+  return CreateDirectoryW(widePath(path).c_str(), nullptr) != 0 || directoryExists(path);
+}
+
 std::unique_ptr<FileHandle> NativeFiles::open(const std::string& path, OpenMode mode) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;

@@ -6,12 +6,14 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Shared_Image.H>
 
 #include "platform/fltk_ui.h"
 #include "platform/paths.h"
+#include "platform/ui_report.h"
 
 namespace tx::platform {
 
@@ -45,10 +47,11 @@ std::string eitherCase(const std::string& text) {
   return out;
 }
 
-// The dialog's own folder, else that of its last file, else the current one.
+// The folder of the dialog's last file, else its own folder, else the
+// current one: the Windows dialogs choose in this order too.
 std::string startFolder(const FileDialogSpec& spec) {
-  if (!spec.initialFolder.empty()) return spec.initialFolder;
   if (!spec.fileName.empty() && !paths::folderPart(spec.fileName).empty()) return paths::folderPart(spec.fileName);
+  if (!spec.initialFolder.empty()) return spec.initialFolder;
   return std::string(".");
 }
 
@@ -114,6 +117,13 @@ FileChooser::FileChooser(const FileDialogSpec& spec, bool save)
   // while the list gets the pattern that ignores letter case.
   filterMenu_ = findWidget<Fl_Choice>(window());
   fileList_ = findWidget<Fl_File_Browser>(window());
+  // The file name box follows the folders of a typed path through the
+  // chooser's own callback, which is kept and run after ours.
+  if ((nameBox_ = findWidget<Fl_File_Input>(window()))) {
+    nameTyped_ = nameBox_->callback();
+    nameTypedData_ = nameBox_->user_data();
+    nameBox_->callback(onNameTyped, this);
+  }
   if (filterMenu_ && fileList_ && !filters_.empty()) {
     filterMenu_->clear();
     for (std::size_t i = 0; i < filters_.size(); ++i) {
@@ -136,6 +146,49 @@ Fl_Window& FileChooser::window() const {
   return *chooser_->previewButton->window();
 }
 
+void FileChooser::onNameTyped(Fl_Widget* box, void* self) {
+  auto& chooser = *static_cast<FileChooser*>(self);
+  chooser.anchorTypedPath();
+  if (chooser.nameTyped_) chooser.nameTyped_(box, chooser.nameTypedData_);
+}
+
+// The chooser's own callback takes the box's text as a path and follows
+// its folders as they are typed; two kinds of text lead it astray:
+// - A name typed without a folder ("sub/", "cat.jpg") is made a full path
+//   against the program's current folder rather than the folder shown, and
+//   the cursor stays where it was, so each next letter lands in the middle
+//   of that path. Here such a name is made full against the folder shown,
+//   with the cursor after it, before the chooser sees it.
+// - A path whose only "/" is its first ("/", "/ho") takes the chooser to
+//   its list of file systems, which empties the box: the typed "/" is
+//   lost, the next "/" opens the rest as a folder of the current one, and
+//   what is typed after it lands in the middle ("/home/user/" became
+//   "/homeuser/" with the current folder behind it). Here the root is
+//   opened as a folder like any other, and the box keeps what was typed.
+void FileChooser::anchorTypedPath() {
+  std::string typed = nameBox_->value();
+  if (typed.empty() || typed[0] == '~' || typed[0] == '$') return;  // the chooser expands these itself
+  int position = nameBox_->position(), mark = nameBox_->mark();
+  if (typed[0] != '/') {
+    const char* shownFolder = chooser_->directory();
+    std::string folder = shownFolder ? shownFolder : "";
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    typed = folder + typed;
+    position += static_cast<int>(folder.size());
+    mark += static_cast<int>(folder.size());
+    nameBox_->value(typed.c_str());
+    nameBox_->position(position, mark);
+  }
+  const int key = Fl::event_key();
+  if (key == FL_Enter || key == FL_KP_Enter) return;
+  if (typed.find('/', 1) != std::string::npos) return;
+  const char* current = chooser_->directory();
+  if (current && std::string(current) == "/") return;
+  chooser_->directory("/");
+  nameBox_->value(typed.c_str());
+  nameBox_->position(position, mark);
+}
+
 void FileChooser::onFilterChosen(Fl_Widget*, void* self) { static_cast<FileChooser*>(self)->applyFilter(); }
 
 void FileChooser::applyFilter() {
@@ -152,10 +205,19 @@ void FileChooser::selectFilter(int index) {
 void FileChooser::show(const Fl_Window* owner) {
   chooser_->show();
   placeOver(window(), owner);
+  Fl::flush();
+  const char* folder = chooser_->directory();
+  reportFileDialogShown(window().label() ? window().label() : "", folder ? folder : "");
 }
 
 std::optional<std::string> FileChooser::waitForChoice() {
   while (chooser_->shown()) Fl::wait();
+  const auto chosen = choice();
+  reportFileDialogClosed(chosen.value_or(""));
+  return chosen;
+}
+
+std::optional<std::string> FileChooser::choice() const {
   if (chooser_->count() == 0 || !chooser_->value()) return std::nullopt;
   std::string chosen = chooser_->value();
   if (chosen.empty()) return std::nullopt;

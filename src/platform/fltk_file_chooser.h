@@ -18,6 +18,7 @@
 class Fl_Choice;
 class Fl_File_Browser;
 class Fl_File_Chooser;
+class Fl_File_Input;
 class Fl_Widget;
 class Fl_Window;
 
@@ -60,12 +61,19 @@ class FileChooser {
 
  private:
   static void onFilterChosen(Fl_Widget*, void* self);
+  static void onNameTyped(Fl_Widget* box, void* self);
+  void anchorTypedPath();
+  // The path the closed dialog gives back, if any.
+  std::optional<std::string> choice() const;
   void applyFilter();
 
   std::unique_ptr<Fl_File_Chooser> chooser_;
   std::vector<ChooserFilter> filters_;
   Fl_Choice* filterMenu_ = nullptr;
   Fl_File_Browser* fileList_ = nullptr;
+  Fl_File_Input* nameBox_ = nullptr;
+  void (*nameTyped_)(Fl_Widget*, void*) = nullptr;  // the chooser's own callback of the box
+  void* nameTypedData_ = nullptr;
   std::string defaultExtension_;
 };
 

@@ -28,6 +28,7 @@ struct FileDialogSpec {
   bool pathMustExist = false;
   bool fileMustExist = false;
   bool overwritePrompt = false;
+  bool preview = false;          // shows the selected picture beside the file list
 };
 
 class Ui {

@@ -39,4 +39,12 @@ void reportBox(const std::string& caption, const std::string& text) {
 
 void reportWindowShown(const std::string& caption) { reportBox("Window shown", caption); }
 
+void reportFileDialogShown(const std::string& title, const std::string& folder) {
+  std::string shown = folder;
+  while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+  reportBox("File dialog shown", title + "\n" + shown);
+}
+
+void reportFileDialogClosed(const std::string& chosen) { reportBox("File dialog closed", chosen); }
+
 }  // namespace tx::platform

@@ -2,6 +2,10 @@
 
 #include <cderr.h>
 #include <commdlg.h>
+#include <dlgs.h>
+
+#include <cstring>
+#include <vector>
 
 #include "platform/ui_report.h"
 #include "formats/wide_text.h"
@@ -13,6 +17,22 @@ namespace {
 
 // The longest path a file dialog hands back, in UTF-16 units.
 constexpr DWORD kPathRoom = 32768;
+
+// Moves the window centred over its owner, inside the owner's work area.
+void placeCentredOver(HWND window, HWND owner) {
+  RECT own{}, ownerRect{};
+  GetWindowRect(window, &own);
+  GetWindowRect(owner, &ownerRect);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const WindowRect placed =
+      centredOver({ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left, ownerRect.bottom - ownerRect.top},
+                  own.right - own.left, own.bottom - own.top,
+                  {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  SetWindowPos(window, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // MessageBoxW and the common file dialogs place themselves; this moves the
 // first window activated while it lives (the box or dialog it guards)
@@ -45,20 +65,7 @@ class CentreOverOwner {
     return CallNextHookEx(hook, code, wParam, lParam);
   }
 
-  void place(HWND window) const {
-    RECT own{}, ownerRect{};
-    GetWindowRect(window, &own);
-    GetWindowRect(owner_, &ownerRect);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT& work = monitor.rcWork;
-    const WindowRect placed =
-        centredOver({ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left, ownerRect.bottom - ownerRect.top},
-                    own.right - own.left, own.bottom - own.top,
-                    {work.left, work.top, work.right - work.left, work.bottom - work.top});
-    SetWindowPos(window, nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  void place(HWND window) const { placeCentredOver(window, owner_); }
 
   static inline thread_local CentreOverOwner* current_ = nullptr;
   HWND owner_;
@@ -73,6 +80,129 @@ UINT boxStyle(Buttons buttons, Icon icon) {
     case Icon::Stop: style |= MB_ICONSTOP; break;
   }
   return style;
+}
+
+// The open dialog's preview: a child template of the system's dialog whose
+// stc32 control stands for the system's own controls, with the preview, an
+// owner-drawn static, to their right. Sizes are in dialog units.
+constexpr WORD kStandardControlsId = 0x045f;  // stc32
+constexpr WORD kPreviewId = 0x0500;
+constexpr short kStandardWidth = 200, kStandardHeight = 150, kPreviewSide = 110, kGap = 4;
+
+// One dialog's state, which its hook keeps in the hook window.
+struct FileDialogState {
+  const Win32Ui* ui = nullptr;
+  bool preview = false;
+  HBITMAP shown = nullptr;  // the preview's picture, if any
+  ~FileDialogState() {
+    if (shown) DeleteObject(shown);
+  }
+};
+
+// The template in memory that the system reads it from; WORDs throughout,
+// each item starting on a DWORD.
+class PreviewTemplate {
+ public:
+  PreviewTemplate() {
+    std::vector<WORD> words;
+    const auto put32 = [&words](DWORD value) {
+      words.push_back(LOWORD(value));
+      words.push_back(HIWORD(value));
+    };
+    const auto putItem = [&](DWORD style, short x, short y, short cx, short cy, WORD id) {
+      if (words.size() % 2) words.push_back(0);
+      put32(style);
+      put32(0);
+      for (const short v : {x, y, cx, cy}) words.push_back(static_cast<WORD>(v));
+      words.push_back(id);
+      words.insert(words.end(), {0xFFFF, 0x0082, 0, 0});  // the static class, no text, no creation data
+    };
+    put32(WS_CHILD | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL);
+    put32(0);
+    words.push_back(2);  // items
+    for (const short v : {short{0}, short{0}, short(kStandardWidth + kGap + kPreviewSide + kGap), kStandardHeight})
+      words.push_back(static_cast<WORD>(v));
+    words.insert(words.end(), {0, 0, 0});  // no menu, the dialog class, no title
+    putItem(WS_CHILD, 0, 0, kStandardWidth, kStandardHeight, kStandardControlsId);
+    putItem(WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, kStandardWidth + kGap, 20, kPreviewSide, kPreviewSide, kPreviewId);
+    memory_ = GlobalAlloc(GMEM_FIXED, words.size() * sizeof(WORD));
+    if (memory_) std::memcpy(memory_, words.data(), words.size() * sizeof(WORD));
+  }
+  ~PreviewTemplate() {
+    if (memory_) GlobalFree(memory_);
+  }
+  PreviewTemplate(const PreviewTemplate&) = delete;
+  PreviewTemplate& operator=(const PreviewTemplate&) = delete;
+  HGLOBAL handle() const { return memory_; }
+
+ private:
+  HGLOBAL memory_ = nullptr;
+};
+
+std::string windowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return wide::narrow(text);
+}
+
+// What a common-dialog message gives back in a buffer: a path.
+std::string dialogPath(HWND dialog, UINT message) {
+  std::wstring path(kPathRoom, L'\0');
+  const LRESULT length = SendMessageW(dialog, message, kPathRoom, reinterpret_cast<LPARAM>(path.data()));
+  path.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+  return wide::narrow(path);
+}
+
+void showPreviewOf(HWND hook, FileDialogState& state) {
+  const HWND pane = GetDlgItem(hook, kPreviewId);
+  if (!pane || !state.ui->picturePreview) return;
+  RECT area{};
+  GetClientRect(pane, &area);
+  if (state.shown) DeleteObject(state.shown);
+  state.shown = state.ui->picturePreview(dialogPath(GetParent(hook), CDM_GETFILEPATH), area.right, area.bottom);
+  InvalidateRect(pane, nullptr, TRUE);
+}
+
+void drawPreview(const DRAWITEMSTRUCT& item, const FileDialogState& state) {
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+  if (!state.shown) return;
+  const HDC source = CreateCompatibleDC(item.hDC);
+  const HGDIOBJ previous = SelectObject(source, state.shown);
+  BITMAP size{};
+  GetObjectW(state.shown, sizeof size, &size);
+  BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
+  SelectObject(source, previous);
+  DeleteDC(source);
+}
+
+// The dialog's hook (its window is a child of the dialog itself): once the
+// dialog is up it reports the title and folder the system shows, and it
+// keeps the preview, when there is one, on the selected file.
+UINT_PTR CALLBACK fileDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(hook, GWLP_USERDATA, reinterpret_cast<const OPENFILENAMEW*>(lParam)->lCustData);
+    return 0;
+  }
+  auto* state = reinterpret_cast<FileDialogState*>(GetWindowLongPtrW(hook, GWLP_USERDATA));
+  if (!state) return 0;
+  if (message == WM_DRAWITEM && wParam == kPreviewId) {
+    drawPreview(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), *state);
+    return TRUE;
+  }
+  if (message != WM_NOTIFY) return 0;
+  switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
+    case CDN_INITDONE: {
+      const HWND dialog = GetParent(hook);
+      // The preview made the dialog wider after it was placed.
+      if (const HWND owner = GetWindow(dialog, GW_OWNER); owner && state->preview) placeCentredOver(dialog, owner);
+      reportFileDialogShown(windowText(dialog), dialogPath(dialog, CDM_GETFOLDERPATH));
+      break;
+    }
+    case CDN_SELCHANGE:
+      if (state->preview) showPreviewOf(hook, *state);
+      break;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -131,7 +261,17 @@ std::optional<std::string> Win32Ui::runFileDialog(const FileDialogSpec& spec, bo
   dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
   // The working folder stays where it was: a picture path typed by hand
   // keeps meaning the same file after a browse.
-  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
+  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_ENABLEHOOK | OFN_ENABLESIZING;
+  dialog.lpfnHook = fileDialogHook;
+  FileDialogState state;
+  state.ui = this;
+  state.preview = spec.preview && !save && picturePreview;
+  dialog.lCustData = reinterpret_cast<LPARAM>(&state);
+  const PreviewTemplate preview;
+  if (state.preview && preview.handle()) {
+    dialog.Flags |= OFN_ENABLETEMPLATEHANDLE;
+    dialog.hInstance = static_cast<HINSTANCE>(preview.handle());
+  }
   if (spec.hideReadOnly) dialog.Flags |= OFN_HIDEREADONLY;
   if (spec.pathMustExist) dialog.Flags |= OFN_PATHMUSTEXIST;
   if (spec.fileMustExist) dialog.Flags |= OFN_FILEMUSTEXIST;
@@ -148,8 +288,13 @@ std::optional<std::string> Win32Ui::runFileDialog(const FileDialogSpec& spec, bo
     path.assign(kPathRoom, L'\0');
     chosen = run();
   }
-  if (!chosen) return std::nullopt;
-  return wide::narrow(path.c_str());
+  if (!chosen) {
+    reportFileDialogClosed("");
+    return std::nullopt;
+  }
+  const std::string chosenPath = wide::narrow(path.c_str());
+  reportFileDialogClosed(chosenPath);
+  return chosenPath;
 }
 
 void Win32Ui::setCursor(Cursor cursor) {

@@ -29,6 +29,10 @@ class Win32Ui : public Ui {
   std::function<bool(MSG&)> keyboardMessage;
   // The window that boxes and dialogs belong to when none of ours is active.
   HWND mainWindow = nullptr;
+  // Draws the picture at `path` fitted into a bitmap of that size, for the
+  // preview of an open dialog that asks for one; nothing when the file is
+  // no picture that loads. The dialog owns the bitmap it is given.
+  std::function<HBITMAP(const std::string& path, int width, int height)> picturePreview;
 
  private:
   HWND owner() const;

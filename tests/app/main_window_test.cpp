@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app_info.h"
+#include "platform/paths.h"
 #include "support/app_fixture.h"
 
 namespace tx::app {
@@ -98,6 +101,38 @@ TEST(MainWindow, BrowsePutsTheChosenPathAndCancelChangesNothing) {
   EXPECT_FALSE(m.picturechanged);
   // The dialog opens on the last file chosen in it.
   EXPECT_EQ(f.ui.dialogs()[1].fileName, "/pics/cat.jpg");
+}
+
+// The picture dialog of a new run opens in the folder of the picture last
+// chosen, by Browse or by the options dialog's picture buttons, while that
+// folder is there.
+TEST(MainWindow, PictureDialogOpensWhereAPictureWasChosenInAnEarlierRun) {
+  AppFixture f;
+  f.files.keepSettingsIn(f.root.file("config"));
+  const std::string pics = f.root.file("pics") + paths::kNativeSeparator;
+  const std::string other = f.root.file("other") + paths::kNativeSeparator;
+  std::filesystem::create_directories(pics);
+  std::filesystem::create_directories(other);
+  const auto restartAndBrowse = [&f] {
+    f.app = std::make_unique<app::Application>(f.platform);
+    f.ui.queueFile(std::nullopt);
+    f.main().click("mainbrowse");
+    return f.ui.dialogs().back();
+  };
+
+  EXPECT_EQ(restartAndBrowse().initialFolder, "");  // nothing kept yet
+  f.ui.queueFile(pics + "cat.jpg");
+  f.main().click("mainbrowse");
+  const auto next = restartAndBrowse();
+  EXPECT_EQ(next.initialFolder, pics);
+  EXPECT_EQ(next.fileName, "");
+
+  f.ui.queueFile(other + "end.png");
+  f.options().click("closebrowse");
+  EXPECT_EQ(restartAndBrowse().initialFolder, other);
+
+  std::filesystem::remove_all(tx::testing::pathOfUtf8(other));
+  EXPECT_EQ(restartAndBrowse().initialFolder, "");
 }
 
 TEST(MainWindow, SpinEditsClampWhenTheFocusLeavesBeforeAButtonActs) {

@@ -216,6 +216,16 @@ def main(outdir):
                 write(outdir, "player_picture", "seeds", "%s-%d" % (kind, i), data)
             if kind in ("bmp", "png", "gif"):
                 write(outdir, "picture_rows", "seeds", "%s-%d" % (kind, i), data)
+    # A PNG of a few hundred bytes whose text chunk claims 1.3 GB: libpng
+    # allocated the claim before reading the chunk.
+    def chunk(kind, data, length=None):
+        body = kind + data
+        return struct.pack(">I", len(data) if length is None else length) + body + \
+            struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 6, 4, 3, 0, 0, 0))
+    text_bomb = b"\x89PNG\r\n\x1a\n" + ihdr + chunk(b"tEXt", b"Comment\x00" + bytes(200), length=0x52000000)
+    for harness in ("windows_header", "player_picture", "picture_rows"):
+        write(outdir, harness, "regressions", "png-text-claims-gigabytes", text_bomb)
     # Run-length bitmaps: 8 x 2 in RLE8 with a move past the pixels of the
     # first row, and in RLE4 with a literal run.
     for bits, compression, coded in ((8, 1, b"\x03\x05\x00\x02\x02\x01\x02\x07\x00\x00\x00\x01"),

@@ -468,6 +468,62 @@ TEST_F(PlayerWindowTest, APictureLargerThanTheScreenIsScaledDownToFit) {
   close(player, r);
 }
 
+// Once the window shows, the picture is decoded again for zooming in: at
+// the deepest zoom a piece shows the picture's own pixels, here a
+// checkerboard of single pixels that the board, smaller than the picture,
+// can only show as an even colour.
+TEST_F(PlayerWindowTest, APictureLargerThanTheWindowStaysSharpWhenZoomedIn) {
+  PageFields page;
+  page.width = 1600;
+  page.height = 1000;
+  page.picture = "fine.bmp";
+  page.columns = "20";
+  page.rows = "10";
+  auto fine = [](int x, int y) { return (x + y) % 2 ? Color{255, 255, 255} : Color{20, 40, 60}; };
+  std::string program = makePuzzleProgram(dir, {{"fine.html", puzzlePage(page)}, {"fine.bmp", bmp24(1600, 1000, fine)}});
+  Spawned player = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview" && r.detailWidth > 0; });
+  EXPECT_EQ(r.boardWidth, 976);
+  EXPECT_EQ(r.detailWidth, 1600) << "the whole picture, less than four times the board";
+  EXPECT_EQ(r.detailHeight, 1000);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+
+  // The topmost piece to the board's middle, then "+" up to the deepest zoom.
+  const Report::Piece moved = r.pieces.front();
+  dragWithMouse(x, middleOnScreen(r, moved), screenPoint(r, 488, 305));
+  r = waitForReport(report, [&](const Report& r) { return pieceOf(r, moved.index).x != moved.x; });
+  while (r.scale < 4 - 1e-9) {
+    const double before = r.scale;
+    ASSERT_EQ(x.run({"xdotool", "key", "plus"}), 0);
+    r = waitForScreen(report, [before](const Report& r) { return r.scale > before; });
+  }
+  const Report::Piece top = pieceOf(r, moved.index);
+  ASSERT_EQ(r.pieces.front().index, top.index);
+
+  // The middle third of the piece's cell each way, against the picture's
+  // pixel under each screen pixel's centre.
+  const Screenshot shot = takeScreenshot(x, dir.folder());
+  double sum = 0;
+  long count = 0;
+  for (int row = 0; row < r.height; ++row)
+    for (int column = 0; column < r.width; ++column) {
+      const double bx = (column + 0.5 - r.offsetX) / r.scale - (top.x - top.homeX);
+      const double by = (row + 0.5 - r.offsetY) / r.scale - (top.y - top.homeY);
+      if (bx < top.homeX + top.w / 3.0 || bx >= top.homeX + top.w * 2 / 3.0 || by < top.homeY + top.h / 3.0 ||
+          by >= top.homeY + top.h * 2 / 3.0)
+        continue;
+      const Color want = fine(static_cast<int>(std::floor(bx * 1600 / r.boardWidth)),
+                              static_cast<int>(std::floor(by * 1000 / r.boardHeight)));
+      const std::uint8_t* got = shot.pixel(r.windowX + column, r.windowY + row);
+      sum += std::abs(got[0] - want.r) + std::abs(got[1] - want.g) + std::abs(got[2] - want.b);
+      count += 3;
+    }
+  ASSERT_GT(count, 3 * 400) << "the piece's middle is on the screen";
+  EXPECT_LT(sum / count, 2.0) << "mean difference per channel from the picture's own pixels";
+  close(player, r);
+}
+
 // The whole road: the console front end makes a Linux puzzle with the
 // built player; the made program unpacks its puzzle program, runs it, and
 // removes what it unpacked once the puzzle closes. A PNG picture

@@ -7,6 +7,7 @@
 # player's pictures through GDI+).
 set(tx_player_portable_test_sources model_test.cpp session_test.cpp reader_test.cpp load_test.cpp
   maker_layout_test.cpp)
-# The Linux decoders (libjpeg, giflib, libpng) and the kept game's files
-# through POSIX calls: Linux only.
-set(tx_player_linux_test_sources decode_test.cpp decode_png_test.cpp progress_test.cpp)
+# The Linux decoders (libjpeg, giflib, libpng), the kept game's files
+# through POSIX calls, and the detail copy for zooming in (its tests write
+# JPEGs through libjpeg): Linux only.
+set(tx_player_linux_test_sources decode_test.cpp decode_png_test.cpp progress_test.cpp detail_test.cpp)

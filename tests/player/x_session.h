@@ -185,6 +185,7 @@ struct Report {
   bool help = false, edges = false, restored = false;
   double scale = 1, offsetX = 0, offsetY = 0;  // window = board * scale + offset
   int boardWidth = 0, boardHeight = 0;
+  int detailWidth = 0, detailHeight = 0;  // the picture's finer copy for zooming in; 0 x 0 until it is made
   std::vector<Piece> pieces;  // topmost first
   bool complete = false;      // the file was read whole
 
@@ -213,6 +214,7 @@ struct Report {
       else if (key == "restored") in >> r.restored;
       else if (key == "view") in >> r.scale >> r.offsetX >> r.offsetY;
       else if (key == "board") in >> r.boardWidth >> r.boardHeight;
+      else if (key == "detail") in >> r.detailWidth >> r.detailHeight;
       else if (key == "piece") {
         Piece p;
         in >> p.index >> p.x >> p.y >> p.homeX >> p.homeY >> p.w >> p.h >> p.placed >> p.group;

@@ -18,6 +18,9 @@ class SandboxFiles : public NativeFiles {
   std::string programFolder() override { return programFolder_; }
   std::string programFile() override { return programFile_; }
   std::string windowsDirectory() override { return windowsDirectory_; }
+  // No settings are kept unless a test names a folder for them.
+  std::string settingsFolder() override { return settingsFolder_; }
+  void keepSettingsIn(std::string folder) { settingsFolder_ = std::move(folder); }
 
   // From now on, the write with this number (counted from 1 over every
   // handle opened afterwards) and every later one write nothing.
@@ -33,6 +36,7 @@ class SandboxFiles : public NativeFiles {
   std::string programFolder_;
   std::string windowsDirectory_;
   std::string programFile_;
+  std::string settingsFolder_;
   int failFrom_ = 0;
   int writesSeen_ = 0;
   bool failClose_ = false;

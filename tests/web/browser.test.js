@@ -515,6 +515,9 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     await b.evaluate('new Promise(requestAnimationFrame)');
     assert.equal(await b.evaluate(`${player}.renderer.lifted`), group, 'the group is lifted');
     { const differ = await compare(); assert.ok(differ < 40, `while a group is dragged: ${differ} pixels differ`); }
+    // Dropped, it goes back into the scene, which is drawn anew only around it.
     await b.mouse('mouseReleased', from.x + 37, from.y + 23, 0);
+    await b.waitFor(`${player}.renderer.lifted < 0 && !${player}.renderer.job`);
+    { const differ = await compare(); assert.ok(differ < 40, `after the group is dropped: ${differ} pixels differ`); }
   });
 });

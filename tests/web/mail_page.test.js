@@ -103,11 +103,11 @@ test('the one-file page alone in a folder', { skip }, async (t) => {
     assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - Click to Begin');
     // The picture the player draws from, decoded by the browser, against the pixels written.
     const decoded = await b.evaluate(`(() => {
-      const img = ${player}.picture, c = document.createElement('canvas');
-      c.width = img.naturalWidth; c.height = img.naturalHeight;
+      const p = ${player}, img = p.picture, c = document.createElement('canvas');
+      c.width = p.board.width; c.height = p.board.height;
       const ctx = c.getContext('2d');
       ctx.drawImage(img, 0, 0);
-      return { w: c.width, h: c.height, src: img.src.slice(0, 22), data: Array.from(ctx.getImageData(0, 0, c.width, c.height).data) };
+      return { w: c.width, h: c.height, src: p.pictureAddress.slice(0, 22), data: Array.from(ctx.getImageData(0, 0, c.width, c.height).data) };
     })()`);
     assert.equal(decoded.src, 'data:image/bmp;base64,');
     assert.deepEqual([decoded.w, decoded.h], [W, H]);
@@ -168,7 +168,7 @@ test('the one-file page in firefox-esr', { skip: skip || (!Firefox.available() &
     await ff.navigate(url);
     await ff.waitFor(`window.Tessellix && ${player}.phase === 'preview'`);
     assert.equal(await ff.evaluate('document.compatMode'), 'CSS1Compat');
-    assert.equal(await ff.evaluate(`${player}.picture.src.slice(0, 22)`), 'data:image/bmp;base64,');
+    assert.equal(await ff.evaluate(`${player}.pictureAddress.slice(0, 22)`), 'data:image/bmp;base64,');
     const middles = await ff.evaluate(`${JSON.stringify([[W / 4, H / 4], [W * 3 / 4, H / 4], [W / 4, H * 3 / 4], [W * 3 / 4, H * 3 / 4]])}
       .map(([x, y]) => ${player}.probe().toPage(x, y))`);
     const shot = decodePng(await ff.screenshot());
@@ -205,7 +205,7 @@ test('a 24-megapixel photo over 15 MB travels scaled and still plays', { skip },
   t.after(() => b.close());
   await b.navigate(url);
   await b.waitFor(`${player}.phase === 'preview'`, 30000);
-  assert.deepEqual(await b.evaluate(`[${player}.picture.naturalWidth, ${player}.picture.naturalHeight]`), [3000, 2000]);
+  assert.deepEqual(await b.evaluate(`[${player}.board.width, ${player}.board.height]`), [3000, 2000]);
   const s = await state(b);
   await b.click(s.origin.x + 5, s.origin.y + 5);
   await b.waitFor(`${player}.phase === 'playing'`);

@@ -49,6 +49,33 @@ test('the cut tiles the board: neighbours share their edge, tab against blank, b
   }
 });
 
+test('a side drawn as its cubic curves goes through every point of its outline, clockwise', () => {
+  const bezier = (c, t) => {
+    const u = 1 - t, w = [u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t];
+    return { x: c.reduce((sum, q, i) => sum + w[i] * q.x, 0), y: c.reduce((sum, q, i) => sum + w[i] * q.y, 0) };
+  };
+  for (const [W, H, cols, rows] of [[641, 479, 7, 5], [1250, 1000, 50, 40], [40, 40, 4, 4]]) {
+    const cut = m.makeCut(W, H, cols, rows, 3n);
+    let curved = 0;
+    for (let p = 0; p < cut.count; ++p)
+      for (const side of ['top', 'right', 'bottom', 'left']) {
+        const points = cut.sidePoints(p, side), cubics = cut.sideCubics(p, side);
+        if (!cubics.length) {
+          assert.equal(points.length, 2, `piece ${p} ${side}: a side without curves is straight`);
+          continue;
+        }
+        ++curved;
+        const steps = (points.length - 1) / 3;
+        const drawn = cubics.flatMap((c) => Array.from({ length: steps }, (_, i) => bezier(c, i / steps)));
+        drawn.push(cubics[2][3]);
+        assert.equal(drawn.length, points.length);
+        drawn.forEach((q, i) => assert.ok(Math.hypot(q.x - points[i].x, q.y - points[i].y) < 1e-9,
+          `piece ${p} ${side}, point ${i}: ${JSON.stringify(q)} against ${JSON.stringify(points[i])}`));
+      }
+    assert.ok(curved > 0);
+  }
+});
+
 test('one seed gives one cut; another seed another', () => {
   const a = m.makeCut(400, 300, 4, 3, 5n), b = m.makeCut(400, 300, 4, 3, 5n), c = m.makeCut(400, 300, 4, 3, 6n);
   assert.deepEqual(a.outlines, b.outlines);

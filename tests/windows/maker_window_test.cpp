@@ -156,6 +156,28 @@ std::vector<std::pair<int, int>> backgroundPoints(const Tpfmain& form) {
   return points;
 }
 
+// The lines of the last report of that caption in the box report (the
+// text after the caption, up to its empty line), once there are `count`
+// of them; empty when they did not come within the limit.
+std::vector<std::string> lastReport(const std::string& reportFile, const std::string& caption, int count,
+                                    std::chrono::seconds limit = 30s) {
+  const auto deadline = Clock::now() + limit;
+  do {
+    std::istringstream lines(readText(reportFile));
+    std::vector<std::string> last;
+    int seen = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line != caption) continue;
+      ++seen;
+      last.clear();
+      while (std::getline(lines, line) && !line.empty()) last.push_back(line);
+    }
+    if (seen >= count) return last;
+    std::this_thread::sleep_for(100ms);
+  } while (Clock::now() < deadline);
+  return {};
+}
+
 TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
   start();
   const auto w = waitForWindow("Tessellix");
@@ -239,9 +261,194 @@ TEST_F(MakerWindowTest, BrowseOpensThePictureDialogOverTheWindowAndPutsTheChosen
   click(*w, model.main().absoluteRect(model.main().compilebutton));
   const auto box = waitForWindow("Picture Not Valid", 20s);
   ASSERT_TRUE(box) << readText(report);
-  EXPECT_EQ(readText(report), "Picture Not Valid\nFile: " + chosen + " is not a valid picture file.\n\n");
+  EXPECT_EQ(lastReport(report, "Picture Not Valid", 1),
+            std::vector<std::string>{"File: " + chosen + " is not a valid picture file."});
   press(*box, "Return");
   EXPECT_TRUE(gone("Picture Not Valid"));
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
+// The file dialogs' titles, as the system has them: the picture dialog's
+// own ("Open", it has none of its own) and Save To's. A picture chosen in a
+// folder makes the next run's picture dialog open in that folder.
+TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereAPictureWasChosen) {
+  // The prefix's settings folder, removed afterwards: Wine sets APPDATA itself.
+  const std::filesystem::path settings = tx::testing::wineTempFolder().parent_path() / "AppData/Roaming/Tessellix";
+  struct Removed {
+    std::filesystem::path folder;
+    ~Removed() { std::filesystem::remove_all(folder); }
+  } removed{settings};
+  std::filesystem::remove_all(settings);
+  std::filesystem::create_directories(dir.file("A"));
+  tx::testing::writeFile(dir.file("A/Cat.gif"), "GIF89a");
+  const std::string picture = winePath(dir.file("A/Cat.gif"));
+  model.main().optionbuttonClick();  // the options dialog as the program opens it
+  const options::Toptmenu& dialog = model.options();
+
+  start();
+  auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
+  auto shown = lastReport(report, "File dialog shown", 1);
+  ASSERT_EQ(shown.size(), 2u) << readText(report);
+  EXPECT_EQ(shown[0], "Open");
+  auto open = waitForWindow("Open", 30s);
+  ASSERT_TRUE(open) << "the X window's name is the dialog's title too";
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", picture}), 0);
+  press(*open, "Return");
+  EXPECT_EQ(lastReport(report, "File dialog closed", 1), std::vector<std::string>{picture});
+
+  click(*w, model.main().absoluteRect(model.main().control("optionbutton")));
+  const auto options = waitForWindow("Tessellix Options", 20s);
+  ASSERT_TRUE(options);
+  click(*options, dialog.absoluteRect(dialog.control("outputbrowse")));
+  shown = lastReport(report, "File dialog shown", 2);
+  ASSERT_EQ(shown.size(), 2u) << readText(report);
+  EXPECT_EQ(shown[0], "Finished Puzzle Path and Filename");
+  const auto saveTo = waitForWindow("Finished Puzzle Path and Filename", 30s);
+  ASSERT_TRUE(saveTo);
+  press(*saveTo, "Escape");
+  EXPECT_EQ(lastReport(report, "File dialog closed", 2), std::vector<std::string>{});
+  click(*options, dialog.absoluteRect(dialog.control("okbutton")));
+  EXPECT_TRUE(gone("Tessellix Options"));
+  press(*w, "Escape");
+  ASSERT_EQ(ended(), 0);
+  EXPECT_TRUE(std::filesystem::exists(settings / "settings"));
+
+  // The next run.
+  start();
+  w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
+  shown = lastReport(report, "File dialog shown", 3);
+  ASSERT_EQ(shown.size(), 2u) << readText(report);
+  EXPECT_EQ(shown[1], winePath(dir.file("A")));
+  open = waitForWindow("Open", 30s);
+  ASSERT_TRUE(open);
+  press(*open, "Escape");
+  EXPECT_TRUE(gone("Open"));
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
+// A 24-bit bitmap file whose left half is red and right half blue.
+std::string redBlueBitmap(int width, int height) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const auto le = [](std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string file = "BM";
+  le(file, 54 + rowBytes * height, 4);
+  le(file, 0, 4);
+  le(file, 54, 4);
+  le(file, 40, 4);
+  le(file, width, 4);
+  le(file, height, 4);
+  le(file, 1, 2);
+  le(file, 24, 2);
+  for (int i = 0; i < 6; ++i) le(file, 0, 4);
+  for (int y = 0; y < height; ++y) {
+    std::string row;
+    for (int x = 0; x < width; ++x) row += x < width / 2 ? std::string("\0\0\xFF", 3) : std::string("\xFF\0\0", 3);
+    row.resize(static_cast<std::size_t>(rowBytes), '\0');
+    file += row;
+  }
+  return file;
+}
+
+// The smallest rectangle around the pixels of one exact colour inside a
+// window, and how many there are.
+struct Found {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  long count = 0;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+Found pixelsOf(const Screenshot& shot, const ShownWindow& w, Color colour) {
+  Found f;
+  for (int y = w.y; y < w.y + w.height && y < shot.height; ++y)
+    for (int x = w.x; x < w.x + w.width && x < shot.width; ++x) {
+      const std::uint8_t* p = shot.pixel(x, y);
+      if (p[0] != colour.r || p[1] != colour.g || p[2] != colour.b) continue;
+      f.left = std::min(f.left, x);
+      f.right = std::max(f.right, x);
+      f.top = std::min(f.top, y);
+      f.bottom = std::max(f.bottom, y);
+      ++f.count;
+    }
+  return f;
+}
+
+// The pixels of the main window's strip that holds the step labels
+// ("Step 1" to "Step 7"), left of the controls they name.
+std::vector<std::uint8_t> stepLabels(const Screenshot& shot, const ShownWindow& w, const Tpfmain& form) {
+  const forms::Rect first = form.absoluteRect(form.control("Label6")), last = form.absoluteRect(form.control("Label14"));
+  std::vector<std::uint8_t> pixels;
+  for (int y = first.top; y < last.bottom(); ++y)
+    for (int x = first.left; x < form.absoluteRect(form.mainpicturebox).left; ++x) {
+      const std::uint8_t* p = shot.pixel(w.x + x, w.y + y);
+      pixels.insert(pixels.end(), p, p + 3);
+    }
+  return pixels;
+}
+
+// The picture dialog previews the file selected in its list beside the
+// list: a picture red on the left and blue on the right shows so, whole, in
+// proportion and larger than the picture itself. The step labels, which
+// the dialog covers, repaint as they were once it closes.
+TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
+  std::filesystem::create_directories(dir.file("pictures"));
+  tx::testing::writeFile(dir.file("pictures/Flag.bmp"), redBlueBitmap(40, 20));
+  start();
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w);
+  const Tpfmain& form = model.main();
+  const forms::Rect step1 = form.absoluteRect(form.control("Label6"));
+  // Painted: the background beside the window's first label, and its text.
+  const auto labelsBefore = stepLabels(painted([&](const Screenshot& shot) {
+    if (colourAt(shot, *w, 5, 5) != kBeige) return false;
+    for (int x = step1.left; x < step1.left + step1.width; ++x)
+      if (colourAt(shot, *w, x, step1.top + step1.height / 2) != kBeige) return true;
+    return false;
+  }), *w, form);
+  click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
+  const auto open = waitForWindow("Open", 30s);
+  ASSERT_TRUE(open);
+  // Into the folder, then the list, then its one file.
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", winePath(dir.file("pictures")) + "\\"}), 0);
+  press(*open, "Return");
+  press(*open, "shift+Tab");
+  press(*open, "Home");
+  press(*open, "space");
+  const Color red{255, 0, 0}, blue{0, 0, 255};
+  const Screenshot shot = painted([&](const Screenshot& shot) {
+    return pixelsOf(shot, *open, red).count > 400 && pixelsOf(shot, *open, blue).count > 400;
+  });
+  const Found left = pixelsOf(shot, *open, red), right = pixelsOf(shot, *open, blue);
+  ASSERT_GT(left.count, 400) << "no preview of the red half";
+  ASSERT_GT(right.count, 400) << "no preview of the blue half";
+  // Each half one solid block (edges blend), side by side, the picture's 2:1 whole.
+  EXPECT_GE(left.count, 0.9 * left.width() * left.height());
+  EXPECT_GE(right.count, 0.9 * right.width() * right.height());
+  // The halves blend over a few pixels where they meet.
+  EXPECT_NEAR(right.left, left.right + 1, 8) << "blue right beside red";
+  EXPECT_NEAR(left.top, right.top, 1);
+  EXPECT_NEAR(left.height(), right.height(), 1);
+  EXPECT_NEAR(left.width(), right.width(), 4);
+  EXPECT_NEAR(static_cast<double>(right.right - left.left + 1) / left.height(), 2.0, 0.15);
+  EXPECT_GT(left.height(), 20) << "fitted to the preview, larger than the picture";
+  // Beside the file list: right of the dialog's middle.
+  EXPECT_GT(left.left, open->x + open->width / 2);
+
+  EXPECT_NE(stepLabels(shot, *w, form), labelsBefore) << "the dialog covers the step labels";
+
+  press(*open, "Escape");
+  EXPECT_TRUE(gone("Open"));
+  const auto labelsAfter =
+      stepLabels(painted([&](const Screenshot& shot) { return stepLabels(shot, *w, form) == labelsBefore; }), *w, form);
+  EXPECT_TRUE(labelsAfter == labelsBefore) << "the step labels repainted otherwise than they were";
   press(*w, "Escape");
   EXPECT_EQ(ended(), 0);
 }

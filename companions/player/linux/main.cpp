@@ -142,6 +142,12 @@ int main(int argc, char** argv) {
   TestHooks hooks;
   PlayerWindow window(session, title, hooks, started);
   window.onMakeYourOwn = [&containerPath] { return makeYourOwn(containerPath); };
+  if (auto detail = detailSizeFor(puzzle, {session.cut().width(), session.cut().height()}))
+    window.refineWhenShown([path = puzzle.containerPath, member = puzzle.pictureMember,
+                            size = *detail](const std::atomic<bool>& stop) {
+      PuzzlePictureSource source(path, member, stop);
+      return decodeDetail(source, size);
+    });
   window.position(screenX + (screenWidth - window.w()) / 2, screenY + (screenHeight - window.h()) / 2);
   window.show();
 

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kSmallestWidth = 240;
 constexpr int kSmallestHeight = 180;
+// How often the window looks whether the detail copy is made.
+constexpr double kRefinePoll = 0.02;
 
 // This process's own figures for the benchmark: CPU time so far, and the
 // peak of its resident memory (VmHWM, which unlike the rusage figure does not
@@ -70,8 +72,10 @@ void PlayerWindow::resize(int x, int y, int width, int height) {
 }
 
 PlayerWindow::~PlayerWindow() {
+  stopRefining_ = true;
   Fl::remove_timeout(tickCallback, this);
   Fl::remove_timeout(paintedCallback, this);
+  Fl::remove_timeout(refineCallback, this);
 }
 
 void PlayerWindow::tickCallback(void* window) {
@@ -112,12 +116,49 @@ void PlayerWindow::firstShown() {
   auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_);
   afterEvent("shown after " + std::to_string(elapsed.count()) + " ms");
   hooks_.painted(session_, x(), y());
-  if (hooks_.benchFrames() > 0) {
+  if (hooks_.benchFrames() > 0)
     std::printf("start-up to window shown: %.1f ms (from the player's start), %.1f ms of CPU time; peak memory "
                 "%.1f MB\n",
                 elapsed.count(), cpuMilliseconds(), peakMegabytes());
+  // The detail copy is decoded while the user looks at the first frame; the
+  // window stays live meanwhile.
+  if (refiner_ && !hooks_.fittedOnly()) {
+    refining_ = std::async(std::launch::async, std::move(refiner_), std::cref(stopRefining_));
+    Fl::add_timeout(kRefinePoll, refineCallback, this);
+  } else if (hooks_.benchFrames() > 0) {
     Fl::add_timeout(0.05, benchCallback, this);
   }
+}
+
+void PlayerWindow::refineCallback(void* window) {
+  auto* self = static_cast<PlayerWindow*>(window);
+  if (self->refining_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    Fl::repeat_timeout(kRefinePoll, refineCallback, window);
+    return;
+  }
+  self->refined();
+}
+
+void PlayerWindow::refined() {
+  std::string note;
+  try {
+    DetailPicture detail = refining_.get();
+    const int width = detail.width(), height = detail.height();
+    const double megabytes = detail.bytes() / 1048576.0;
+    repaint(session_.refine(std::move(detail)));
+    Fl::flush();
+    XSync(fl_display, False);
+    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_);
+    note = "refined after " + std::to_string(elapsed.count()) + " ms";
+    if (hooks_.benchFrames() > 0)
+      std::printf("detail %d x %d (%.1f MB) in place: %.1f ms (from the player's start), %.1f ms of CPU time; "
+                  "peak memory %.1f MB\n",
+                  width, height, megabytes, elapsed.count(), cpuMilliseconds(), peakMegabytes());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "puzzle: the picture stays at the window's size: %s\n", e.what());
+  }
+  afterEvent(note);
+  if (hooks_.benchFrames() > 0) Fl::add_timeout(0.05, benchCallback, this);
 }
 
 // After every event: the address to open, the next tick, the test report.
@@ -212,6 +253,22 @@ void PlayerWindow::runBench() {
     }
   repaint({0, 0, session_.width(), session_.height()});
   dragAlongLoop(0);
+
+  // The whole window at the deepest zoom the detail copy serves: the cost
+  // of painting every piece from it (or from the sprites without one).
+  std::vector<double> zoomed;
+  for (int i = 0; i < 10; ++i) {
+    auto start = Clock::now();
+    repaint(session_.zoomTo(middle, i % 2 ? kDetailScale : kDetailScale / 1.25));
+    Fl::flush();
+    XSync(fl_display, False);
+    zoomed.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(zoomed.begin(), zoomed.end());
+  std::printf("whole window at %.2f and %.2f screen pixels a board pixel (%s): median %.3f ms, max %.3f ms\n",
+              kDetailScale / 1.25, kDetailScale,
+              session_.detail() ? "pieces from the detail copy" : "pieces from the board's sprites",
+              zoomed[zoomed.size() / 2], zoomed.back());
   std::printf("peak memory after dragging: %.1f MB\n", peakMegabytes());
   std::fflush(stdout);
   hide();

@@ -4,8 +4,10 @@
 // calls its tick when the session asks for one.
 #include <FL/Fl_Window.H>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "session.h"
@@ -29,6 +31,12 @@ class PlayerWindow : public Fl_Window {
   // for the test report.
   std::function<std::string()> onMakeYourOwn;
 
+  // Once the first frame shows, `make` runs on a thread of its own and the
+  // detail copy it makes goes to the session (see Session::refine). `stop`
+  // is set when the window goes: `make` should then end soon.
+  using Refiner = std::function<DetailPicture(const std::atomic<bool>& stop)>;
+  void refineWhenShown(Refiner make) { refiner_ = std::move(make); }
+
  private:
   void repaint(Rect area);
   void afterEvent(const std::string& note = {});
@@ -39,12 +47,17 @@ class PlayerWindow : public Fl_Window {
   static void benchCallback(void* window);
   static void tickCallback(void* window);
   static void paintedCallback(void* window);
+  static void refineCallback(void* window);
+  void refined();
 
   Session& session_;
   std::string title_;
   TestHooks& hooks_;
   std::chrono::steady_clock::time_point started_;
   bool shown_ = false;
+  Refiner refiner_;
+  std::atomic<bool> stopRefining_{false};
+  std::future<DetailPicture> refining_;  // after the flag: its end waits for the thread, which reads the flag
   long draws_ = 0;
 };
 

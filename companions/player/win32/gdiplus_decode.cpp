@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "formats/picture_header.h"
+#include "detail.h"
 #include "image.h"
 #include "reduce.h"
 #include "win32/wide.h"
@@ -141,7 +142,9 @@ class ComApartment {
   bool started_;
 };
 
-Image wicPicture(std::span<const std::uint8_t> bytes, Size box) {
+// Reads a JPEG or PNG through WIC a band of rows at a time; each row goes
+// to `sink` as RGB, transparent parts over white.
+void wicRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
   ComApartment com;
   IWICImagingFactory* factoryPointer = nullptr;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
@@ -170,20 +173,50 @@ Image wicPicture(std::span<const std::uint8_t> bytes, Size box) {
                                    WICBitmapPaletteTypeCustom)))
     cannotShow();
 
-  ReducedCanvas picture(static_cast<int>(width), static_cast<int>(height),
-                        reductionFactor(width, height, box), 0xFF);
+  sink.begin(static_cast<int>(width), static_cast<int>(height));
   const UINT stride = width * 4;
   std::vector<std::uint8_t> band(static_cast<std::size_t>(stride) * kBandRows);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (UINT top = 0; top < height; top += kBandRows) {
     const WICRect rows{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min<UINT>(kBandRows, height - top))};
     if (FAILED(converter->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
     for (INT y = 0; y < rows.Height; ++y) {
       const std::uint8_t* p = band.data() + static_cast<std::size_t>(y) * stride;
-      for (UINT x = 0; x < width; ++x, p += 4)  // blue, green, red, alpha
-        picture.add(x, top + y, overWhite(p[2], p[3]), overWhite(p[1], p[3]), overWhite(p[0], p[3]));
+      std::uint8_t* q = rgb.data();
+      for (UINT x = 0; x < width; ++x, p += 4, q += 3) {  // blue, green, red, alpha
+        q[0] = overWhite(p[2], p[3]);
+        q[1] = overWhite(p[1], p[3]);
+        q[2] = overWhite(p[0], p[3]);
+      }
+      sink.row(rgb.data());
     }
   }
-  return picture.finish();
+}
+
+// The rows summed into blocks as they come (see reduce.h).
+class ReducingSink : public RowSink {
+ public:
+  explicit ReducingSink(Size box) : box_(box) {}
+  void begin(int width, int height) override {
+    canvas_ = std::make_unique<ReducedCanvas>(width, height, reductionFactor(width, height, box_), 0xFF);
+    width_ = width;
+  }
+  void row(const std::uint8_t* rgb) override {
+    for (int x = 0; x < width_; ++x, rgb += 3) canvas_->add(x, y_, rgb[0], rgb[1], rgb[2]);
+    ++y_;
+  }
+  Image finish() { return canvas_ ? canvas_->finish() : Image(); }
+
+ private:
+  Size box_;
+  std::unique_ptr<ReducedCanvas> canvas_;
+  int width_ = 0, y_ = 0;
+};
+
+Image wicPicture(std::span<const std::uint8_t> bytes, Size box) {
+  ReducingSink sink(box);
+  wicRows(bytes, sink);
+  return sink.finish();
 }
 
 struct Playing {
@@ -232,16 +265,33 @@ Image metafilePicture(gp::Image& image, Size size) {
 
 }  // namespace
 
-Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
+namespace {
+
+// The header, checked before any decoder sees the picture.
+formats::PictureHeader checkedHeader(std::span<const std::uint8_t> bytes) {
   const std::optional<formats::PictureHeader> header = formats::readPictureHeader(bytes);
   if (!header) cannotShow();
   checkPictureSize(header->width, header->height);  // before GDI+ makes anything of that size
   if (!formats::jpegCoefficientsPlayable(header->coefficientBytes))
     throw DecodeError("the progressive picture is too large (" + std::to_string(header->width) + " x " +
                       std::to_string(header->height) + ")");
-  if (header->format == formats::PictureFormat::Jpeg || header->format == formats::PictureFormat::Png)
+  return *header;
+}
+
+}  // namespace
+
+bool decodeSystemRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
+  const formats::PictureHeader header = checkedHeader(bytes);
+  if (header.format != formats::PictureFormat::Jpeg && header.format != formats::PictureFormat::Png) return false;
+  wicRows(bytes, sink);
+  return true;
+}
+
+Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
+  const formats::PictureHeader header = checkedHeader(bytes);
+  if (header.format == formats::PictureFormat::Jpeg || header.format == formats::PictureFormat::Png)
     return wicPicture(bytes, box);
-  const bool metafile = isMetafile(header->format);
+  const bool metafile = isMetafile(header.format);
   SourcePicture source(bytes, metafile);
   if (!metafile) {
     gp::Bitmap* bitmap = source.bitmap();
@@ -250,8 +300,8 @@ Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
   }
   gp::Image* image = source.metafile();
   if (!image) cannotShow();
-  const Size size = box.empty() ? Size{static_cast<int>(header->width), static_cast<int>(header->height)}
-                                : fitInto(static_cast<int>(header->width), static_cast<int>(header->height), box.width,
+  const Size size = box.empty() ? Size{static_cast<int>(header.width), static_cast<int>(header.height)}
+                                : fitInto(static_cast<int>(header.width), static_cast<int>(header.height), box.width,
                                           box.height, false);
   return metafilePicture(*image, size);
 }

@@ -152,6 +152,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Made before the window, so it outlives every message the window handles.
   PuzzleSound sound(std::move(puzzle.sound), puzzle.settings.loopSound);
   PlayerWindow window(session, title, hooks, started, icon);
+  if (auto detail = detailSizeFor(puzzle, {session.cut().width(), session.cut().height()}))
+    window.refineWhenShown([path = puzzle.containerPath, member = puzzle.pictureMember,
+                            size = *detail](const std::atomic<bool>& stop) {
+      PuzzlePictureSource source(path, member, stop);
+      return decodeDetail(source, size);
+    });
   window.onOtherMessage = [&sound](UINT message, WPARAM wParam, LPARAM) { sound.onNotify(message, wParam); };
   window.onMakeYourOwn = [&containerPath, &window] { return makeYourOwn(containerPath, window.handle()); };
   sound.start(window.handle());

@@ -20,6 +20,9 @@ constexpr int kSmallestWidth = 240;
 constexpr int kSmallestHeight = 180;
 constexpr UINT_PTR kFirstShownTimer = 1;
 constexpr UINT_PTR kTickTimer = 2;
+// How often the window looks whether the detail copy is made, in milliseconds.
+constexpr UINT_PTR kRefineTimer = 3;
+constexpr UINT kRefinePollMs = 20;
 
 // The session's name for a key that is pressed or released without typing
 // a character (F1, and releases, which type nothing): kKeyF1, or the
@@ -64,7 +67,30 @@ PlayerWindow::PlayerWindow(Session& session, const std::wstring& title, TestHook
 }
 
 PlayerWindow::~PlayerWindow() {
+  stopRefining_ = true;
   if (window_) DestroyWindow(window_);
+}
+
+// The detail copy is decoded while the user looks at the first frame; the
+// window stays live meanwhile.
+void PlayerWindow::startRefining() {
+  if (!refiner_ || hooks_.fittedOnly()) return;
+  refining_ = std::async(std::launch::async, std::move(refiner_), std::cref(stopRefining_));
+  SetTimer(window_, kRefineTimer, kRefinePollMs, nullptr);
+}
+
+void PlayerWindow::refined() {
+  KillTimer(window_, kRefineTimer);
+  std::string note;
+  try {
+    repaint(session_.refine(refining_.get()));
+    note = "refined after " +
+           std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count()) +
+           " ms";
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "puzzle: the picture stays at the window's size: %s\n", e.what());
+  }
+  afterEvent(note);
 }
 
 int PlayerWindow::run(const RECT& workArea) {
@@ -167,6 +193,10 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         afterEvent();
         return 0;
       }
+      if (wParam == kRefineTimer) {
+        if (refining_.valid() && refining_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) refined();
+        return 0;
+      }
       if (wParam != kFirstShownTimer) break;
       KillTimer(window_, kFirstShownTimer);
       afterEvent("shown after " +
@@ -177,6 +207,7 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         ClientToScreen(window_, &origin);
         hooks_.painted(session_, origin.x, origin.y);
       }
+      startRefining();
       return 0;
     case WM_DESTROY:
       window_ = nullptr;

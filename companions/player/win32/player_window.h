@@ -5,9 +5,11 @@
 // to the screen with SetDIBitsToDevice.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,12 @@ class PlayerWindow {
   // for the test report.
   std::function<std::string()> onMakeYourOwn;
 
+  // Once the first frame shows, `make` runs on a thread of its own and the
+  // detail copy it makes goes to the session (see Session::refine). `stop`
+  // is set when the window goes: `make` should then end soon.
+  using Refiner = std::function<DetailPicture(const std::atomic<bool>& stop)>;
+  void refineWhenShown(Refiner make) { refiner_ = std::move(make); }
+
   // Shows the window centred in `workArea` and runs the message loop until
   // the window closes; returns the loop's exit code.
   int run(const RECT& workArea);
@@ -44,6 +52,8 @@ class PlayerWindow {
   void repaint(Rect area);
   void paint();
   void afterEvent(const std::string& note = {});
+  void startRefining();
+  void refined();
 
   Session& session_;
   TestHooks& hooks_;
@@ -52,6 +62,9 @@ class PlayerWindow {
   BITMAPINFO bitmapInfo_{};
   std::vector<std::uint32_t> pixels_;  // the frame as top-down 32-bit BGRX
   bool shown_ = false;
+  Refiner refiner_;
+  std::atomic<bool> stopRefining_{false};
+  std::future<DetailPicture> refining_;  // after the flag: its end waits for the thread, which reads the flag
 };
 
 }  // namespace tx::player::win32

@@ -59,7 +59,11 @@ class ClickableLabel : public Fl_Box {
     }
   }
   void draw() override {
-    Fl_Box::draw();
+    // From the box's left edge, as the system's static text draws it: FLTK's
+    // own drawing would set a left-aligned caption in by 3 pixels on each
+    // side, clipping captions such as "Step 1" that fit their design box.
+    draw_box();
+    draw_label(x(), y(), w(), h(), align());
     if (!link_ || !label()) return;
     fl_font(labelfont(), labelsize());
     fl_color(labelcolor());

@@ -41,7 +41,9 @@ NativeKind nativeKind(const Control& c) {
     case ControlKind::Button: return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
     // Radio buttons and check boxes change only through the form, which
     // the refresh then shows; their tab stops are set by the refresh too.
-    case ControlKind::Radio: return {L"BUTTON", BS_RADIOBUTTON, 0};
+    // A radio button tells when it gets the focus (BS_NOTIFY): an arrow key
+    // that moves to it then chooses it (see onCommand).
+    case ControlKind::Radio: return {L"BUTTON", BS_RADIOBUTTON | BS_NOTIFY, 0};
     case ControlKind::CheckBox: return {L"BUTTON", BS_CHECKBOX | WS_TABSTOP, 0};
     // A raised panel: drawn by the form (WM_DRAWITEM), under the controls it holds.
     case ControlKind::Panel: return {L"STATIC", SS_OWNERDRAW | WS_CLIPSIBLINGS, 0};
@@ -353,6 +355,12 @@ void FormWindow::onCommand(int id, int code) {
     if (code == EN_CHANGE) host_.runHandler([&] { c.setText(windowText(item->window)); });
     else if (code == EN_KILLFOCUS) host_.runHandler([this] { form_.focusLeft(); });
   } else if (code == (isLabel(c) ? STN_CLICKED : BN_CLICKED)) {
+    host_.runHandler([&] { form_.click(c.name); });
+  } else if (c.kind == ControlKind::Radio && code == BN_SETFOCUS && !c.checked && !(GetKeyState(VK_LBUTTON) & 0x8000)) {
+    // The arrow keys move the focus within a group of radio buttons, and
+    // the one they reach is chosen, as Windows' own radio buttons do when
+    // the keyboard gives them the focus (Wine's do not). A click chooses
+    // its button itself, on the mouse button's release.
     host_.runHandler([&] { form_.click(c.name); });
   }
 }
