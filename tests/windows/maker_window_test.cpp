@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "player/x_session.h"
 #include "support/app_fixture.h"
@@ -406,13 +407,17 @@ TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
   ASSERT_TRUE(w);
   const Tpfmain& form = model.main();
   const forms::Rect step1 = form.absoluteRect(form.control("Label6"));
-  // Painted: the background beside the window's first label, and its text.
-  const auto labelsBefore = stepLabels(painted([&](const Screenshot& shot) {
-    if (colourAt(shot, *w, 5, 5) != kBeige) return false;
+  // Painted: the background beside the window's first label and its text,
+  // and the strip the same in two shots in a row (the labels paint one by
+  // one, and a shot between two of them is not what the window shows).
+  std::vector<std::uint8_t> labelsBefore, previous;
+  painted([&](const Screenshot& shot) {
+    previous = std::exchange(labelsBefore, stepLabels(shot, *w, form));
+    if (colourAt(shot, *w, 5, 5) != kBeige || labelsBefore != previous) return false;
     for (int x = step1.left; x < step1.left + step1.width; ++x)
       if (colourAt(shot, *w, x, step1.top + step1.height / 2) != kBeige) return true;
     return false;
-  }), *w, form);
+  });
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   const auto open = waitForWindow("Open", 30s);
   ASSERT_TRUE(open);
