@@ -341,14 +341,24 @@ TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
     Spawned player = run(program);
     const Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
     ASSERT_GT(r.boardWidth, 8);
-    const Screenshot shot = takeScreenshot(x, dir.folder());
-    for (const auto& [fx, fy] : {std::pair{0.25, 0.5}, std::pair{0.75, 0.5}, std::pair{0.5, 0.25}, std::pair{0.3, 0.7}}) {
-      const int px = static_cast<int>(r.boardWidth * fx), py = static_cast<int>(r.boardHeight * fy);
-      const Color want = c.expected(px * 64 / r.boardWidth, py);
-      const auto [sx, sy] = onScreen(r, px + 0.5, py + 0.5);
-      const std::uint8_t* got = shot.pixel(sx, sy);
-      EXPECT_EQ((std::vector<int>{got[0], got[1], got[2]}), (std::vector<int>{want.r, want.g, want.b})) << px << "," << py;
+    // The X server may show the frame a moment after the report: the
+    // points are read again until they agree, for at most ten seconds.
+    std::vector<std::vector<int>> got, wanted;
+    for (int attempt = 0; attempt < 50 && (got.empty() || got != wanted); ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const Screenshot shot = takeScreenshot(x, dir.folder());
+      got.clear();
+      wanted.clear();
+      for (const auto& [fx, fy] : {std::pair{0.25, 0.5}, std::pair{0.75, 0.5}, std::pair{0.5, 0.25}, std::pair{0.3, 0.7}}) {
+        const int px = static_cast<int>(r.boardWidth * fx), py = static_cast<int>(r.boardHeight * fy);
+        const Color want = c.expected(px * 64 / r.boardWidth, py);
+        const auto [sx, sy] = onScreen(r, px + 0.5, py + 0.5);
+        const std::uint8_t* pixel = shot.pixel(sx, sy);
+        got.push_back({pixel[0], pixel[1], pixel[2]});
+        wanted.push_back({want.r, want.g, want.b});
+      }
     }
+    EXPECT_EQ(got, wanted) << "the colours at a quarter across, three quarters across, a quarter down, and (0.3, 0.7)";
     closeAndCheckTheFolderIsGone(r, player);
   }
 }
