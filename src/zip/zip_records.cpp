@@ -469,6 +469,15 @@ bool TEndCentral::FindEndRecord(BufferedStream& stream) {
     CentralDirOffset = get32(r + 16);
     ZipCommentLength = get16(r + 20);
     ZipCommentOffset = static_cast<std::int64_t>(size) - ZipCommentLength;
+    // A comment length that runs past the end of the file announces more
+    // than is there: the comment is what follows the record. Read from the
+    // end of the file instead, it would take in the record itself, and the
+    // copy of an end record inside the comment would end the next reading.
+    const std::uint64_t afterRecord = size - tailLength + i + kEndRecordFixedSize;
+    if (afterRecord + ZipCommentLength > size) {
+      ZipCommentLength = static_cast<std::uint16_t>(size - afterRecord);
+      ZipCommentOffset = static_cast<std::int64_t>(afterRecord);
+    }
     HadZip64 = Zip64Damaged = false;
     readZip64EndRecord(stream, size - tailLength + i);
     return true;

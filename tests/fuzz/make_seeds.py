@@ -287,6 +287,12 @@ def main(outdir):
     long_comment = bytearray(zip_archive(members[:1], comment=b"bb"))
     long_comment[-4:-2] = struct.pack("<H", 0x6200)
     write(outdir, "zip_update", "regressions", "comment-past-the-end", bytes(long_comment))
+    # A comment length shorter than the file but longer than what follows
+    # the end record: read back from the end of the file, the comment took
+    # in the record itself.
+    short_of_the_end = bytearray(zip_archive(members[:1]))
+    short_of_the_end[-2:] = struct.pack("<H", 40)
+    write(outdir, "zip_update", "regressions", "comment-overruns-the-record", bytes(short_of_the_end))
     # A damaged archive (no end record; an odd length asks for the directory
     # to be rebuilt) whose one local header claims, in its zip64 field, a
     # size that brings the walk back round to the header itself.

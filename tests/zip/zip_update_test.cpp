@@ -228,6 +228,33 @@ TEST_F(UpdateTest, CommentIsKeptThroughUpdates) {
   EXPECT_EQ(reading.members.size(), 5u);
 }
 
+// An end record whose comment length runs past the end of the file: the
+// comment is the bytes that follow the record. (Its length was taken back
+// from the end of the file, so the record itself went into the new
+// archive's comment, and that copy ended the next reading at the old
+// directory.)
+TEST_F(UpdateTest, ACommentLongerThanTheFileHoldsKeepsTheBytesThatAreThere) {
+  writeBaseArchive();
+  zip.SetZipName(archive());
+  zip.SetZipComment("ok");
+  zip.SetZipName(dir.file("elsewhere.zip"));
+  std::string damaged = readFile(archive());
+  ASSERT_EQ(damaged.substr(damaged.size() - 24, 4), "PK\x05\x06");
+  for (const std::uint16_t claimed : {std::uint16_t{40}, std::uint16_t{0x6200}}) {
+    SCOPED_TRACE(claimed);
+    damaged[damaged.size() - 4] = static_cast<char>(claimed & 0xFF);
+    damaged[damaged.size() - 3] = static_cast<char>(claimed >> 8);
+    tx::testing::writeFile(archive(), damaged);
+    zip.SetZipName(archive());
+    zip.FilesList = {make("d.txt", "delta")};
+    EXPECT_EQ(zip.Zip(), 1);
+    const auto reading = checkArchive(archive());
+    EXPECT_EQ(reading.comment, "ok");
+    EXPECT_EQ(reading.members.size(), 4u);
+    zip.SetZipName(dir.file("elsewhere.zip"));
+  }
+}
+
 // A file face whose delivery step fails: writes to the file that is
 // prepared next to the archive come up short, or the final rename fails.
 class FailingDelivery : public tx::platform::SandboxFiles {
