@@ -178,6 +178,70 @@ TEST_F(Win32FormWindows, TabVisitsTheFocusOrderAndArrowsMoveWithinThePanel) {
   EXPECT_EQ(columnsDown, "3");
 }
 
+// The child window of `parent` that shows `caption`, if any.
+HWND childWithText(HWND parent, const std::string& caption) {
+  struct Search {
+    std::string caption;
+    HWND found = nullptr;
+  } search{caption};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        if (textOf(child) != s.caption) return TRUE;
+        s.found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Every label of the main window shows its whole caption in the font this
+// face chose (the fonts that stand in for the design's are wider than it):
+// a one-line caption fits its window's width, and a wrapped one, broken
+// at that width, fits its height.
+TEST_F(Win32FormWindows, EveryLabelOfTheMainWindowShowsItsWholeCaption) {
+  auto& m = f.main();
+  std::vector<std::string> clipped, missing;
+  int measured = 0;
+  std::deque<Step> steps;
+  steps.push_back([&] {
+    if (!ui.mainWindow || !IsWindowVisible(ui.mainWindow)) return false;
+    for (const Control& c : m.controls()) {
+      if ((c.kind != ControlKind::Label && c.kind != ControlKind::Link) || !c.visible || c.caption.empty()) continue;
+      const HWND label = childWithText(ui.mainWindow, c.caption);
+      if (!label) {
+        missing.push_back(c.name);
+        continue;
+      }
+      RECT shown{};
+      GetClientRect(label, &shown);
+      const HDC dc = GetDC(label);
+      const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+      const std::wstring caption = wide::widen(c.caption);
+      RECT needed{0, 0, c.wordWrap ? shown.right : 0, 0};
+      DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &needed,
+                DT_CALCRECT | (c.wordWrap ? DT_WORDBREAK : DT_SINGLELINE));
+      SelectObject(dc, previous);
+      ReleaseDC(label, dc);
+      ++measured;
+      if (needed.right > shown.right || needed.bottom > shown.bottom)
+        clipped.push_back(c.name + " \"" + c.caption + "\" needs " + std::to_string(needed.right) + " x " +
+                          std::to_string(needed.bottom) + ", has " + std::to_string(shown.right) + " x " +
+                          std::to_string(shown.bottom));
+    }
+    closeForm(m, ui.mainWindow);
+    return true;
+  });
+  Script script(std::move(steps), [&] { closeForm(m, ui.mainWindow); });
+  host.runMain(m);
+  EXPECT_TRUE(script.finished()) << "the script timed out";
+
+  EXPECT_GE(measured, 10) << "the main window's labels were not found";
+  EXPECT_EQ(::testing::PrintToString(missing), "{}") << "labels without a window showing their caption";
+  EXPECT_EQ(::testing::PrintToString(clipped), "{}");
+}
+
 // A planted handler that fails: the program's error report shows its text,
 // the form goes on, and its window shows what the handler changed first.
 TEST_F(Win32FormWindows, AFailingHandlerIsReportedAndTheProgramGoesOn) {

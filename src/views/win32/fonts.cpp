@@ -46,23 +46,40 @@ std::wstring dialogFace() {
 
 }  // namespace
 
-FontSet::FontSet(const DpiScale& scale) : face_(faceInstalled(kDesignFace) ? kDesignFace : dialogFace()) {
+FontSet::FontSet(const DpiScale& scale)
+    : face_(faceInstalled(kDesignFace) ? kDesignFace : dialogFace()), scale_(scale) {
   for (int underlined = 0; underlined < 2; ++underlined)
-    for (int i = 0; i < kFonts; ++i) {
-      LOGFONTW design{};
-      design.lfHeight = scale.toScreen(kDesigns[i].height);
-      design.lfWeight = kDesigns[i].bold ? FW_BOLD : FW_NORMAL;
-      design.lfUnderline = underlined ? TRUE : FALSE;
-      design.lfCharSet = DEFAULT_CHARSET;
-      design.lfQuality = DEFAULT_QUALITY;
-      lstrcpynW(design.lfFaceName, face_.c_str(), LF_FACESIZE);
-      fonts_[underlined * kFonts + i] = CreateFontIndirectW(&design);
-    }
+    for (int i = 0; i < kFonts; ++i)
+      fonts_[underlined * kFonts + i] = make(scale.toScreen(kDesigns[i].height), kDesigns[i].bold, underlined != 0);
 }
 
 FontSet::~FontSet() {
   for (HFONT font : fonts_)
     if (font) DeleteObject(font);
+  for (const auto& [key, font] : shorter_)
+    if (font) DeleteObject(font);
+}
+
+HFONT FontSet::make(int height, bool bold, bool underlined) const {
+  LOGFONTW design{};
+  design.lfHeight = height;
+  design.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  design.lfUnderline = underlined ? TRUE : FALSE;
+  design.lfCharSet = DEFAULT_CHARSET;
+  design.lfQuality = DEFAULT_QUALITY;
+  lstrcpynW(design.lfFaceName, face_.c_str(), LF_FACESIZE);
+  return CreateFontIndirectW(&design);
+}
+
+HFONT FontSet::shorter(forms::Font font, int pixelsLess) const {
+  if (pixelsLess <= 0) return this->font(font);
+  const auto key = std::pair{static_cast<int>(font), pixelsLess};
+  if (const auto found = shorter_.find(key); found != shorter_.end()) return found->second;
+  const FontDesign& d = kDesigns[static_cast<int>(font)];
+  // Heights are negative: a shorter font is a larger number.
+  const HFONT made = make(scale_.toScreen(d.height) + pixelsLess, d.bold, false);
+  shorter_.emplace(key, made);
+  return made;
 }
 
 HFONT FontSet::font(forms::Font font, bool underlined) const {

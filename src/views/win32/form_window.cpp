@@ -196,7 +196,32 @@ forms::Rect FormWindow::shownRect(const Item& item) const {
   SelectObject(dc, previous);
   ReleaseDC(window_, dc);
   r.width = std::max(r.width, static_cast<int>(measured.right));
+  r.height = std::max(r.height, static_cast<int>(measured.bottom));
   return r;
+}
+
+// The height a caption takes in `font`, broken into lines at `width`.
+int FormWindow::wrappedHeight(HFONT font, const std::string& caption, int width) const {
+  const HDC dc = GetDC(window_);
+  const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+  RECT measured{0, 0, width, 0};
+  const std::wstring text = wide::widen(caption);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_WORDBREAK);
+  SelectObject(dc, previous);
+  ReleaseDC(window_, dc);
+  return static_cast<int>(measured.bottom);
+}
+
+// A wrapped caption keeps its box (what lies below it stays clear) and
+// takes the design's font, or the largest shorter one whose lines all fit.
+void FormWindow::fitWrappedCaption(Item& item) {
+  const Control& c = *item.control;
+  const forms::Rect r = host_.scale().toScreen(form_.absoluteRect(c));
+  constexpr int kMostPixelsLess = 3;
+  int pixelsLess = 0;
+  while (pixelsLess < kMostPixelsLess && wrappedHeight(host_.fonts().shorter(c.font, pixelsLess), c.caption, r.width) > r.height)
+    ++pixelsLess;
+  SendMessageW(item.window, WM_SETFONT, reinterpret_cast<WPARAM>(host_.fonts().shorter(c.font, pixelsLess)), TRUE);
 }
 
 void FormWindow::refreshItem(Item& item) {
@@ -205,6 +230,7 @@ void FormWindow::refreshItem(Item& item) {
     // Captions pass as they are: "&&" is one "&" to the native controls too.
     SetWindowTextW(item.window, wide::widen(c.caption).c_str());
     item.shownCaption = c.caption;
+    if (isLabel(c) && c.wordWrap) fitWrappedCaption(item);
   }
   if (c.kind != ControlKind::SpinEdit) {
     const forms::Rect r = shownRect(item);

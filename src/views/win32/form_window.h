@@ -55,6 +55,8 @@ class FormWindow {
   Item* itemFor(int id);
   void refreshItem(Item& item);
   forms::Rect shownRect(const Item& item) const;
+  int wrappedHeight(HFONT font, const std::string& caption, int width) const;
+  void fitWrappedCaption(Item& item);
   // The form's client size, on the screen.
   void setClientSize();
   void updateBrush();
