@@ -196,50 +196,84 @@ HWND childWithText(HWND parent, const std::string& caption) {
   return search.found;
 }
 
-// Every label of the main window shows its whole caption in the font this
-// face chose (the fonts that stand in for the design's are wider than it):
-// a one-line caption fits its window's width, and a wrapped one, broken
-// at that width, fits its height.
-TEST_F(Win32FormWindows, EveryLabelOfTheMainWindowShowsItsWholeCaption) {
+// The labels of `form`, shown in `window`, whose caption does not fit the
+// label's window in the font it was given: a one-line caption wider than
+// the window, or a wrapped one that, broken at the window's width, is
+// taller. Counts the labels measured; labels without a window showing
+// their caption go to `missing`.
+std::vector<std::string> clippedLabels(const forms::Form& form, HWND window, int& measured,
+                                       std::vector<std::string>& missing) {
+  std::vector<std::string> clipped;
+  for (const Control& c : form.controls()) {
+    if ((c.kind != ControlKind::Label && c.kind != ControlKind::Link) || !c.visible || c.caption.empty()) continue;
+    const HWND label = childWithText(window, c.caption);
+    if (!label) {
+      missing.push_back(c.name);
+      continue;
+    }
+    RECT shown{};
+    GetClientRect(label, &shown);
+    const HDC dc = GetDC(label);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    const std::wstring caption = wide::widen(c.caption);
+    RECT needed{0, 0, c.wordWrap ? shown.right : 0, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &needed,
+              DT_CALCRECT | (c.wordWrap ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    ++measured;
+    if (needed.right > shown.right || needed.bottom > shown.bottom)
+      clipped.push_back(c.name + " \"" + c.caption + "\" needs " + std::to_string(needed.right) + " x " +
+                        std::to_string(needed.bottom) + ", has " + std::to_string(shown.right) + " x " +
+                        std::to_string(shown.bottom));
+  }
+  return clipped;
+}
+
+// Every label of both windows shows its whole caption in the font this
+// face chose (the faces that stand in for the design's are wider than it).
+TEST_F(Win32FormWindows, EveryLabelOfBothWindowsShowsItsWholeCaption) {
   auto& m = f.main();
-  std::vector<std::string> clipped, missing;
-  int measured = 0;
+  auto& options = f.options();
+  std::vector<std::string> clippedMain, clippedOptions, missing;
+  int measuredMain = 0, measuredOptions = 0;
+  HWND optionsWindow = nullptr;
   std::deque<Step> steps;
   steps.push_back([&] {
     if (!ui.mainWindow || !IsWindowVisible(ui.mainWindow)) return false;
-    for (const Control& c : m.controls()) {
-      if ((c.kind != ControlKind::Label && c.kind != ControlKind::Link) || !c.visible || c.caption.empty()) continue;
-      const HWND label = childWithText(ui.mainWindow, c.caption);
-      if (!label) {
-        missing.push_back(c.name);
-        continue;
-      }
-      RECT shown{};
-      GetClientRect(label, &shown);
-      const HDC dc = GetDC(label);
-      const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
-      const std::wstring caption = wide::widen(c.caption);
-      RECT needed{0, 0, c.wordWrap ? shown.right : 0, 0};
-      DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &needed,
-                DT_CALCRECT | (c.wordWrap ? DT_WORDBREAK : DT_SINGLELINE));
-      SelectObject(dc, previous);
-      ReleaseDC(label, dc);
-      ++measured;
-      if (needed.right > shown.right || needed.bottom > shown.bottom)
-        clipped.push_back(c.name + " \"" + c.caption + "\" needs " + std::to_string(needed.right) + " x " +
-                          std::to_string(needed.bottom) + ", has " + std::to_string(shown.right) + " x " +
-                          std::to_string(shown.bottom));
-    }
+    clippedMain = clippedLabels(m, ui.mainWindow, measuredMain, missing);
+    // The Options button's click, as the button sends it: the dialog's
+    // modal loop then runs the next steps.
+    const HWND button = childWithText(ui.mainWindow, m.control("optionbutton").caption);
+    if (button)
+      PostMessageW(ui.mainWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    return true;
+  });
+  steps.push_back([&] {
+    optionsWindow = FindWindowW(nullptr, L"Tessellix Options");
+    if (!optionsWindow || !IsWindowVisible(optionsWindow)) return false;
+    clippedOptions = clippedLabels(options, optionsWindow, measuredOptions, missing);
+    closeForm(options, optionsWindow);
+    return true;
+  });
+  steps.push_back([&] {
+    if (IsWindow(optionsWindow) && IsWindowVisible(optionsWindow)) return false;
     closeForm(m, ui.mainWindow);
     return true;
   });
-  Script script(std::move(steps), [&] { closeForm(m, ui.mainWindow); });
+  Script script(std::move(steps), [&] {
+    if (optionsWindow) closeForm(options, optionsWindow);
+    closeForm(m, ui.mainWindow);
+  });
   host.runMain(m);
   EXPECT_TRUE(script.finished()) << "the script timed out";
 
-  EXPECT_GE(measured, 10) << "the main window's labels were not found";
+  EXPECT_GE(measuredMain, 10) << "the main window's labels were not found";
+  EXPECT_GE(measuredOptions, 5) << "the options dialog's labels were not found";
   EXPECT_EQ(::testing::PrintToString(missing), "{}") << "labels without a window showing their caption";
-  EXPECT_EQ(::testing::PrintToString(clipped), "{}");
+  EXPECT_EQ(::testing::PrintToString(clippedMain), "{}");
+  EXPECT_EQ(::testing::PrintToString(clippedOptions), "{}");
 }
 
 // A planted handler that fails: the program's error report shows its text,
