@@ -21,19 +21,14 @@
 
 #include "formats/picture_limits.h"
 #include "picture/decoders.h"
+#include "picture/jpeg_errors.h"
 
 namespace tx::picture {
 
 namespace {
 
-struct ErrorManager {
-  jpeg_error_mgr pub;  // first, so that libjpeg's pointer is also ours
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
 struct SourceManager {
-  jpeg_source_mgr pub;  // first, as above
+  jpeg_source_mgr pub;  // first, so that libjpeg's pointer is also ours
   FileSource* file;
   bool readFailed;
   bool endedEarly;  // the file ended before the header did
@@ -45,18 +40,10 @@ struct SourceManager {
 // contents stay valid across the long jump.
 struct JpegReader {
   jpeg_decompress_struct info{};
-  ErrorManager error{};
+  JpegErrors error{};
   SourceManager source{};
   ~JpegReader() { jpeg_destroy_decompress(&info); }
 };
-
-[[noreturn]] void exitWithError(j_common_ptr info) {
-  auto* error = reinterpret_cast<ErrorManager*>(info->err);
-  (*info->err->format_message)(info, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-void ignoreMessage(j_common_ptr) {}
 
 void initSource(j_decompress_ptr) {}
 
@@ -107,9 +94,7 @@ PictureSize readJpegHeader(FileSource& file) {
   require(file.size() > 0, "jpeg: an empty file");
 
   const auto reader = std::make_unique<JpegReader>();
-  reader->info.err = jpeg_std_error(&reader->error.pub);
-  reader->error.pub.error_exit = exitWithError;
-  reader->error.pub.output_message = ignoreMessage;
+  reader->info.err = reader->error.install();
   if (setjmp(reader->error.jump) != 0) {
     if (reader->source.readFailed) throw platform::FileError(reader->source.readError, "");
     throw BadPicture(std::string("jpeg: ") + reader->error.message);

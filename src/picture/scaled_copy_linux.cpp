@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "picture/decoders.h"
+#include "picture/jpeg_errors.h"
 #include "picture/picture.h"
 #include "picture/pixel_rows.h"
 #include "picture/scaled_copy.h"
@@ -24,34 +25,17 @@ namespace tx::picture {
 
 namespace {
 
-struct ErrorManager {
-  jpeg_error_mgr pub;  // first, so that libjpeg's pointer is also ours
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void exitWithError(j_common_ptr info) {
-  auto* error = reinterpret_cast<ErrorManager*>(info->err);
-  (*info->err->format_message)(info, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-void ignoreMessage(j_common_ptr) {}
-
 struct JpegCoder {
   jpeg_decompress_struct in{};
   jpeg_compress_struct out{};
-  ErrorManager error{};
+  JpegErrors error{};
   std::vector<std::uint8_t> file;
   std::vector<JSAMPLE> row;
   unsigned char* encoded = nullptr;
   unsigned long encodedSize = 0;
   bool inCreated = false, outCreated = false;
   JpegCoder() {
-    in.err = jpeg_std_error(&error.pub);
-    out.err = &error.pub;
-    error.pub.error_exit = exitWithError;
-    error.pub.output_message = ignoreMessage;
+    in.err = out.err = error.install();
   }
   ~JpegCoder() {
     if (inCreated) jpeg_destroy_decompress(&in);
