@@ -14,6 +14,7 @@
 #include "make/mail_page.h"
 #include "make/summaries.h"
 #include "make/web_companions.h"
+#include "player/jpeg_writer.h"
 #include "picture/scaled_copy.h"
 #include "support/bmp_writer.h"
 #include "support/png_writer.h"
@@ -163,32 +164,10 @@ TEST_F(MailPageFixture, FailuresLeaveNoFile) {
 
 // A JPEG of noise, which compresses badly: large for its pixels.
 std::string noisyJpeg(int width, int height) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr error{};
-  c.err = jpeg_std_error(&error);
-  jpeg_create_compress(&c);
-  unsigned char* bytes = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &bytes, &size);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 98, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
   std::uint32_t seed = 12345;
-  while (c.next_scanline < c.image_height) {
-    for (auto& v : row) v = static_cast<JSAMPLE>((seed = seed * 1664525 + 1013904223) >> 24);
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::string out(reinterpret_cast<const char*>(bytes), size);
-  std::free(bytes);
-  jpeg_destroy_compress(&c);
-  return out;
+  const auto noise = [&seed] { return static_cast<std::uint8_t>((seed = seed * 1664525 + 1013904223) >> 24); };
+  return player::testing::jpegOf(width, height, false,
+                                 [&](int, int) { return player::testing::Color{noise(), noise(), noise()}; }, 98);
 }
 
 TEST(ScaledCopy, DctScaleBringsTheLongestSideUnderTheLimit) {
