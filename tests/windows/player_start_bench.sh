@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The two puzzle programs side by side on a 24-megapixel photograph at
+# 50 x 40 pieces (figures, not a pass/fail test): the Linux puzzle, the
+# Windows puzzle under Wine, and two references under Wine: an empty Win32
+# window (what Wine itself costs before any puzzle work) and the same
+# window opened after reading the photograph's top row through WIC (what
+# the system's decoder costs: Wine's decodes the whole picture and holds
+# it), three rounds in turns. For
+# each: the first frame (from the start of the puzzle program to its
+# first paint on the screen), when the player process started (the stub's
+# unpacking, and under Wine Wine's own start), the player's own clock to
+# its first frame and to its refined frame, and the peak memory (VmHWM) of
+# the player's process.
+#   player_start_bench.sh PROGRAM_DIR WINEPREFIX TEST_JPEG_TOOL EMPTY_WINDOW_EXE
+set -euo pipefail
+program_dir="$1"; prefix="$2"; test_jpeg="$3"; empty_window="$4"
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
+  echo "the puzzle programs' start-up: not measured (no display)"
+  exit 0
+fi
+sandbox=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$sandbox"
+}
+trap cleanup EXIT
+export XDG_CACHE_HOME="$sandbox/cache" XDG_DATA_HOME="$sandbox/data" TMPDIR="$sandbox/tmp"
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+mkdir -p "$TMPDIR" "$sandbox/pics"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+"$test_jpeg" 6000 4000 24 85 "$sandbox/pics/Cat.jpg"
+for system in windows linux; do
+  "$program_dir/tessellix-cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --for "$system" \
+    --columns 50 --rows 40 --title "Bench Cat" --no-mail-page >/dev/null
+done
+echo "24 MP JPEG: $(stat -c %s "$sandbox/pics/Cat.jpg") bytes; Cat.exe $(stat -c %s "$sandbox/pics/Cat.exe") bytes," \
+  "Cat (Linux) $(stat -c %s "$sandbox/pics/Cat") bytes"
+kept_games="$(ls -d "$prefix"/drive_c/users/*/AppData/Local 2>/dev/null | head -n1)/Tessellix"
+
+now() { echo $(( $(date +%s%N) / 1000000 )); }
+# The process of this run whose command line names $1 (its environment
+# holds this run's report file, $2), or nothing: other programs of the
+# same name may run on the machine.
+process_named() {
+  local p
+  for p in $(pgrep -f -- "$1"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "TX_PLAYER_REPORT=$2" && { echo "$p"; return 0; }
+  done
+  return 0
+}
+peak_kb() { awk '/^VmHWM/ {print $2}' "/proc/$1/status" 2>/dev/null || true; }
+
+# run NAME PROCESS_NAME WINDOW_NAME COMMAND...: one run; sets the globals
+# first, begun, own_first, refined, peak (empty when not seen).
+run() {
+  local name="$1" process="$2" window="$3"
+  shift 3
+  local report="$sandbox/report.txt" start player="" kb
+  rm -f "$report" "$report.new"
+  rm -rf "$kept_games" "$XDG_DATA_HOME"  # a fresh game every run, none restored
+  first=""; begun=""; own_first=""; refined=""; peak=0
+  start=$(now)
+  TX_PLAYER_REPORT="$report" "$@" </dev/null >"$sandbox/$name.out" 2>&1 &
+  pid=$!
+  while [ $(( $(now) - start )) -lt 120000 ]; do
+    if [ -z "$player" ]; then
+      player=$(process_named "$process" "$report")
+      [ -n "$player" ] && begun=$(( $(now) - start ))
+    fi
+    if [ -n "$player" ]; then
+      kb=$(peak_kb "$player")
+      [ -n "$kb" ] && peak=$kb
+    fi
+    if [ -z "$first" ] && grep -q '^painted [1-9]' "$report" 2>/dev/null; then
+      first=$(( $(now) - start ))
+      own_first=$(sed -n 's/^note shown after \([0-9]*\).*/\1/p' "$report")
+      case $name in empty | wic) break ;; esac
+    fi
+    if grep -q '^note refined after' "$report" 2>/dev/null; then
+      refined=$(sed -n 's/^note refined after \([0-9]*\).*/\1/p' "$report")
+      kb=$(peak_kb "$player")
+      [ -n "$kb" ] && peak=$kb
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  [ -n "$player" ] && { kb=$(peak_kb "$player"); [ -n "$kb" ] && peak=$kb; }
+  xdotool search --name "$window" key Escape >/dev/null 2>&1 || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+  [ -n "$first" ] || { echo "$name: no first frame: $(cat "$sandbox/$name.out")" >&2; exit 1; }
+}
+
+# The Wine server stays up between runs, as it does on a desktop that ran
+# any Windows program; one run of the empty window starts it.
+wineserver -p 60 </dev/null >/dev/null 2>&1
+run warmup empty_window '^Empty Window$' wine "$empty_window"
+
+photo_for_wine=$(winepath -w "$sandbox/pics/Cat.jpg" 2>/dev/null)
+declare -A firsts begins owns refines peaks
+for round in 1 2 3; do
+  for name in linux windows empty wic; do
+    case $name in
+      linux) run linux puzzle.exe '^Bench Cat$' "$sandbox/pics/Cat" ;;
+      windows) run windows puzzle.exe '^Bench Cat$' wine "$sandbox/pics/Cat.exe" ;;
+      empty) run empty empty_window '^Empty Window$' wine "$empty_window" ;;
+      wic) run wic empty_window '^Empty Window$' wine "$empty_window" "$photo_for_wine" ;;
+    esac
+    printf '%-8s round %d: first frame %5d ms (player process from %s ms, its own clock to the frame %s ms),' \
+      "$name" "$round" "$first" "${begun:--}" "${own_first:--}"
+    printf ' refined frame %s ms, peak %d MB\n' "${refined:--}" $((peak / 1024))
+    firsts[$name]+="$first "; begins[$name]+="${begun:-0} "; owns[$name]+="${own_first:-0} "
+    refines[$name]+="${refined:-0} "; peaks[$name]+="$peak "
+  done
+done
+
+median() { printf '%s\n' $1 | sort -n | sed -n 2p; }
+echo
+echo "medians of three runs        Linux puzzle   Windows puzzle (Wine)   empty window (Wine)   WIC's top row + window (Wine)"
+printf 'first frame                  %6d ms      %6d ms               %6d ms             %6d ms\n' \
+  "$(median "${firsts[linux]}")" "$(median "${firsts[windows]}")" "$(median "${firsts[empty]}")" \
+  "$(median "${firsts[wic]}")"
+printf 'player process started       %6d ms      %6d ms               %6d ms             %6d ms\n' \
+  "$(median "${begins[linux]}")" "$(median "${begins[windows]}")" "$(median "${begins[empty]}")" \
+  "$(median "${begins[wic]}")"
+printf "player's own clock to frame  %6d ms      %6d ms                    -                     -\n" \
+  "$(median "${owns[linux]}")" "$(median "${owns[windows]}")"
+printf "refined frame (own clock)    %6d ms      %6d ms                    -                     -\n" \
+  "$(median "${refines[linux]}")" "$(median "${refines[windows]}")"
+printf 'peak memory of the process   %6d MB      %6d MB               %6d MB             %6d MB\n' \
+  $(( $(median "${peaks[linux]}") / 1024 )) $(( $(median "${peaks[windows]}") / 1024 )) \
+  $(( $(median "${peaks[empty]}") / 1024 )) $(( $(median "${peaks[wic]}") / 1024 ))
+linux_first=$(median "${firsts[linux]}"); windows_first=$(median "${firsts[windows]}")
+empty_first=$(median "${firsts[empty]}")
+wic_first=$(median "${firsts[wic]}")
+awk -v w="$windows_first" -v l="$linux_first" -v e="$empty_first" -v d="$wic_first" 'BEGIN {
+  printf "Windows first frame / Linux first frame: %.2f (goal 1.5 at most); the empty window alone / Linux: %.2f;", w / l, e / l
+  printf " WIC'"'"'s top row and the window / Linux: %.2f\n", d / l
+}'
+echo "peak memory goals: 60 MB Linux, 80 MB Windows under Wine"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
