@@ -2,11 +2,13 @@
 // window of the test's own X server: Cat.exe unpacks and starts the Windows
 // player, whose window carries the title and shows the picture pixel for
 // pixel; real drags solve it; after it closes, the extraction folder is
-// gone. Pictures of other kinds (a metafile, an icon) show through GDI+.
+// gone. Pictures of other kinds show in their colours: a JPEG read through
+// WIC, a metafile and an icon through GDI+.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "player/jpeg_writer.h"
 #include "player/puzzle_files.h"
 #include "player/x_session.h"
 #include "support/temp_dir.h"
@@ -323,15 +325,19 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
   x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
 }
 
-TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
+TEST_F(WindowsPlayerTest, JpegMetafileAndIconPicturesShowInTheirColours) {
   struct Case {
     const char* file;
     std::string bytes;
-    PixelFunction expected;  // at points well inside the picture
+    PixelFunction expected;  // at points well inside the picture, x in 64ths of its width
+    int tolerance;           // per channel: a JPEG's colours come back within a few steps
   };
+  // Red, green and blue bands (a blue or red swapped shows at once).
+  const auto bands = [](int x, int) { return x < 24 ? Color{220, 40, 40} : x < 40 ? Color{40, 200, 40} : Color{40, 40, 220}; };
   const Case cases[] = {
-      {"Red.emf", redRectangleEmf(), [](int, int) { return Color{255, 0, 0}; }},
-      {"Halves.ico", twoColourIcon(), [](int x, int) { return x < 32 ? Color{0, 0, 255} : Color{255, 255, 0}; }},
+      {"Red.emf", redRectangleEmf(), [](int, int) { return Color{255, 0, 0}; }, 0},
+      {"Halves.ico", twoColourIcon(), [](int x, int) { return x < 32 ? Color{0, 0, 255} : Color{255, 255, 0}; }, 0},
+      {"Bands.jpg", jpegOf(320, 240, false, [&](int x, int y) { return bands(x * 64 / 320, y); }, 95), bands, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -344,7 +350,13 @@ TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
     // The X server may show the frame a moment after the report: the
     // points are read again until they agree, for at most ten seconds.
     std::vector<std::vector<int>> got, wanted;
-    for (int attempt = 0; attempt < 50 && (got.empty() || got != wanted); ++attempt) {
+    const auto agree = [&] {
+      for (size_t i = 0; i < got.size(); ++i)
+        for (size_t k = 0; k < 3; ++k)
+          if (std::abs(got[i][k] - wanted[i][k]) > c.tolerance) return false;
+      return !got.empty();
+    };
+    for (int attempt = 0; attempt < 50 && !agree(); ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
       const Screenshot shot = takeScreenshot(x, dir.folder());
       got.clear();
@@ -358,7 +370,8 @@ TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
         wanted.push_back({want.r, want.g, want.b});
       }
     }
-    EXPECT_EQ(got, wanted) << "the colours at a quarter across, three quarters across, a quarter down, and (0.3, 0.7)";
+    EXPECT_TRUE(agree()) << "the colours at a quarter across, three quarters across, a quarter down, and (0.3, 0.7): "
+                         << ::testing::PrintToString(got) << " for " << ::testing::PrintToString(wanted);
     closeAndCheckTheFolderIsGone(r, player);
   }
 }

@@ -182,12 +182,18 @@ void wicRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
   WICPixelFormatGUID stored{};
   if (FAILED(frame->GetPixelFormat(&stored))) cannotShow();
   const bool opaque = isOpaque(stored);
-  IWICFormatConverter* converterPointer = nullptr;
-  if (FAILED(factory->CreateFormatConverter(&converterPointer))) cannotShow();
-  const Com<IWICFormatConverter> converter = held(converterPointer);
-  if (FAILED(converter->Initialize(frame.get(), opaque ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA,
-                                   WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
-    cannotShow();
+  // Rows already in that form are copied from the frame itself.
+  IWICBitmapSource* rowsFrom = frame.get();
+  Com<IWICFormatConverter> converter;
+  if (!IsEqualGUID(stored, GUID_WICPixelFormat24bppBGR)) {
+    IWICFormatConverter* converterPointer = nullptr;
+    if (FAILED(factory->CreateFormatConverter(&converterPointer))) cannotShow();
+    converter = held(converterPointer);
+    if (FAILED(converter->Initialize(frame.get(), opaque ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
+      cannotShow();
+    rowsFrom = converter.get();
+  }
 
   sink.begin(static_cast<int>(width), static_cast<int>(height));
   const UINT pixelBytes = opaque ? 3 : 4;
@@ -196,7 +202,7 @@ void wicRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (UINT top = 0; top < height; top += kBandRows) {
     const WICRect rows{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min<UINT>(kBandRows, height - top))};
-    if (FAILED(converter->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
+    if (FAILED(rowsFrom->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
     for (INT y = 0; y < rows.Height; ++y) {
       const std::uint8_t* p = band.data() + static_cast<std::size_t>(y) * stride;
       std::uint8_t* q = rgb.data();
