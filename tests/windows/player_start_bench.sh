@@ -22,6 +22,9 @@ sandbox=$(mktemp -d)
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  # The Wine server has taken this display's size: it must be gone before a
+  # test on a display of another size starts Wine again.
+  wineserver -k 2>/dev/null || true
   rm -rf "$sandbox"
 }
 trap cleanup EXIT
@@ -94,10 +97,12 @@ run() {
   [ -n "$first" ] || { echo "$name: no first frame: $(cat "$sandbox/$name.out")" >&2; exit 1; }
 }
 
-# The Wine server stays up between runs, as it does on a desktop that ran
-# any Windows program; one run of the empty window starts it.
-wineserver -p 60 </dev/null >/dev/null 2>&1
+# The Wine server stays up for the whole bench, so that every measured run
+# finds Wine started, as on a desktop that runs a Windows program already;
+# the first run of the empty window starts it, and says what that costs.
+wineserver -p </dev/null >/dev/null 2>&1
 run warmup empty_window '^Empty Window$' wine "$empty_window"
+echo "empty window with Wine not yet started: first frame $first ms (not counted below)"
 
 photo_for_wine=$(winepath -w "$sandbox/pics/Cat.jpg" 2>/dev/null)
 declare -A firsts begins owns refines peaks
