@@ -27,6 +27,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "formats/picture_header.h"
 #include "detail.h"
@@ -101,7 +102,8 @@ std::uint8_t overWhite(unsigned value, unsigned alpha) {
 Image rasterPicture(gp::Bitmap& bitmap, Size box) {
   const int width = static_cast<int>(bitmap.GetWidth()), height = static_cast<int>(bitmap.GetHeight());
   checkPictureSize(width, height);
-  ReducedCanvas picture(width, height, reductionFactor(width, height, box), 0xFF);
+  RowReducer picture(width, height, reductionFactor(width, height, box), 0xFF);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (int top = 0; top < height; top += kBandRows) {
     gp::Rect band(0, top, width, std::min(kBandRows, height - top));
     gp::BitmapData data;
@@ -109,8 +111,13 @@ Image rasterPicture(gp::Bitmap& bitmap, Size box) {
       throw DecodeError("the picture does not fit into memory");
     for (int y = 0; y < band.Height; ++y) {
       const auto* p = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
-      for (int x = 0; x < width; ++x, p += 4)  // blue, green, red, alpha
-        picture.add(x, top + y, overWhite(p[2], p[3]), overWhite(p[1], p[3]), overWhite(p[0], p[3]));
+      std::uint8_t* q = rgb.data();
+      for (int x = 0; x < width; ++x, p += 4, q += 3) {  // blue, green, red, alpha
+        q[0] = overWhite(p[2], p[3]);
+        q[1] = overWhite(p[1], p[3]);
+        q[2] = overWhite(p[0], p[3]);
+      }
+      picture.addRow(rgb.data());
     }
     bitmap.UnlockBits(&data);
   }
