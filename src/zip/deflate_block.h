@@ -99,8 +99,15 @@ class BlockCoder {
   unsigned tallyLiterals(std::span<const std::uint8_t> bytes, bool& asked) {
     const auto take = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), nextCheck_ - lastLit_));
     std::uint32_t* const to = buffers_->symbols + lastLit_;
-    for (unsigned k = 0; k < take; ++k) to[k] = kLiteralSymbol | bytes[k];
-    for (unsigned k = 0; k < take; ++k) ++literalFreq_[bytes[k]];
+    if (take < kShortRun) {
+      for (unsigned k = 0; k < take; ++k) {
+        to[k] = kLiteralSymbol | bytes[k];
+        ++literalFreq_[bytes[k]];
+      }
+    } else {
+      for (unsigned k = 0; k < take; ++k) to[k] = kLiteralSymbol | bytes[k];
+      for (unsigned k = 0; k < take; ++k) ++literalFreq_[bytes[k]];
+    }
     lastLit_ += take;
     asked = lastLit_ == nextCheck_;
     return take;
@@ -135,6 +142,9 @@ class BlockCoder {
 
  private:
   static constexpr unsigned kCheckEvery = 0x1000;
+  // Runs of literals shorter than this are copied and counted in one
+  // plain loop; longer ones in two, the copy in vector registers.
+  static constexpr unsigned kShortRun = 16;
   using LiteralCounts = std::array<std::uint32_t, kLCodes + 2>;
   using DistanceCounts = std::array<std::uint32_t, kDCodes>;
   void startBlock();
