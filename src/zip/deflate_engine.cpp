@@ -159,7 +159,7 @@ struct DeflateEngine::Compressor {
     finish();
   }
   static constexpr unsigned kFastSkipShift = 4;  // every 16 misses in a row, one more byte per probe
-  static constexpr unsigned kFastMaxStep = 8;
+  static constexpr unsigned kFastMaxStep = 16;
 
   // Enters the positions inside the match at strstart into the table: its
   // first two and last two, which are all of them in a match of four or
