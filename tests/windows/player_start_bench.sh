@@ -5,12 +5,11 @@
 # window (what Wine itself costs before any puzzle work) and the same
 # window opened after reading the photograph's top row through WIC (what
 # the system's decoder costs: Wine's decodes the whole picture and holds
-# it), three rounds in turns. For
-# each: the first frame (from the start of the puzzle program to its
-# first paint on the screen), when the player process started (the stub's
-# unpacking, and under Wine Wine's own start), the player's own clock to
-# its first frame and to its refined frame, and the peak memory (VmHWM) of
-# the player's process.
+# it), three rounds in turns. For each: the first frame (from the start of
+# the puzzle program to its first paint on the screen), when the player
+# process started (the stub's unpacking, and under Wine Wine's own start),
+# the player's own clock to its first frame and to its refined frame, and
+# the peak memory (VmHWM) of the player's process.
 #   player_start_bench.sh PROGRAM_DIR WINEPREFIX TEST_JPEG_TOOL EMPTY_WINDOW_EXE
 set -euo pipefail
 program_dir="$1"; prefix="$2"; test_jpeg="$3"; empty_window="$4"
