@@ -27,14 +27,18 @@ cleanup() {
   rm -rf "$sandbox"
 }
 trap cleanup EXIT
-export XDG_CACHE_HOME="$sandbox/cache" XDG_DATA_HOME="$sandbox/data" TMPDIR="$sandbox/tmp"
+# The Linux programs unpack into the sandbox; Wine keeps its usual temporary
+# folder, where its server for the prefix is found (a second server on the
+# same prefix must not start).
+export XDG_CACHE_HOME="$sandbox/cache" XDG_DATA_HOME="$sandbox/data"
 export WINEPREFIX="$prefix" WINEDEBUG=-all
-mkdir -p "$TMPDIR" "$sandbox/pics"
+linux_temp="$sandbox/tmp"
+mkdir -p "$linux_temp" "$sandbox/pics"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 "$test_jpeg" 6000 4000 24 85 "$sandbox/pics/Cat.jpg"
 for system in windows linux; do
-  "$program_dir/tessellix-cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --for "$system" \
+  TMPDIR="$linux_temp" "$program_dir/tessellix-cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --for "$system" \
     --columns 50 --rows 40 --title "Bench Cat" --no-mail-page >/dev/null
 done
 echo "24 MP JPEG: $(stat -c %s "$sandbox/pics/Cat.jpg") bytes; Cat.exe $(stat -c %s "$sandbox/pics/Cat.exe") bytes," \
@@ -108,7 +112,7 @@ declare -A firsts begins owns refines peaks
 for round in 1 2 3; do
   for name in linux windows empty wic; do
     case $name in
-      linux) run linux puzzle.exe '^Bench Cat$' "$sandbox/pics/Cat" ;;
+      linux) run linux puzzle.exe '^Bench Cat$' env TMPDIR="$linux_temp" "$sandbox/pics/Cat" ;;
       windows) run windows puzzle.exe '^Bench Cat$' wine "$sandbox/pics/Cat.exe" ;;
       empty) run empty empty_window '^Empty Window$' wine "$empty_window" ;;
       wic) run wic empty_window '^Empty Window$' wine "$empty_window" "$photo_for_wine" ;;
