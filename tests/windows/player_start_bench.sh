@@ -45,7 +45,12 @@ echo "24 MP JPEG: $(stat -c %s "$sandbox/pics/Cat.jpg") bytes; Cat.exe $(stat -c
   "Cat (Linux) $(stat -c %s "$sandbox/pics/Cat") bytes"
 kept_games="$(ls -d "$prefix"/drive_c/users/*/AppData/Local 2>/dev/null | head -n1)/Tessellix"
 
-now() { echo $(( $(date +%s%N) / 1000000 )); }
+# The watch below forks nothing once the player is found (the clock, the
+# report and the peak are read by the shell itself), so that it takes as
+# little as it can from the programs it times on a machine of two cores.
+now_ms() { local t=${EPOCHREALTIME/./}; ms=$(( t / 1000 )); }
+exec {sleeper}<> <(:)
+pause() { read -rt 0.01 -u "$sleeper" || true; }
 # The process of this run whose command line names $1 (its environment
 # holds this run's report file, $2), or nothing: other programs of the
 # same name may run on the machine.
@@ -56,44 +61,59 @@ process_named() {
   done
   return 0
 }
-peak_kb() { awk '/^VmHWM/ {print $2}' "/proc/$1/status" 2>/dev/null || true; }
+# The peak memory of process $1 so far, in kB, into `peak` (kept when the
+# process is gone).
+read_peak() {
+  local key value rest
+  while read -r key value rest; do
+    [ "$key" = VmHWM: ] && { peak=$value; return; }
+  done 2>/dev/null <"/proc/$1/status" || true
+}
+# What the report says now, into `painted`, `own_first` and `refined`.
+read_report() {
+  local line
+  painted=""
+  [ -f "$1" ] || return 0
+  while read -r line; do
+    case $line in
+      "painted "[1-9]*) painted=1 ;;
+      "note shown after "*) own_first=${line#note shown after }; own_first=${own_first%%.*} ;;
+      "note refined after "*) refined=${line#note refined after }; refined=${refined%%.*} ;;
+    esac
+  done 2>/dev/null <"$1" || true
+}
 
 # run NAME PROCESS_NAME WINDOW_NAME COMMAND...: one run; sets the globals
 # first, begun, own_first, refined, peak (empty when not seen).
 run() {
   local name="$1" process="$2" window="$3"
   shift 3
-  local report="$sandbox/report.txt" start player="" kb
+  local report="$sandbox/report.txt" start player="" painted
   rm -f "$report" "$report.new"
   rm -rf "$kept_games" "$XDG_DATA_HOME"  # a fresh game every run, none restored
   first=""; begun=""; own_first=""; refined=""; peak=0
-  start=$(now)
+  now_ms; start=$ms
   TX_PLAYER_REPORT="$report" "$@" </dev/null >"$sandbox/$name.out" 2>&1 &
   pid=$!
-  while [ $(( $(now) - start )) -lt 120000 ]; do
+  while now_ms; [ $(( ms - start )) -lt 120000 ]; do
     if [ -z "$player" ]; then
       player=$(process_named "$process" "$report")
-      [ -n "$player" ] && begun=$(( $(now) - start ))
+      [ -n "$player" ] && begun=$(( ms - start ))
     fi
-    if [ -n "$player" ]; then
-      kb=$(peak_kb "$player")
-      [ -n "$kb" ] && peak=$kb
-    fi
-    if [ -z "$first" ] && grep -q '^painted [1-9]' "$report" 2>/dev/null; then
-      first=$(( $(now) - start ))
-      own_first=$(sed -n 's/^note shown after \([0-9]*\).*/\1/p' "$report")
+    [ -n "$player" ] && read_peak "$player"
+    read_report "$report"
+    if [ -z "$first" ] && [ -n "$painted" ]; then
+      now_ms; first=$(( ms - start ))
       case $name in empty | wic) break ;; esac
     fi
-    if grep -q '^note refined after' "$report" 2>/dev/null; then
-      refined=$(sed -n 's/^note refined after \([0-9]*\).*/\1/p' "$report")
-      kb=$(peak_kb "$player")
-      [ -n "$kb" ] && peak=$kb
+    if [ -n "$refined" ]; then
+      read_peak "$player"
       break
     fi
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
+    pause
   done
-  [ -n "$player" ] && { kb=$(peak_kb "$player"); [ -n "$kb" ] && peak=$kb; }
+  [ -n "$player" ] && read_peak "$player"
   xdotool search --name "$window" key Escape >/dev/null 2>&1 || true
   wait "$pid" 2>/dev/null || true
   pid=""
