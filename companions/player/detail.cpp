@@ -160,6 +160,32 @@ std::size_t BytesSource::read(std::int64_t offset, std::span<std::uint8_t> into)
   return count;
 }
 
+std::vector<std::uint8_t> readAll(PictureSource& source) {
+  if (source.size() < 0 || source.size() > formats::kMaxMemberBytes)
+    throw DecodeError("the picture cannot be read: it is larger than a picture may be");
+  std::vector<std::uint8_t> bytes(static_cast<size_t>(source.size()));
+  if (source.read(0, bytes) != bytes.size()) throw DecodeError("the picture cannot be read: it is shorter");
+  return bytes;
+}
+
+std::optional<formats::PictureHeader> readHeader(PictureSource& source) {
+  // Enough for the headers of every kind, and for the markers that come
+  // before a JPEG's frame header unless it carries a large thumbnail.
+  constexpr std::int64_t kFirstBytes = 64 * 1024;
+  std::vector<std::uint8_t> first(static_cast<size_t>(std::clamp<std::int64_t>(source.size(), 0, kFirstBytes)));
+  first.resize(source.read(0, first));
+  if (auto header = formats::readPictureHeader(first)) return header;
+  if (source.size() <= static_cast<std::int64_t>(first.size())) return std::nullopt;
+  return formats::readPictureHeader(readAll(source));
+}
+
+Image decodePicture(PictureSource& source, Size box) {
+#ifdef _WIN32
+  if (std::optional<Image> picture = decodeSystemPicture(source, box)) return std::move(*picture);
+#endif
+  return decodePicture(readAll(source), box);
+}
+
 namespace {
 
 // Other decoders make the whole picture first: it is decoded no larger than
@@ -189,14 +215,10 @@ DetailPicture decodeDetail(PictureSource& source, Size target) {
     decodeJpegRows(source, target, builder);
     return builder.finish();
   }
-#endif
-  if (source.size() < 0 || static_cast<std::uint64_t>(source.size()) > SIZE_MAX / 2)
-    throw DecodeError("the picture cannot be read again");
-  std::vector<std::uint8_t> bytes(static_cast<size_t>(source.size()));
-  if (source.read(0, bytes) != bytes.size()) throw DecodeError("the picture cannot be read again: it is shorter");
-#ifdef _WIN32
-  // WIC hands out rows of JPEG and PNG; they are shrunk as they come, and
-  // the decode ends at the next row once the source is stopped.
+#else
+  // WIC reads JPEG and PNG from the source itself and hands out rows; they
+  // are shrunk as they come, and the decode ends at the next row once the
+  // source is stopped.
   class StoppingBuilder : public DetailBuilder {
    public:
     StoppingBuilder(Size target, const PictureSource& source) : DetailBuilder(target), source_(source) {}
@@ -209,9 +231,9 @@ DetailPicture decodeDetail(PictureSource& source, Size target) {
     const PictureSource& source_;
   };
   StoppingBuilder builder(target, source);
-  if (decodeSystemRows(bytes, builder)) return builder.finish();
+  if (decodeSystemRows(source, builder)) return builder.finish();
 #endif
-  return decodeDetailWhole(bytes, target);
+  return decodeDetailWhole(readAll(source), target);
 }
 
 DetailPicture decodeDetail(std::span<const std::uint8_t> bytes, Size target) {

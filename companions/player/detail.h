@@ -22,6 +22,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/picture_header.h"
 #include "image.h"
 
 namespace tx::player {
@@ -131,6 +132,19 @@ class BytesSource : public PictureSource {
   std::span<const std::uint8_t> bytes_;
 };
 
+// All of the source's bytes; throws DecodeError when there are fewer than
+// it says, or more than a picture may have.
+std::vector<std::uint8_t> readAll(PictureSource& source);
+
+// The picture's header, read from the source's first bytes (or all of them
+// when the header lies further on); nullopt as readPictureHeader.
+std::optional<formats::PictureHeader> readHeader(PictureSource& source);
+
+// Decodes the picture as decodePicture does, reading its bytes from
+// `source`: where the system's decoder reads them itself (Windows: JPEG and
+// PNG through WIC) they are never held whole beside its decoded picture.
+Image decodePicture(PictureSource& source, Size box = {});
+
 // The size of the detail copy for a picture of `stored` size shown on a
 // board of `board` size: kDetailScale times the board, never more than the
 // picture; nullopt when that adds nothing to the board.
@@ -154,8 +168,12 @@ DetailPicture detailOf(const Image& picture, Size target, Chroma chroma = Chroma
 void decodeJpegRows(std::span<const std::uint8_t> bytes, Size box, RowSink& sink);
 // The same, reading the bytes from `source` as libjpeg asks for them.
 void decodeJpegRows(PictureSource& source, Size box, RowSink& sink);
-// The Windows decoder's rows of a JPEG or PNG, through WIC, at full size;
-// false (and nothing decoded) for the other kinds. Throws DecodeError.
-bool decodeSystemRows(std::span<const std::uint8_t> bytes, RowSink& sink);
+// The Windows decoder's rows of a JPEG or PNG, through WIC, at full size,
+// WIC reading the bytes from `source` itself; false (and nothing decoded)
+// for the other kinds. Throws DecodeError, or what the source throws.
+bool decodeSystemRows(PictureSource& source, RowSink& sink);
+// The same picture reduced for `box` (see decodePicture); nullopt for the
+// other kinds.
+std::optional<Image> decodeSystemPicture(PictureSource& source, Size box);
 
 }  // namespace tx::player

@@ -28,6 +28,18 @@ std::optional<Image> optionalPicture(const Container& container, const std::stri
   }
 }
 
+// FNV-1a of the source's bytes after `hash`, read a part at a time.
+std::uint64_t fnv1aOf(PictureSource& source, std::uint64_t hash) {
+  std::vector<std::uint8_t> part(std::size_t{1} << 20);
+  for (std::int64_t at = 0; at < source.size();) {
+    const std::size_t got = source.read(at, part);
+    if (got == 0) break;  // cannot happen: the container throws on a short read
+    hash = fnv1a(std::string_view(reinterpret_cast<const char*>(part.data()), got), hash);
+    at += static_cast<std::int64_t>(got);
+  }
+  return hash;
+}
+
 }  // namespace
 
 LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
@@ -47,19 +59,21 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
 
     const Member* pictureMember = findMemberByFileName(members, s.picture);
     if (!pictureMember) throw PuzzleError(Kind::MissingPicture, "the picture \"" + s.picture + "\" is not in the puzzle");
-    std::vector<std::uint8_t> pictureBytes = container.read(*pictureMember);
+    // The picture is read from the file as it is needed, never held whole
+    // beside its decoded pixels (see decodePicture).
+    const std::atomic<bool> readOn{false};
+    PuzzlePictureSource picture(containerPath, *pictureMember, readOn);
+    puzzle.progressKey = fnv1aOf(picture, fnv1a(page));
+    if (auto header = readHeader(picture))
+      if (formats::headerPlayable(*header))
+        puzzle.pictureSize = {static_cast<int>(header->width), static_cast<int>(header->height)};
     try {
-      puzzle.picture = decodePicture(pictureBytes, box);
+      puzzle.picture = decodePicture(picture, box);
     } catch (const DecodeError& e) {
       throw PuzzleError(Kind::BadPicture, "the picture \"" + s.picture + "\" cannot be shown: " + e.what());
     }
     puzzle.seed = formats::fnv1a64(
         formats::cutSeedText(s.picture, s.columns, s.rows, s.appletWidth, s.appletHeight));
-    puzzle.progressKey =
-        fnv1a(std::string_view(reinterpret_cast<const char*>(pictureBytes.data()), pictureBytes.size()), fnv1a(page));
-    if (auto header = formats::readPictureHeader(pictureBytes))
-      if (formats::headerPlayable(*header))
-        puzzle.pictureSize = {static_cast<int>(header->width), static_cast<int>(header->height)};
     puzzle.containerPath = containerPath;
     puzzle.pictureMember = *pictureMember;
 

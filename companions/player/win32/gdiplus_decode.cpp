@@ -23,10 +23,14 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "formats/picture_header.h"
@@ -160,26 +164,126 @@ bool isOpaque(const WICPixelFormatGUID& format) {
                      [&](const WICPixelFormatGUID& opaque) { return IsEqualGUID(opaque, format); });
 }
 
+// A picture's bytes as a stream that WIC reads itself, a part at a time,
+// so that no copy of them is held beside what WIC decodes. What the source
+// throws is kept (it must not pass through WIC) and thrown once WIC has
+// failed. The stream lets go of the source when detached, in case WIC
+// keeps it longer than the decode.
+class SourceStream final : public IStream {
+ public:
+  explicit SourceStream(PictureSource& source) : source_(&source) {}
+
+  void detach() { source_ = nullptr; }
+  // Throws what the source threw, if it did.
+  void rethrowFailure() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ISequentialStream) || IsEqualIID(id, IID_IStream)) {
+      *object = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE Read(void* into, ULONG count, ULONG* read) override {
+    std::size_t got = 0;
+    if (source_ && !failure_) {
+      try {
+        got = source_->read(position_, std::span(static_cast<std::uint8_t*>(into), count));
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+    if (read) *read = static_cast<ULONG>(got);
+    if (failure_) return STG_E_READFAULT;
+    position_ += static_cast<std::int64_t>(got);
+    return got == count ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
+    const std::int64_t from = origin == STREAM_SEEK_SET ? 0
+                              : origin == STREAM_SEEK_CUR ? position_
+                              : origin == STREAM_SEEK_END ? size()
+                                                          : -1;
+    if (from < 0) return STG_E_INVALIDFUNCTION;
+    const std::int64_t to = from + move.QuadPart;
+    if (to < 0) return STG_E_INVALIDFUNCTION;
+    position_ = to;
+    if (newPosition) newPosition->QuadPart = static_cast<ULONGLONG>(to);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+    if (!stat) return STG_E_INVALIDPOINTER;
+    *stat = STATSTG{};
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = static_cast<ULONGLONG>(size());
+    stat->grfMode = STGM_READ;
+    return S_OK;
+  }
+  // Read only, and never shared.
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  ~SourceStream() = default;
+  std::int64_t size() const { return source_ ? source_->size() : 0; }
+
+  PictureSource* source_;
+  std::int64_t position_ = 0;
+  std::exception_ptr failure_;
+  std::atomic<ULONG> references_{1};
+};
+
 // Reads a JPEG or PNG through WIC a band of rows at a time; each row goes
 // to `sink` as RGB, transparent parts over white.
-void wicRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
+void wicRows(PictureSource& source, RowSink& sink) {
   ComApartment com;
   IWICImagingFactory* factoryPointer = nullptr;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(&factoryPointer))))
     throw DecodeError("the system's picture decoders cannot start");
   const Com<IWICImagingFactory> factory = held(factoryPointer);
-  IWICStream* streamPointer = nullptr;
-  if (FAILED(factory->CreateStream(&streamPointer))) cannotShow();
-  const Com<IWICStream> stream = held(streamPointer);
-  if (FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
+  // Made first, so that it goes last, after everything that reads it.
+  struct Detaching {
+    void operator()(SourceStream* stream) const {
+      stream->detach();
+      stream->Release();
+    }
+  };
+  const std::unique_ptr<SourceStream, Detaching> stream(new SourceStream(source));
+  // WIC failed: because the source did, or because the bytes are no picture.
+  auto cannotRead = [&stream]() {
+    stream->rethrowFailure();
     cannotShow();
+  };
   IWICBitmapDecoder* decoderPointer = nullptr;
   if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoderPointer)))
-    cannotShow();
+    cannotRead();
   const Com<IWICBitmapDecoder> decoder = held(decoderPointer);
   IWICBitmapFrameDecode* framePointer = nullptr;
-  if (FAILED(decoder->GetFrame(0, &framePointer))) cannotShow();
+  if (FAILED(decoder->GetFrame(0, &framePointer))) cannotRead();
   const Com<IWICBitmapFrameDecode> frame = held(framePointer);
   UINT width = 0, height = 0;
   if (FAILED(frame->GetSize(&width, &height))) cannotShow();
@@ -209,7 +313,7 @@ void wicRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (UINT top = 0; top < height; top += kBandRows) {
     const WICRect rows{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min<UINT>(kBandRows, height - top))};
-    if (FAILED(rowsFrom->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
+    if (FAILED(rowsFrom->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotRead();
     for (INT y = 0; y < rows.Height; ++y) {
       const std::uint8_t* p = band.data() + static_cast<std::size_t>(y) * stride;
       std::uint8_t* q = rgb.data();
@@ -246,9 +350,9 @@ class ReducingSink : public RowSink {
   std::unique_ptr<RowReducer> reducer_;
 };
 
-Image wicPicture(std::span<const std::uint8_t> bytes, Size box) {
+Image wicPicture(PictureSource& source, Size box) {
   ReducingSink sink(box);
-  wicRows(bytes, sink);
+  wicRows(source, sink);
   return sink.finish();
 }
 
@@ -301,8 +405,7 @@ Image metafilePicture(gp::Image& image, Size size) {
 namespace {
 
 // The header, checked before any decoder sees the picture.
-formats::PictureHeader checkedHeader(std::span<const std::uint8_t> bytes) {
-  const std::optional<formats::PictureHeader> header = formats::readPictureHeader(bytes);
+formats::PictureHeader checkedHeader(const std::optional<formats::PictureHeader>& header) {
   if (!header) cannotShow();
   checkPictureSize(header->width, header->height);  // before GDI+ makes anything of that size
   if (!formats::jpegCoefficientsPlayable(header->coefficientBytes))
@@ -311,19 +414,29 @@ formats::PictureHeader checkedHeader(std::span<const std::uint8_t> bytes) {
   return *header;
 }
 
+bool readByWic(formats::PictureFormat format) {
+  return format == formats::PictureFormat::Jpeg || format == formats::PictureFormat::Png;
+}
+
 }  // namespace
 
-bool decodeSystemRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
-  const formats::PictureHeader header = checkedHeader(bytes);
-  if (header.format != formats::PictureFormat::Jpeg && header.format != formats::PictureFormat::Png) return false;
-  wicRows(bytes, sink);
+bool decodeSystemRows(PictureSource& source, RowSink& sink) {
+  if (!readByWic(checkedHeader(readHeader(source)).format)) return false;
+  wicRows(source, sink);
   return true;
 }
 
+std::optional<Image> decodeSystemPicture(PictureSource& source, Size box) {
+  if (!readByWic(checkedHeader(readHeader(source)).format)) return std::nullopt;
+  return wicPicture(source, box);
+}
+
 Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
-  const formats::PictureHeader header = checkedHeader(bytes);
-  if (header.format == formats::PictureFormat::Jpeg || header.format == formats::PictureFormat::Png)
-    return wicPicture(bytes, box);
+  const formats::PictureHeader header = checkedHeader(formats::readPictureHeader(bytes));
+  if (readByWic(header.format)) {
+    BytesSource source(bytes);
+    return wicPicture(source, box);
+  }
   const bool metafile = isMetafile(header.format);
   SourcePicture source(bytes, metafile);
   if (!metafile) {
