@@ -1,6 +1,7 @@
 #include "zip/deflate_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "zip/deflate_block.h"
@@ -25,6 +26,7 @@ struct DeflateEngine::Compressor {
   MemberOutcome outcome;
   DeflateSource* source = nullptr;
   unsigned maxLazy = 0;
+  unsigned lookAhead = 1;
   PieceEnd end = PieceEnd::member;
 
   // Compresses what `source` delivers into `sink`. The first
@@ -35,6 +37,7 @@ struct DeflateEngine::Compressor {
     source = &input;
     end = pieceEnd;
     maxLazy = params.maxLazy;
+    lookAhead = params.lookAhead;
     outcome = MemberOutcome{};
     outcome.textKind = textKind;
     finder.start(matchBuffers, params.hashBits, params.matching != Matching::fast);
@@ -219,55 +222,87 @@ struct DeflateEngine::Compressor {
     finish();
   }
 
+  // Sends the `n` bytes before strstart as literals.
+  void tallyLiteralsBefore(unsigned n) {
+    const unsigned here = finder.strstart;
+    finder.strstart -= n;
+    finder.lookahead += n;
+    tallyLiteralsUpTo(here);
+  }
+
   static constexpr unsigned kSparseAfter = 256;
   static constexpr unsigned kSparseStride = 4;
 
-  // Levels 4-9: a match is taken only when the next position does not
-  // offer a longer one.
+  // Levels 4-9: a match found at a position is held while the next
+  // position is searched; the next one's match replaces it (the held
+  // position's byte going as a literal) when it is better, and the search
+  // moves on again. Otherwise the held match is taken.
+  //
+  //   cursor:  p      p+1     p+2
+  //            [held]  search: better? -> literal p, hold p+1's match
+  //                            no      -> take the match at p
+  //
+  // "Better" weighs length against distance: a byte of length is worth
+  // about four bits, a doubling of the distance about one (its extra
+  // bits). So a match one byte longer wins unless it lies more than eight
+  // times further back, and one of the same length wins only when it is
+  // at least eight times nearer. A match of maxLazy bytes or more is taken
+  // without looking on: the next one could hardly gain enough to be worth
+  // a search. Looking on, the walk starts from the held length, which cuts
+  // it short (MatchFinder::longestMatch).
   void deflateLazy() {
     MatchFinder& f = finder;
-    unsigned matchLength = kMinMatch - 1;
-    unsigned prevLength;
-    unsigned prevMatch = 0;
     unsigned literalRun = 0;  // positions in a row where no match was found
-    bool matchAvailable = false;
     refill();
     while (f.lookahead != 0) {
       const Candidates candidates = f.insert(f.strstart);
-      prevLength = matchLength;
-      prevMatch = f.matchStart;
-      matchLength = kMinMatch - 1;
+      unsigned length = 0;
       // Deep inside a stretch where nothing matched, only every
       // kSparseStride-th position is searched (all are still entered).
       const bool searchHere = literalRun < kSparseAfter || f.strstart % kSparseStride == 0;
-      if ((candidates.chain != 0 || candidates.near != 0) && prevLength < maxLazy && searchHere) {
-        matchLength = f.longestMatch(candidates, prevLength);
-        if (matchLength == kMinMatch && f.strstart - f.matchStart > kTooFar) --matchLength;
-      }
-      literalRun = matchLength >= kMinMatch ? 0 : literalRun + 1;
-      if (prevLength >= kMinMatch && matchLength <= prevLength) {
-        // The previous position's match wins.
-        const bool asked = coder.tallyMatch(f.strstart - 1 - prevMatch, prevLength - kMinMatch);
-        f.lookahead -= prevLength - 1;
-        for (unsigned k = 1; k < prevLength - 1; ++k) f.insert(f.strstart + k);
-        f.strstart += prevLength - 1;
-        matchAvailable = false;
-        matchLength = kMinMatch - 1;
+      if ((candidates.chain != 0 || candidates.near != 0) && searchHere) length = f.longestMatch(candidates, kMinMatch - 1);
+      unsigned distance = f.strstart - f.matchStart;
+      if (length < kMinMatch || (length == kMinMatch && distance > kTooFar)) {
+        ++literalRun;
+        const bool asked = coder.tallyLiteral(f.b->window[f.strstart]);
+        ++f.strstart;
+        --f.lookahead;
         maybeEndBlock(asked);
-      } else if (matchAvailable) {
-        // The previous position's byte goes as a literal; a block that
-        // ends here ends before the current position.
-        maybeEndBlock(coder.tallyLiteral(f.b->window[f.strstart - 1]));
-        ++f.strstart;
-        --f.lookahead;
-      } else {
-        matchAvailable = true;
-        ++f.strstart;
-        --f.lookahead;
+        refill();
+        continue;
       }
+      literalRun = 0;
+      // Hold the match at strstart and look on while it pays: `ahead` is
+      // how far the search has moved past the held match's start.
+      unsigned ahead = 0;
+      while (length < maxLazy && ahead < lookAhead) {
+        ++ahead;
+        ++f.strstart;
+        --f.lookahead;
+        refill();
+        const Candidates next = f.insert(f.strstart);
+        if (next.chain == 0) continue;
+        const unsigned nextLength = f.longestMatch(next, length - 1);
+        if (nextLength < length) continue;
+        const unsigned nextDistance = f.strstart - f.matchStart;
+        // Each literal sent before the new match must be paid for.
+        const int gain = 4 * static_cast<int>(nextLength - length) + std::bit_width(distance) -
+                         std::bit_width(nextDistance) - 4 * static_cast<int>(ahead - 1);
+        if (gain <= 2) continue;
+        tallyLiteralsBefore(ahead);
+        length = nextLength;
+        distance = nextDistance;
+        ahead = 0;
+      }
+      // Take the held match; the positions up to strstart are entered.
+      const unsigned start = f.strstart - ahead;
+      const bool asked = coder.tallyMatch(distance, length - kMinMatch);
+      for (unsigned pos = f.strstart + 1; pos < start + length; ++pos) f.insert(pos);
+      f.lookahead -= start + length - f.strstart;
+      f.strstart = start + length;
+      maybeEndBlock(asked);
       refill();
     }
-    if (matchAvailable) coder.tallyLiteral(f.b->window[f.strstart - 1]);
     finish();
   }
 };

@@ -50,6 +50,7 @@ struct DeflateLevel {
   unsigned niceLength;        // a match this long ends the search at once
   unsigned maxChain;          // most hash-chain steps per search
   std::uint16_t headerFlags;  // general purpose flag bits the member gets
+  unsigned lookAhead = 1;     // lazy: how many positions past a held match are searched for a better one
 };
 
 // Indexed by PackLevel 0..9. The values were tuned on bench/bench_deflate's
@@ -70,12 +71,12 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
      .maxChain = 32, .headerFlags = 0},
     {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 4, .maxLazy = 16, .niceLength = 128,
      .maxChain = 64, .headerFlags = 0},
-    {.level = 7, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
-     .maxChain = 256, .headerFlags = 0},
-    {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 32, .maxLazy = 128, .niceLength = 258,
-     .maxChain = 1024, .headerFlags = kFlagMaximumCompression},
-    {.level = 9, .matching = Matching::lazy, .hashBits = 16, .goodLength = 32, .maxLazy = 258, .niceLength = 258,
-     .maxChain = 4096, .headerFlags = kFlagMaximumCompression},
+    {.level = 7, .matching = Matching::lazy, .hashBits = 16, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
+     .maxChain = 128, .headerFlags = 0},
+    {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
+     .maxChain = 256, .headerFlags = kFlagMaximumCompression, .lookAhead = 2},
+    {.level = 9, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
+     .maxChain = 512, .headerFlags = kFlagMaximumCompression, .lookAhead = 2},
 };
 
 class PiecePool;

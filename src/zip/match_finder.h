@@ -55,11 +55,13 @@
 // Greedy and lazy
 // ---------------
 // Greedy levels take the longest match at the cursor at once. Lazy levels
-// look one position ahead first: for "abcdefgh" where "abc" matches at the
-// cursor but "bcdefgh" matches one byte later, sending "a" as a literal and
-// then the long match beats sending the short one. The engine (not the
-// finder) runs this choice; the finder is asked for a match longer than
-// `prevLength`, the match it has to beat.
+// hold it and look one position ahead first (two at levels 8-9): for
+// "abcdefgh" where "abc" matches at the cursor but "bcdefgh" matches one
+// byte later, sending "a" as a literal and then the long match beats
+// sending the short one. The engine (not the finder) runs this choice,
+// weighing a byte of length against a doubling of the distance; the finder
+// is asked for a match longer than `prevLength`, one less than the held
+// match, so that a nearer match of the same length is found too.
 //
 // Why kTooFar is 4096
 // -------------------
@@ -175,6 +177,8 @@ struct MatchFinder {
     b->prev[pos & kWindowMask] = static_cast<std::uint16_t>(c.chain);
     b->head4[h4] = static_cast<std::uint16_t>(pos);
     b->head3[h3] = static_cast<std::uint16_t>(pos);
+    // The next position's head, fetched while this one is searched.
+    __builtin_prefetch(&b->head4[hash4(load32(b->window + pos + 1))]);
     return c;
   }
 
