@@ -27,6 +27,8 @@ struct DeflateEngine::Compressor {
   DeflateSource* source = nullptr;
   unsigned maxLazy = 0;
   unsigned lookAhead = 1;
+  unsigned textChain = 0, binaryChain = 0;
+  unsigned nextSample = 0;
   PieceEnd end = PieceEnd::member;
 
   // Compresses what `source` delivers into `sink`. The first
@@ -38,6 +40,8 @@ struct DeflateEngine::Compressor {
     end = pieceEnd;
     maxLazy = params.maxLazy;
     lookAhead = params.lookAhead;
+    textChain = params.maxChain;
+    binaryChain = params.maxChainBinary != 0 ? params.maxChainBinary : params.maxChain;
     outcome = MemberOutcome{};
     outcome.textKind = textKind;
     finder.start(matchBuffers, params.hashBits, params.matching != Matching::fast);
@@ -60,7 +64,10 @@ struct DeflateEngine::Compressor {
   void fillWindow(unsigned wanted) {
     MatchFinder& f = finder;
     do {
-      if (f.strstart >= kWindowSize + kMaxDistance) f.slide();
+      if (f.strstart >= kWindowSize + kMaxDistance) {
+        f.slide();
+        nextSample = nextSample > kWindowSize ? nextSample - kWindowSize : 0;
+      }
       if (f.endOfInput) return;
       std::uint8_t* end = f.b->window + f.strstart + f.lookahead;
       const std::size_t room = kWindowBuffer - f.strstart - f.lookahead;
@@ -93,6 +100,7 @@ struct DeflateEngine::Compressor {
     f.strstart = entered;
     f.lookahead -= entered;
     f.blockStart = entered;
+    nextSample = entered + kSampleEvery;
   }
 
   const std::uint8_t* blockBytes() const {
@@ -230,6 +238,23 @@ struct DeflateEngine::Compressor {
     tallyLiteralsUpTo(here);
   }
 
+  // Program files and tables have long hash chains of short, repeated byte
+  // patterns (zeros, opcodes, small numbers), where a deep walk finds
+  // little that a shallow one missed; text repays the depth. So every
+  // kSampleEvery positions the bytes just passed are sampled, and where
+  // more than one in kBinaryZeros is a zero byte, the walk takes the
+  // level's depth for binary data. The sample lies behind the cursor, so
+  // the choice depends on the input alone, never on how it was read.
+  static constexpr unsigned kSampleEvery = 4096;
+  static constexpr unsigned kBinaryZeros = 16;
+  void sampleData() {
+    MatchFinder& f = finder;
+    const std::uint8_t* const end = f.b->window + f.strstart;
+    const auto zeros = static_cast<unsigned>(std::count(end - kSampleEvery, end, std::uint8_t{0}));
+    f.maxChain = zeros > kSampleEvery / kBinaryZeros ? binaryChain : textChain;
+    nextSample = f.strstart + kSampleEvery;
+  }
+
   static constexpr unsigned kSparseAfter = 256;
   static constexpr unsigned kSparseStride = 4;
 
@@ -255,7 +280,9 @@ struct DeflateEngine::Compressor {
     unsigned literalRun = 0;  // positions in a row where no match was found
     refill();
     while (f.lookahead != 0) {
+      if (f.strstart >= nextSample) sampleData();
       const Candidates candidates = f.insert(f.strstart);
+      f.prefetchHead(f.strstart + 1);
       unsigned length = 0;
       // Deep inside a stretch where nothing matched, only every
       // kSparseStride-th position is searched (all are still entered).
@@ -297,6 +324,7 @@ struct DeflateEngine::Compressor {
       // Take the held match; the positions up to strstart are entered.
       const unsigned start = f.strstart - ahead;
       const bool asked = coder.tallyMatch(distance, length - kMinMatch);
+      f.prefetchHead(start + length);
       for (unsigned pos = f.strstart + 1; pos < start + length; ++pos) f.insert(pos);
       f.lookahead -= start + length - f.strstart;
       f.strstart = start + length;

@@ -51,6 +51,7 @@ struct DeflateLevel {
   unsigned maxChain;          // most hash-chain steps per search
   std::uint16_t headerFlags;  // general purpose flag bits the member gets
   unsigned lookAhead = 1;     // lazy: how many positions past a held match are searched for a better one
+  unsigned maxChainBinary = 0;  // lazy: maxChain where the data looks binary (0: maxChain)
 };
 
 // Indexed by PackLevel 0..9. The values were tuned on bench/bench_deflate's
@@ -69,8 +70,7 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
      .maxChain = 16, .headerFlags = 0},
     {.level = 5, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 16, .niceLength = 32,
      .maxChain = 32, .headerFlags = 0},
-    {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 4, .maxLazy = 16, .niceLength = 128,
-     .maxChain = 64, .headerFlags = 0},
+    {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 3, .maxLazy = 16, .niceLength = 128, .maxChain = 64, .headerFlags = 0, .maxChainBinary = 24},
     {.level = 7, .matching = Matching::lazy, .hashBits = 16, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
      .maxChain = 128, .headerFlags = 0},
     {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,

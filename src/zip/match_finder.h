@@ -177,10 +177,11 @@ struct MatchFinder {
     b->prev[pos & kWindowMask] = static_cast<std::uint16_t>(c.chain);
     b->head4[h4] = static_cast<std::uint16_t>(pos);
     b->head3[h3] = static_cast<std::uint16_t>(pos);
-    // The next position's head, fetched while this one is searched.
-    __builtin_prefetch(&b->head4[hash4(load32(b->window + pos + 1))]);
     return c;
   }
+
+  // Asks the processor to fetch pos's four-byte head ahead of its insert.
+  void prefetchHead(unsigned pos) const { __builtin_prefetch(&b->head4[hash4(load32(b->window + pos))]); }
 
   // Without chains (level 1): a hash of the first four of the eight bytes
   // at a position (loaded little-endian) into kFastHashBits. A key of five
@@ -238,7 +239,7 @@ struct MatchFinder {
     std::size_t curMatch = candidates.chain;
     if (curMatch > limit) {
       unsigned chain = maxChain;
-      if (prevLength >= goodMatch) chain >>= 2;
+      if (prevLength >= goodMatch) chain >>= prevLength >= 2 * goodMatch ? 3 : 2;
       const unsigned nice = std::min(niceMatch, lookahead);
       const std::uint16_t* const prev = b->prev;
       const std::uint32_t scanStart = load32(scan);
