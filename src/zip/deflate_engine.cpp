@@ -7,6 +7,7 @@
 #include "zip/deflate_block.h"
 #include "zip/deflate_pieces.h"
 #include "zip/match_finder.h"
+#include "zip/near_optimal_parser.h"
 
 namespace tx::zip {
 
@@ -24,9 +25,9 @@ struct DeflateEngine::Compressor {
   BlockCoder coder;
   BitWriter out;
   MemberOutcome outcome;
+  std::unique_ptr<NearOptimalParser> parser;  // made when a level that parses this way first runs
   DeflateSource* source = nullptr;
   unsigned maxLazy = 0;
-  unsigned lookAhead = 1;
   unsigned textChain = 0, binaryChain = 0;
   unsigned nextSample = 0;
   PieceEnd end = PieceEnd::member;
@@ -39,7 +40,6 @@ struct DeflateEngine::Compressor {
     source = &input;
     end = pieceEnd;
     maxLazy = params.maxLazy;
-    lookAhead = params.lookAhead;
     textChain = params.maxChain;
     binaryChain = params.maxChainBinary != 0 ? params.maxChainBinary : params.maxChain;
     outcome = MemberOutcome{};
@@ -54,6 +54,7 @@ struct DeflateEngine::Compressor {
     switch (params.matching) {
       case Matching::fast: deflateFast(); break;
       case Matching::greedy: deflateGreedy(); break;
+      case Matching::nearOptimal: deflateNearOptimal(); break;
       default: deflateLazy(); break;
     }
     return outcome;
@@ -255,6 +256,12 @@ struct DeflateEngine::Compressor {
     nextSample = f.strstart + kSampleEvery;
   }
 
+  // How many positions past a held match the lazy levels search. Two
+  // gained about 0.1-0.4 % over one on text and mix at level 9 for a third
+  // of the speed; the near-optimal parser now serves the levels that would
+  // pay that.
+  static constexpr unsigned kLookAhead = 1;
+
   static constexpr unsigned kSparseAfter = 256;
   static constexpr unsigned kSparseStride = 4;
 
@@ -302,7 +309,7 @@ struct DeflateEngine::Compressor {
       // Hold the match at strstart and look on while it pays: `ahead` is
       // how far the search has moved past the held match's start.
       unsigned ahead = 0;
-      while (length < maxLazy && ahead < lookAhead) {
+      while (length < maxLazy && ahead < kLookAhead) {
         ++ahead;
         ++f.strstart;
         --f.lookahead;
@@ -330,6 +337,67 @@ struct DeflateEngine::Compressor {
       f.strstart = start + length;
       maybeEndBlock(asked);
       refill();
+    }
+    finish();
+  }
+  // Levels 8-9: the input goes in chunks to the near-optimal parser. For
+  // each position of a chunk the match finder collects one match per
+  // length it improved to; the parser then chooses the chunk's literals and
+  // matches, which go to the block coder as the other levels' do.
+  void deflateNearOptimal() {
+    MatchFinder& f = finder;
+    if (!parser) parser = std::make_unique<NearOptimalParser>();
+    NearOptimalParser& p = *parser;
+    p.startMember();
+    std::array<ParseStep, kMaxMatch> found;
+    unsigned literalRun = 0;  // positions in a row where no match was found
+    refill();
+    while (f.lookahead != 0) {
+      p.startChunk();
+      unsigned covered = 0;  // positions ahead inside a long match already found
+      while (p.positions() < NearOptimalParser::kChunk && f.lookahead != 0) {
+        const Candidates candidates = f.insert(f.strstart);
+        f.prefetchHead(f.strstart + 1);
+        unsigned n = 0;
+        // As at the lazy levels, a long stretch without matches is searched
+        // only at every kSparseStride-th position.
+        const bool searchHere = literalRun < kSparseAfter || f.strstart % kSparseStride == 0;
+        if (covered != 0) {
+          --covered;
+        } else if ((candidates.chain != 0 || candidates.near != 0) && searchHere) {
+          f.longestMatch(candidates, kMinMatch - 1, [&](unsigned length, unsigned position) {
+            if (length < kMinMatch || (n != 0 && length <= found[n - 1].length)) return;
+            found[n++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(f.strstart - position)};
+          });
+          if (n != 0 && found[n - 1].length >= f.niceMatch) covered = found[n - 1].length - 1;
+        }
+        literalRun = n != 0 || covered != 0 ? 0 : literalRun + 1;
+        p.addPosition(std::span(found.data(), n));
+        ++f.strstart;
+        --f.lookahead;
+        refill();
+      }
+      // Back to the chunk's start (a slide moved it, never out of the
+      // window), then forward along the chosen path.
+      const unsigned chunk = p.positions();
+      f.strstart -= chunk;
+      f.lookahead += chunk;
+      const std::span<const ParseStep> path = p.solve(f.b->window + f.strstart);
+      for (std::size_t k = 0; k < path.size();) {
+        if (path[k].length == 1) {
+          // A run of literals goes in one call.
+          std::size_t end = k + 1;
+          while (end < path.size() && path[end].length == 1) ++end;
+          tallyLiteralsUpTo(f.strstart + static_cast<unsigned>(end - k));
+          k = end;
+          continue;
+        }
+        const bool asked = coder.tallyMatch(path[k].distance, path[k].length - kMinMatch);
+        f.strstart += path[k].length;
+        f.lookahead -= path[k].length;
+        maybeEndBlock(asked);
+        ++k;
+      }
     }
     finish();
   }

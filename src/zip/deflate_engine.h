@@ -1,8 +1,9 @@
 #pragma once
 // The deflate engine: compresses one member's data into a raw RFC 1951
 // stream, single pass, 32 KiB window: a fast single-slot matcher at
-// level 1, greedy matching on hash chains at levels 2-3 and lazy matching
-// at 4-9 (match_finder.h), blocks ended where the data changes
+// level 1, greedy matching on hash chains at levels 2-3, lazy matching at
+// 4-7 (match_finder.h) and near-optimal parsing at 8-9
+// (near_optimal_parser.h), blocks ended where the data changes
 // (deflate_block.h).
 //
 // The engine's buffers (window, hash tables and chain, symbol buffers,
@@ -37,6 +38,7 @@ enum class Matching {
   fast,    // one slot per hash, no chains; the longest match at that slot is taken at once
   greedy,  // each position takes the longest match found at once
   lazy,    // a match is taken only when the next position offers no longer one
+  nearOptimal,  // the cheapest path over a stretch of input (near_optimal_parser.h)
 };
 
 // The parameters of one compression level.
@@ -50,7 +52,6 @@ struct DeflateLevel {
   unsigned niceLength;        // a match this long ends the search at once
   unsigned maxChain;          // most hash-chain steps per search
   std::uint16_t headerFlags;  // general purpose flag bits the member gets
-  unsigned lookAhead = 1;     // lazy: how many positions past a held match are searched for a better one
   unsigned maxChainBinary = 0;  // lazy: maxChain where the data looks binary (0: maxChain)
 };
 
@@ -73,10 +74,10 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 3, .maxLazy = 16, .niceLength = 128, .maxChain = 64, .headerFlags = 0, .maxChainBinary = 24},
     {.level = 7, .matching = Matching::lazy, .hashBits = 16, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
      .maxChain = 128, .headerFlags = 0},
-    {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
-     .maxChain = 256, .headerFlags = kFlagMaximumCompression, .lookAhead = 2},
-    {.level = 9, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
-     .maxChain = 512, .headerFlags = kFlagMaximumCompression, .lookAhead = 2},
+    {.level = 8, .matching = Matching::nearOptimal, .hashBits = 16, .goodLength = 258, .maxLazy = 258,
+     .niceLength = 24, .maxChain = 16, .headerFlags = kFlagMaximumCompression},
+    {.level = 9, .matching = Matching::nearOptimal, .hashBits = 16, .goodLength = 258, .maxLazy = 258,
+     .niceLength = 32, .maxChain = 20, .headerFlags = kFlagMaximumCompression},
 };
 
 class PiecePool;

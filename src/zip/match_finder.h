@@ -55,7 +55,7 @@
 // Greedy and lazy
 // ---------------
 // Greedy levels take the longest match at the cursor at once. Lazy levels
-// hold it and look one position ahead first (two at levels 8-9): for
+// hold it and look one position ahead first: for
 // "abcdefgh" where "abc" matches at the cursor but "bcdefgh" matches one
 // byte later, sending "a" as a literal and then the long match beats
 // sending the short one. The engine (not the finder) runs this choice,
@@ -231,7 +231,14 @@ struct MatchFinder {
   // Inlined into the matching loops: most calls find nothing, and a call's
   // entry and exit would cost as much as the search. The position is a
   // full-width index so that it addresses the window without widening.
-  [[gnu::always_inline]] unsigned longestMatch(Candidates candidates, unsigned prevLength) {
+  //
+  // `onLonger(length, position)` hears of every match that is longer than
+  // all found before it (the near-optimal parser keeps them all).
+  struct NoRecord {
+    void operator()(unsigned, unsigned) const {}
+  };
+  template <typename OnLonger = NoRecord>
+  [[gnu::always_inline]] unsigned longestMatch(Candidates candidates, unsigned prevLength, OnLonger onLonger = {}) {
     const unsigned limit = reachLimit();
     const std::uint8_t* const window = b->window;
     const std::uint8_t* const scan = window + strstart;
@@ -251,6 +258,7 @@ struct MatchFinder {
           if (len > best) {
             matchStart = static_cast<unsigned>(curMatch);
             best = len;
+            onLonger(std::min(len, lookahead), matchStart);
             if (len >= nice) break;
             endOfBest = window + best - 1;
             scanEnd = load16(scan + best - 1);
@@ -264,6 +272,7 @@ struct MatchFinder {
       if (near > limit && strstart - near <= kTooFar && ((load32(window + near) ^ load32(scan)) & 0xFFFFFF) == 0) {
         matchStart = near;
         best = kMinMatch;
+        if (lookahead >= kMinMatch) onLonger(kMinMatch, near);
       }
     }
     return std::min(best, lookahead);

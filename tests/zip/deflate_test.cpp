@@ -96,6 +96,19 @@ TEST(Deflate, CompressesAsWellAsTheClassicLevelsPromise) {
   EXPECT_LT(zeros.bytes.size(), 1000u);
 }
 
+// The near-optimal levels carry their cost model from chunk to chunk; a
+// member starts from the same estimates whatever the engine compressed
+// before it.
+TEST(Deflate, AMembersStreamDoesNotDependOnTheMembersBeforeIt) {
+  const Bytes text = tx::testing::textBytes(100000, 12);
+  const Bytes binary = tx::testing::binaryBytes(100000, 13);
+  for (const int level : {6, 8, 9}) {
+    DeflateEngine fresh, used;
+    compress(used, binary, level);
+    EXPECT_TRUE(compress(used, text, level).bytes == compress(fresh, text, level).bytes) << "level " << level;
+  }
+}
+
 TEST(Deflate, EmptyMemberIsStoredWholeAsText) {
   DeflateEngine engine;
   const Compressed c = compress(engine, {}, 6);
