@@ -266,7 +266,7 @@ struct DeflateEngine::Compressor {
   static constexpr unsigned kSparseAfter = 256;
   static constexpr unsigned kSparseStride = 4;
 
-  // Levels 4-9: a match found at a position is held while the next
+  // Levels 4-8: a match found at a position is held while the next
   // position is searched; the next one's match replaces it (the held
   // position's byte going as a literal) when it is better, and the search
   // moves on again. Otherwise the held match is taken.
@@ -341,7 +341,12 @@ struct DeflateEngine::Compressor {
     }
     finish();
   }
-  // Levels 8-9: the input goes in chunks to the near-optimal parser. For
+  // A position more than kInsideFrom bytes before the end of a match
+  // found earlier is searched with a kInsideDivisor-th of the chain.
+  static constexpr unsigned kInsideFrom = 16;
+  static constexpr unsigned kInsideDivisor = 4;
+
+  // Level 9: the input goes in chunks to the near-optimal parser. For
   // each position of a chunk the match finder collects one match per
   // length it improved to; the parser then chooses the chunk's literals and
   // matches, which go to the block coder as the other levels' do.
@@ -352,6 +357,8 @@ struct DeflateEngine::Compressor {
     p.startMember();
     std::array<ParseStep, kMaxMatch> found;
     unsigned literalRun = 0;  // positions in a row where no match was found
+    const unsigned fullChain = f.maxChain, insideChain = std::max(1u, fullChain / kInsideDivisor);
+    unsigned matchLeft = 0;   // positions to the furthest end of a match found so far
     refill();
     while (f.lookahead != 0) {
       p.startChunk();
@@ -366,16 +373,21 @@ struct DeflateEngine::Compressor {
         if (covered != 0) {
           --covered;
         } else if ((candidates.chain != 0 || candidates.near != 0) && searchHere) {
+          // Well inside a match found before, a short walk finds what
+          // matters: the rest of that match, or a longer one close by.
+          f.maxChain = matchLeft > kInsideFrom ? insideChain : fullChain;
           f.longestMatch(candidates, kMinMatch - 1, [&](unsigned length, unsigned position) {
             if (length < kMinMatch || (n != 0 && length <= found[n - 1].length)) return;
             found[n++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(f.strstart - position)};
           });
           if (n != 0 && found[n - 1].length >= f.niceMatch) covered = found[n - 1].length - 1;
+          if (n != 0) matchLeft = std::max<unsigned>(matchLeft, found[n - 1].length);
         }
         literalRun = n != 0 || covered != 0 ? 0 : literalRun + 1;
         p.addPosition(std::span(found.data(), n));
         ++f.strstart;
         --f.lookahead;
+        matchLeft -= matchLeft != 0;
         refill();
       }
       // Back to the chunk's start (a slide moved it, never out of the
@@ -383,21 +395,15 @@ struct DeflateEngine::Compressor {
       const unsigned chunk = p.positions();
       f.strstart -= chunk;
       f.lookahead += chunk;
-      const std::span<const ParseStep> path = p.solve(f.b->window + f.strstart);
-      for (std::size_t k = 0; k < path.size();) {
-        if (path[k].length == 1) {
-          // A run of literals goes in one call.
-          std::size_t end = k + 1;
-          while (end < path.size() && path[end].length == 1) ++end;
-          tallyLiteralsUpTo(f.strstart + static_cast<unsigned>(end - k));
-          k = end;
+      for (const ParseStep step : p.solve(f.b->window + f.strstart)) {
+        if (step.distance == 0) {
+          tallyLiteralsUpTo(f.strstart + step.length);
           continue;
         }
-        const bool asked = coder.tallyMatch(path[k].distance, path[k].length - kMinMatch);
-        f.strstart += path[k].length;
-        f.lookahead -= path[k].length;
+        const bool asked = coder.tallyMatch(step.distance, step.length - kMinMatch);
+        f.strstart += step.length;
+        f.lookahead -= step.length;
         maybeEndBlock(asked);
-        ++k;
       }
     }
     finish();

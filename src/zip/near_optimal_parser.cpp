@@ -9,8 +9,7 @@ NearOptimalParser::NearOptimalParser()
       matches_(std::size_t{kChunk} * kMatchesPerPosition),
       cost_(kChunk + 1),
       next_(kChunk),
-      path_() {
-  path_.reserve(kChunk);
+      path_(kChunk) {
   setFixedEstimates();
 }
 
@@ -28,7 +27,7 @@ std::span<const ParseStep> NearOptimalParser::solve(const std::uint8_t* bytes) {
   followPath(bytes);
   // The costs of this parse carry over to the next chunk.
   setCosts();
-  return path_;
+  return std::span(path_.data(), pathSteps_);
 }
 
 // The backward sweep: cost_[i] is the fewest bits from i to the chunk's
@@ -64,22 +63,29 @@ void NearOptimalParser::sweep(const std::uint8_t* bytes) {
   }
 }
 
-// Walks the chosen path into path_ and counts its symbols.
+// Walks the chosen path into path_, a run of literals as one step, and
+// counts its symbols.
 void NearOptimalParser::followPath(const std::uint8_t* bytes) {
   literalFreq_.fill(0);
   distanceFreq_.fill(0);
   literalFreq_[kEndBlock] = 1;
-  path_.clear();
-  for (unsigned i = 0; i < positions_; i += next_[i].length) {
+  const unsigned n = positions_;
+  unsigned steps = 0;
+  for (unsigned i = 0; i < n;) {
     const ParseStep s = next_[i];
-    path_.push_back(s);
-    if (s.length == 1) {
-      ++literalFreq_[bytes[i]];
+    if (s.distance == 0) {
+      const unsigned start = i;
+      do ++literalFreq_[bytes[i++]];
+      while (i < n && next_[i].distance == 0);
+      path_[steps++] = {static_cast<std::uint16_t>(i - start), 0};
     } else {
       ++literalFreq_[kLiterals + 1 + kCodeTables.lengthCode[s.length - kMinMatch]];
       ++distanceFreq_[distanceCodeOf(s.distance - 1u)];
+      path_[steps++] = s;
+      i += s.length;
     }
   }
+  pathSteps_ = steps;
 }
 
 // Code lengths for the counts, each count raised by one so that a symbol

@@ -54,10 +54,10 @@
 
 namespace tx::zip::deflate {
 
-// One step of the chosen path: a literal (length 1) or a match.
+// One step of the chosen path: a match, or `length` literals.
 struct ParseStep {
-  std::uint16_t length;    // 1: literal
-  std::uint16_t distance;  // of a match, from 1
+  std::uint16_t length;
+  std::uint16_t distance;  // of a match, from 1; 0: literals
 };
 
 class NearOptimalParser {
@@ -88,7 +88,8 @@ class NearOptimalParser {
   unsigned positions() const { return positions_; }
 
   // Chooses the path over the chunk, whose bytes are `bytes` (one per
-  // position), and returns its steps in order.
+  // position), and returns its steps in order (a run of literals is one
+  // step).
   std::span<const ParseStep> solve(const std::uint8_t* bytes);
 
  private:
@@ -109,6 +110,7 @@ class NearOptimalParser {
   std::vector<std::uint32_t> cost_;        // per position, and one for the chunk's end
   std::vector<ParseStep> next_;            // per position: the first step of its cheapest path
   std::vector<ParseStep> path_;
+  unsigned pathSteps_ = 0;
   Costs costs_{};
   std::array<std::uint32_t, kLCodes> literalFreq_{};  // the symbols of the path last followed
   std::array<std::uint32_t, kDCodes> distanceFreq_{};
