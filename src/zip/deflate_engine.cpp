@@ -295,7 +295,8 @@ struct DeflateEngine::Compressor {
       // Deep inside a stretch where nothing matched, only every
       // kSparseStride-th position is searched (all are still entered).
       const bool searchHere = literalRun < kSparseAfter || f.strstart % kSparseStride == 0;
-      if ((candidates.chain != 0 || candidates.near != 0) && searchHere) length = f.longestMatch(candidates, kMinMatch - 1);
+      if ((candidates.chain != 0 || candidates.near != 0) && searchHere)
+        length = f.longestMatch(candidates, kMinMatch - 1);
       unsigned distance = f.strstart - f.matchStart;
       if (length < kMinMatch || (length == kMinMatch && distance > kTooFar)) {
         ++literalRun;
@@ -341,6 +342,8 @@ struct DeflateEngine::Compressor {
     }
     finish();
   }
+  static constexpr unsigned kParserSparseAfter = 64;
+  static constexpr unsigned kParserSparseStride = 8;
   // A position more than kInsideFrom bytes before the end of a match
   // found earlier is searched with a kInsideDivisor-th of the chain.
   static constexpr unsigned kInsideFrom = 16;
@@ -367,9 +370,10 @@ struct DeflateEngine::Compressor {
         const Candidates candidates = f.insert(f.strstart);
         f.prefetchHead(f.strstart + 1);
         unsigned n = 0;
-        // As at the lazy levels, a long stretch without matches is searched
-        // only at every kSparseStride-th position.
-        const bool searchHere = literalRun < kSparseAfter || f.strstart % kSparseStride == 0;
+        // As at the lazy levels, a stretch without matches is searched
+        // sparsely, here sooner and sparser: every position costs the
+        // parser as well, and on photos its search found next to nothing.
+        const bool searchHere = literalRun < kParserSparseAfter || f.strstart % kParserSparseStride == 0;
         if (covered != 0) {
           --covered;
         } else if ((candidates.chain != 0 || candidates.near != 0) && searchHere) {
