@@ -258,9 +258,9 @@ struct DeflateEngine::Compressor {
   }
 
   // How many positions past a held match the lazy levels search. Two
-  // gained about 0.1-0.4 % over one on text and mix at level 9 for a third
-  // of the speed; the near-optimal parser now serves the levels that would
-  // pay that.
+  // gained 0.1-0.4 % of size over one on text and mix (nothing on program
+  // files) and cost a quarter to two fifths of the speed; level 9's
+  // near-optimal parser gains more for less.
   static constexpr unsigned kLookAhead = 1;
 
   static constexpr unsigned kSparseAfter = 256;
