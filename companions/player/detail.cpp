@@ -160,11 +160,27 @@ std::size_t BytesSource::read(std::int64_t offset, std::span<std::uint8_t> into)
   return count;
 }
 
+namespace {
+
+// Fills `into` from the start of the source, as many calls as it takes;
+// the count read (fewer only at the end of the source).
+std::size_t readFrom(PictureSource& source, std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const std::size_t got = source.read(static_cast<std::int64_t>(done), into.subspan(done));
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> readAll(PictureSource& source) {
   if (source.size() < 0 || source.size() > formats::kMaxMemberBytes)
     throw DecodeError("the picture cannot be read: it is larger than a picture may be");
   std::vector<std::uint8_t> bytes(static_cast<size_t>(source.size()));
-  if (source.read(0, bytes) != bytes.size()) throw DecodeError("the picture cannot be read: it is shorter");
+  if (readFrom(source, bytes) != bytes.size()) throw DecodeError("the picture cannot be read: it is shorter");
   return bytes;
 }
 
@@ -173,7 +189,7 @@ std::optional<formats::PictureHeader> readHeader(PictureSource& source) {
   // before a JPEG's frame header unless it carries a large thumbnail.
   constexpr std::int64_t kFirstBytes = 64 * 1024;
   std::vector<std::uint8_t> first(static_cast<size_t>(std::clamp<std::int64_t>(source.size(), 0, kFirstBytes)));
-  first.resize(source.read(0, first));
+  first.resize(readFrom(source, first));
   if (auto header = formats::readPictureHeader(first)) return header;
   if (source.size() <= static_cast<std::int64_t>(first.size())) return std::nullopt;
   return formats::readPictureHeader(readAll(source));

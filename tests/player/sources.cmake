@@ -6,7 +6,7 @@
 # puzzle and laying out the maker it carries, on both systems (the Windows
 # player's pictures through GDI+).
 set(tx_player_portable_test_sources model_test.cpp session_test.cpp reader_test.cpp load_test.cpp
-  maker_layout_test.cpp)
+  maker_layout_test.cpp source_decode_test.cpp)
 # The Linux decoders (libjpeg, giflib, libpng), the kept game's files
 # through POSIX calls, and the detail copy for zooming in (its tests write
 # JPEGs through libjpeg): Linux only.

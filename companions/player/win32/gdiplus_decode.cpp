@@ -25,12 +25,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "formats/picture_header.h"
@@ -166,8 +167,9 @@ bool isOpaque(const WICPixelFormatGUID& format) {
 
 // A picture's bytes as a stream that WIC reads itself, a part at a time,
 // so that no copy of them is held beside what WIC decodes. What the source
-// throws is kept (it must not pass through WIC) and thrown once WIC has
-// failed. The stream lets go of the source when detached, in case WIC
+// throws is kept (nothing may be thrown through WIC) and thrown once WIC
+// has failed, as reading the bytes whole would have thrown it. The stream
+// lets go of the source when detached, in case WIC
 // keeps it longer than the decode.
 class SourceStream final : public IStream {
  public:
@@ -205,7 +207,7 @@ class SourceStream final : public IStream {
         failure_ = std::current_exception();
       }
     }
-    if (read) *read = static_cast<ULONG>(got);
+    if (read) *read = failure_ ? 0 : static_cast<ULONG>(got);
     if (failure_) return STG_E_READFAULT;
     position_ += static_cast<std::int64_t>(got);
     return got == count ? S_OK : S_FALSE;
