@@ -11,7 +11,9 @@
 //   through WIC, the Windows Imaging Component that GDI+ itself decodes
 //   with: GDI+ would keep a copy of the whole picture beside WIC's, WIC
 //   alone hands out bands (on Windows it decodes no more than they need;
-//   Wine's decodes the whole once). The other kinds go through GDI+;
+//   Wine's decodes the whole once, 72 MB for 24 megapixels). WIC reads
+//   the bytes itself from the puzzle file, so that they are not held too.
+//   The other kinds go through GDI+;
 // - a metafile is played record by record straight onto a canvas of the
 //   size it will be shown at, and playing stops after a bounded number of
 //   records or a bounded time: what was drawn by then is the picture.
