@@ -827,12 +827,14 @@ class Input {
     this.pointers = new Map();  // id -> last point, in CSS pixels of the canvas
     this.drag = null;           // { pointer, group, last } or { pointer, pan: true, last }
     this.pinch = null;          // { ids, start: { view, mid, distance } }
-    const c = player.canvas;
-    c.addEventListener('pointerdown', (e) => this.down(e));
-    c.addEventListener('pointermove', (e) => this.move(e));
-    for (const type of ['pointerup', 'pointercancel']) c.addEventListener(type, (e) => this.up(e));
-    c.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
-    c.addEventListener('contextmenu', (e) => e.preventDefault());
+    // Pointers are taken on the stage: while a zoom settles, the canvas may
+    // be scaled smaller than the stage and not lie under every point of it.
+    const stage = player.stage, c = player.canvas;
+    stage.addEventListener('pointerdown', (e) => this.down(e));
+    stage.addEventListener('pointermove', (e) => this.move(e));
+    for (const type of ['pointerup', 'pointercancel']) stage.addEventListener(type, (e) => this.up(e));
+    stage.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
+    stage.addEventListener('contextmenu', (e) => e.preventDefault());
     c.addEventListener('keydown', (e) => this.key(e, true));
     c.addEventListener('keyup', (e) => this.key(e, false));
     // Keys pressed with nothing focused go to the puzzle last played.
@@ -846,7 +848,7 @@ class Input {
   }
 
   point(e) {
-    const p = this.player, r = p.canvas.getBoundingClientRect();
+    const p = this.player, r = p.stage.getBoundingClientRect();
     return { x: (e.clientX - r.left) * p.cssW / (r.width || 1), y: (e.clientY - r.top) * p.cssH / (r.height || 1) };
   }
 
@@ -857,7 +859,7 @@ class Input {
     e.preventDefault();
     if (p.phase !== 'playing') return p.advance();
     p.begin();
-    p.canvas.setPointerCapture?.(e.pointerId);
+    p.stage.setPointerCapture?.(e.pointerId);
     const at = this.point(e);
     this.pointers.set(e.pointerId, at);
     if (this.pointers.size === 2 && e.pointerType === 'touch') return this.startPinch();
@@ -1067,6 +1069,7 @@ class Renderer {
     this.lifted = -1;
     this.atlas = null;
     this.shown = null;  // what the canvas shows: the scene, the view and the sprite's pixels
+    this.transform = '';  // the canvas's CSS transform: its last frame moved and scaled to the view
     /** @type {HTMLCanvasElement[] | null} the two canvases scenes are drawn into, in turns */
     this.canvases = null;
   }
@@ -1367,11 +1370,16 @@ class Renderer {
     return { x: x0, y: y0, w: Math.ceil(x + sp.canvas.width * scale) - x0 + 1, h: Math.ceil(y + sp.canvas.height * scale) - y0 + 1 };
   }
 
-  // A frame of play. While a zoom goes on, frames only stretch the scene
-  // (what lies beyond it is the empty table), and a scene for the new
-  // scale is begun once the zoom settles.
-  play(settled) {
-    const p = this.player, ctx = this.ctx;
+  // A frame of play. While a zoom goes on, and until the scene for its
+  // scale is drawn, the canvas keeps the last frame it drew and the
+  // compositor moves and scales it to the view: no pixel of the canvas is
+  // drawn (stretching the scene on the canvas cost a phone most of a frame
+  // at every notch). A scene for the new scale is begun once the zoom
+  // settles, and shown in a frame of its own once it is complete.
+  // `plain`: nothing is drawn over the frame (a banner, the picture).
+  play(settled, plain = true) {
+    const p = this.player, ctx = this.ctx, was = this.shown;
+    let finished = false;
     if (!this.scene) {
       this.job = null;
       this.continueScene(this.startScene());
@@ -1381,14 +1389,27 @@ class Renderer {
         this.stale = false;
         this.job = this.startScene();
       }
-      if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
+      if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) {
+        this.job = null;
+        finished = true;
+      }
     }
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     const sc = this.scene, v = p.view, r = p.dpr, c = ctx.canvas;
+    if (plain && was && !was.sprite && this.lifted < 0 && (sc.k !== v.s * r || (finished && this.transform))) {
+      this.composite(was.at);
+      if (settled && (this.job || finished)) p.requestRender();  // the rest of the scene, or the scene shown
+      return;
+    }
+    this.composite(null);
     const viewKey = `${v.s} ${v.ox} ${v.oy} ${c.width} ${c.height}`;
     const sprite = this.sprite && this.spritePixels();
+    // Nothing moved: the canvas shows the frame already.
+    if (plain && was && was.scene === sc && was.view === viewKey && !was.sprite && !sprite) {
+      if (this.job && settled) p.requestRender();
+      return;
+    }
     // Only the lifted group moved: only where it was and where it is are drawn.
-    const was = this.shown;
     const partial = was && was.scene === sc && was.view === viewKey && was.sprite && sprite;
     if (partial) {
       const x0 = Math.max(0, Math.min(was.sprite.x, sprite.x)), y0 = Math.max(0, Math.min(was.sprite.y, sprite.y));
@@ -1423,14 +1444,30 @@ class Renderer {
       this.blit(sp.canvas, sp.canvas.width, sp.canvas.height, ((e.x + sp.dx) * v.s + v.ox) * r, ((e.y + sp.dy) * v.s + v.oy) * r, v.s * r / sp.k, false);
     }
     if (partial) ctx.restore();
-    this.shown = { scene: sc, view: viewKey, sprite };
+    this.shown = { scene: sc, view: viewKey, sprite, at: { s: v.s, ox: v.ox, oy: v.oy } };
     if (this.job && settled) p.requestRender();  // the rest of the scene in the next frames
+  }
+
+  // Shows the canvas's last frame, drawn for the view `at`, where that view
+  // lies in the view now (null: where it was drawn). The stage around it
+  // shows the table's colour.
+  /** @param {View | null} at */
+  composite(at) {
+    let transform = '';
+    if (at) {
+      const v = this.player.view, f = v.s / at.s;
+      transform = `translate(${v.ox - at.ox * f}px, ${v.oy - at.oy * f}px) scale(${f})`;
+    }
+    if (transform === (this.transform || '')) return;
+    this.transform = transform;
+    this.player.canvas.style.transform = transform;
   }
 
   // The whole picture on the board, as before play and after it.
   board(picture) {
     const p = this.player, ctx = this.ctx;
     this.shown = null;
+    this.composite(null);
     this.clear();
     this.modelTransform(ctx);
     this.emptyTable(ctx);
@@ -1440,6 +1477,7 @@ class Renderer {
   fitted(img) {
     const ctx = this.ctx, c = ctx.canvas;
     this.shown = null;
+    this.composite(null);
     this.clear();
     const w0 = img.naturalWidth || img.width, h0 = img.naturalHeight || img.height;
     const k = Math.min(c.width / w0, c.height / h0), w = w0 * k, h = h0 * k;
@@ -1556,9 +1594,16 @@ class Player {
       this.buttons.fullScreen = this.button('\u2922', 'Full screen', () => this.toggleFullScreen());
     this.buttons.help = this.button('?', 'Help (F1)', () => this.toggleHelp());
     this.bar.append(...Object.values(this.buttons));
-    this.canvas = element('canvas', { tabIndex: 0 }, { display: 'block', touchAction: 'none', outline: 'none', margin: '0 auto' });
+    // The stage holds the canvas and clips it: while a zoom goes on, the
+    // compositor scales the canvas's last frame, and what it leaves bare of
+    // the stage shows the table's colour.
+    this.canvas = element('canvas', { tabIndex: 0 }, { display: 'block', touchAction: 'none', outline: 'none',
+      transformOrigin: '0 0', willChange: 'transform' });
+    this.stage = element('div', { className: 'tessellix-stage' }, { position: 'relative', overflow: 'hidden',
+      margin: '0 auto', background: COLORS.table, touchAction: 'none' });
+    this.stage.append(this.canvas);
     this.help = this.makeHelp();
-    this.box.append(this.bar, this.canvas, this.help);
+    this.box.append(this.bar, this.stage, this.help);
     this.renderer = new Renderer(this);
     this.input = new Input(this);
     for (const type of ['resize', 'orientationchange']) addEventListener(type, () => this.layout());
@@ -1675,9 +1720,9 @@ class Player {
     if (!this.board) return;
     const full = (document.fullscreenElement || document.webkitFullscreenElement) === this.box;
     // Measured without the canvas, whose old size may have brought scroll bars.
-    this.canvas.style.display = 'none';
+    this.stage.style.display = 'none';
     const width = this.box.clientWidth, top = this.box.getBoundingClientRect().top + scrollY;
-    this.canvas.style.display = 'block';
+    this.stage.style.display = 'block';
     const chrome = (this.title?.offsetHeight || 0) + (this.bar?.offsetHeight || 0);
     const room = full ? innerWidth : Math.max(160, width || innerWidth);
     // Outside full screen, the page's own margin above the puzzle (as much
@@ -1693,8 +1738,10 @@ class Player {
     this.dpr = dpr;
     this.cssW = cssW;
     this.cssH = cssH;
-    this.canvas.style.width = cssW + 'px';
-    this.canvas.style.height = cssH + 'px';
+    for (const e of [this.stage, this.canvas]) {
+      e.style.width = cssW + 'px';
+      e.style.height = cssH + 'px';
+    }
     this.canvas.width = Math.round(cssW * this.dpr);
     this.canvas.height = Math.round(cssH * this.dpr);
     this.table = tableRect(this.board.width, this.board.height, cssW / cssH, this.cell.w, this.cell.h);
@@ -1877,7 +1924,7 @@ class Player {
     const started = performance.now(), r = this.renderer;
     const shown = r.preview || this.picture;
     if (this.phase === 'playing' || this.phase === 'solved') {
-      r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5);
+      r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5, this.phase === 'playing' && !this.thumbnail);
     } else if (this.phase === 'opening') {
       r.fitted(this.opening);
     } else if (this.phase === 'complete' && this.completion) {
@@ -1895,7 +1942,7 @@ class Player {
 
   // For tests and measurements: where things are, in CSS pixels of the page.
   probe() {
-    const r = this.canvas.getBoundingClientRect();
+    const r = this.stage.getBoundingClientRect();
     const toPage = (mx, my) => ({ x: r.left + (mx * this.view.s + this.view.ox) * r.width / this.cssW,
                                   y: r.top + (my * this.view.s + this.view.oy) * r.height / this.cssH });
     return { phase: this.phase, view: { ...this.view }, canvas: { left: r.left, top: r.top, width: r.width, height: r.height },

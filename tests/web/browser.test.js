@@ -466,6 +466,36 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
     }
   });
+  await t.test('while a zoom goes on, the last frame is scaled to the view by the compositor and replaced once the zoom settles', async () => {
+    const { page } = makePuzzle('composited', ['--columns', '4', '--rows', '2', '--prescrambled']);
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.shown && !${player}.renderer.job`);
+    // Zoomed about a point off the middle, the settling held back: the canvas keeps its frame.
+    await b.evaluate(`(() => { const p = ${player}; p.zoom(1.25 ** 2, p.cssW / 3, p.cssH / 3);
+      clearTimeout(p.settleTimer); p.zoomedAt = Infinity; })()`);
+    await b.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+    assert.match(await b.evaluate(`${player}.canvas.style.transform`), /scale\(1\.56/);
+    // Each uncovered piece's middle, where the view has it now, shows the piece's colour.
+    const s = await state(b);
+    const middles = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.probe().canvas, out = [];
+      for (let q = 0; q < p.cut.count; ++q) {
+        const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
+        if (g.pieceAt(m) === q && at.x > r.left + 5 && at.y > r.top + 5 && at.x < r.left + r.width - 5 && at.y < r.top + r.height - 5)
+          out.push({ at, home: { x: h.x + h.w / 2, y: h.y + h.h / 2 } });
+      }
+      return out; })()`);
+    assert.ok(middles.length >= 2, `${middles.length} pieces in sight`);
+    let shot = await b.screenshot();
+    for (const { at, home } of middles)
+      assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `mid-zoom at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
+    // Settled: the scene at the new scale is drawn on the canvas, which is no longer moved.
+    await b.evaluate(`(${player}.zoomedAt = 0, ${player}.requestRender())`);
+    await b.waitFor(`!${player}.renderer.job && ${player}.canvas.style.transform === ''`);
+    shot = await b.screenshot();
+    for (const { at, home } of middles)
+      assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `settled at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
+  });
+
   await t.test('frames composited from the cached scene and the lifted group equal a fresh drawing', async () => {
     const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
     await b.navigate(page);
