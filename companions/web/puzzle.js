@@ -705,6 +705,7 @@ const BUTTON_PX = 44;        // the least a fingertip hits surely
 const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
 const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
+const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two checks of the clock
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
@@ -754,13 +755,13 @@ async function loadPicture(url, base) {
     return { picture: await loadImage([url], base), address };
   }
 }
-/** @param {ImageBitmap | HTMLImageElement} picture */
+/** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} picture */
 const pictureSize = (picture) => 'naturalWidth' in picture ?
   { width: picture.naturalWidth, height: picture.naturalHeight } : { width: picture.width, height: picture.height };
 
 // The picture at another size, from its decoded pixels, drawn with the
 // canvas's high quality filter.
-/** @param {ImageBitmap | HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
+/** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} img @returns {Promise<HTMLCanvasElement>} */
 async function scaledCopy(img, width, height) {
   const canvas = element('canvas', { width: Math.max(1, Math.round(width)), height: Math.max(1, Math.round(height)) });
   const ctx = canvas.getContext('2d');
@@ -1088,8 +1089,26 @@ class Renderer {
   // The atlas scale the view needs: the view's device scale rounded up to
   // a power of two, at most what the memory allows and 1.
   neededScale() {
-    const p = this.player, cap = Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.cut.width * p.cut.height)));
-    return Math.min(cap, 2 ** Math.ceil(Math.log2(Math.max(1e-3, p.view.s * p.dpr))));
+    return Math.min(this.finestScale(), 2 ** Math.ceil(Math.log2(Math.max(1e-3, this.player.view.s * this.player.dpr))));
+  }
+  finestScale() {
+    const p = this.player;
+    return Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.cut.width * p.cut.height)));
+  }
+
+  // The picture at the finest scale an atlas may take, made once; a larger
+  // decoded picture is then let go (a 24 MP photograph decoded holds 96 MB,
+  // its copy at most 16 MB), and the player draws from the copy from then on.
+  finestPicture() {
+    if (this.finest) return this.finest;
+    const p = this.player, k = this.finestScale(), picture = p.picture;
+    this.finest = k >= 1 ? Promise.resolve(picture) : scaledCopy(picture, p.cut.width * k, p.cut.height * k).then((copy) => {
+      rasterize(copy.getContext('2d'));  // drawn now, while the picture is there
+      p.picture = copy;
+      if ('close' in picture) picture.close();
+      return copy;
+    });
+    return this.finest;
   }
 
   // Starts building an atlas at the needed scale when the one at hand is
@@ -1103,8 +1122,8 @@ class Renderer {
     return this.preparing;
   }
   async startAtlas(k) {
-    const p = this.player;
-    const source = await scaledCopy(p.picture, p.cut.width * k, p.cut.height * k);
+    const p = this.player, finest = await this.finestPicture();
+    const source = k === this.finestScale() ? finest : await scaledCopy(finest, p.cut.width * k, p.cut.height * k);
     if (this.wanted !== k) return;
     if (!this.preview || this.preview.width < source.width) this.preview = source;
     const atlas = new Atlas(p.cut, source, k);
@@ -1265,17 +1284,24 @@ class Renderer {
     const x1 = Math.min(t.x + t.w, x + w * 1.25), y1 = Math.min(t.y + t.h, y + h * 1.25);
     return { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
   }
-  // The scene's table, over all of its pixels, and the board's outline.
+  // The scene's table, over all of its pixels (or rows `top` to `bottom`),
+  // and the board's outline; leaves the context set to model pixels.
   /** @param {CanvasRenderingContext2D} ctx @param {Scene} sc */
-  sceneBackground(ctx, sc) {
+  sceneBackground(ctx, sc, top = 0, bottom = sc.ph) {
+    ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    ctx.rect(0, top, sc.pw, bottom - top);
+    ctx.clip();
     ctx.fillStyle = COLORS.table;
-    ctx.fillRect(0, 0, sc.pw, sc.ph);
+    ctx.fillRect(0, top, sc.pw, bottom - top);
     ctx.setTransform(sc.k, 0, 0, sc.k, -sc.x * sc.k, -sc.y * sc.k);
     const p = this.player;
     ctx.lineWidth = p.dpr / sc.k;
     ctx.strokeStyle = COLORS.board;
     ctx.strokeRect(0, 0, p.board.width, p.board.height);
+    ctx.restore();
+    ctx.setTransform(sc.k, 0, 0, sc.k, -sc.x * sc.k, -sc.y * sc.k);  // model pixels, for the pieces
   }
   sceneCovers(settled) {
     const sc = this.scene, p = this.player, v = p.view;
@@ -1286,9 +1312,8 @@ class Renderer {
     return x >= sc.x - eps && y >= sc.y - eps && x1 <= sc.x + sc.w + eps && y1 <= sc.y + sc.h + eps;
   }
 
-  // A scene to draw for the view as it is now: its canvas (the one not
-  // shown), and the pieces in it, bottom first.
-  // Its canvas is the one not shown.
+  // A scene to draw for the view as it is now, into the canvas not shown:
+  // the table a band of rows at a time, then the pieces in it, bottom first.
   startScene() {
     const p = this.player, region = this.sceneRegion(), k = p.view.s * p.dpr;
     const pw = Math.max(1, Math.ceil(region.w * k)), ph = Math.max(1, Math.ceil(region.h * k));
@@ -1296,14 +1321,26 @@ class Renderer {
     const ctx = canvas.getContext('2d', { alpha: false });
     // Its whole pixels span a little more than the region: drawn at that span, it is not stretched.
     const scene = { canvas, pw, ph, x: region.x, y: region.y, w: pw / k, h: ph / k, k };
-    this.sceneBackground(ctx, scene);
-    const pieces = this.piecesInOrder((q) => this.reaches(q, region));
-    return { ctx, pieces, next: 0, scene };
+    return { ctx, region, rows: 0, /** @type {number[] | null} */ pieces: null, next: 0, scene };
   }
 
-  // Draws the job's pieces until `until`; true when the scene is complete,
-  // and then shown from the next frame on.
+  // Draws the job until `until`, checking the clock after every band of
+  // the table, the list of its pieces and every few pieces (a throttled
+  // phone spent two frames' time on filling a whole scene at once); true
+  // when the scene is complete, and then shown from the next frame on.
   continueScene(job, until = Infinity) {
+    const timed = until !== Infinity, over = () => timed && performance.now() >= until;
+    for (const sc = job.scene; job.rows < sc.ph;) {
+      const bottom = timed ? Math.min(sc.ph, job.rows + SCENE_BAND_ROWS) : sc.ph;
+      this.sceneBackground(job.ctx, sc, job.rows, bottom);
+      job.rows = bottom;
+      if (timed) rasterize(job.ctx);
+      if (over()) return false;
+    }
+    if (!job.pieces) {
+      job.pieces = this.piecesInOrder((q) => this.reaches(q, job.region));
+      if (over()) return false;
+    }
     const atlas = this.usableAtlas(), g = this.player.game;
     while (job.next < job.pieces.length) {
       const piece = job.pieces[job.next++], e = g.homeError(piece);
@@ -1635,6 +1672,7 @@ class Player {
     this.pictureUrl = new URL(assetCandidates(s.picture)[0], base).href;
     try {
       const loaded = await loadPicture(this.pictureUrl, base);
+      /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
       this.picture = loaded.picture;
       this.pictureAddress = loaded.address;
     } catch (e) {
