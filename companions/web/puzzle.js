@@ -1049,14 +1049,16 @@ class Atlas {
 //   - the scene: the table with every piece but the lifted group, drawn at
 //     the view's scale over the visible part of the table and a margin
 //     around it, its pixels on the canvas's pixels, into the corner of one
-//     of two canvases made once for the window's size; a pan moves it, a zoom
-//     stretches it. It is drawn anew at once when the game changes as a
-//     whole, a slice per frame into a second canvas (the first still shown)
-//     when the view leaves it or a zoom settles, and only around a group
-//     when the group is taken or dropped;
+//     of two canvases made once for the window's size; a pan moves it. It is
+//     drawn anew at once when the game changes as a whole, a slice per frame
+//     into a second canvas (the first still shown) when the view leaves it
+//     or a zoom settles, and only around a group when the group is taken or
+//     dropped;
 //   - the lifted group, drawn once into a sprite when it is taken.
 // While only the lifted group moves, a frame draws only where it was and
-// where it is.
+// where it is. While a zoom goes on, and until the scene at its scale is
+// drawn, the canvas is not drawn at all: the compositor moves and scales
+// its last frame (a CSS transform).
 class Renderer {
   /** @param {Player} player */
   constructor(player) {
@@ -1114,7 +1116,10 @@ class Renderer {
   // Starts building an atlas at the needed scale when the one at hand is
   // coarser; the old one serves until the new one is done. The promise
   // settles once the picture's copy at that scale (also the preview) is made.
+  // The picture's finest copy is made in any case, so that the decoded
+  // picture goes even when the first atlas was built from it.
   prepareAtlas() {
+    this.finestPicture();
     const k = this.neededScale();
     if ((this.atlas && this.atlas.k >= k) || this.wanted >= k) return this.preparing;
     this.wanted = k;
@@ -1495,7 +1500,7 @@ class Renderer {
       const v = this.player.view, f = v.s / at.s;
       transform = `translate(${v.ox - at.ox * f}px, ${v.oy - at.oy * f}px) scale(${f})`;
     }
-    if (transform === (this.transform || '')) return;
+    if (transform === this.transform) return;
     this.transform = transform;
     this.player.canvas.style.transform = transform;
   }

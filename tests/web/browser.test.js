@@ -496,6 +496,42 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `settled at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
   });
 
+  await t.test('a picture larger than the finest atlas is let go once its copy at that scale is made; play draws from the copy', async () => {
+    const { dir } = makePuzzle('finest', ['--columns', '4', '--rows', '2', '--prescrambled'], { width: 2400, height: 1800 });
+    const server = await serve(dir);
+    // Every bitmap the page decodes, kept aside.
+    const { identifier } = await b.page('Page.addScriptToEvaluateOnNewDocument', { source: `window.decoded = [];
+      const decode = createImageBitmap; window.createImageBitmap = (...a) => decode(...a).then((m) => (decoded.push(m), m));` });
+    try {
+      await b.navigate(server.url('Cat.html'));
+      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job && ` +
+        `${player}.picture instanceof HTMLCanvasElement`);
+      const kept = await b.evaluate(`[${player}.picture.width, ${player}.picture.height, decoded.length, decoded[0].width]`);
+      assert.ok(kept[0] * kept[1] <= 4e6 && kept[0] > 2000, `the copy: ${kept}`);
+      assert.deepEqual(kept.slice(2), [1, 0], 'the one decoded picture is closed');
+      // Zoomed in to the largest scale about the topmost piece, the pieces in sight show their colours.
+      await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
+        const h = p.cut.home(q), v = p.view;
+        p.zoom(100, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
+      await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job && ${player}.canvas.style.transform === ''`);
+      const s = await state(b);
+      const middles = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.probe().canvas, out = [];
+        for (let q = 0; q < p.cut.count; ++q) {
+          const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
+          if (g.pieceAt(m) === q && at.x > r.left + 5 && at.y > r.top + 5 && at.x < r.left + r.width - 5 && at.y < r.top + r.height - 5)
+            out.push({ at, home: { x: h.x + h.w / 2, y: h.y + h.h / 2 } });
+        }
+        return out; })()`);
+      assert.ok(middles.length >= 1, 'a piece in sight');
+      const shot = await b.screenshot();
+      for (const { at, home } of middles)
+        assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
+    } finally {
+      await b.page('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+      server.close();
+    }
+  });
+
   await t.test('frames composited from the cached scene and the lifted group equal a fresh drawing', async () => {
     const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
     await b.navigate(page);
