@@ -293,13 +293,13 @@ async function measureMemory(url, screen) {
 function printMemory(results) {
   const mb = (v) => `${(v / 2 ** 20).toFixed(1)}`.padStart(8);
   console.log('\nmemory in play, MB (2^20 bytes), after a garbage collection; median of the runs');
-  console.log(`${''.padEnd(34)}${'canvases'.padStart(8)}${'bitmaps'.padStart(8)}${'<img>'.padStart(8)}` +
+  console.log(`${''.padEnd(40)}${'canvases'.padStart(8)}${'bitmaps'.padStart(8)}${'<img>'.padStart(8)}` +
     `${'JS heap'.padStart(8)}${'renderer'.padStart(9)}${'GPU proc'.padStart(9)}`);
   for (const [screen, sites] of Object.entries(results))
     for (const [site, samples] of Object.entries(sites))
       for (const when of ['fit', 'zoomed']) {
         const figure = (key) => median(samples.map((s) => s[when][key]));
-        console.log(`${`${screen}, ${site}, ${when === 'fit' ? 'whole table' : 'zoomed in 6 notches'}`.padEnd(34)}` +
+        console.log(`${`${screen}, ${site}, ${when === 'fit' ? 'whole table' : 'zoomed in 6 notches'}`.padEnd(40)}` +
           `${mb(figure('canvas'))}${mb(figure('bitmap'))}${mb(figure('img'))}${mb(figure('heap'))} ${mb(figure('renderer'))} ${mb(figure('gpu'))}`);
       }
   console.log('(canvases, bitmaps, <img>: the pixels the page holds, 4 bytes each; renderer and GPU process: proportional set size)');

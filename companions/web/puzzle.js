@@ -1073,6 +1073,8 @@ class Renderer {
     this.atlas = null;
     this.shown = null;  // what the canvas shows: the scene, the view and the sprite's pixels
     this.transform = '';  // the canvas's CSS transform: its last frame moved and scaled to the view
+    /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement | null} the whole picture as the fitted view needs it */
+    this.preview = null;
     /** @type {HTMLCanvasElement[] | null} the two canvases scenes are drawn into, in turns */
     this.canvases = null;
   }
@@ -1130,7 +1132,9 @@ class Renderer {
     const p = this.player, finest = await this.finestPicture();
     const source = k === this.finestScale() ? finest : await scaledCopy(finest, p.cut.width * k, p.cut.height * k);
     if (this.wanted !== k) return;
-    if (!this.preview || this.preview.width < source.width) this.preview = source;
+    // The whole picture as the fitted view shows it, the thumbnail too: the
+    // first copy, made for that view, is fine enough.
+    this.preview ??= source;
     const atlas = new Atlas(p.cut, source, k);
     if (!this.atlas) this.pending = atlas;  // the first atlas: a frame that needs it finishes it
     const slice = () => {
@@ -1146,6 +1150,12 @@ class Renderer {
     this.atlas = atlas;
     if (this.pending === atlas) this.pending = null;
     if (!first) this.refresh();
+    // No atlas finer than this one will be made: the picture's finest copy
+    // (16 MB) has served, and the preview stands for the picture from now on.
+    if (atlas.k >= this.finestScale() && this.preview && this.finest) {
+      this.player.picture = this.preview;
+      this.finest = Promise.resolve(this.preview);
+    }
   }
   // The atlas for a frame that needs one now: the one building is finished,
   // or, while the picture's copy is still being made, one is built from the
