@@ -704,6 +704,7 @@ const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redra
 const BUTTON_PX = 44;        // the least a fingertip hits surely
 const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
+const ATLAS_STEP_PIECES = 50; // pieces of an atlas layer drawn between two checks of the clock
 const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
 const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two checks of the clock
 
@@ -991,8 +992,10 @@ function tracePiece(path, cut, piece) {
 // two cells apart, so none reaches into another's rectangle, and a whole
 // layer is one fill of the picture through the path of all its pieces and
 // one stroke of that path (a clip, a copy and a stroke for each piece took
-// five times as long). The layers are drawn one at a time between frames;
-// finish() draws the rest.
+// five times as long). Between frames a layer is drawn a few dozen of its
+// pieces at a time, each lot one fill and one stroke (a whole layer of a
+// 4 MP atlas held a throttled phone's page for 450 ms); finish() draws the
+// rest at once.
 class Atlas {
   /** @param {Cut} cut @param {CanvasImageSource & { width: number, height: number }} source @param {number} k */
   constructor(cut, source, k) {
@@ -1003,6 +1006,11 @@ class Atlas {
     const width = Math.ceil(cut.width * k) + 2 * this.margin, height = Math.ceil(cut.height * k) + 2 * this.margin;
     this.layers = [0, 1, 2, 3].map(() => element('canvas', { width, height }));
     this.done = 0;  // layers drawn
+    /** @type {number[] | null} the pieces of the layer being drawn */
+    this.pieces = null;
+    this.next = 0;  // of those, the first not drawn
+    /** @type {CanvasPattern | null} the picture, filled through the pieces' outlines */
+    this.picture = null;
   }
 
   get ready() { return this.done === this.layers.length; }
@@ -1012,22 +1020,34 @@ class Atlas {
   build(until = Infinity) {
     const { cut, k, source, margin } = this;
     while (!this.ready) {
-      const layer = this.done++, ctx = this.layers[layer].getContext('2d'), path = new Path2D();
-      for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === layer) tracePiece(path, cut, p);
+      const ctx = this.layers[this.done].getContext('2d'), path = new Path2D();
+      if (!this.pieces) {
+        this.pieces = [];
+        for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === this.done) this.pieces.push(p);
+      }
+      const end = until === Infinity ? this.pieces.length : Math.min(this.pieces.length, this.next + ATLAS_STEP_PIECES);
+      for (; this.next < end; ++this.next) tracePiece(path, cut, this.pieces[this.next]);
       ctx.setTransform(k, 0, 0, k, margin, margin);
-      const picture = ctx.createPattern(source, 'no-repeat');
-      picture.setTransform(new DOMMatrix([cut.width / source.width, 0, 0, cut.height / source.height, 0, 0]));
-      ctx.fillStyle = picture;
+      if (!this.picture) {
+        this.picture = ctx.createPattern(source, 'no-repeat');
+        this.picture.setTransform(new DOMMatrix([cut.width / source.width, 0, 0, cut.height / source.height, 0, 0]));
+      }
+      ctx.fillStyle = this.picture;
       ctx.fill(path);
       ctx.lineWidth = 1 / k;
       ctx.strokeStyle = 'rgba(0,0,0,0.45)';
       ctx.stroke(path);
+      if (this.next === this.pieces.length) {
+        ++this.done;
+        this.pieces = null;
+        this.next = 0;
+      }
       if (until !== Infinity) {
         rasterize(ctx);
         if (performance.now() >= until) break;
       }
     }
-    if (this.ready) this.source = null;
+    if (this.ready) this.source = this.picture = null;
     return this.ready;
   }
   finish() { return this.build(); }

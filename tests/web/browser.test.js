@@ -532,6 +532,34 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     }
   });
 
+  await t.test('an atlas drawn a lot of pieces at a time between frames equals one drawn at once', async () => {
+    const { page } = makePuzzle('atlas-steps', ['--columns', '30', '--rows', '20', '--prescrambled']);
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready`);
+    const result = await b.evaluate(`(() => {
+      const p = ${player}, Atlas = p.renderer.atlas.constructor, k = 2;
+      const stepped = new Atlas(p.cut, p.picture, k), whole = new Atlas(p.cut, p.picture, k);
+      let steps = 0;
+      while (!stepped.build(0)) ++steps;
+      whole.finish();
+      let differ = 0, painted = 0, most = 0;
+      stepped.layers.forEach((layer, i) => {
+        const a = layer.getContext('2d').getImageData(0, 0, layer.width, layer.height).data;
+        const b = whole.layers[i].getContext('2d').getImageData(0, 0, layer.width, layer.height).data;
+        for (let j = 0; j < a.length; ++j) {
+          most = Math.max(most, Math.abs(a[j] - b[j]));
+          if (Math.abs(a[j] - b[j]) > 32) ++differ;
+        }
+        for (let j = 3; j < a.length; j += 4) if (a[j]) ++painted;
+      });
+      return { steps, differ, most, painted, pixels: stepped.layers[0].width * stepped.layers[0].height };
+    })()`);
+    assert.ok(result.steps >= 8, `${result.steps} steps`);
+    assert.ok(result.painted > 0.9 * result.pixels, `the four layers cover the picture: ${result.painted} of ${result.pixels}`);
+    // Filled apart, the edges may be smoothed a step differently.
+    assert.equal(result.differ, 0, `${result.differ} values differ by more than 32; the most: ${result.most}`);
+  });
+
   await t.test('frames composited from the cached scene and the lifted group equal a fresh drawing', async () => {
     const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
     await b.navigate(page);
