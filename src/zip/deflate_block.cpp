@@ -118,19 +118,16 @@ void BlockCoder::startBlock() {
   literalFreq_.fill(0);
   distanceFreq_.fill(0);
   literalFreq_[kEndBlock] = 1;
-  lastLit_ = lastDist_ = lastFlags_ = 0;
-  flags_ = 0;
-  flagBit_ = 1;
+  lastLit_ = 0;
   markCheckPoint(0);
 }
 
 void BlockCoder::markCheckPoint(std::uint64_t inputBytes) {
   checkLit_ = lastLit_;
-  checkDist_ = lastDist_;
   checkInput_ = inputBytes;
   checkLiteralFreq_ = literalFreq_;
   checkDistanceFreq_ = distanceFreq_;
-  nextCheck_ = std::min(lastLit_ + kCheckEvery, kLitBufferSize - 1);
+  nextCheck_ = std::min(lastLit_ + kCheckEvery, kSymbolBufferSize - 1);
 }
 
 bool BlockCoder::newestPartDiffers() const {
@@ -146,8 +143,8 @@ bool BlockCoder::newestPartDiffers() const {
 
 std::uint64_t BlockCoder::endBlockIfDue(const std::uint8_t* raw, std::uint64_t inputBytes, MemberOutcome& outcome) {
   // A full block goes whole; so check points stay on multiples of
-  // kCheckEvery, and the part kept after a split on whole flag bytes.
-  if (lastLit_ == kLitBufferSize - 1 || lastDist_ == kDistBufferSize) {
+  // kCheckEvery.
+  if (lastLit_ == kSymbolBufferSize - 1) {
     flushBlock(raw, inputBytes, false, outcome);
     return inputBytes;
   }
@@ -165,15 +162,9 @@ std::uint64_t BlockCoder::endBlockIfDue(const std::uint8_t* raw, std::uint64_t i
 // Moves the symbols after the previous check point to the front: they
 // start the next block.
 void BlockCoder::dropSentPart() {
-  std::uint8_t* literals = buffers_->literals;
-  std::memmove(literals, literals + checkLit_, lastLit_ - checkLit_);
-  std::uint16_t* distances = buffers_->distances;
-  std::memmove(distances, distances + checkDist_, (lastDist_ - checkDist_) * sizeof *distances);
-  std::uint8_t* flags = buffers_->flags;
-  std::memmove(flags, flags + checkLit_ / 8, lastFlags_ - checkLit_ / 8);
+  std::uint32_t* symbols = buffers_->symbols;
+  std::memmove(symbols, symbols + checkLit_, (lastLit_ - checkLit_) * sizeof *symbols);
   lastLit_ -= checkLit_;
-  lastDist_ -= checkDist_;
-  lastFlags_ -= checkLit_ / 8;
   literalFreq_ = difference(literalFreq_, checkLiteralFreq_);
   distanceFreq_ = difference(distanceFreq_, checkDistanceFreq_);
   literalFreq_[kEndBlock] = 1;
@@ -188,7 +179,6 @@ std::uint16_t BlockCoder::decideTextKind(const LiteralCounts& literalFreq) {
 }
 
 void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t inputBytes, bool last, MemberOutcome& outcome) {
-  buffers_->flags[lastFlags_] = flags_;  // the flags of the last, partial group
   sendBlock(literalFreq_, distanceFreq_, lastLit_, raw, inputBytes, last, outcome);
   startBlock();
   if (last) {
@@ -228,7 +218,9 @@ void BlockCoder::sendBlock(const LiteralCounts& literalFreq, const DistanceCount
     dynamicBits += std::uint64_t{literalFreq[n]} * (literalLengths_[n] + extra);
     fixedBits += std::uint64_t{literalFreq[n]} * (fixed.literalLengths[n] + extra);
   }
+  std::uint64_t matches = 0;
   for (int d = 0; d < kDCodes; ++d) {
+    matches += distanceFreq[d];
     dynamicBits += std::uint64_t{distanceFreq[d]} * (distanceLengths_[d] + kExtraDistanceBits[d]);
     fixedBits += std::uint64_t{distanceFreq[d]} * (5 + kExtraDistanceBits[d]);
   }
@@ -245,14 +237,14 @@ void BlockCoder::sendBlock(const LiteralCounts& literalFreq, const DistanceCount
     sendStored(raw, storedLength, last);
   } else if (fixedBytes == bestBytes) {
     putBlockHeader(kFixedBlock, last);
-    sendBlockSymbols(fixed.literal.data(), fixed.distance.data(), symbols);
+    sendBlockSymbols(fixed.literal.data(), fixed.distance.data(), symbols, matches);
   } else {
     putBlockHeader(kDynamicBlock, last);
     assignCodes(literalLengths_, lMax, literalCodes_);
     assignCodes(distanceLengths_, dMax, distanceCodes_);
     assignCodes(blLengths_, kBlCodes - 1, blCodes_);
     sendDynamicTrees(lMax, dMax, blMaxIndex);
-    sendBlockSymbols(literalCodes_.data(), distanceCodes_.data(), symbols);
+    sendBlockSymbols(literalCodes_.data(), distanceCodes_.data(), symbols, matches);
   }
   anyBlockSent_ = true;
 }
@@ -278,51 +270,73 @@ void BlockCoder::sendDynamicTrees(int lMax, int dMax, int blMaxIndex) {
   forEachLengthRun(distanceLengths_.data(), dMax, sendRun);
 }
 
-void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* dcodes, unsigned symbols) {
-  // Each match length (less 3) with its code and extra bits already joined,
-  // and each distance code with its extra bit count: one look-up and one
-  // add per field in the loop below.
-  struct Packed {
+void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* dcodes, unsigned symbols,
+                                  std::uint64_t matches) {
+  // The first field's table: a literal's code at its byte, a match
+  // length's code with its extra bits already joined at 256 + length - 3.
+  struct FirstOut {
     std::uint32_t bits;
     std::uint32_t length;
   };
-  std::array<Packed, 256> lengthOut;
+  std::array<FirstOut, 1u << kSymbolFirstBits> firstOut;
+  for (unsigned c = 0; c < kLiterals; ++c) firstOut[c] = {lcodes[c].code, lcodes[c].length};
   for (unsigned lc = 0; lc < 256; ++lc) {
     const unsigned code = kCodeTables.lengthCode[lc];
     const HuffmanCode& h = lcodes[code + kLiterals + 1];
-    lengthOut[lc] = {h.code | ((lc - kCodeTables.baseLength[code]) << h.length),
-                     h.length + unsigned{kExtraLengthBits[code]}};
+    firstOut[kLiterals + lc] = {h.code | ((lc - kCodeTables.baseLength[code]) << h.length),
+                                h.length + unsigned{kExtraLengthBits[code]}};
   }
-  std::array<Packed, kDCodes> distanceOut;
-  for (unsigned d = 0; d < kDCodes; ++d) distanceOut[d] = {dcodes[d].code, dcodes[d].length + unsigned{kExtraDistanceBits[d]}};
+  // The distance field's table: the code, the shift that puts the extra
+  // bits behind it, and the field's whole length; a literal's entry
+  // (kNoDistance) is all zeros.
+  struct DistanceOut {
+    std::uint16_t bits;
+    std::uint8_t codeLength;
+    std::uint8_t length;
+  };
+  std::array<DistanceOut, 32> distanceOut{};
+  for (unsigned d = 0; d < kDCodes; ++d)
+    distanceOut[d] = {dcodes[d].code, dcodes[d].length,
+                      static_cast<std::uint8_t>(dcodes[d].length + kExtraDistanceBits[d])};
 
-  const std::uint8_t* literals = buffers_->literals;
-  const std::uint16_t* distances = buffers_->distances;
-  const std::uint8_t* flagBytes = buffers_->flags;
-  unsigned lx = 0, dx = 0;
-  std::uint8_t flag = 0;
+  const std::uint32_t* const buffered = buffers_->symbols;
+  const auto codeSymbol = [&](BitWriter::Run& out, std::uint32_t symbol) {
+    const FirstOut first = firstOut[symbol & ((1u << kSymbolFirstBits) - 1)];
+    const DistanceOut distance = distanceOut[(symbol >> kSymbolDistanceCodeShift) & 31];
+    const std::uint64_t distanceBits = distance.bits | (symbol >> kSymbolDistanceExtraShift) << distance.codeLength;
+    // Both fields join before they go into the accumulator, whose shift
+    // and count then wait on one add per symbol rather than two. At most
+    // 15 + 5 bits for the length and 15 + 13 for the distance.
+    out.add(first.bits | distanceBits << first.length, first.length + distance.length);
+  };
+  // A block of few matches (incompressible data, mostly) takes the short
+  // way for its literals: there the branch on the kind is seldom
+  // mispredicted, and costs less than the distance field's shifts.
+  const bool fewMatches = matches * kFewMatchesRatio < symbols;
+  unsigned k = 0;
   // In stretches that the output buffer holds at their largest, so that the
   // loop neither checks for room nor calls the sink.
   constexpr unsigned kMaxSymbolBytes = 6;  // a length and a distance with their extra bits: 48 bits
-  while (lx < symbols) {
+  while (k < symbols) {
     const std::size_t room = out_->reserve(kMaxSymbolBytes * 64);
-    const unsigned stretchEnd = std::min<std::size_t>(symbols, lx + room / kMaxSymbolBytes);
+    const unsigned stretchEnd = std::min<std::size_t>(symbols, k + room / kMaxSymbolBytes);
     BitWriter::Run out(*out_);
-    for (; lx < stretchEnd; ++lx) {
-      if ((lx & 7) == 0) flag = *flagBytes++;
-      const unsigned lc = literals[lx];
-      if ((flag & 1) == 0) {
-        out.add(lcodes[lc].code, lcodes[lc].length);
-      } else {
-        // At most 15 + 5 bits for the length and 15 + 13 for the distance.
-        out.add(lengthOut[lc].bits, lengthOut[lc].length);
-        const unsigned dist = distances[dx++];
-        const unsigned dcode = distanceCodeOf(dist);
-        out.add(distanceOut[dcode].bits | (std::uint64_t{dist - kCodeTables.baseDistance[dcode]} << dcodes[dcode].length),
-                distanceOut[dcode].length);
+    if (fewMatches) {
+      for (; k < stretchEnd; ++k) {
+        const std::uint32_t symbol = buffered[k];
+        if ((symbol & kLiterals) == 0) {  // a first field below 256: a literal
+          const FirstOut first = firstOut[symbol & (kLiterals - 1)];
+          out.add(first.bits, first.length);
+        } else {
+          codeSymbol(out, symbol);
+        }
+        out.storeWholeBytes();
       }
-      out.storeWholeBytes();
-      flag >>= 1;
+    } else {
+      for (; k < stretchEnd; ++k) {
+        codeSymbol(out, buffered[k]);
+        out.storeWholeBytes();
+      }
     }
   }
   out_->put(lcodes[kEndBlock].code, lcodes[kEndBlock].length);

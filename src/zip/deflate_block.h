@@ -4,10 +4,25 @@
 // chooses the cheapest of a stored block, fixed codes and dynamic codes,
 // and codes the block into the bit writer.
 //
-// Symbol buffers (allocated by the engine once per Zip operation): 32768
-// literal-or-length bytes, 32768 distances and 4096 flag bytes, one flag
-// bit per symbol telling a match from a literal. A block ends when 32767
-// literals-or-lengths are buffered, or earlier where the data changes.
+// Symbol buffer (allocated by the engine once per Zip operation): 32768
+// symbols of 32 bits, each already in the shape the coding loop sends it
+// in (below). A block ends when 32767 symbols are buffered, or earlier
+// where the data changes.
+//
+// One symbol, literal or match alike:
+//
+//   bit 26        14 13      9 8          0
+//      [ dist extra ][ dcode  ][ first     ]
+//
+//   first: a literal's byte (0-255), or 256 + match length - 3
+//   dcode: the distance code (0-29), or kNoDistance for a literal
+//   dist extra: the distance's extra bits (0 for a literal)
+//
+// The coding loop looks both fields up in two tables whose entries hold
+// the codes with their extra bit counts (a literal's distance entry holds
+// no bits), so it codes every symbol the same way, without a branch on
+// its kind: literals and matches alternate without a pattern, and such a
+// branch would be mispredicted at a good share of the symbols.
 //
 // Where to end a block
 // --------------------
@@ -40,17 +55,16 @@
 
 namespace tx::zip::deflate {
 
-inline constexpr unsigned kLitBufferSize = 0x8000;
-inline constexpr unsigned kDistBufferSize = 0x8000;
-inline constexpr unsigned kFlagBufferSize = kLitBufferSize / 8;
+inline constexpr unsigned kSymbolBufferSize = 0x8000;
 
-// Room behind the literal buffer for a run's last eight-byte copy.
-inline constexpr unsigned kLiteralSlack = 8;
+inline constexpr unsigned kSymbolFirstBits = 9;
+inline constexpr unsigned kSymbolDistanceCodeShift = 9;
+inline constexpr unsigned kSymbolDistanceExtraShift = 14;
+inline constexpr unsigned kNoDistance = kDCodes;  // a literal's distance code
+inline constexpr std::uint32_t kLiteralSymbol = kNoDistance << kSymbolDistanceCodeShift;  // | the byte
 
 struct SymbolBuffers {
-  std::uint8_t literals[kLitBufferSize + kLiteralSlack];
-  std::uint16_t distances[kDistBufferSize];
-  std::uint8_t flags[kFlagBufferSize];
+  std::uint32_t symbols[kSymbolBufferSize];
 };
 
 // What the block coder tells its caller about the member as a whole.
@@ -75,43 +89,38 @@ class BlockCoder {
   // Record one symbol. Both return true when the caller must call
   // endBlockIfDue: a check point was reached.
   bool tallyLiteral(std::uint8_t c) {
-    buffers_->literals[lastLit_++] = c;
+    buffers_->symbols[lastLit_++] = kLiteralSymbol | c;
     ++literalFreq_[c];
-    return nextFlag();
+    return lastLit_ == nextCheck_;
   }
   // Records the literals at `bytes`, as many as fit before the next check
   // point; returns how many it took and sets `asked` as the tallies above
-  // return. A run of literals fills its flag bits without a test per byte.
-  // The run is copied in words of eight bytes, so up to seven bytes behind
-  // `bytes` must be readable (the window's slack).
+  // return.
   unsigned tallyLiterals(std::span<const std::uint8_t> bytes, bool& asked) {
     const auto take = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), nextCheck_ - lastLit_));
-    std::uint8_t* const to = buffers_->literals + lastLit_;
-    for (unsigned k = 0; k < take; k += 8) std::memcpy(to + k, bytes.data() + k, 8);
-    for (unsigned k = 0; k < take; ++k) ++literalFreq_[bytes[k]];
-    const unsigned end = lastLit_ + take;
-    // A literal's flag bit is 0: the pending flag byte goes out at the first
-    // multiple of 8 passed, then zero bytes for the groups after it.
-    if (const unsigned groups = end / 8 - lastLit_ / 8; groups != 0) {
-      buffers_->flags[lastFlags_] = flags_;
-      std::fill_n(buffers_->flags + lastFlags_ + 1, groups - 1, std::uint8_t{0});
-      lastFlags_ += groups;
-      flags_ = 0;
+    std::uint32_t* const to = buffers_->symbols + lastLit_;
+    if (take < kShortRun) {
+      for (unsigned k = 0; k < take; ++k) {
+        to[k] = kLiteralSymbol | bytes[k];
+        ++literalFreq_[bytes[k]];
+      }
+    } else {
+      for (unsigned k = 0; k < take; ++k) to[k] = kLiteralSymbol | bytes[k];
+      for (unsigned k = 0; k < take; ++k) ++literalFreq_[bytes[k]];
     }
-    lastLit_ = end;
-    flagBit_ = static_cast<std::uint8_t>(1u << (end & 7));
+    lastLit_ += take;
     asked = lastLit_ == nextCheck_;
     return take;
   }
   // `distance` >= 1, `lengthMinus3` in 0..255.
   bool tallyMatch(unsigned distance, unsigned lengthMinus3) {
-    buffers_->literals[lastLit_++] = static_cast<std::uint8_t>(lengthMinus3);
     --distance;
+    const unsigned dcode = distanceCodeOf(distance);
+    buffers_->symbols[lastLit_++] = (kLiterals + lengthMinus3) | dcode << kSymbolDistanceCodeShift |
+                                    (distance - kCodeTables.baseDistance[dcode]) << kSymbolDistanceExtraShift;
     ++literalFreq_[kCodeTables.lengthCode[lengthMinus3] + kLiterals + 1];
-    ++distanceFreq_[distanceCodeOf(distance)];
-    buffers_->distances[lastDist_++] = static_cast<std::uint16_t>(distance);
-    flags_ |= flagBit_;
-    return nextFlag();
+    ++distanceFreq_[dcode];
+    return lastLit_ == nextCheck_;
   }
 
   // After tally returned true: sends a block when one is due, either the
@@ -132,18 +141,10 @@ class BlockCoder {
   void alignPiece();
 
  private:
-  bool nextFlag() {
-    flagBit_ = static_cast<std::uint8_t>(flagBit_ << 1);
-    if ((lastLit_ & 7) == 0) {
-      buffers_->flags[lastFlags_++] = flags_;
-      flags_ = 0;
-      flagBit_ = 1;
-    }
-    // One comparison per symbol: the distance buffer cannot fill before the
-    // literal buffer, as every distance comes with a length.
-    return lastLit_ == nextCheck_;
-  }
-  static constexpr unsigned kCheckEvery = 0x1000;  // a multiple of 8: check points fall on whole flag bytes
+  static constexpr unsigned kCheckEvery = 0x1000;
+  // Runs of literals shorter than this are copied and counted in one
+  // plain loop; longer ones in two, the copy in vector registers.
+  static constexpr unsigned kShortRun = 16;
   using LiteralCounts = std::array<std::uint32_t, kLCodes + 2>;
   using DistanceCounts = std::array<std::uint32_t, kDCodes>;
   void startBlock();
@@ -155,7 +156,10 @@ class BlockCoder {
   static std::uint16_t decideTextKind(const LiteralCounts& literalFreq);
   void putBlockHeader(BlockType type, bool last) { out_->put((type << 1) | unsigned{last}, kBlockHeaderBits); }
   void sendStored(const std::uint8_t* raw, std::uint64_t length, bool last);
-  void sendBlockSymbols(const HuffmanCode* literalCodes, const HuffmanCode* distanceCodes, unsigned symbols);
+  // `matches`: how many of the symbols are matches.
+  void sendBlockSymbols(const HuffmanCode* literalCodes, const HuffmanCode* distanceCodes, unsigned symbols,
+                        std::uint64_t matches);
+  static constexpr unsigned kFewMatchesRatio = 16;  // fewer matches than 1 symbol in this many: "few"
   void sendDynamicTrees(int lMaxCode, int dMaxCode, int blMaxIndex);
 
   SymbolBuffers* buffers_ = nullptr;
@@ -163,14 +167,13 @@ class BlockCoder {
   bool mayStoreWhole_ = true;
   bool anyBlockSent_ = false;
 
-  unsigned lastLit_ = 0, lastDist_ = 0, lastFlags_ = 0;
+  unsigned lastLit_ = 0;     // symbols buffered
   unsigned nextCheck_ = 0;  // the symbol count at which the caller next looks at the block
-  std::uint8_t flags_ = 0, flagBit_ = 1;
   LiteralCounts literalFreq_{};
   DistanceCounts distanceFreq_{};
 
   // The block as it was at the previous check point.
-  unsigned checkLit_ = 0, checkDist_ = 0;
+  unsigned checkLit_ = 0;
   std::uint64_t checkInput_ = 0;
   LiteralCounts checkLiteralFreq_{};
   DistanceCounts checkDistanceFreq_{};

@@ -116,6 +116,8 @@ struct DeflateEngine::Compressor {
   // be counted in one go. A stretch where nothing matches is probed ever
   // more sparsely (the bytes in between go as literals), so incompressible
   // data passes quickly; the block coder then sends it as a stored block.
+  // The matches found while a full lookahead lies ahead are coded without
+  // leaving the scan; the window is topped up only when it runs short.
   void deflateFast() {
     MatchFinder& f = finder;
     const std::uint8_t* const window = f.b->window;
@@ -126,7 +128,7 @@ struct DeflateEngine::Compressor {
       // Positions before scanEnd have a full lookahead behind them (at the
       // end of the input: four bytes to hash); the rest wait for a refill.
       const unsigned scanEnd = !f.endOfInput ? end - kMinLookahead + 1 : f.lookahead >= 4 ? end - 3 : f.strstart;
-      unsigned pos = f.strstart, length = 0;
+      unsigned pos = f.strstart;
       while (pos < scanEnd) {
         // The eight bytes here serve the hash, the test of the candidate's
         // first four bytes and, for a match shorter than eight, its length.
@@ -138,27 +140,26 @@ struct DeflateEngine::Compressor {
         if (static_cast<std::uint32_t>(diff) == 0 && pos - candidate - 1 < kMaxDistance - 1) {
           const unsigned found = diff != 0 ? static_cast<unsigned>(__builtin_ctzll(diff)) >> 3
                                            : MatchFinder::matchLength(window + pos, window + candidate, 8);
-          length = std::min(found, end - pos);
-          f.matchStart = candidate;
-          break;
+          const unsigned length = std::min(found, end - pos);
+          tallyLiteralsUpTo(pos);
+          const bool asked = coder.tallyMatch(pos - candidate, length - kMinMatch);
+          enterMatchPositions(length);
+          f.strstart += length;
+          f.lookahead -= length;
+          misses = 0;
+          maybeEndBlock(asked);
+          pos = f.strstart;
+          continue;
         }
         pos += std::min(1 + (misses++ >> kFastSkipShift), kFastMaxStep);
       }
-      tallyLiteralsUpTo(length != 0 ? pos : f.endOfInput ? end : std::min(pos, end));
-      if (length != 0) {
-        const bool asked = coder.tallyMatch(f.strstart - f.matchStart, length - kMinMatch);
-        enterMatchPositions(length);
-        f.strstart += length;
-        f.lookahead -= length;
-        misses = 0;
-        maybeEndBlock(asked);
-      }
+      tallyLiteralsUpTo(f.endOfInput ? end : std::min(pos, end));
       refill();
     }
     finish();
   }
   static constexpr unsigned kFastSkipShift = 4;  // every 16 misses in a row, one more byte per probe
-  static constexpr unsigned kFastMaxStep = 8;
+  static constexpr unsigned kFastMaxStep = 16;
 
   // Enters the positions inside the match at strstart into the table: its
   // first two and last two, which are all of them in a match of four or

@@ -43,6 +43,32 @@ constexpr int kMaxSymbols = kLCodes + 2;
 // A code longer than maxBits is cut to it and the counts of each length
 // are repaired; the lengths then go out by count, the longest to the
 // rarest symbols.
+// Sorts the first n keys (frequency above, symbol below). They were
+// made in the order of their symbols, so a stable sort by frequency alone
+// sorts them by the whole key: two counting passes over the frequency's
+// two low bytes, a few hundred steps where a comparison sort took
+// thousands (a block's code is built several times a block). Frequencies
+// of 2^16 and more are rare enough to be left to a comparison sort.
+void sortLeaves(std::array<std::uint64_t, kMaxSymbols>& keys, int n) {
+  std::uint64_t largest = 0;
+  for (int k = 0; k < n; ++k) largest = std::max(largest, keys[k]);
+  if ((largest >> 16) >= (1u << 16)) {
+    std::sort(keys.begin(), keys.begin() + n);
+    return;
+  }
+  std::array<std::uint64_t, kMaxSymbols> spare;
+  std::uint64_t* from = keys.data();
+  std::uint64_t* to = spare.data();
+  for (const unsigned shift : {16u, 24u}) {
+    std::array<unsigned, 257> start{};
+    for (int k = 0; k < n; ++k) ++start[((from[k] >> shift) & 0xFF) + 1];
+    for (unsigned b = 1; b <= 256; ++b) start[b] += start[b - 1];
+    for (int k = 0; k < n; ++k) to[start[(from[k] >> shift) & 0xFF]++] = from[k];
+    std::swap(from, to);
+  }
+  // After an even number of passes the keys are back in `keys`.
+}
+
 }  // namespace
 
 int buildCodeLengths(std::span<const std::uint32_t> symbolFreq, int maxBits, std::span<std::uint8_t> lengths) {
@@ -59,7 +85,7 @@ int buildCodeLengths(std::span<const std::uint32_t> symbolFreq, int maxBits, std
     const int node = maxCode < 2 ? ++maxCode : 0;
     leaf[leaves++] = std::uint64_t{1} << 16 | static_cast<unsigned>(node);
   }
-  std::sort(leaf.begin(), leaf.begin() + leaves);
+  sortLeaves(leaf, leaves);
 
   // Joined node k: its weight, and the node each leaf or joined node hangs
   // from. Joined node leaves - 2 is the root.
