@@ -53,4 +53,28 @@ class ReducedCanvas {
   std::vector<std::uint16_t> counts_;  // pixels added per block
 };
 
+// The same blocks for a picture whose rows come top to bottom, each once
+// (a decoder that streams rows): only the row of blocks being filled is
+// summed, so it holds the reduced picture and one row of sums instead of
+// sums for every block. Blocks of rows never added keep the background.
+class RowReducer {
+ public:
+  RowReducer(int width, int height, int factor, std::uint8_t background);
+
+  // The next row: `width` pixels of RGB.
+  void addRow(const std::uint8_t* rgb);
+  // The reduced picture; a row of blocks still being filled counts with the
+  // rows it has. The reducer is spent afterwards.
+  Image finish();
+
+ private:
+  void flush();
+
+  int sourceWidth_, sourceHeight_, factor_;
+  int row_ = 0;          // rows added
+  int flushedRows_ = 0;  // rows already in the picture
+  Image image_;
+  std::vector<std::uint32_t> sums_;  // the row of blocks being filled, per channel
+};
+
 }  // namespace tx::player

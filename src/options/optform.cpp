@@ -1,5 +1,6 @@
 #include "options/optform.h"
 
+#include "package/companions.h"
 #include "platform/paths.h"
 #include "platform/user_settings.h"
 
@@ -102,7 +103,7 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   thumbbox.checked = true;
   modernpagebox.checked = true;
   mailpagebox.checked = true;
-  windowssystembutton.checked = true;
+  checkRadio(defaultSystem() == package::PuzzleSystem::Linux ? linuxsystembutton : windowssystembutton);
 
   control("outputbrowse").onClick = [this] { outputbrowseClick(); };
   control("closebrowse").onClick = [this] { closebrowseClick(); };
@@ -114,6 +115,16 @@ Toptmenu::Toptmenu(platform::Platform& platform, platform::FileDialogSpec& getfi
   control("mailpagelabel").onClick = [this] { mailpagelabelClick(); };
   control("okbutton").onClick = [this] { okbuttonClick(); };
   onShow = [this] { FormShow(); };
+}
+
+package::PuzzleSystem Toptmenu::defaultSystem() {
+  // A maker laid out by a Linux puzzle's "Make your own puzzle" holds the
+  // Linux puzzle program alone; asking it for a Windows one would only end
+  // in "Runtime.dll Not Found".
+  const std::string folder = platform_.files.programFolder();
+  const bool windowsPlayer = platform_.files.fileExists(package::companionPaths(folder, package::PuzzleSystem::Windows).player);
+  const bool linuxPlayer = platform_.files.fileExists(package::companionPaths(folder, package::PuzzleSystem::Linux).player);
+  return linuxPlayer && !windowsPlayer ? package::PuzzleSystem::Linux : package::PuzzleSystem::Windows;
 }
 
 void Toptmenu::deriveSaveTo(const std::string& picture, const std::string& programFolder, bool windowsBuild,

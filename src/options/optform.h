@@ -7,6 +7,7 @@
 #include <string>
 
 #include "forms/form.h"
+#include "package/companions.h"
 #include "platform/platform.h"
 
 namespace tx::options {
@@ -76,7 +77,8 @@ class Toptmenu : public forms::Form {
   // carries everything inside it, and Send To A Friend attaches that.
   forms::Control& mailpagebox;
   // "Puzzle program for: Windows / Linux": the system of the puzzle program
-  // that a Windows or Both build makes; Windows at start.
+  // that a Windows or Both build makes; at start Windows, unless the program
+  // folder holds the Linux puzzle program and not the Windows one.
   forms::Control& windowssystembutton;
   forms::Control& linuxsystembutton;
 
@@ -84,6 +86,8 @@ class Toptmenu : public forms::Form {
   platform::FileDialogSpec getsound;
 
  private:
+  package::PuzzleSystem defaultSystem();
+
   platform::Platform& platform_;
   platform::FileDialogSpec& getfile_;
 };

@@ -1,11 +1,13 @@
 #include "zip/deflate_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "zip/deflate_block.h"
 #include "zip/deflate_pieces.h"
 #include "zip/match_finder.h"
+#include "zip/near_optimal_parser.h"
 
 namespace tx::zip {
 
@@ -23,8 +25,11 @@ struct DeflateEngine::Compressor {
   BlockCoder coder;
   BitWriter out;
   MemberOutcome outcome;
+  std::unique_ptr<NearOptimalParser> parser;  // made when a level that parses this way first runs
   DeflateSource* source = nullptr;
   unsigned maxLazy = 0;
+  unsigned textChain = 0, binaryChain = 0;
+  unsigned nextSample = 0;
   PieceEnd end = PieceEnd::member;
 
   // Compresses what `source` delivers into `sink`. The first
@@ -35,6 +40,8 @@ struct DeflateEngine::Compressor {
     source = &input;
     end = pieceEnd;
     maxLazy = params.maxLazy;
+    textChain = params.maxChain;
+    binaryChain = params.maxChainBinary != 0 ? params.maxChainBinary : params.maxChain;
     outcome = MemberOutcome{};
     outcome.textKind = textKind;
     finder.start(matchBuffers, params.hashBits, params.matching != Matching::fast);
@@ -47,6 +54,7 @@ struct DeflateEngine::Compressor {
     switch (params.matching) {
       case Matching::fast: deflateFast(); break;
       case Matching::greedy: deflateGreedy(); break;
+      case Matching::nearOptimal: deflateNearOptimal(); break;
       default: deflateLazy(); break;
     }
     return outcome;
@@ -57,7 +65,10 @@ struct DeflateEngine::Compressor {
   void fillWindow(unsigned wanted) {
     MatchFinder& f = finder;
     do {
-      if (f.strstart >= kWindowSize + kMaxDistance) f.slide();
+      if (f.strstart >= kWindowSize + kMaxDistance) {
+        f.slide();
+        nextSample = nextSample > kWindowSize ? nextSample - kWindowSize : 0;
+      }
       if (f.endOfInput) return;
       std::uint8_t* end = f.b->window + f.strstart + f.lookahead;
       const std::size_t room = kWindowBuffer - f.strstart - f.lookahead;
@@ -90,6 +101,7 @@ struct DeflateEngine::Compressor {
     f.strstart = entered;
     f.lookahead -= entered;
     f.blockStart = entered;
+    nextSample = entered + kSampleEvery;
   }
 
   const std::uint8_t* blockBytes() const {
@@ -220,55 +232,184 @@ struct DeflateEngine::Compressor {
     finish();
   }
 
+  // Sends the `n` bytes before strstart as literals.
+  void tallyLiteralsBefore(unsigned n) {
+    const unsigned here = finder.strstart;
+    finder.strstart -= n;
+    finder.lookahead += n;
+    tallyLiteralsUpTo(here);
+  }
+
+  // Program files and tables have long hash chains of short, repeated byte
+  // patterns (zeros, opcodes, small numbers), where a deep walk finds
+  // little that a shallow one missed; text repays the depth. So every
+  // kSampleEvery positions the bytes just passed are sampled, and where
+  // more than one in kBinaryZeros is a zero byte, the walk takes the
+  // level's depth for binary data. The sample lies behind the cursor, so
+  // the choice depends on the input alone, never on how it was read.
+  static constexpr unsigned kSampleEvery = 4096;
+  static constexpr unsigned kBinaryZeros = 16;
+  void sampleData() {
+    MatchFinder& f = finder;
+    const std::uint8_t* const end = f.b->window + f.strstart;
+    const auto zeros = static_cast<unsigned>(std::count(end - kSampleEvery, end, std::uint8_t{0}));
+    f.maxChain = zeros > kSampleEvery / kBinaryZeros ? binaryChain : textChain;
+    nextSample = f.strstart + kSampleEvery;
+  }
+
+  // How many positions past a held match the lazy levels search. Two
+  // gained 0.1-0.4 % of size over one on text and mix (nothing on program
+  // files) and cost a quarter to two fifths of the speed; level 9's
+  // near-optimal parser gains more for less.
+  static constexpr unsigned kLookAhead = 1;
+
   static constexpr unsigned kSparseAfter = 256;
   static constexpr unsigned kSparseStride = 4;
 
-  // Levels 4-9: a match is taken only when the next position does not
-  // offer a longer one.
+  // Levels 4-8: a match found at a position is held while the next
+  // position is searched; the next one's match replaces it (the held
+  // position's byte going as a literal) when it is better, and the search
+  // moves on again. Otherwise the held match is taken.
+  //
+  //   cursor:  p      p+1     p+2
+  //            [held]  search: better? -> literal p, hold p+1's match
+  //                            no      -> take the match at p
+  //
+  // "Better" weighs length against distance: a byte of length is worth
+  // about four bits, a doubling of the distance about one (its extra
+  // bits). So a match one byte longer wins unless it lies more than eight
+  // times further back, and one of the same length wins only when it is
+  // at least eight times nearer. A match of maxLazy bytes or more is taken
+  // without looking on: the next one could hardly gain enough to be worth
+  // a search. Looking on, the walk starts from the held length, which cuts
+  // it short (MatchFinder::longestMatch).
   void deflateLazy() {
     MatchFinder& f = finder;
-    unsigned matchLength = kMinMatch - 1;
-    unsigned prevLength;
-    unsigned prevMatch = 0;
     unsigned literalRun = 0;  // positions in a row where no match was found
-    bool matchAvailable = false;
     refill();
     while (f.lookahead != 0) {
+      if (f.strstart >= nextSample) sampleData();
       const Candidates candidates = f.insert(f.strstart);
-      prevLength = matchLength;
-      prevMatch = f.matchStart;
-      matchLength = kMinMatch - 1;
+      f.prefetchHead(f.strstart + 1);
+      unsigned length = 0;
       // Deep inside a stretch where nothing matched, only every
       // kSparseStride-th position is searched (all are still entered).
       const bool searchHere = literalRun < kSparseAfter || f.strstart % kSparseStride == 0;
-      if ((candidates.chain != 0 || candidates.near != 0) && prevLength < maxLazy && searchHere) {
-        matchLength = f.longestMatch(candidates, prevLength);
-        if (matchLength == kMinMatch && f.strstart - f.matchStart > kTooFar) --matchLength;
-      }
-      literalRun = matchLength >= kMinMatch ? 0 : literalRun + 1;
-      if (prevLength >= kMinMatch && matchLength <= prevLength) {
-        // The previous position's match wins.
-        const bool asked = coder.tallyMatch(f.strstart - 1 - prevMatch, prevLength - kMinMatch);
-        f.lookahead -= prevLength - 1;
-        for (unsigned k = 1; k < prevLength - 1; ++k) f.insert(f.strstart + k);
-        f.strstart += prevLength - 1;
-        matchAvailable = false;
-        matchLength = kMinMatch - 1;
+      if ((candidates.chain != 0 || candidates.near != 0) && searchHere)
+        length = f.longestMatch(candidates, kMinMatch - 1);
+      unsigned distance = f.strstart - f.matchStart;
+      if (length < kMinMatch || (length == kMinMatch && distance > kTooFar)) {
+        ++literalRun;
+        const bool asked = coder.tallyLiteral(f.b->window[f.strstart]);
+        ++f.strstart;
+        --f.lookahead;
         maybeEndBlock(asked);
-      } else if (matchAvailable) {
-        // The previous position's byte goes as a literal; a block that
-        // ends here ends before the current position.
-        maybeEndBlock(coder.tallyLiteral(f.b->window[f.strstart - 1]));
-        ++f.strstart;
-        --f.lookahead;
-      } else {
-        matchAvailable = true;
-        ++f.strstart;
-        --f.lookahead;
+        refill();
+        continue;
       }
+      literalRun = 0;
+      // Hold the match at strstart and look on while it pays: `ahead` is
+      // how far the search has moved past the held match's start.
+      unsigned ahead = 0;
+      while (length < maxLazy && ahead < kLookAhead) {
+        ++ahead;
+        ++f.strstart;
+        --f.lookahead;
+        refill();
+        const Candidates next = f.insert(f.strstart);
+        if (next.chain == 0) continue;
+        const unsigned nextLength = f.longestMatch(next, length - 1);
+        if (nextLength < length) continue;
+        const unsigned nextDistance = f.strstart - f.matchStart;
+        // Each literal sent before the new match must be paid for.
+        const int gain = 4 * static_cast<int>(nextLength - length) + std::bit_width(distance) -
+                         std::bit_width(nextDistance) - 4 * static_cast<int>(ahead - 1);
+        if (gain <= 2) continue;
+        tallyLiteralsBefore(ahead);
+        length = nextLength;
+        distance = nextDistance;
+        ahead = 0;
+      }
+      // Take the held match; the positions up to strstart are entered.
+      const unsigned start = f.strstart - ahead;
+      const bool asked = coder.tallyMatch(distance, length - kMinMatch);
+      f.prefetchHead(start + length);
+      for (unsigned pos = f.strstart + 1; pos < start + length; ++pos) f.insert(pos);
+      f.lookahead -= start + length - f.strstart;
+      f.strstart = start + length;
+      maybeEndBlock(asked);
       refill();
     }
-    if (matchAvailable) coder.tallyLiteral(f.b->window[f.strstart - 1]);
+    finish();
+  }
+  static constexpr unsigned kParserSparseAfter = 64;
+  static constexpr unsigned kParserSparseStride = 8;
+  // A position more than kInsideFrom bytes before the end of a match
+  // found earlier is searched with a kInsideDivisor-th of the chain.
+  static constexpr unsigned kInsideFrom = 16;
+  static constexpr unsigned kInsideDivisor = 4;
+
+  // Level 9: the input goes in chunks to the near-optimal parser. For
+  // each position of a chunk the match finder collects one match per
+  // length it improved to; the parser then chooses the chunk's literals and
+  // matches, which go to the block coder as the other levels' do.
+  void deflateNearOptimal() {
+    MatchFinder& f = finder;
+    if (!parser) parser = std::make_unique<NearOptimalParser>();
+    NearOptimalParser& p = *parser;
+    p.startMember();
+    std::array<ParseStep, kMaxMatch> found;
+    unsigned literalRun = 0;  // positions in a row where no match was found
+    const unsigned fullChain = f.maxChain, insideChain = std::max(1u, fullChain / kInsideDivisor);
+    unsigned matchLeft = 0;   // positions to the furthest end of a match found so far
+    refill();
+    while (f.lookahead != 0) {
+      p.startChunk();
+      unsigned covered = 0;  // positions ahead inside a long match already found
+      while (p.positions() < NearOptimalParser::kChunk && f.lookahead != 0) {
+        const Candidates candidates = f.insert(f.strstart);
+        f.prefetchHead(f.strstart + 1);
+        unsigned n = 0;
+        // As at the lazy levels, a stretch without matches is searched
+        // sparsely, here sooner and sparser: every position costs the
+        // parser as well, and on photos its search found next to nothing.
+        const bool searchHere = literalRun < kParserSparseAfter || f.strstart % kParserSparseStride == 0;
+        if (covered != 0) {
+          --covered;
+        } else if ((candidates.chain != 0 || candidates.near != 0) && searchHere) {
+          // Well inside a match found before, a short walk finds what
+          // matters: the rest of that match, or a longer one close by.
+          f.maxChain = matchLeft > kInsideFrom ? insideChain : fullChain;
+          f.longestMatch(candidates, kMinMatch - 1, [&](unsigned length, unsigned position) {
+            if (length < kMinMatch || (n != 0 && length <= found[n - 1].length)) return;
+            found[n++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(f.strstart - position)};
+          });
+          if (n != 0 && found[n - 1].length >= f.niceMatch) covered = found[n - 1].length - 1;
+          if (n != 0) matchLeft = std::max<unsigned>(matchLeft, found[n - 1].length);
+        }
+        literalRun = n != 0 || covered != 0 ? 0 : literalRun + 1;
+        p.addPosition(std::span(found.data(), n));
+        ++f.strstart;
+        --f.lookahead;
+        matchLeft -= matchLeft != 0;
+        refill();
+      }
+      // Back to the chunk's start (a slide moved it, never out of the
+      // window), then forward along the chosen path.
+      const unsigned chunk = p.positions();
+      f.strstart -= chunk;
+      f.lookahead += chunk;
+      for (const ParseStep step : p.solve(f.b->window + f.strstart)) {
+        if (step.distance == 0) {
+          tallyLiteralsUpTo(f.strstart + step.length);
+          continue;
+        }
+        const bool asked = coder.tallyMatch(step.distance, step.length - kMinMatch);
+        f.strstart += step.length;
+        f.lookahead -= step.length;
+        maybeEndBlock(asked);
+      }
+    }
     finish();
   }
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The deflate engine: compresses one member's data into a raw RFC 1951
 // stream, single pass, 32 KiB window: a fast single-slot matcher at
-// level 1, greedy matching on hash chains at levels 2-3 and lazy matching
-// at 4-9 (match_finder.h), blocks ended where the data changes
+// level 1, greedy matching on hash chains at levels 2-3, lazy matching at
+// 4-8 (match_finder.h) and near-optimal parsing at 9
+// (near_optimal_parser.h), blocks ended where the data changes
 // (deflate_block.h).
 //
 // The engine's buffers (window, hash tables and chain, symbol buffers,
@@ -37,6 +38,7 @@ enum class Matching {
   fast,    // one slot per hash, no chains; the longest match at that slot is taken at once
   greedy,  // each position takes the longest match found at once
   lazy,    // a match is taken only when the next position offers no longer one
+  nearOptimal,  // the cheapest path over a stretch of input (near_optimal_parser.h)
 };
 
 // The parameters of one compression level.
@@ -50,11 +52,14 @@ struct DeflateLevel {
   unsigned niceLength;        // a match this long ends the search at once
   unsigned maxChain;          // most hash-chain steps per search
   std::uint16_t headerFlags;  // general purpose flag bits the member gets
+  unsigned maxChainBinary = 0;  // lazy: maxChain where the data looks binary (0: maxChain)
 };
 
 // Indexed by PackLevel 0..9. The values were tuned on bench/bench_deflate's
 // corpora (text, an office-like mix, photos, program files), each level
-// against zlib's same level: no larger, and as fast as that allows.
+// against zlib's same level: no larger, and as fast as that allows; levels
+// 6 and 9 also against libdeflate's same levels, for speed at 6 and for
+// speed and size at 9.
 inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 0, .matching = Matching::none, .hashBits = 0, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
      .maxChain = 0, .headerFlags = 0},
@@ -68,14 +73,14 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
      .maxChain = 16, .headerFlags = 0},
     {.level = 5, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 16, .niceLength = 32,
      .maxChain = 32, .headerFlags = 0},
-    {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 4, .maxLazy = 16, .niceLength = 128,
-     .maxChain = 64, .headerFlags = 0},
-    {.level = 7, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
-     .maxChain = 256, .headerFlags = 0},
-    {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 32, .maxLazy = 128, .niceLength = 258,
-     .maxChain = 1024, .headerFlags = kFlagMaximumCompression},
-    {.level = 9, .matching = Matching::lazy, .hashBits = 16, .goodLength = 32, .maxLazy = 258, .niceLength = 258,
-     .maxChain = 4096, .headerFlags = kFlagMaximumCompression},
+    {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 3, .maxLazy = 16, .niceLength = 128,
+     .maxChain = 64, .headerFlags = 0, .maxChainBinary = 24},
+    {.level = 7, .matching = Matching::lazy, .hashBits = 16, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
+     .maxChain = 128, .headerFlags = 0},
+    {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
+     .maxChain = 512, .headerFlags = kFlagMaximumCompression},
+    {.level = 9, .matching = Matching::nearOptimal, .hashBits = 16, .goodLength = 258, .maxLazy = 258,
+     .niceLength = 32, .maxChain = 20, .headerFlags = kFlagMaximumCompression},
 };
 
 class PiecePool;

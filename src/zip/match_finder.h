@@ -55,11 +55,13 @@
 // Greedy and lazy
 // ---------------
 // Greedy levels take the longest match at the cursor at once. Lazy levels
-// look one position ahead first: for "abcdefgh" where "abc" matches at the
-// cursor but "bcdefgh" matches one byte later, sending "a" as a literal and
-// then the long match beats sending the short one. The engine (not the
-// finder) runs this choice; the finder is asked for a match longer than
-// `prevLength`, the match it has to beat.
+// hold it and look one position ahead first: for
+// "abcdefgh" where "abc" matches at the cursor but "bcdefgh" matches one
+// byte later, sending "a" as a literal and then the long match beats
+// sending the short one. The engine (not the finder) runs this choice,
+// weighing a byte of length against a doubling of the distance; the finder
+// is asked for a match longer than `prevLength`, one less than the held
+// match, so that a nearer match of the same length is found too.
 //
 // Why kTooFar is 4096
 // -------------------
@@ -178,6 +180,9 @@ struct MatchFinder {
     return c;
   }
 
+  // Asks the processor to fetch pos's four-byte head ahead of its insert.
+  void prefetchHead(unsigned pos) const { __builtin_prefetch(&b->head4[hash4(load32(b->window + pos))]); }
+
   // Without chains (level 1): a hash of the first four of the eight bytes
   // at a position (loaded little-endian) into kFastHashBits. A key of five
   // bytes would keep a slot from being taken over by a position that shares
@@ -226,7 +231,14 @@ struct MatchFinder {
   // Inlined into the matching loops: most calls find nothing, and a call's
   // entry and exit would cost as much as the search. The position is a
   // full-width index so that it addresses the window without widening.
-  [[gnu::always_inline]] unsigned longestMatch(Candidates candidates, unsigned prevLength) {
+  //
+  // `onLonger(length, position)` hears of every match that is longer than
+  // all found before it (the near-optimal parser keeps them all).
+  struct NoRecord {
+    void operator()(unsigned, unsigned) const {}
+  };
+  template <typename OnLonger = NoRecord>
+  [[gnu::always_inline]] unsigned longestMatch(Candidates candidates, unsigned prevLength, OnLonger onLonger = {}) {
     const unsigned limit = reachLimit();
     const std::uint8_t* const window = b->window;
     const std::uint8_t* const scan = window + strstart;
@@ -234,7 +246,7 @@ struct MatchFinder {
     std::size_t curMatch = candidates.chain;
     if (curMatch > limit) {
       unsigned chain = maxChain;
-      if (prevLength >= goodMatch) chain >>= 2;
+      if (prevLength >= goodMatch) chain >>= prevLength >= 2 * goodMatch ? 3 : 2;
       const unsigned nice = std::min(niceMatch, lookahead);
       const std::uint16_t* const prev = b->prev;
       const std::uint32_t scanStart = load32(scan);
@@ -246,6 +258,7 @@ struct MatchFinder {
           if (len > best) {
             matchStart = static_cast<unsigned>(curMatch);
             best = len;
+            onLonger(std::min(len, lookahead), matchStart);
             if (len >= nice) break;
             endOfBest = window + best - 1;
             scanEnd = load16(scan + best - 1);
@@ -259,6 +272,7 @@ struct MatchFinder {
       if (near > limit && strstart - near <= kTooFar && ((load32(window + near) ^ load32(scan)) & 0xFFFFFF) == 0) {
         matchStart = near;
         best = kMinMatch;
+        if (lookahead >= kMinMatch) onLonger(kMinMatch, near);
       }
     }
     return std::min(best, lookahead);

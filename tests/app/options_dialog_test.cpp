@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/build_request.h"
 #include "make/makehtml.h"
 #include "package/web_address.h"
@@ -81,6 +84,31 @@ TEST(OptionsDialog, PuzzleProgramForWindowsOrLinux) {
   f.main().click("optionbutton");
   EXPECT_EQ(f.main().puzzleSystem(), package::PuzzleSystem::Linux);
   EXPECT_FALSE(f.options().windowssystembutton.checked);
+}
+
+// A program folder that holds the Linux puzzle program and not the Windows
+// one (the maker that a Linux puzzle lays out) makes Linux puzzles unless
+// told otherwise; every other folder starts with Windows.
+TEST(OptionsDialog, PuzzleProgramForFollowsWhatTheProgramFolderHolds) {
+  struct Case {
+    std::vector<std::string> players;
+    package::PuzzleSystem expected;
+  };
+  const Case cases[] = {
+      {{}, package::PuzzleSystem::Windows},
+      {{"runtime.dll"}, package::PuzzleSystem::Windows},
+      {{"linux/runtime.dll"}, package::PuzzleSystem::Linux},
+      {{"runtime.dll", "linux/runtime.dll"}, package::PuzzleSystem::Windows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.players.size());
+    tx::testing::PlatformFixture f;
+    std::filesystem::create_directories(f.programFolder + "linux");
+    for (const std::string& player : c.players) std::ofstream(f.programFolder + player) << "player";
+    app::Application app(f.platform);
+    EXPECT_EQ(app.pfmain.puzzleSystem(), c.expected);
+    EXPECT_NE(app.optmenu.windowssystembutton.checked, app.optmenu.linuxsystembutton.checked);
+  }
 }
 
 // A Both build makes a Windows puzzle too, which uses the opening picture,

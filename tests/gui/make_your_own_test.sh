@@ -54,14 +54,12 @@ pid=""
 [ -z "$(ls "$TMPDIR")" ] || fail "the stub left: $(ls "$TMPDIR")"
 kill -0 "$maker_pid" 2>/dev/null || fail "the maker ended with the puzzle"
 
-# The maker makes a Linux puzzle from the example picture it came with.
+# The maker makes a Linux puzzle from the example picture it came with: its
+# folder holds only the Linux puzzle program, so that is what it makes
+# without being told in the options.
 cp "$maker/example.jpg" "$sandbox/pics/Dog.jpg"
 type_picture "$maker_win" "$sandbox/pics/Dog.jpg"
 click_control "$maker_win" main windowsbutton
-click_control "$maker_win" main optionbutton
-options=$(wait_shown "Tessellix Options" 20) || fail "no options window"
-click_control "$options" options-full linuxsystembutton
-click_control "$options" options-full okbutton
 click_control "$maker_win" main compilebutton
 wait_until 30 'grep -q "^Puzzle has been created.  $sandbox/pics/Dog is" "$TX_UI_REPORT"' \
   || fail "no summary: $(cat "$TX_UI_REPORT")"

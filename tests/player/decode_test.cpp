@@ -11,6 +11,7 @@
 #include "image.h"
 #include "jpeg_writer.h"
 #include "puzzle_files.h"
+#include "reduce.h"
 #include "wav.h"
 
 namespace tx::player {
@@ -317,6 +318,34 @@ TEST(Decoders, ALargePictureIsReducedWhileReadingToNoLessThanItsShownSize) {
     EXPECT_GE(uneven.width, 42) << c.kind;
     EXPECT_GE(uneven.height, 31) << c.kind;
     EXPECT_LT(uneven.width, 84) << c.kind;
+  }
+}
+
+// Rows streamed top to bottom reduce to the very blocks that the canvas
+// taking pixels anywhere makes, partial blocks at the edges included, and a
+// stream cut short keeps the background below its last row of blocks.
+TEST(Decoders, RowsReducedAsTheyComeMatchTheCanvasThatTakesPixelsAnywhere) {
+  struct Case {
+    int width, height, factor, rowsGiven;
+  };
+  const Case cases[] = {{13, 9, 4, 9}, {16, 16, 4, 16}, {7, 5, 1, 5}, {300, 7, 255, 7}, {13, 9, 3, 7}, {13, 9, 3, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " + std::to_string(c.factor) +
+                 ", rows " + std::to_string(c.rowsGiven));
+    ReducedCanvas canvas(c.width, c.height, c.factor, 0xFF);
+    RowReducer rows(c.width, c.height, c.factor, 0xFF);
+    std::vector<std::uint8_t> row(static_cast<size_t>(c.width) * 3);
+    for (int y = 0; y < c.rowsGiven; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        for (int k = 0; k < 3; ++k) row[x * 3 + k] = static_cast<std::uint8_t>((x * 37 + y * 91 + k * 53) * 2654435761u >> 24);
+        canvas.add(x, y, row[x * 3], row[x * 3 + 1], row[x * 3 + 2]);
+      }
+      rows.addRow(row.data());
+    }
+    const Image want = canvas.finish(), got = rows.finish();
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_EQ(got.rgb, want.rgb);
   }
 }
 

@@ -2,11 +2,15 @@
 // window of the test's own X server: Cat.exe unpacks and starts the Windows
 // player, whose window carries the title and shows the picture pixel for
 // pixel; real drags solve it; after it closes, the extraction folder is
-// gone. Pictures of other kinds (a metafile, an icon) show through GDI+.
+// gone. Pictures of other kinds show in their colours: a JPEG read through
+// WIC, a metafile and an icon through GDI+.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "player/jpeg_writer.h"
+#include "support/app_fixture.h"
 #include "player/puzzle_files.h"
 #include "player/x_session.h"
 #include "support/temp_dir.h"
@@ -265,10 +269,41 @@ fs::path wineMakerFolder() {
   return {};
 }
 
+// Where the maker window's controls are: the forms themselves, built on
+// test faces.
+forms::Rect controlRect(const char* name) {
+  static const tx::testing::AppFixture model;
+  return model.app->pfmain.absoluteRect(model.app->pfmain.control(name));
+}
+
+// The client area's place on the screen of the visible window of that exact
+// title (without a window manager the X window is the client area), once
+// there is one; nothing after `limit`.
+std::optional<std::pair<int, int>> windowAt(const XServer& x, const std::string& folder, const std::string& title,
+                                            std::chrono::seconds limit) {
+  const std::string found = folder + "/window.txt";
+  const auto deadline = Clock::now() + limit;
+  do {
+    const Spawned search = spawnProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$",
+                                         "getwindowgeometry", "--shell"},
+                                        {{"DISPLAY", x.display()}}, found, "/dev/null");
+    if (!waitForExit(search.pid, 20s)) stopProgram(search.pid);
+    std::istringstream lines(readText(found));
+    std::optional<int> left, top;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("X=", 0) == 0) left = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) top = std::stoi(line.substr(2));
+    }
+    if (left && top) return std::pair{*left, *top};
+    std::this_thread::sleep_for(200ms);
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
 // "Make your own puzzle" in a Windows puzzle: M lays out the Windows maker
 // it carries, with the player part of Cat.exe as runtime.dll, and starts its
 // window; the maker outlives the puzzle (out of the stub's job) and its
-// folder makes a Windows puzzle of the example picture that came with it.
+// window makes a Windows puzzle of the example picture that came with it.
 TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThePuzzleAndMakesOne) {
   writeFile(dir.file("pics/Cat.bmp"), bmp24(300, 200, testPattern));
   const std::string cat = make(dir.file("pics/Cat.bmp"), "Cat Puzzle");
@@ -277,7 +312,8 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
                                   {"WINEPREFIX", TX_WINEPREFIX},
                                   {"WINEDEBUG", "-all"},
                                   {"TX_PLAYER_REPORT", winePath(report)},
-                                  {"TX_PLAYER_MESSAGES", winePath(dir.file("messages.txt"))}},
+                                  {"TX_PLAYER_MESSAGES", winePath(dir.file("messages.txt"))},
+                                  {"TX_UI_REPORT", winePath(dir.file("boxes.txt"))}},
                                  dir.file("stdout.txt"), dir.file("stderr.txt"));
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview" && r.painted == r.sequence; }, 60s);
   const auto started = Clock::now();
@@ -306,15 +342,29 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
   closeAndCheckTheFolderIsGone(r, program);
   EXPECT_EQ(x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}), 0) << "the maker ended with the puzzle";
 
-  // The laid-out folder is a program folder: the console front end put in
-  // it makes a Windows puzzle of the example picture.
-  fs::copy_file(dir.file("program/tessellix-cli.exe"), folder / "tessellix-cli.exe");
+  // The maker's window makes a Windows puzzle of the example picture it
+  // came with, as its user would: the picture typed into the picture box,
+  // Build For Windows, Make Puzzle.
   fs::copy_file(folder / "example.jpg", dir.file("pics/Dog.jpg"));
-  Spawned maker = spawnProgram({"wine", (folder / "tessellix-cli.exe").string(), "make", "--picture",
-                                winePath(dir.file("pics/Dog.jpg")), "--build", "windows", "--no-mail-page"},
-                               {{"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}}, dir.file("make.txt"),
-                               dir.file("make-errors.txt"));
-  ASSERT_EQ(waitForExit(maker.pid, 120s), 0) << readText(dir.file("make-errors.txt"));
+  const auto maker = windowAt(x, dir.folder(), "Tessellix", 30s);
+  ASSERT_TRUE(maker) << "no maker window to type into";
+  const auto click = [&](const char* control) {
+    const forms::Rect c = controlRect(control);
+    ASSERT_EQ(x.run({"xdotool", "mousemove", at(maker->first + c.left + c.width / 2),
+                     at(maker->second + c.top + c.height / 2), "click", "1"}),
+              0)
+        << control;
+  };
+  click("mainpicturebox");
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", winePath(dir.file("pics/Dog.jpg"))}), 0);
+  click("windowsbutton");
+  click("compilebutton");
+  const std::string boxes = dir.file("boxes.txt");
+  const std::string summary = "Puzzle has been created.  " + winePath(dir.file("pics/Dog.exe")) + " is";
+  for (int i = 0; i < 1800 && readText(boxes).find(summary) == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_NE(readText(boxes).find(summary), std::string::npos) << "the maker's boxes:\n" << readText(boxes);
+  ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);  // the summary box has the focus
   const auto dog = tx::testing::readWithZlib(dir.file("pics/Dog.exe"));
   ASSERT_TRUE(dog.ok) << dog.error;
   ASSERT_EQ(dog.members.size(), 1u);
@@ -323,15 +373,19 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
   x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
 }
 
-TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
+TEST_F(WindowsPlayerTest, JpegMetafileAndIconPicturesShowInTheirColours) {
   struct Case {
     const char* file;
     std::string bytes;
-    PixelFunction expected;  // at points well inside the picture
+    PixelFunction expected;  // at points well inside the picture, x in 64ths of its width
+    int tolerance;           // per channel: a JPEG's colours come back within a few steps
   };
+  // Red, green and blue bands (a blue or red swapped shows at once).
+  const auto bands = [](int x, int) { return x < 24 ? Color{220, 40, 40} : x < 40 ? Color{40, 200, 40} : Color{40, 40, 220}; };
   const Case cases[] = {
-      {"Red.emf", redRectangleEmf(), [](int, int) { return Color{255, 0, 0}; }},
-      {"Halves.ico", twoColourIcon(), [](int x, int) { return x < 32 ? Color{0, 0, 255} : Color{255, 255, 0}; }},
+      {"Red.emf", redRectangleEmf(), [](int, int) { return Color{255, 0, 0}; }, 0},
+      {"Halves.ico", twoColourIcon(), [](int x, int) { return x < 32 ? Color{0, 0, 255} : Color{255, 255, 0}; }, 0},
+      {"Bands.jpg", jpegOf(320, 240, false, [&](int x, int y) { return bands(x * 64 / 320, y); }, 95), bands, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -344,7 +398,13 @@ TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
     // The X server may show the frame a moment after the report: the
     // points are read again until they agree, for at most ten seconds.
     std::vector<std::vector<int>> got, wanted;
-    for (int attempt = 0; attempt < 50 && (got.empty() || got != wanted); ++attempt) {
+    const auto agree = [&] {
+      for (size_t i = 0; i < got.size(); ++i)
+        for (size_t k = 0; k < 3; ++k)
+          if (std::abs(got[i][k] - wanted[i][k]) > c.tolerance) return false;
+      return !got.empty();
+    };
+    for (int attempt = 0; attempt < 50 && !agree(); ++attempt) {
       if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
       const Screenshot shot = takeScreenshot(x, dir.folder());
       got.clear();
@@ -358,7 +418,8 @@ TEST_F(WindowsPlayerTest, MetafileAndIconPicturesShowThroughGdiplus) {
         wanted.push_back({want.r, want.g, want.b});
       }
     }
-    EXPECT_EQ(got, wanted) << "the colours at a quarter across, three quarters across, a quarter down, and (0.3, 0.7)";
+    EXPECT_TRUE(agree()) << "the colours at a quarter across, three quarters across, a quarter down, and (0.3, 0.7): "
+                         << ::testing::PrintToString(got) << " for " << ::testing::PrintToString(wanted);
     closeAndCheckTheFolderIsGone(r, player);
   }
 }

@@ -96,6 +96,19 @@ TEST(Deflate, CompressesAsWellAsTheClassicLevelsPromise) {
   EXPECT_LT(zeros.bytes.size(), 1000u);
 }
 
+// The near-optimal levels carry their cost model from chunk to chunk; a
+// member starts from the same estimates whatever the engine compressed
+// before it.
+TEST(Deflate, AMembersStreamDoesNotDependOnTheMembersBeforeIt) {
+  const Bytes text = tx::testing::textBytes(100000, 12);
+  const Bytes binary = tx::testing::binaryBytes(100000, 13);
+  for (const int level : {6, 8, 9}) {
+    DeflateEngine fresh, used;
+    compress(used, binary, level);
+    EXPECT_TRUE(compress(used, text, level).bytes == compress(fresh, text, level).bytes) << "level " << level;
+  }
+}
+
 TEST(Deflate, EmptyMemberIsStoredWholeAsText) {
   DeflateEngine engine;
   const Compressed c = compress(engine, {}, 6);
@@ -227,16 +240,27 @@ TEST(Deflate, OutputReachesTheSinkInPiecesOfAtMost1024BytesExceptStoredData) {
   EXPECT_GT(c.bytes.size(), 1024u);
 }
 
+// Text and binary stretches in turn: the lazy levels walk their chains to
+// a depth that follows the kind of data just passed, which must not depend
+// on how the source hands the bytes over.
 TEST(Deflate, SourceDeliveringSmallPiecesGivesTheSameStream) {
   DeflateEngine engine;
-  const Bytes data = tx::testing::textBytes(150000, 10);
-  const Compressed whole = compress(engine, data, 6);
-  TZipHeaderInfo header;
-  header.InternalAttributes = 2;
-  tx::testing::MemorySource trickle(data, 1000);
-  tx::testing::MemorySink sink;
-  engine.compress(6, header, trickle, sink);
-  EXPECT_TRUE(sink.bytes == whole.bytes);
+  Bytes data;
+  for (unsigned k = 0; data.size() < 150000; ++k) {
+    const Bytes part = k % 2 ? tx::testing::binaryBytes(20000, k) : tx::testing::textBytes(20000, k);
+    data.insert(data.end(), part.begin(), part.end());
+  }
+  for (const int level : {1, 6, 9}) {
+    const Compressed whole = compress(engine, data, level);
+    for (const std::size_t piece : {1000u, 777u}) {
+      TZipHeaderInfo header;
+      header.InternalAttributes = 2;
+      tx::testing::MemorySource trickle(data, piece);
+      tx::testing::MemorySink sink;
+      engine.compress(level, header, trickle, sink);
+      EXPECT_TRUE(sink.bytes == whole.bytes) << "level " << level << ", pieces of " << piece;
+    }
+  }
 }
 
 // The bits as deflate orders them (from bit 0 of each byte up), kept one

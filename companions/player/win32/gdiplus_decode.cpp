@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "formats/picture_header.h"
 #include "detail.h"
@@ -100,7 +102,8 @@ std::uint8_t overWhite(unsigned value, unsigned alpha) {
 Image rasterPicture(gp::Bitmap& bitmap, Size box) {
   const int width = static_cast<int>(bitmap.GetWidth()), height = static_cast<int>(bitmap.GetHeight());
   checkPictureSize(width, height);
-  ReducedCanvas picture(width, height, reductionFactor(width, height, box), 0xFF);
+  RowReducer picture(width, height, reductionFactor(width, height, box), 0xFF);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (int top = 0; top < height; top += kBandRows) {
     gp::Rect band(0, top, width, std::min(kBandRows, height - top));
     gp::BitmapData data;
@@ -108,8 +111,13 @@ Image rasterPicture(gp::Bitmap& bitmap, Size box) {
       throw DecodeError("the picture does not fit into memory");
     for (int y = 0; y < band.Height; ++y) {
       const auto* p = static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
-      for (int x = 0; x < width; ++x, p += 4)  // blue, green, red, alpha
-        picture.add(x, top + y, overWhite(p[2], p[3]), overWhite(p[1], p[3]), overWhite(p[0], p[3]));
+      std::uint8_t* q = rgb.data();
+      for (int x = 0; x < width; ++x, p += 4, q += 3) {  // blue, green, red, alpha
+        q[0] = overWhite(p[2], p[3]);
+        q[1] = overWhite(p[1], p[3]);
+        q[2] = overWhite(p[0], p[3]);
+      }
+      picture.addRow(rgb.data());
     }
     bitmap.UnlockBits(&data);
   }
@@ -142,6 +150,16 @@ class ComApartment {
   bool started_;
 };
 
+// Pixel formats that hold no transparency.
+bool isOpaque(const WICPixelFormatGUID& format) {
+  static const WICPixelFormatGUID kOpaque[] = {GUID_WICPixelFormat24bppBGR, GUID_WICPixelFormat24bppRGB,
+                                               GUID_WICPixelFormat32bppBGR, GUID_WICPixelFormat8bppGray,
+                                               GUID_WICPixelFormat16bppGray, GUID_WICPixelFormat48bppRGB,
+                                               GUID_WICPixelFormat32bppCMYK};
+  return std::any_of(std::begin(kOpaque), std::end(kOpaque),
+                     [&](const WICPixelFormatGUID& opaque) { return IsEqualGUID(opaque, format); });
+}
+
 // Reads a JPEG or PNG through WIC a band of rows at a time; each row goes
 // to `sink` as RGB, transparent parts over white.
 void wicRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
@@ -166,27 +184,47 @@ void wicRows(std::span<const std::uint8_t> bytes, RowSink& sink) {
   UINT width = 0, height = 0;
   if (FAILED(frame->GetSize(&width, &height))) cannotShow();
   checkPictureSize(width, height);
-  IWICFormatConverter* converterPointer = nullptr;
-  if (FAILED(factory->CreateFormatConverter(&converterPointer))) cannotShow();
-  const Com<IWICFormatConverter> converter = held(converterPointer);
-  if (FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                   WICBitmapPaletteTypeCustom)))
-    cannotShow();
+  // A picture without transparency (every JPEG) comes as blue, green, red:
+  // nothing to compose, and a quarter fewer bytes to copy.
+  WICPixelFormatGUID stored{};
+  if (FAILED(frame->GetPixelFormat(&stored))) cannotShow();
+  const bool opaque = isOpaque(stored);
+  // Rows already in that form are copied from the frame itself.
+  IWICBitmapSource* rowsFrom = frame.get();
+  Com<IWICFormatConverter> converter;
+  if (!IsEqualGUID(stored, GUID_WICPixelFormat24bppBGR)) {
+    IWICFormatConverter* converterPointer = nullptr;
+    if (FAILED(factory->CreateFormatConverter(&converterPointer))) cannotShow();
+    converter = held(converterPointer);
+    if (FAILED(converter->Initialize(frame.get(), opaque ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
+      cannotShow();
+    rowsFrom = converter.get();
+  }
 
   sink.begin(static_cast<int>(width), static_cast<int>(height));
-  const UINT stride = width * 4;
+  const UINT pixelBytes = opaque ? 3 : 4;
+  const UINT stride = (width * pixelBytes + 3) / 4 * 4;
   std::vector<std::uint8_t> band(static_cast<std::size_t>(stride) * kBandRows);
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
   for (UINT top = 0; top < height; top += kBandRows) {
     const WICRect rows{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min<UINT>(kBandRows, height - top))};
-    if (FAILED(converter->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
+    if (FAILED(rowsFrom->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotShow();
     for (INT y = 0; y < rows.Height; ++y) {
       const std::uint8_t* p = band.data() + static_cast<std::size_t>(y) * stride;
       std::uint8_t* q = rgb.data();
-      for (UINT x = 0; x < width; ++x, p += 4, q += 3) {  // blue, green, red, alpha
-        q[0] = overWhite(p[2], p[3]);
-        q[1] = overWhite(p[1], p[3]);
-        q[2] = overWhite(p[0], p[3]);
+      if (opaque) {
+        for (UINT x = 0; x < width; ++x, p += 3, q += 3) {  // blue, green, red
+          q[0] = p[2];
+          q[1] = p[1];
+          q[2] = p[0];
+        }
+      } else {
+        for (UINT x = 0; x < width; ++x, p += 4, q += 3) {  // blue, green, red, alpha
+          q[0] = overWhite(p[2], p[3]);
+          q[1] = overWhite(p[1], p[3]);
+          q[2] = overWhite(p[0], p[3]);
+        }
       }
       sink.row(rgb.data());
     }
@@ -198,19 +236,14 @@ class ReducingSink : public RowSink {
  public:
   explicit ReducingSink(Size box) : box_(box) {}
   void begin(int width, int height) override {
-    canvas_ = std::make_unique<ReducedCanvas>(width, height, reductionFactor(width, height, box_), 0xFF);
-    width_ = width;
+    reducer_ = std::make_unique<RowReducer>(width, height, reductionFactor(width, height, box_), 0xFF);
   }
-  void row(const std::uint8_t* rgb) override {
-    for (int x = 0; x < width_; ++x, rgb += 3) canvas_->add(x, y_, rgb[0], rgb[1], rgb[2]);
-    ++y_;
-  }
-  Image finish() { return canvas_ ? canvas_->finish() : Image(); }
+  void row(const std::uint8_t* rgb) override { reducer_->addRow(rgb); }
+  Image finish() { return reducer_ ? reducer_->finish() : Image(); }
 
  private:
   Size box_;
-  std::unique_ptr<ReducedCanvas> canvas_;
-  int width_ = 0, y_ = 0;
+  std::unique_ptr<RowReducer> reducer_;
 };
 
 Image wicPicture(std::span<const std::uint8_t> bytes, Size box) {
