@@ -13,8 +13,24 @@
 //   - pan frames and zoom-notch frames (every frame drawn while the view
 //     moves, the redraws when a zoom settles included), and frames while a
 //     100-piece group is dragged; every frame reads a pixel back, so that
-//     its time is the whole cost of drawing it.
-// Run: node bench/web_bench.js BUILD_DIR [--base REV] [--runs N]
+//     its time is the whole cost of drawing it. Beside them, the longest
+//     task of the page's thread while the view zooms (the Long Tasks API
+//     reports those over 50 ms): between frames, it holds the next frame back.
+//     While a zoom goes on, the
+//     new player draws nothing and the compositor scales the canvas's last
+//     frame (on its own thread, out of the page's throttled one): those
+//     frames cost the page only a style change, and are counted as such.
+// And the memory each player holds in play, at the bench's desktop size and
+// on a phone (390 x 844 CSS pixels at 3 device pixels per CSS pixel): in a
+// browser of its own for each, once the first play frame is drawn and
+// again zoomed in six notches, after a garbage collection:
+//   - the pixels of every canvas the page has drawn on, every ImageBitmap
+//     and every <img> it made that are still alive, at 4 bytes a pixel
+//     (the page's objects are counted through wrapped constructors);
+//   - the proportional set size of the page's renderer process and of the
+//     GPU process (which composites, without a GPU, in memory), from
+//     /proc/PID/smaps_rollup, and the page's JavaScript heap.
+// Run: node bench/web_bench.js BUILD_DIR [--base REV] [--runs N] [--parts frames,memory]
 //   REV: the commit whose puzzle.js is "today" (default 714946f, the last
 //   one before the player drew from cached bitmaps).
 // Never a timed unit test; the machine's load is printed beside the figures.
@@ -34,6 +50,7 @@ const option = (name, fallback) => {
 const base = option('--base', '714946f');
 const runs = Number(option('--runs', '3'));
 const rates = option('--rates', '1,4').split(',').map(Number);
+const parts = option('--parts', 'frames,memory').split(',');
 const build = path.resolve(args[0] || path.join(__dirname, '../build'));
 const root = path.join(__dirname, '..');
 const cli = path.join(build, 'program/tessellix-cli');
@@ -101,7 +118,8 @@ const PAINTED = `(() => { const poll = () => { const p = window.Tessellix && Tes
 // Every frame the player draws is timed, with a pixel read back; the first
 // play frame after a click is noted.
 const TIMING = `(() => { const p = ${player}, draw = Object.getPrototypeOf(p).render.bind(p);
-  p.times = []; p.clickAt = 0; p.playFrameAt = 0;
+  p.times = []; p.clickAt = 0; p.playFrameAt = 0; p.longTasks = [];
+  new PerformanceObserver((list) => { for (const e of list.getEntries()) p.longTasks.push(e.duration); }).observe({ type: 'longtask' });
   addEventListener('pointerdown', () => { p.clickAt = performance.now(); }, true);
   p.render = () => { const t = performance.now(); draw(); p.canvas.getContext('2d').getImageData(0, 0, 1, 1);
     const now = performance.now(); p.times.push(now - t);
@@ -136,6 +154,7 @@ async function measurePlayer(b, url) {
 
   // Zoom: notches in and out about the middle, as a wheel turned steadily.
   const wheel = (deltaY) => b.page('Input.dispatchMouseEvent', { type: 'mouseWheel', x: view.x, y: view.y, deltaX: 0, deltaY });
+  await b.evaluate(`${player}.longTasks = []`);
   out.zoom = await frameTimes(b, async () => {
     for (const deltaY of [-100, 100]) {
       for (let i = 0; i < 8; ++i) { await wheel(deltaY); await frame(b); await frame(b); }
@@ -143,6 +162,8 @@ async function measurePlayer(b, url) {
       await frame(b);
     }
   });
+
+  out.zoomTask = await b.evaluate(`Math.max(0, ...${player}.longTasks)`);
 
   // Pan: three notches in, then the table dragged by an empty spot.
   for (let i = 0; i < 3; ++i) await wheel(-100);
@@ -196,6 +217,94 @@ async function measurePlayer(b, url) {
   return out;
 }
 
+// Every canvas the page makes, and every ImageBitmap and <img>, held
+// weakly; __pixels() counts the bytes of those still alive (a canvas once a
+// context was asked of it: only then has it pixels).
+const PIXELS = `(() => {
+  const made = [], track = (kind, object) => { made.push({ kind, ref: new WeakRef(object) }); return object; };
+  const create = Document.prototype.createElement;
+  Document.prototype.createElement = function (tag, ...rest) {
+    const e = create.call(this, tag, ...rest);
+    return String(tag).toLowerCase() === 'canvas' ? track('canvas', e) : e;
+  };
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (...a) { this.drawnOn = true; return getContext.apply(this, a); };
+  const bitmap = window.createImageBitmap;
+  window.createImageBitmap = (...a) => bitmap(...a).then((b) => track('bitmap', b));
+  const Img = window.Image;
+  window.Image = function (...a) { return track('img', new Img(...a)); };
+  window.__pixels = () => {
+    const bytes = { canvas: 0, bitmap: 0, img: 0 };
+    for (const { kind, ref } of made) {
+      const e = ref.deref();
+      if (!e) continue;
+      bytes[kind] += 4 * (kind === 'canvas' ? (e.drawnOn ? e.width * e.height : 0) :
+        kind === 'img' ? e.naturalWidth * e.naturalHeight : e.width * e.height);
+    }
+    return bytes;
+  };
+})()`;
+
+// Proportional set size (bytes) of the browser's processes of a type.
+async function processMemory(b, type) {
+  const { processInfo } = await b.send('SystemInfo.getProcessInfo');
+  return processInfo.filter((p) => p.type === type).map((p) => {
+    try {
+      return 1024 * Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${p.id}/smaps_rollup`, 'utf8'))[1]);
+    } catch (e) {
+      return 0;
+    }
+  });
+}
+
+async function measureMemory(url, screen) {
+  const b = await Browser.launch({ width: screen.width, height: screen.height, scale: screen.scale });
+  try {
+    await b.page('Emulation.setDeviceMetricsOverride',
+      { width: screen.width, height: screen.height, deviceScaleFactor: screen.scale, mobile: screen.scale > 1 });
+    await b.page('Page.addScriptToEvaluateOnNewDocument', { source: PIXELS });
+    await navigate(b, url);
+    await b.waitFor(`${player}.phase === 'preview'`, 180000);
+    const view = await b.evaluate(`(() => { const r = ${player}.canvas.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await b.click(view.x, view.y);
+    await b.waitFor(`${player}.phase === 'playing'`, 60000);
+    const sample = async () => {
+      await new Promise((r) => setTimeout(r, 2500));  // the atlas and the scene, built between frames
+      await b.page('HeapProfiler.collectGarbage');
+      const pixels = await b.evaluate('__pixels()');
+      const heap = (await b.page('Runtime.getHeapUsage')).usedSize;
+      return { ...pixels, heap, renderer: Math.max(...await processMemory(b, 'renderer')),
+        gpu: (await processMemory(b, 'GPU')).reduce((a, v) => a + v, 0) };
+    };
+    const fit = await sample();
+    for (let i = 0; i < 6; ++i) {
+      await b.page('Input.dispatchMouseEvent', { type: 'mouseWheel', x: view.x, y: view.y, deltaX: 0, deltaY: -100 });
+      await frame(b);
+    }
+    const zoomed = await sample();
+    await b.evaluate(`(clearTimeout(${player}.saveTimer), ${player}.phase = 'failed', localStorage.clear())`);
+    return { fit, zoomed };
+  } finally {
+    await b.close();
+  }
+}
+
+function printMemory(results) {
+  const mb = (v) => `${(v / 2 ** 20).toFixed(1)}`.padStart(8);
+  console.log('\nmemory in play, MB (2^20 bytes), after a garbage collection; median of the runs');
+  console.log(`${''.padEnd(40)}${'canvases'.padStart(8)}${'bitmaps'.padStart(8)}${'<img>'.padStart(8)}` +
+    `${'JS heap'.padStart(8)}${'renderer'.padStart(9)}${'GPU proc'.padStart(9)}`);
+  for (const [screen, sites] of Object.entries(results))
+    for (const [site, samples] of Object.entries(sites))
+      for (const when of ['fit', 'zoomed']) {
+        const figure = (key) => median(samples.map((s) => s[when][key]));
+        console.log(`${`${screen}, ${site}, ${when === 'fit' ? 'whole table' : 'zoomed in 6 notches'}`.padEnd(40)}` +
+          `${mb(figure('canvas'))}${mb(figure('bitmap'))}${mb(figure('img'))}${mb(figure('heap'))} ${mb(figure('renderer'))} ${mb(figure('gpu'))}`);
+      }
+  console.log('(canvases, bitmaps, <img>: the pixels the page holds, 4 bytes each; renderer and GPU process: proportional set size)');
+}
+
 async function measureImg(b, url) {
   await navigate(b, url);
   return { shown: await b.waitFor('window.shownAt', 180000) };
@@ -208,9 +317,25 @@ async function measureImg(b, url) {
     makeSites(dir);
     server = await serve(dir);
     const url = (site) => `http://127.0.0.1:${server.address().port}/${site}/Big.html`;
+    const load = () => os.loadavg().map((v) => v.toFixed(2)).join(' ');
+    if (parts.includes('memory')) {
+      const loadBefore = load();
+      const screens = { desktop: { ...VIEW, scale: 1 }, 'phone DPR 3': { width: 390, height: 844, scale: 3 } };
+      const memory = {};
+      for (const [name, screen] of Object.entries(screens)) {
+        memory[name] = { today: [], new: [] };
+        for (let run = 0; run < runs; ++run)
+          for (const site of ['today', 'new']) {
+            process.stderr.write(`  memory, ${name}, run ${run + 1}: ${site}\n`);
+            memory[name][site].push(await measureMemory(url(site), screen));
+          }
+      }
+      printMemory(memory);
+      console.log(`load average (1, 5, 15 min): ${loadBefore} before, ${load()} after\n`);
+    }
+    if (!parts.includes('frames')) return;
     b = await Browser.launch(VIEW);
     await b.page('Page.addScriptToEvaluateOnNewDocument', { source: PAINTED });
-    const load = () => os.loadavg().map((v) => v.toFixed(2)).join(' ');
     const loadBefore = load();
     const results = {};
     for (const rate of rates) {
@@ -237,6 +362,7 @@ async function measureImg(b, url) {
       ['pan frame, median', (x) => median(x.flatMap((o) => o.pan)), null],
       ['zoom notch frame, p95', (x) => p95(x.flatMap((o) => o.zoom)), 16],
       ['zoom notch frame, median', (x) => median(x.flatMap((o) => o.zoom)), null],
+      ['zooming: longest task, median', (x) => median(x.map((o) => o.zoomTask)), null],
       ['100-piece group drag frame, p95', (x) => p95(x.flatMap((o) => o.drag)), 6],
       ['100-piece group drag frame, median', (x) => median(x.flatMap((o) => o.drag)), null],
     ];
@@ -254,7 +380,8 @@ async function measureImg(b, url) {
         `today ${ratio('today').toFixed(2)} x, new ${ratio('new').toFixed(2)} x` +
         (rate === 4 ? `   goal <= 1.2 x: ${ratio('new') <= 1.2 ? 'met' : 'NOT met'}` : ''));
     }
-    console.log('(load figures: from the start of loading to the frame that shows the decoded picture, its pixels there)');
+    console.log('(load figures: from the start of loading to the frame that shows the decoded picture, its pixels there;');
+    console.log(' longest task: of the page\'s thread while zooming and settling, 0 when none passed 50 ms)');
   } finally {
     if (b) await b.close();
     if (server) server.close();

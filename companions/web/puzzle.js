@@ -704,7 +704,9 @@ const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redra
 const BUTTON_PX = 44;        // the least a fingertip hits surely
 const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
+const ATLAS_STEP_PIECES = 50; // pieces of an atlas layer drawn between two checks of the clock
 const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
+const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two checks of the clock
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
@@ -754,13 +756,13 @@ async function loadPicture(url, base) {
     return { picture: await loadImage([url], base), address };
   }
 }
-/** @param {ImageBitmap | HTMLImageElement} picture */
+/** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} picture */
 const pictureSize = (picture) => 'naturalWidth' in picture ?
   { width: picture.naturalWidth, height: picture.naturalHeight } : { width: picture.width, height: picture.height };
 
 // The picture at another size, from its decoded pixels, drawn with the
 // canvas's high quality filter.
-/** @param {ImageBitmap | HTMLImageElement} img @returns {Promise<HTMLCanvasElement>} */
+/** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} img @returns {Promise<HTMLCanvasElement>} */
 async function scaledCopy(img, width, height) {
   const canvas = element('canvas', { width: Math.max(1, Math.round(width)), height: Math.max(1, Math.round(height)) });
   const ctx = canvas.getContext('2d');
@@ -827,12 +829,14 @@ class Input {
     this.pointers = new Map();  // id -> last point, in CSS pixels of the canvas
     this.drag = null;           // { pointer, group, last } or { pointer, pan: true, last }
     this.pinch = null;          // { ids, start: { view, mid, distance } }
-    const c = player.canvas;
-    c.addEventListener('pointerdown', (e) => this.down(e));
-    c.addEventListener('pointermove', (e) => this.move(e));
-    for (const type of ['pointerup', 'pointercancel']) c.addEventListener(type, (e) => this.up(e));
-    c.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
-    c.addEventListener('contextmenu', (e) => e.preventDefault());
+    // Pointers are taken on the stage: while a zoom settles, the canvas may
+    // be scaled smaller than the stage and not lie under every point of it.
+    const stage = player.stage, c = player.canvas;
+    stage.addEventListener('pointerdown', (e) => this.down(e));
+    stage.addEventListener('pointermove', (e) => this.move(e));
+    for (const type of ['pointerup', 'pointercancel']) stage.addEventListener(type, (e) => this.up(e));
+    stage.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
+    stage.addEventListener('contextmenu', (e) => e.preventDefault());
     c.addEventListener('keydown', (e) => this.key(e, true));
     c.addEventListener('keyup', (e) => this.key(e, false));
     // Keys pressed with nothing focused go to the puzzle last played.
@@ -846,7 +850,7 @@ class Input {
   }
 
   point(e) {
-    const p = this.player, r = p.canvas.getBoundingClientRect();
+    const p = this.player, r = p.stage.getBoundingClientRect();
     return { x: (e.clientX - r.left) * p.cssW / (r.width || 1), y: (e.clientY - r.top) * p.cssH / (r.height || 1) };
   }
 
@@ -857,7 +861,7 @@ class Input {
     e.preventDefault();
     if (p.phase !== 'playing') return p.advance();
     p.begin();
-    p.canvas.setPointerCapture?.(e.pointerId);
+    p.stage.setPointerCapture?.(e.pointerId);
     const at = this.point(e);
     this.pointers.set(e.pointerId, at);
     if (this.pointers.size === 2 && e.pointerType === 'touch') return this.startPinch();
@@ -988,8 +992,10 @@ function tracePiece(path, cut, piece) {
 // two cells apart, so none reaches into another's rectangle, and a whole
 // layer is one fill of the picture through the path of all its pieces and
 // one stroke of that path (a clip, a copy and a stroke for each piece took
-// five times as long). The layers are drawn one at a time between frames;
-// finish() draws the rest.
+// five times as long). Between frames a layer is drawn a few dozen of its
+// pieces at a time, each lot one fill and one stroke (a whole layer of a
+// 4 MP atlas held a throttled phone's page for 450 ms); finish() draws the
+// rest at once.
 class Atlas {
   /** @param {Cut} cut @param {CanvasImageSource & { width: number, height: number }} source @param {number} k */
   constructor(cut, source, k) {
@@ -1000,6 +1006,11 @@ class Atlas {
     const width = Math.ceil(cut.width * k) + 2 * this.margin, height = Math.ceil(cut.height * k) + 2 * this.margin;
     this.layers = [0, 1, 2, 3].map(() => element('canvas', { width, height }));
     this.done = 0;  // layers drawn
+    /** @type {number[] | null} the pieces of the layer being drawn */
+    this.pieces = null;
+    this.next = 0;  // of those, the first not drawn
+    /** @type {CanvasPattern | null} the picture, filled through the pieces' outlines */
+    this.picture = null;
   }
 
   get ready() { return this.done === this.layers.length; }
@@ -1009,22 +1020,34 @@ class Atlas {
   build(until = Infinity) {
     const { cut, k, source, margin } = this;
     while (!this.ready) {
-      const layer = this.done++, ctx = this.layers[layer].getContext('2d'), path = new Path2D();
-      for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === layer) tracePiece(path, cut, p);
+      const ctx = this.layers[this.done].getContext('2d'), path = new Path2D();
+      if (!this.pieces) {
+        this.pieces = [];
+        for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === this.done) this.pieces.push(p);
+      }
+      const end = until === Infinity ? this.pieces.length : Math.min(this.pieces.length, this.next + ATLAS_STEP_PIECES);
+      for (; this.next < end; ++this.next) tracePiece(path, cut, this.pieces[this.next]);
       ctx.setTransform(k, 0, 0, k, margin, margin);
-      const picture = ctx.createPattern(source, 'no-repeat');
-      picture.setTransform(new DOMMatrix([cut.width / source.width, 0, 0, cut.height / source.height, 0, 0]));
-      ctx.fillStyle = picture;
+      if (!this.picture) {
+        this.picture = ctx.createPattern(source, 'no-repeat');
+        this.picture.setTransform(new DOMMatrix([cut.width / source.width, 0, 0, cut.height / source.height, 0, 0]));
+      }
+      ctx.fillStyle = this.picture;
       ctx.fill(path);
       ctx.lineWidth = 1 / k;
       ctx.strokeStyle = 'rgba(0,0,0,0.45)';
       ctx.stroke(path);
+      if (this.next === this.pieces.length) {
+        ++this.done;
+        this.pieces = null;
+        this.next = 0;
+      }
       if (until !== Infinity) {
         rasterize(ctx);
         if (performance.now() >= until) break;
       }
     }
-    if (this.ready) this.source = null;
+    if (this.ready) this.source = this.picture = null;
     return this.ready;
   }
   finish() { return this.build(); }
@@ -1046,14 +1069,16 @@ class Atlas {
 //   - the scene: the table with every piece but the lifted group, drawn at
 //     the view's scale over the visible part of the table and a margin
 //     around it, its pixels on the canvas's pixels, into the corner of one
-//     of two canvases made once for the window's size; a pan moves it, a zoom
-//     stretches it. It is drawn anew at once when the game changes as a
-//     whole, a slice per frame into a second canvas (the first still shown)
-//     when the view leaves it or a zoom settles, and only around a group
-//     when the group is taken or dropped;
+//     of two canvases made once for the window's size; a pan moves it. It is
+//     drawn anew at once when the game changes as a whole, a slice per frame
+//     into a second canvas (the first still shown) when the view leaves it
+//     or a zoom settles, and only around a group when the group is taken or
+//     dropped;
 //   - the lifted group, drawn once into a sprite when it is taken.
 // While only the lifted group moves, a frame draws only where it was and
-// where it is.
+// where it is. While a zoom goes on, and until the scene at its scale is
+// drawn, the canvas is not drawn at all: the compositor moves and scales
+// its last frame (a CSS transform).
 class Renderer {
   /** @param {Player} player */
   constructor(player) {
@@ -1067,6 +1092,9 @@ class Renderer {
     this.lifted = -1;
     this.atlas = null;
     this.shown = null;  // what the canvas shows: the scene, the view and the sprite's pixels
+    this.transform = '';  // the canvas's CSS transform: its last frame moved and scaled to the view
+    /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement | null} the whole picture as the fitted view needs it */
+    this.preview = null;
     /** @type {HTMLCanvasElement[] | null} the two canvases scenes are drawn into, in turns */
     this.canvases = null;
   }
@@ -1085,14 +1113,35 @@ class Renderer {
   // The atlas scale the view needs: the view's device scale rounded up to
   // a power of two, at most what the memory allows and 1.
   neededScale() {
-    const p = this.player, cap = Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.cut.width * p.cut.height)));
-    return Math.min(cap, 2 ** Math.ceil(Math.log2(Math.max(1e-3, p.view.s * p.dpr))));
+    return Math.min(this.finestScale(), 2 ** Math.ceil(Math.log2(Math.max(1e-3, this.player.view.s * this.player.dpr))));
+  }
+  finestScale() {
+    const p = this.player;
+    return Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.cut.width * p.cut.height)));
+  }
+
+  // The picture at the finest scale an atlas may take, made once; a larger
+  // decoded picture is then let go (a 24 MP photograph decoded holds 96 MB,
+  // its copy at most 16 MB), and the player draws from the copy from then on.
+  finestPicture() {
+    if (this.finest) return this.finest;
+    const p = this.player, k = this.finestScale(), picture = p.picture;
+    this.finest = k >= 1 ? Promise.resolve(picture) : scaledCopy(picture, p.cut.width * k, p.cut.height * k).then((copy) => {
+      rasterize(copy.getContext('2d'));  // drawn now, while the picture is there
+      p.picture = copy;
+      if ('close' in picture) picture.close();
+      return copy;
+    });
+    return this.finest;
   }
 
   // Starts building an atlas at the needed scale when the one at hand is
   // coarser; the old one serves until the new one is done. The promise
   // settles once the picture's copy at that scale (also the preview) is made.
+  // The picture's finest copy is made in any case, so that the decoded
+  // picture goes even when the first atlas was built from it.
   prepareAtlas() {
+    this.finestPicture();
     const k = this.neededScale();
     if ((this.atlas && this.atlas.k >= k) || this.wanted >= k) return this.preparing;
     this.wanted = k;
@@ -1100,10 +1149,12 @@ class Renderer {
     return this.preparing;
   }
   async startAtlas(k) {
-    const p = this.player;
-    const source = await scaledCopy(p.picture, p.cut.width * k, p.cut.height * k);
+    const p = this.player, finest = await this.finestPicture();
+    const source = k === this.finestScale() ? finest : await scaledCopy(finest, p.cut.width * k, p.cut.height * k);
     if (this.wanted !== k) return;
-    if (!this.preview || this.preview.width < source.width) this.preview = source;
+    // The whole picture as the fitted view shows it, the thumbnail too: the
+    // first copy, made for that view, is fine enough.
+    this.preview ??= source;
     const atlas = new Atlas(p.cut, source, k);
     if (!this.atlas) this.pending = atlas;  // the first atlas: a frame that needs it finishes it
     const slice = () => {
@@ -1119,6 +1170,12 @@ class Renderer {
     this.atlas = atlas;
     if (this.pending === atlas) this.pending = null;
     if (!first) this.refresh();
+    // No atlas finer than this one will be made: the picture's finest copy
+    // (16 MB) has served, and the preview stands for the picture from now on.
+    if (atlas.k >= this.finestScale() && this.preview && this.finest) {
+      this.player.picture = this.preview;
+      this.finest = Promise.resolve(this.preview);
+    }
   }
   // The atlas for a frame that needs one now: the one building is finished,
   // or, while the picture's copy is still being made, one is built from the
@@ -1262,17 +1319,24 @@ class Renderer {
     const x1 = Math.min(t.x + t.w, x + w * 1.25), y1 = Math.min(t.y + t.h, y + h * 1.25);
     return { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
   }
-  // The scene's table, over all of its pixels, and the board's outline.
+  // The scene's table, over all of its pixels (or rows `top` to `bottom`),
+  // and the board's outline; leaves the context set to model pixels.
   /** @param {CanvasRenderingContext2D} ctx @param {Scene} sc */
-  sceneBackground(ctx, sc) {
+  sceneBackground(ctx, sc, top = 0, bottom = sc.ph) {
+    ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    ctx.rect(0, top, sc.pw, bottom - top);
+    ctx.clip();
     ctx.fillStyle = COLORS.table;
-    ctx.fillRect(0, 0, sc.pw, sc.ph);
+    ctx.fillRect(0, top, sc.pw, bottom - top);
     ctx.setTransform(sc.k, 0, 0, sc.k, -sc.x * sc.k, -sc.y * sc.k);
     const p = this.player;
     ctx.lineWidth = p.dpr / sc.k;
     ctx.strokeStyle = COLORS.board;
     ctx.strokeRect(0, 0, p.board.width, p.board.height);
+    ctx.restore();
+    ctx.setTransform(sc.k, 0, 0, sc.k, -sc.x * sc.k, -sc.y * sc.k);  // model pixels, for the pieces
   }
   sceneCovers(settled) {
     const sc = this.scene, p = this.player, v = p.view;
@@ -1283,9 +1347,8 @@ class Renderer {
     return x >= sc.x - eps && y >= sc.y - eps && x1 <= sc.x + sc.w + eps && y1 <= sc.y + sc.h + eps;
   }
 
-  // A scene to draw for the view as it is now: its canvas (the one not
-  // shown), and the pieces in it, bottom first.
-  // Its canvas is the one not shown.
+  // A scene to draw for the view as it is now, into the canvas not shown:
+  // the table a band of rows at a time, then the pieces in it, bottom first.
   startScene() {
     const p = this.player, region = this.sceneRegion(), k = p.view.s * p.dpr;
     const pw = Math.max(1, Math.ceil(region.w * k)), ph = Math.max(1, Math.ceil(region.h * k));
@@ -1293,14 +1356,26 @@ class Renderer {
     const ctx = canvas.getContext('2d', { alpha: false });
     // Its whole pixels span a little more than the region: drawn at that span, it is not stretched.
     const scene = { canvas, pw, ph, x: region.x, y: region.y, w: pw / k, h: ph / k, k };
-    this.sceneBackground(ctx, scene);
-    const pieces = this.piecesInOrder((q) => this.reaches(q, region));
-    return { ctx, pieces, next: 0, scene };
+    return { ctx, region, rows: 0, /** @type {number[] | null} */ pieces: null, next: 0, scene };
   }
 
-  // Draws the job's pieces until `until`; true when the scene is complete,
-  // and then shown from the next frame on.
+  // Draws the job until `until`, checking the clock after every band of
+  // the table, the list of its pieces and every few pieces (a throttled
+  // phone spent two frames' time on filling a whole scene at once); true
+  // when the scene is complete, and then shown from the next frame on.
   continueScene(job, until = Infinity) {
+    const timed = until !== Infinity, over = () => timed && performance.now() >= until;
+    for (const sc = job.scene; job.rows < sc.ph;) {
+      const bottom = timed ? Math.min(sc.ph, job.rows + SCENE_BAND_ROWS) : sc.ph;
+      this.sceneBackground(job.ctx, sc, job.rows, bottom);
+      job.rows = bottom;
+      if (timed) rasterize(job.ctx);
+      if (over()) return false;
+    }
+    if (!job.pieces) {
+      job.pieces = this.piecesInOrder((q) => this.reaches(q, job.region));
+      if (over()) return false;
+    }
     const atlas = this.usableAtlas(), g = this.player.game;
     while (job.next < job.pieces.length) {
       const piece = job.pieces[job.next++], e = g.homeError(piece);
@@ -1367,11 +1442,16 @@ class Renderer {
     return { x: x0, y: y0, w: Math.ceil(x + sp.canvas.width * scale) - x0 + 1, h: Math.ceil(y + sp.canvas.height * scale) - y0 + 1 };
   }
 
-  // A frame of play. While a zoom goes on, frames only stretch the scene
-  // (what lies beyond it is the empty table), and a scene for the new
-  // scale is begun once the zoom settles.
-  play(settled) {
-    const p = this.player, ctx = this.ctx;
+  // A frame of play. While a zoom goes on, and until the scene for its
+  // scale is drawn, the canvas keeps the last frame it drew and the
+  // compositor moves and scales it to the view: no pixel of the canvas is
+  // drawn (stretching the scene on the canvas cost a phone most of a frame
+  // at every notch). A scene for the new scale is begun once the zoom
+  // settles, and shown in a frame of its own once it is complete.
+  // `plain`: nothing is drawn over the frame (a banner, the picture).
+  play(settled, plain = true) {
+    const p = this.player, ctx = this.ctx, was = this.shown;
+    let finished = false;
     if (!this.scene) {
       this.job = null;
       this.continueScene(this.startScene());
@@ -1381,14 +1461,27 @@ class Renderer {
         this.stale = false;
         this.job = this.startScene();
       }
-      if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) this.job = null;
+      if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) {
+        this.job = null;
+        finished = true;
+      }
     }
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     const sc = this.scene, v = p.view, r = p.dpr, c = ctx.canvas;
+    if (plain && was && !was.sprite && this.lifted < 0 && (sc.k !== v.s * r || (finished && this.transform))) {
+      this.composite(was.at);
+      if (settled && (this.job || finished)) p.requestRender();  // the rest of the scene, or the scene shown
+      return;
+    }
+    this.composite(null);
     const viewKey = `${v.s} ${v.ox} ${v.oy} ${c.width} ${c.height}`;
     const sprite = this.sprite && this.spritePixels();
+    // Nothing moved: the canvas shows the frame already.
+    if (plain && was && was.scene === sc && was.view === viewKey && !was.sprite && !sprite) {
+      if (this.job && settled) p.requestRender();
+      return;
+    }
     // Only the lifted group moved: only where it was and where it is are drawn.
-    const was = this.shown;
     const partial = was && was.scene === sc && was.view === viewKey && was.sprite && sprite;
     if (partial) {
       const x0 = Math.max(0, Math.min(was.sprite.x, sprite.x)), y0 = Math.max(0, Math.min(was.sprite.y, sprite.y));
@@ -1423,14 +1516,30 @@ class Renderer {
       this.blit(sp.canvas, sp.canvas.width, sp.canvas.height, ((e.x + sp.dx) * v.s + v.ox) * r, ((e.y + sp.dy) * v.s + v.oy) * r, v.s * r / sp.k, false);
     }
     if (partial) ctx.restore();
-    this.shown = { scene: sc, view: viewKey, sprite };
+    this.shown = { scene: sc, view: viewKey, sprite, at: { s: v.s, ox: v.ox, oy: v.oy } };
     if (this.job && settled) p.requestRender();  // the rest of the scene in the next frames
+  }
+
+  // Shows the canvas's last frame, drawn for the view `at`, where that view
+  // lies in the view now (null: where it was drawn). The stage around it
+  // shows the table's colour.
+  /** @param {View | null} at */
+  composite(at) {
+    let transform = '';
+    if (at) {
+      const v = this.player.view, f = v.s / at.s;
+      transform = `translate(${v.ox - at.ox * f}px, ${v.oy - at.oy * f}px) scale(${f})`;
+    }
+    if (transform === this.transform) return;
+    this.transform = transform;
+    this.player.canvas.style.transform = transform;
   }
 
   // The whole picture on the board, as before play and after it.
   board(picture) {
     const p = this.player, ctx = this.ctx;
     this.shown = null;
+    this.composite(null);
     this.clear();
     this.modelTransform(ctx);
     this.emptyTable(ctx);
@@ -1440,6 +1549,7 @@ class Renderer {
   fitted(img) {
     const ctx = this.ctx, c = ctx.canvas;
     this.shown = null;
+    this.composite(null);
     this.clear();
     const w0 = img.naturalWidth || img.width, h0 = img.naturalHeight || img.height;
     const k = Math.min(c.width / w0, c.height / h0), w = w0 * k, h = h0 * k;
@@ -1556,9 +1666,16 @@ class Player {
       this.buttons.fullScreen = this.button('\u2922', 'Full screen', () => this.toggleFullScreen());
     this.buttons.help = this.button('?', 'Help (F1)', () => this.toggleHelp());
     this.bar.append(...Object.values(this.buttons));
-    this.canvas = element('canvas', { tabIndex: 0 }, { display: 'block', touchAction: 'none', outline: 'none', margin: '0 auto' });
+    // The stage holds the canvas and clips it: while a zoom goes on, the
+    // compositor scales the canvas's last frame, and what it leaves bare of
+    // the stage shows the table's colour.
+    this.canvas = element('canvas', { tabIndex: 0 }, { display: 'block', touchAction: 'none', outline: 'none',
+      transformOrigin: '0 0', willChange: 'transform' });
+    this.stage = element('div', { className: 'tessellix-stage' }, { position: 'relative', overflow: 'hidden',
+      margin: '0 auto', background: COLORS.table, touchAction: 'none' });
+    this.stage.append(this.canvas);
     this.help = this.makeHelp();
-    this.box.append(this.bar, this.canvas, this.help);
+    this.box.append(this.bar, this.stage, this.help);
     this.renderer = new Renderer(this);
     this.input = new Input(this);
     for (const type of ['resize', 'orientationchange']) addEventListener(type, () => this.layout());
@@ -1590,6 +1707,7 @@ class Player {
     this.pictureUrl = new URL(assetCandidates(s.picture)[0], base).href;
     try {
       const loaded = await loadPicture(this.pictureUrl, base);
+      /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
       this.picture = loaded.picture;
       this.pictureAddress = loaded.address;
     } catch (e) {
@@ -1675,9 +1793,9 @@ class Player {
     if (!this.board) return;
     const full = (document.fullscreenElement || document.webkitFullscreenElement) === this.box;
     // Measured without the canvas, whose old size may have brought scroll bars.
-    this.canvas.style.display = 'none';
+    this.stage.style.display = 'none';
     const width = this.box.clientWidth, top = this.box.getBoundingClientRect().top + scrollY;
-    this.canvas.style.display = 'block';
+    this.stage.style.display = 'block';
     const chrome = (this.title?.offsetHeight || 0) + (this.bar?.offsetHeight || 0);
     const room = full ? innerWidth : Math.max(160, width || innerWidth);
     // Outside full screen, the page's own margin above the puzzle (as much
@@ -1693,8 +1811,10 @@ class Player {
     this.dpr = dpr;
     this.cssW = cssW;
     this.cssH = cssH;
-    this.canvas.style.width = cssW + 'px';
-    this.canvas.style.height = cssH + 'px';
+    for (const e of [this.stage, this.canvas]) {
+      e.style.width = cssW + 'px';
+      e.style.height = cssH + 'px';
+    }
     this.canvas.width = Math.round(cssW * this.dpr);
     this.canvas.height = Math.round(cssH * this.dpr);
     this.table = tableRect(this.board.width, this.board.height, cssW / cssH, this.cell.w, this.cell.h);
@@ -1877,7 +1997,7 @@ class Player {
     const started = performance.now(), r = this.renderer;
     const shown = r.preview || this.picture;
     if (this.phase === 'playing' || this.phase === 'solved') {
-      r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5);
+      r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5, this.phase === 'playing' && !this.thumbnail);
     } else if (this.phase === 'opening') {
       r.fitted(this.opening);
     } else if (this.phase === 'complete' && this.completion) {
@@ -1895,7 +2015,7 @@ class Player {
 
   // For tests and measurements: where things are, in CSS pixels of the page.
   probe() {
-    const r = this.canvas.getBoundingClientRect();
+    const r = this.stage.getBoundingClientRect();
     const toPage = (mx, my) => ({ x: r.left + (mx * this.view.s + this.view.ox) * r.width / this.cssW,
                                   y: r.top + (my * this.view.s + this.view.oy) * r.height / this.cssH });
     return { phase: this.phase, view: { ...this.view }, canvas: { left: r.left, top: r.top, width: r.width, height: r.height },

@@ -466,6 +466,100 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
     }
   });
+  await t.test('while a zoom goes on, the last frame is scaled to the view by the compositor and replaced once the zoom settles', async () => {
+    const { page } = makePuzzle('composited', ['--columns', '4', '--rows', '2', '--prescrambled']);
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.shown && !${player}.renderer.job`);
+    // Zoomed about a point off the middle, the settling held back: the canvas keeps its frame.
+    await b.evaluate(`(() => { const p = ${player}; p.zoom(1.25 ** 2, p.cssW / 3, p.cssH / 3);
+      clearTimeout(p.settleTimer); p.zoomedAt = Infinity; })()`);
+    await b.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+    assert.match(await b.evaluate(`${player}.canvas.style.transform`), /scale\(1\.56/);
+    // Each uncovered piece's middle, where the view has it now, shows the piece's colour.
+    const s = await state(b);
+    const middles = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.probe().canvas, out = [];
+      for (let q = 0; q < p.cut.count; ++q) {
+        const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
+        if (g.pieceAt(m) === q && at.x > r.left + 5 && at.y > r.top + 5 && at.x < r.left + r.width - 5 && at.y < r.top + r.height - 5)
+          out.push({ at, home: { x: h.x + h.w / 2, y: h.y + h.h / 2 } });
+      }
+      return out; })()`);
+    assert.ok(middles.length >= 2, `${middles.length} pieces in sight`);
+    let shot = await b.screenshot();
+    for (const { at, home } of middles)
+      assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `mid-zoom at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
+    // Settled: the scene at the new scale is drawn on the canvas, which is no longer moved.
+    await b.evaluate(`(${player}.zoomedAt = 0, ${player}.requestRender())`);
+    await b.waitFor(`!${player}.renderer.job && ${player}.canvas.style.transform === ''`);
+    shot = await b.screenshot();
+    for (const { at, home } of middles)
+      assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `settled at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
+  });
+
+  await t.test('a picture larger than the finest atlas is let go once its copy at that scale is made; play draws from the copy', async () => {
+    const { dir } = makePuzzle('finest', ['--columns', '4', '--rows', '2', '--prescrambled'], { width: 2400, height: 1800 });
+    const server = await serve(dir);
+    // Every bitmap the page decodes, kept aside.
+    const { identifier } = await b.page('Page.addScriptToEvaluateOnNewDocument', { source: `window.decoded = [];
+      const decode = createImageBitmap; window.createImageBitmap = (...a) => decode(...a).then((m) => (decoded.push(m), m));` });
+    try {
+      await b.navigate(server.url('Cat.html'));
+      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job && ` +
+        `${player}.picture instanceof HTMLCanvasElement`);
+      const kept = await b.evaluate(`[${player}.picture.width, ${player}.picture.height, decoded.length, decoded[0].width]`);
+      assert.ok(kept[0] * kept[1] <= 4e6 && kept[0] > 2000, `the copy: ${kept}`);
+      assert.deepEqual(kept.slice(2), [1, 0], 'the one decoded picture is closed');
+      // Zoomed in to the largest scale about the topmost piece, the pieces in sight show their colours.
+      await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
+        const h = p.cut.home(q), v = p.view;
+        p.zoom(100, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
+      await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job && ${player}.canvas.style.transform === ''`);
+      const s = await state(b);
+      const middles = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.probe().canvas, out = [];
+        for (let q = 0; q < p.cut.count; ++q) {
+          const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
+          if (g.pieceAt(m) === q && at.x > r.left + 5 && at.y > r.top + 5 && at.x < r.left + r.width - 5 && at.y < r.top + r.height - 5)
+            out.push({ at, home: { x: h.x + h.w / 2, y: h.y + h.h / 2 } });
+        }
+        return out; })()`);
+      assert.ok(middles.length >= 1, 'a piece in sight');
+      const shot = await b.screenshot();
+      for (const { at, home } of middles)
+        assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
+    } finally {
+      await b.page('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+      server.close();
+    }
+  });
+
+  await t.test('an atlas drawn a lot of pieces at a time between frames equals one drawn at once', async () => {
+    const { page } = makePuzzle('atlas-steps', ['--columns', '30', '--rows', '20', '--prescrambled']);
+    await b.navigate(page);
+    await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready`);
+    const result = await b.evaluate(`(() => {
+      const p = ${player}, Atlas = p.renderer.atlas.constructor, k = 2;
+      const stepped = new Atlas(p.cut, p.picture, k), whole = new Atlas(p.cut, p.picture, k);
+      let steps = 0;
+      while (!stepped.build(0)) ++steps;
+      whole.finish();
+      let differ = 0, painted = 0, most = 0;
+      stepped.layers.forEach((layer, i) => {
+        const a = layer.getContext('2d').getImageData(0, 0, layer.width, layer.height).data;
+        const b = whole.layers[i].getContext('2d').getImageData(0, 0, layer.width, layer.height).data;
+        for (let j = 0; j < a.length; ++j) {
+          most = Math.max(most, Math.abs(a[j] - b[j]));
+          if (Math.abs(a[j] - b[j]) > 32) ++differ;
+        }
+        for (let j = 3; j < a.length; j += 4) if (a[j]) ++painted;
+      });
+      return { steps, differ, most, painted, pixels: stepped.layers[0].width * stepped.layers[0].height };
+    })()`);
+    assert.ok(result.steps >= 8, `${result.steps} steps`);
+    assert.ok(result.painted > 0.9 * result.pixels, `the four layers cover the picture: ${result.painted} of ${result.pixels}`);
+    // Filled apart, the edges may be smoothed a step differently.
+    assert.equal(result.differ, 0, `${result.differ} values differ by more than 32; the most: ${result.most}`);
+  });
+
   await t.test('frames composited from the cached scene and the lifted group equal a fresh drawing', async () => {
     const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
     await b.navigate(page);
