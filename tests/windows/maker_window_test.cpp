@@ -45,6 +45,7 @@ class MakerWindowTest : public ::testing::Test {
  protected:
   ~MakerWindowTest() override {
     if (program_.pid > 0) stopProgram(program_.pid);
+    tx::testing::endWineServer();  // before this test's display goes
   }
 
   void start() {
@@ -228,7 +229,7 @@ TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
 TEST_F(MakerWindowTest, TabReachesThePictureBoxAndMakePuzzleReportsAMissingPictureInABox) {
   start();
   const auto w = waitForWindow("Tessellix");
-  ASSERT_TRUE(w);
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   // The focus starts on Browse; Tab moves it to the picture box.
   press(*w, "Tab");
   ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", "C:\\nowhere\\cat.jpg"}), 0);
@@ -248,7 +249,7 @@ TEST_F(MakerWindowTest, BrowseOpensThePictureDialogOverTheWindowAndPutsTheChosen
   const std::string chosen = winePath(dir.file("Broken.gif"));
   start();
   const auto w = waitForWindow("Tessellix");
-  ASSERT_TRUE(w);
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   const auto dialog = waitForWindow("Open", 30s);
   ASSERT_TRUE(dialog) << "the picture dialog, which has no title of its own";
@@ -289,7 +290,7 @@ TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereA
 
   start();
   auto w = waitForWindow("Tessellix");
-  ASSERT_TRUE(w);
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   auto shown = lastReport(report, "File dialog shown", 1);
   ASSERT_EQ(shown.size(), 2u) << readText(report);
@@ -320,7 +321,7 @@ TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereA
   // The next run.
   start();
   w = waitForWindow("Tessellix");
-  ASSERT_TRUE(w);
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   shown = lastReport(report, "File dialog shown", 3);
   ASSERT_EQ(shown.size(), 2u) << readText(report);
@@ -404,7 +405,7 @@ TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
   tx::testing::writeFile(dir.file("pictures/Flag.bmp"), redBlueBitmap(40, 20));
   start();
   const auto w = waitForWindow("Tessellix");
-  ASSERT_TRUE(w);
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   const Tpfmain& form = model.main();
   const forms::Rect step1 = form.absoluteRect(form.control("Label6"));
   // Painted: the background beside the window's first label and its text,
@@ -464,7 +465,7 @@ TEST_F(MakerWindowTest, OptionsOpenOverTheMainWindowAndCloseByOk) {
   const options::Toptmenu& dialog = model.options();
   start();
   const auto w = waitForWindow("Tessellix");
-  ASSERT_TRUE(w);
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("optionbutton")));
   const auto options = waitForWindow("Tessellix Options", 20s);
   ASSERT_TRUE(options);
@@ -495,7 +496,7 @@ TEST_F(MakerWindowTest, TheCloseBoxOfAFixedFrameEndsTheProgram) {
     std::this_thread::sleep_for(100ms);
   start();
   const auto w = waitForWindow("Tessellix");
-  ASSERT_TRUE(w);
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   // The window manager frames the window a moment after it maps.
   std::string actions;
   for (int i = 0; i < 100 && actions.find("_NET_WM_ACTION_CLOSE") == std::string::npos; ++i) {

@@ -127,6 +127,9 @@ struct Outcome {
 
 class PictureBombTest : public ::testing::Test {
  protected:
+  // Wine's server ends with the test, before the test's display goes.
+  void TearDown() override { tx::testing::endWineServer(); }
+
   // Runs `argv` under /usr/bin/time, on the test's display when `display`.
   // For a player: once its window is shown (its report says so) Escape
   // closes it. (The Linux player shows a refusal in a window of its own

@@ -76,6 +76,10 @@ std::string twoColourIcon() {
 
 class WindowsPlayerTest : public ::testing::Test {
  protected:
+  // Whatever a test started (a maker from a puzzle's M outlives the puzzle)
+  // ends with the Wine server, before this test's display goes.
+  void TearDown() override { tx::testing::endWineServer(); }
+
   void SetUp() override {
     fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     for (const char* folder : {"pics", "cache", "tmp"}) fs::create_directories(dir.file(folder));

@@ -32,6 +32,19 @@ inline std::filesystem::path wineTempFolder() {
   return {};
 }
 
+// Ends the prefix's Wine server and every Wine process still in it, and
+// waits until it is gone. Each test has an X server of its own, but Wine
+// keeps one server (with its desktop process, opened on the display of the
+// first program) per prefix for a few seconds after the last program ends;
+// a program started in the next test's display within those seconds may
+// find a desktop whose display is gone, and its window never shows. A
+// program a test left running (such as a maker started by a puzzle) would
+// keep that old server alive for good.
+inline void endWineServer() {
+  const std::string prefix = "WINEPREFIX='" TX_WINEPREFIX "' ";
+  (void)std::system((prefix + "wineserver -k >/dev/null 2>&1; " + prefix + "wineserver -w >/dev/null 2>&1").c_str());
+}
+
 struct WineOutcome {
   int status = -1;  // the program's exit status; -1 when it did not end in time
 };
