@@ -43,6 +43,9 @@ struct ShownWindow {
 
 class MakerWindowTest : public ::testing::Test {
  protected:
+  // Each test has a Wine server of its own, on its own display.
+  void SetUp() override { tx::testing::endWineServer(); }
+
   ~MakerWindowTest() override {
     if (program_.pid > 0) stopProgram(program_.pid);
     tx::testing::endWineServer();  // before this test's display goes

@@ -127,7 +127,8 @@ struct Outcome {
 
 class PictureBombTest : public ::testing::Test {
  protected:
-  // Wine's server ends with the test, before the test's display goes.
+  // Each test has a Wine server of its own, on its own display.
+  void SetUp() override { tx::testing::endWineServer(); }
   void TearDown() override { tx::testing::endWineServer(); }
 
   // Runs `argv` under /usr/bin/time, on the test's display when `display`.

@@ -81,6 +81,7 @@ class WindowsPlayerTest : public ::testing::Test {
   void TearDown() override { tx::testing::endWineServer(); }
 
   void SetUp() override {
+    tx::testing::endWineServer();
     fs::copy(TX_PROGRAM_DIR, dir.file("program"), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     for (const char* folder : {"pics", "cache", "tmp"}) fs::create_directories(dir.file(folder));
     // Games kept by earlier runs (%LOCALAPPDATA%\Tessellix) would be

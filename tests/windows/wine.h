@@ -39,7 +39,10 @@ inline std::filesystem::path wineTempFolder() {
 // a program started in the next test's display within those seconds may
 // find a desktop whose display is gone, and its window never shows. A
 // program a test left running (such as a maker started by a puzzle) would
-// keep that old server alive for good.
+// keep that old server alive for good. So a test ends the server before
+// its first program starts (one left by an earlier suite, on a display of
+// another size, would place the windows for that display) and again when it
+// is done.
 inline void endWineServer() {
   const std::string prefix = "WINEPREFIX='" TX_WINEPREFIX "' ";
   (void)std::system((prefix + "wineserver -k >/dev/null 2>&1; " + prefix + "wineserver -w >/dev/null 2>&1").c_str());
