@@ -99,6 +99,16 @@ const centreOf = (b, selector) => b.evaluate(`(() => { const r = ${player}.box.q
 const near = (got, want, tolerance = 6) => want.every((v, i) => Math.abs(got[i] - v) <= tolerance);
 const player = 'Tessellix.players[0]';
 
+// The middle of each piece that lies on top there and is in sight on the
+// canvas: where the page shows it, and the point of the picture it shows.
+const middlesInSight = (b) => b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.probe().canvas, out = [];
+  for (let q = 0; q < p.cut.count; ++q) {
+    const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
+    if (g.pieceAt(m) === q && at.x > r.left + 5 && at.y > r.top + 5 && at.x < r.left + r.width - 5 && at.y < r.top + r.height - 5)
+      out.push({ at, home: { x: h.x + h.w / 2, y: h.y + h.h / 2 } });
+  }
+  return out; })()`);
+
 // Page coordinates of a model point, and the state of the game.
 async function state(b) {
   return b.evaluate(`(() => {
@@ -477,13 +487,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     assert.match(await b.evaluate(`${player}.canvas.style.transform`), /scale\(1\.56/);
     // Each uncovered piece's middle, where the view has it now, shows the piece's colour.
     const s = await state(b);
-    const middles = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.probe().canvas, out = [];
-      for (let q = 0; q < p.cut.count; ++q) {
-        const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
-        if (g.pieceAt(m) === q && at.x > r.left + 5 && at.y > r.top + 5 && at.x < r.left + r.width - 5 && at.y < r.top + r.height - 5)
-          out.push({ at, home: { x: h.x + h.w / 2, y: h.y + h.h / 2 } });
-      }
-      return out; })()`);
+    const middles = await middlesInSight(b);
     assert.ok(middles.length >= 2, `${middles.length} pieces in sight`);
     let shot = await b.screenshot();
     for (const { at, home } of middles)
@@ -515,13 +519,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
         p.zoom(100, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
       await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job && ${player}.canvas.style.transform === ''`);
       const s = await state(b);
-      const middles = await b.evaluate(`(() => { const p = ${player}, g = p.game, r = p.probe().canvas, out = [];
-        for (let q = 0; q < p.cut.count; ++q) {
-          const h = p.cut.home(q), m = { x: g.x[q] + h.w / 2, y: g.y[q] + h.h / 2 }, at = p.probe().toPage(m.x, m.y);
-          if (g.pieceAt(m) === q && at.x > r.left + 5 && at.y > r.top + 5 && at.x < r.left + r.width - 5 && at.y < r.top + r.height - 5)
-            out.push({ at, home: { x: h.x + h.w / 2, y: h.y + h.h / 2 } });
-        }
-        return out; })()`);
+      const middles = await middlesInSight(b);
       assert.ok(middles.length >= 1, 'a piece in sight');
       const shot = await b.screenshot();
       for (const { at, home } of middles)
