@@ -106,10 +106,34 @@ constexpr float kTableBitsPerSymbol = 4;
 
 }  // namespace
 
-void BlockCoder::startMember(SymbolBuffers& buffers, BitWriter& out, bool mayStoreWhole) {
-  buffers_ = &buffers;
+void DynamicCode::fit(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq) {
+  lMax = buildCodeLengths(std::span(literalFreq.data(), kLCodes), kMaxBits, literalLengths);
+  dMax = buildCodeLengths(distanceFreq, kMaxBits, distanceLengths);
+  blFreq.fill(0);
+  const auto countRun = [&](int symbol, int, int) { ++blFreq[symbol]; };
+  forEachLengthRun(literalLengths.data(), lMax, countRun);
+  forEachLengthRun(distanceLengths.data(), dMax, countRun);
+  buildCodeLengths(blFreq, kMaxBlBits, blLengths);
+  blMaxIndex = kBlCodes - 1;
+  while (blMaxIndex >= 3 && blLengths[kBlOrder[blMaxIndex]] == 0) --blMaxIndex;
+
+  bits = 3 * (std::uint64_t(blMaxIndex) + 1) + 5 + 5 + 4;
+  for (int n = 0; n < kLCodes; ++n) {
+    const unsigned extra = n > kLiterals ? kExtraLengthBits[n - kLiterals - 1] : 0;
+    bits += std::uint64_t{literalFreq[n]} * (literalLengths[n] + extra);
+  }
+  for (int d = 0; d < kDCodes; ++d)
+    bits += std::uint64_t{distanceFreq[d]} * (distanceLengths[d] + kExtraDistanceBits[d]);
+  for (int b = 0; b < kBlCodes; ++b) bits += std::uint64_t{blFreq[b]} * (blLengths[b] + kExtraBlBits[b]);
+}
+
+void BlockCoder::startMember(SymbolBuffers& buffers, BitWriter& out, bool mayStoreWhole, BlockCutting cutting) {
+  buffers.reserve(cutting.maxSymbols);
+  symbols_ = buffers.symbols.get();
   out_ = &out;
   mayStoreWhole_ = mayStoreWhole;
+  cutting_ = cutting;
+  checkPoints_.reserve(cutting.cheapestCut ? cutting.maxSymbols / cutting.checkEvery + 2 : 1);
   anyBlockSent_ = false;
   startBlock();
 }
@@ -119,55 +143,154 @@ void BlockCoder::startBlock() {
   distanceFreq_.fill(0);
   literalFreq_[kEndBlock] = 1;
   lastLit_ = 0;
+  checkPoints_.clear();
   markCheckPoint(0);
 }
 
 void BlockCoder::markCheckPoint(std::uint64_t inputBytes) {
-  checkLit_ = lastLit_;
-  checkInput_ = inputBytes;
-  checkLiteralFreq_ = literalFreq_;
-  checkDistanceFreq_ = distanceFreq_;
-  nextCheck_ = std::min(lastLit_ + kCheckEvery, kSymbolBufferSize - 1);
+  if (!cutting_.cheapestCut) checkPoints_.clear();
+  checkPoints_.push_back({lastLit_, inputBytes, literalFreq_, distanceFreq_});
+  nextCheck_ = std::min(lastLit_ + cutting_.checkEvery, cutting_.maxSymbols - 1);
 }
 
 bool BlockCoder::newestPartDiffers() const {
-  if (checkLit_ == 0) return false;
-  const LiteralCounts newestLiterals = difference(literalFreq_, checkLiteralFreq_);
-  const DistanceCounts newestDistances = difference(distanceFreq_, checkDistanceFreq_);
+  const CheckPoint& check = checkPoints_.back();
+  if (check.symbols == 0) return false;
+  const LiteralCounts newestLiterals = difference(literalFreq_, check.literalFreq);
+  const DistanceCounts newestDistances = difference(distanceFreq_, check.distanceFreq);
   unsigned usedTogether = 0, usedEarlier = 0, usedNewest = 0;
   const float together = entropyBits(literalFreq_, usedTogether) + entropyBits(distanceFreq_, usedTogether);
-  const float apart = entropyBits(checkLiteralFreq_, usedEarlier) + entropyBits(checkDistanceFreq_, usedEarlier) +
+  const float apart = entropyBits(check.literalFreq, usedEarlier) + entropyBits(check.distanceFreq, usedEarlier) +
                       entropyBits(newestLiterals, usedNewest) + entropyBits(newestDistances, usedNewest);
   return apart + kBlockTablesBits + kTableBitsPerSymbol * usedNewest < together;
 }
 
+// The part of the block from check point `from` to check point `to`.
+BlockCoder::CheckPoint BlockCoder::partBetween(const CheckPoint& from, const CheckPoint& to) {
+  CheckPoint part{to.symbols - from.symbols, to.inputBytes - from.inputBytes,
+                  difference(to.literalFreq, from.literalFreq), difference(to.distanceFreq, from.distanceFreq)};
+  part.literalFreq[kEndBlock] = 1;
+  return part;
+}
+
+// The entropy bits of the part between two check points, without forming
+// its counts.
+float BlockCoder::entropyBetween(const CheckPoint& from, const CheckPoint& to) {
+  const auto bits = [](const auto& a, const auto& b) {
+    std::uint32_t total = 0;
+    float sum = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      const std::uint32_t c = b[k] - a[k];
+      total += c;
+      sum += nLog2n(c);
+    }
+    return nLog2n(total) - sum;
+  };
+  return bits(from.literalFreq, to.literalFreq) + bits(from.distanceFreq, to.distanceFreq);
+}
+
+std::uint64_t BlockCoder::codedBits(const CheckPoint& part) {
+  trial_.fit(part.literalFreq, part.distanceFreq);
+  return trial_.bits + kBlockHeaderBits;
+}
+
+// Adds to `cuts`, in order, the check points strictly between `from` and
+// `to` (indices into points) where the part between them is cheapest cut:
+// the one whose two sides have the least entropy together, if their real
+// codes come out smaller than the whole's, and then the same in each side.
+void BlockCoder::findCuts(std::span<const CheckPoint> points, std::size_t from, std::size_t to,
+                          std::vector<std::size_t>& cuts) {
+  if (to - from < 2) return;
+  // Every kCoarseStride-th check point first, then the ones around the
+  // best of those.
+  float bestBits = entropyBetween(points[from], points[to]);
+  std::size_t best = 0;
+  const auto tryCut = [&](std::size_t k) {
+    const float bits = entropyBetween(points[from], points[k]) + entropyBetween(points[k], points[to]);
+    if (bits < bestBits) best = k, bestBits = bits;
+  };
+  const std::size_t stride = to - from > 4 * kCoarseStride ? kCoarseStride : 1;
+  for (std::size_t k = from + stride; k < to; k += stride) tryCut(k);
+  if (best == 0) return;
+  if (stride > 1) {
+    const std::size_t coarse = best;
+    for (std::size_t k = coarse - stride + 1; k < std::min(to, coarse + stride); ++k) {
+      if (k != coarse) tryCut(k);
+    }
+  }
+  const CheckPoint whole = partBetween(points[from], points[to]);
+  const std::uint64_t apart =
+      codedBits(partBetween(points[from], points[best])) + codedBits(partBetween(points[best], points[to]));
+  if (apart >= codedBits(whole)) return;
+  findCuts(points, from, best, cuts);
+  cuts.push_back(best);
+  findCuts(points, best, to, cuts);
+}
+
+// Sends the block's parts between the cheapest cuts, up to the last cut or,
+// when `all`, to its end, the last part as the stream's last block when
+// `last`. Returns the input bytes sent; the symbols not sent start the
+// next block.
+std::uint64_t BlockCoder::sendCheapestParts(const std::uint8_t* raw, std::uint64_t inputBytes, bool all, bool last,
+                                            MemberOutcome& outcome) {
+  markCheckPoint(inputBytes);  // the block's end, as a check point
+  std::vector<std::size_t> cuts{0};
+  findCuts(checkPoints_, 0, checkPoints_.size() - 1, cuts);
+  if (all) cuts.push_back(checkPoints_.size() - 1);
+  for (std::size_t k = 1; k < cuts.size(); ++k) {
+    const CheckPoint& from = checkPoints_[cuts[k - 1]];
+    const CheckPoint part = partBetween(from, checkPoints_[cuts[k]]);
+    sendBlock(part.literalFreq, part.distanceFreq, from.symbols, part.symbols,
+              raw != nullptr ? raw + from.inputBytes : nullptr, part.inputBytes, last && k + 1 == cuts.size(), outcome);
+  }
+  const CheckPoint sentUpTo = checkPoints_[cuts.back()];
+  checkPoints_.pop_back();
+  if (sentUpTo.symbols == 0) return 0;
+  dropSentPart(sentUpTo);
+  markCheckPoint(inputBytes - sentUpTo.inputBytes);
+  return sentUpTo.inputBytes;
+}
+
 std::uint64_t BlockCoder::endBlockIfDue(const std::uint8_t* raw, std::uint64_t inputBytes, MemberOutcome& outcome) {
-  // A full block goes whole; so check points stay on multiples of
-  // kCheckEvery.
-  if (lastLit_ == kSymbolBufferSize - 1) {
+  if (lastLit_ == cutting_.maxSymbols - 1) {
+    if (cutting_.cheapestCut) {
+      if (const std::uint64_t sent = sendCheapestParts(raw, inputBytes, false, false, outcome)) return sent;
+    }
+    // A full block goes whole; so check points stay on multiples of
+    // kCheckEvery.
     flushBlock(raw, inputBytes, false, outcome);
     return inputBytes;
   }
-  if (newestPartDiffers()) {
-    const std::uint64_t sent = checkInput_;
-    sendBlock(checkLiteralFreq_, checkDistanceFreq_, checkLit_, raw, sent, false, outcome);
-    dropSentPart();
-    markCheckPoint(inputBytes - sent);
-    return sent;
-  }
+  if (!cutting_.cheapestCut && newestPartDiffers())
+    return sendPartUpTo(CheckPoint(checkPoints_.back()), raw, inputBytes, outcome);
   markCheckPoint(inputBytes);
   return 0;
 }
 
-// Moves the symbols after the previous check point to the front: they
-// start the next block.
-void BlockCoder::dropSentPart() {
-  std::uint32_t* symbols = buffers_->symbols;
-  std::memmove(symbols, symbols + checkLit_, (lastLit_ - checkLit_) * sizeof *symbols);
-  lastLit_ -= checkLit_;
-  literalFreq_ = difference(literalFreq_, checkLiteralFreq_);
-  distanceFreq_ = difference(distanceFreq_, checkDistanceFreq_);
+// Sends the symbols up to `cut` as a block; the rest start the next one.
+// Returns the input bytes sent.
+std::uint64_t BlockCoder::sendPartUpTo(const CheckPoint& cut, const std::uint8_t* raw, std::uint64_t inputBytes,
+                                       MemberOutcome& outcome) {
+  sendBlock(cut.literalFreq, cut.distanceFreq, 0, cut.symbols, raw, cut.inputBytes, false, outcome);
+  dropSentPart(cut);
+  markCheckPoint(inputBytes - cut.inputBytes);
+  return cut.inputBytes;
+}
+
+// Moves the symbols after `cut` to the front, and the check points after
+// it with them: they start the next block.
+void BlockCoder::dropSentPart(const CheckPoint& cut) {
+  std::memmove(symbols_, symbols_ + cut.symbols, (lastLit_ - cut.symbols) * sizeof *symbols_);
+  lastLit_ -= cut.symbols;
+  literalFreq_ = difference(literalFreq_, cut.literalFreq);
+  distanceFreq_ = difference(distanceFreq_, cut.distanceFreq);
   literalFreq_[kEndBlock] = 1;
+  const CheckPoint from = cut;  // `cut` may be one of them
+  std::size_t kept = 0;
+  for (const CheckPoint& check : checkPoints_) {
+    if (check.symbols >= from.symbols) checkPoints_[kept++] = partBetween(from, check);
+  }
+  checkPoints_.resize(kept);
 }
 
 std::uint16_t BlockCoder::decideTextKind(const LiteralCounts& literalFreq) {
@@ -179,7 +302,11 @@ std::uint16_t BlockCoder::decideTextKind(const LiteralCounts& literalFreq) {
 }
 
 void BlockCoder::flushBlock(const std::uint8_t* raw, std::uint64_t inputBytes, bool last, MemberOutcome& outcome) {
-  sendBlock(literalFreq_, distanceFreq_, lastLit_, raw, inputBytes, last, outcome);
+  if (cutting_.cheapestCut) {
+    sendCheapestParts(raw, inputBytes, true, last, outcome);
+  } else {
+    sendBlock(literalFreq_, distanceFreq_, 0, lastLit_, raw, inputBytes, last, outcome);
+  }
   startBlock();
   if (last) {
     out_->alignToByte();
@@ -195,83 +322,84 @@ void BlockCoder::alignPiece() {
   out_->flush();
 }
 
-void BlockCoder::sendBlock(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq, unsigned symbols,
-                           const std::uint8_t* raw, std::uint64_t storedLength, bool last, MemberOutcome& outcome) {
+void BlockCoder::sendBlock(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq, unsigned first,
+                           unsigned symbols, const std::uint8_t* raw, std::uint64_t storedLength, bool last,
+                           MemberOutcome& outcome) {
   if (outcome.textKind == kAttributesUndecided) outcome.textKind = decideTextKind(literalFreq);
 
-  const int lMax = buildCodeLengths(std::span(literalFreq.data(), kLCodes), kMaxBits, literalLengths_);
-  const int dMax = buildCodeLengths(distanceFreq, kMaxBits, distanceLengths_);
-  std::array<std::uint32_t, kBlCodes> blFreq{};
-  const auto countRun = [&](int symbol, int, int) { ++blFreq[symbol]; };
-  forEachLengthRun(literalLengths_.data(), lMax, countRun);
-  forEachLengthRun(distanceLengths_.data(), dMax, countRun);
-  buildCodeLengths(blFreq, kMaxBlBits, blLengths_);
-  int blMaxIndex = kBlCodes - 1;
-  while (blMaxIndex >= 3 && blLengths_[kBlOrder[blMaxIndex]] == 0) --blMaxIndex;
+  DynamicCode& d = dynamic_;
+  d.fit(literalFreq, distanceFreq);
 
   // Block sizes in bits, without the 3-bit header.
   const FixedCodes& fixed = fixedCodes();
-  std::uint64_t dynamicBits = 3 * (std::uint64_t(blMaxIndex) + 1) + 5 + 5 + 4;
+  const std::uint64_t dynamicBits = d.bits;
   std::uint64_t fixedBits = 0;
   for (int n = 0; n < kLCodes; ++n) {
     const unsigned extra = n > kLiterals ? kExtraLengthBits[n - kLiterals - 1] : 0;
-    dynamicBits += std::uint64_t{literalFreq[n]} * (literalLengths_[n] + extra);
     fixedBits += std::uint64_t{literalFreq[n]} * (fixed.literalLengths[n] + extra);
   }
   std::uint64_t matches = 0;
-  for (int d = 0; d < kDCodes; ++d) {
-    matches += distanceFreq[d];
-    dynamicBits += std::uint64_t{distanceFreq[d]} * (distanceLengths_[d] + kExtraDistanceBits[d]);
-    fixedBits += std::uint64_t{distanceFreq[d]} * (5 + kExtraDistanceBits[d]);
+  for (int c = 0; c < kDCodes; ++c) {
+    matches += distanceFreq[c];
+    fixedBits += std::uint64_t{distanceFreq[c]} * (5 + kExtraDistanceBits[c]);
   }
-  for (int b = 0; b < kBlCodes; ++b) dynamicBits += std::uint64_t{blFreq[b]} * (blLengths_[b] + kExtraBlBits[b]);
 
   const std::uint64_t fixedBytes = (fixedBits + kBlockHeaderBits + 7) >> 3;
   const std::uint64_t bestBytes = std::min((dynamicBits + kBlockHeaderBits + 7) >> 3, fixedBytes);
-  const bool rawAvailable = raw != nullptr && storedLength <= kMaxStoredLength;
+  const std::uint64_t storedBlocks =
+      std::max<std::uint64_t>(1, (storedLength + kMaxStoredLength - 1) / kMaxStoredLength);
+  const bool rawAvailable = raw != nullptr;
 
   if (last && mayStoreWhole_ && !anyBlockSent_ && rawAvailable && storedLength <= bestBytes && out_->nothingOutput()) {
     out_->writeRaw(std::span(raw, storedLength));
     outcome.storedWhole = true;
-  } else if (rawAvailable && storedLength + kStoredLengthFields <= bestBytes) {
+  } else if (rawAvailable && storedLength + storedBlocks * (kStoredLengthFields + 1) - 1 <= bestBytes) {
     sendStored(raw, storedLength, last);
   } else if (fixedBytes == bestBytes) {
     putBlockHeader(kFixedBlock, last);
-    sendBlockSymbols(fixed.literal.data(), fixed.distance.data(), symbols, matches);
+    sendBlockSymbols(fixed.literal.data(), fixed.distance.data(), first, symbols, matches);
   } else {
     putBlockHeader(kDynamicBlock, last);
-    assignCodes(literalLengths_, lMax, literalCodes_);
-    assignCodes(distanceLengths_, dMax, distanceCodes_);
-    assignCodes(blLengths_, kBlCodes - 1, blCodes_);
-    sendDynamicTrees(lMax, dMax, blMaxIndex);
-    sendBlockSymbols(literalCodes_.data(), distanceCodes_.data(), symbols, matches);
+    assignCodes(d.literalLengths, d.lMax, literalCodes_);
+    assignCodes(d.distanceLengths, d.dMax, distanceCodes_);
+    assignCodes(d.blLengths, kBlCodes - 1, blCodes_);
+    sendDynamicTrees();
+    sendBlockSymbols(literalCodes_.data(), distanceCodes_.data(), first, symbols, matches);
   }
   anyBlockSent_ = true;
 }
 
+// In as many stored blocks as its length needs, the stream's last block
+// last.
 void BlockCoder::sendStored(const std::uint8_t* raw, std::uint64_t length, bool last) {
-  putBlockHeader(kStoredBlock, last);
-  out_->alignToByte();
-  out_->put(length, 16);
-  out_->put(~length & kMaxStoredLength, 16);
-  out_->writeRaw(std::span(raw, length));
+  do {
+    const auto part = static_cast<unsigned>(std::min<std::uint64_t>(length, kMaxStoredLength));
+    length -= part;
+    putBlockHeader(kStoredBlock, last && length == 0);
+    out_->alignToByte();
+    out_->put(part, 16);
+    out_->put(~part & kMaxStoredLength, 16);
+    out_->writeRaw(std::span(raw, part));
+    raw += part;
+  } while (length != 0);
 }
 
-void BlockCoder::sendDynamicTrees(int lMax, int dMax, int blMaxIndex) {
-  out_->put(static_cast<unsigned>(lMax + 1 - 257), 5);
-  out_->put(static_cast<unsigned>(dMax + 1 - 1), 5);
-  out_->put(static_cast<unsigned>(blMaxIndex + 1 - 4), 4);
-  for (int rank = 0; rank <= blMaxIndex; ++rank) out_->put(blLengths_[kBlOrder[rank]], 3);
+void BlockCoder::sendDynamicTrees() {
+  const DynamicCode& d = dynamic_;
+  out_->put(static_cast<unsigned>(d.lMax + 1 - 257), 5);
+  out_->put(static_cast<unsigned>(d.dMax + 1 - 1), 5);
+  out_->put(static_cast<unsigned>(d.blMaxIndex + 1 - 4), 4);
+  for (int rank = 0; rank <= d.blMaxIndex; ++rank) out_->put(d.blLengths[kBlOrder[rank]], 3);
   const auto sendRun = [&](int symbol, int extraBits, int extraValue) {
     out_->put(blCodes_[symbol].code, blCodes_[symbol].length);
     if (extraBits) out_->put(static_cast<unsigned>(extraValue), static_cast<unsigned>(extraBits));
   };
-  forEachLengthRun(literalLengths_.data(), lMax, sendRun);
-  forEachLengthRun(distanceLengths_.data(), dMax, sendRun);
+  forEachLengthRun(d.literalLengths.data(), d.lMax, sendRun);
+  forEachLengthRun(d.distanceLengths.data(), d.dMax, sendRun);
 }
 
-void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* dcodes, unsigned symbols,
-                                  std::uint64_t matches) {
+void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* dcodes, unsigned first,
+                                  unsigned symbols, std::uint64_t matches) {
   // The first field's table: a literal's code at its byte, a match
   // length's code with its extra bits already joined at 256 + length - 3.
   struct FirstOut {
@@ -299,7 +427,7 @@ void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* 
     distanceOut[d] = {dcodes[d].code, dcodes[d].length,
                       static_cast<std::uint8_t>(dcodes[d].length + kExtraDistanceBits[d])};
 
-  const std::uint32_t* const buffered = buffers_->symbols;
+  const std::uint32_t* const buffered = symbols_ + first;
   const auto codeSymbol = [&](BitWriter::Run& out, std::uint32_t symbol) {
     const FirstOut first = firstOut[symbol & ((1u << kSymbolFirstBits) - 1)];
     const DistanceOut distance = distanceOut[(symbol >> kSymbolDistanceCodeShift) & 31];
@@ -322,8 +450,23 @@ void BlockCoder::sendBlockSymbols(const HuffmanCode* lcodes, const HuffmanCode* 
     const unsigned stretchEnd = std::min<std::size_t>(symbols, k + room / kMaxSymbolBytes);
     BitWriter::Run out(*out_);
     if (fewMatches) {
-      for (; k < stretchEnd; ++k) {
-        const std::uint32_t symbol = buffered[k];
+      // Three literals at a time where three come in a row: three codes of
+      // at most 15 bits fit the accumulator beside the 7 bits a store
+      // leaves, so one store serves them all.
+      while (k < stretchEnd) {
+        if (k + 3 <= stretchEnd) {
+          const std::uint32_t s0 = buffered[k], s1 = buffered[k + 1], s2 = buffered[k + 2];
+          if (((s0 | s1 | s2) & kLiterals) == 0) {
+            const FirstOut f0 = firstOut[s0 & (kLiterals - 1)], f1 = firstOut[s1 & (kLiterals - 1)],
+                           f2 = firstOut[s2 & (kLiterals - 1)];
+            out.add(f0.bits | f1.bits << f0.length | std::uint64_t{f2.bits} << (f0.length + f1.length),
+                    f0.length + f1.length + f2.length);
+            out.storeWholeBytes();
+            k += 3;
+            continue;
+          }
+        }
+        const std::uint32_t symbol = buffered[k++];
         if ((symbol & kLiterals) == 0) {  // a first field below 256: a literal
           const FirstOut first = firstOut[symbol & (kLiterals - 1)];
           out.add(first.bits, first.length);

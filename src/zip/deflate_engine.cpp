@@ -32,6 +32,18 @@ struct DeflateEngine::Compressor {
   unsigned nextSample = 0;
   PieceEnd end = PieceEnd::member;
 
+  // The near-optimal level's blocks outgrow the window, so the input of
+  // the block being gathered is held here as well, for a block that goes
+  // stored. It covers window positions [start, start + size), up to the
+  // chunk being parsed; a block whose start it no longer covers (its input
+  // passed kHeldLimit) cannot go stored, and is coded.
+  struct HeldInput {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t start = 0;  // the window position of bytes[0]; negative once slid past
+    bool used = false;
+  } held;
+  static constexpr std::size_t kHeldLimit = std::size_t{2} << 20;
+
   // Compresses what `source` delivers into `sink`. The first
   // `historyBytes` are history only: later matches may refer to them, but
   // they are not coded (the piece before codes them).
@@ -39,6 +51,7 @@ struct DeflateEngine::Compressor {
                     std::size_t historyBytes, PieceEnd pieceEnd) {
     source = &input;
     end = pieceEnd;
+    held.used = false;
     maxLazy = params.maxLazy;
     textChain = params.maxChain;
     binaryChain = params.maxChainBinary != 0 ? params.maxChainBinary : params.maxChain;
@@ -49,7 +62,8 @@ struct DeflateEngine::Compressor {
     finder.goodMatch = params.goodLength;
     finder.niceMatch = params.niceLength;
     out.start(sink);
-    coder.startMember(symbolBuffers, out, pieceEnd == PieceEnd::member);
+    coder.startMember(symbolBuffers, out, pieceEnd == PieceEnd::member,
+                      params.cheapestCut ? kCheapestCutting : kPlainCutting);
     takeHistory(historyBytes);
     switch (params.matching) {
       case Matching::fast: deflateFast(); break;
@@ -68,6 +82,7 @@ struct DeflateEngine::Compressor {
       if (f.strstart >= kWindowSize + kMaxDistance) {
         f.slide();
         nextSample = nextSample > kWindowSize ? nextSample - kWindowSize : 0;
+        held.start -= kWindowSize;
       }
       if (f.endOfInput) return;
       std::uint8_t* end = f.b->window + f.strstart + f.lookahead;
@@ -105,7 +120,30 @@ struct DeflateEngine::Compressor {
   }
 
   const std::uint8_t* blockBytes() const {
-    return finder.blockStart >= 0 ? finder.b->window + finder.blockStart : nullptr;
+    const std::int64_t blockStart = finder.blockStart;
+    if (held.used) return blockStart >= held.start ? held.bytes.data() + (blockStart - held.start) : nullptr;
+    return blockStart >= 0 ? finder.b->window + blockStart : nullptr;
+  }
+
+  // Adds the `length` bytes at strstart to the held input, first letting
+  // go of what the blocks sent no longer need.
+  void holdInput(unsigned length) {
+    const MatchFinder& f = finder;
+    const std::int64_t from = f.strstart;
+    if (held.start + static_cast<std::int64_t>(held.bytes.size()) != from) {
+      held.bytes.clear();
+      held.start = from;
+    }
+    const std::int64_t unneeded = std::min<std::int64_t>(f.blockStart, from) - held.start;
+    if (unneeded > 0 && static_cast<std::size_t>(unneeded) * 2 >= held.bytes.size()) {
+      held.bytes.erase(held.bytes.begin(), held.bytes.begin() + unneeded);
+      held.start += unneeded;
+    }
+    if (held.bytes.size() + length > kHeldLimit) {
+      held.bytes.clear();
+      held.start = from;
+    }
+    held.bytes.insert(held.bytes.end(), f.b->window + from, f.b->window + from + length);
   }
   std::uint64_t blockLength() const {
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(finder.strstart) - finder.blockStart);
@@ -358,6 +396,10 @@ struct DeflateEngine::Compressor {
     if (!parser) parser = std::make_unique<NearOptimalParser>();
     NearOptimalParser& p = *parser;
     p.startMember();
+    held.used = true;
+    held.bytes.reserve(kHeldLimit);
+    held.bytes.clear();
+    held.start = f.strstart;
     std::array<ParseStep, kMaxMatch> found;
     unsigned literalRun = 0;  // positions in a row where no match was found
     const unsigned fullChain = f.maxChain, insideChain = std::max(1u, fullChain / kInsideDivisor);
@@ -399,6 +441,7 @@ struct DeflateEngine::Compressor {
       const unsigned chunk = p.positions();
       f.strstart -= chunk;
       f.lookahead += chunk;
+      holdInput(chunk);
       for (const ParseStep step : p.solve(f.b->window + f.strstart)) {
         if (step.distance == 0) {
           tallyLiteralsUpTo(f.strstart + step.length);

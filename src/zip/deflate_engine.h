@@ -7,7 +7,8 @@
 // (deflate_block.h).
 //
 // The engine's buffers (window, hash tables and chain, symbol buffers,
-// about 400 KB per thread) are allocated on first use, once per Zip
+// about 400 KB per thread; level 9 adds up to 4.7 MB more, touched only as
+// far as its blocks grow) are allocated on first use, once per Zip
 // operation, and reused for every member. Members of a megabyte or more
 // are compressed on up to two cores (deflate_pieces.h).
 #include <cstdint>
@@ -53,6 +54,7 @@ struct DeflateLevel {
   unsigned maxChain;          // most hash-chain steps per search
   std::uint16_t headerFlags;  // general purpose flag bits the member gets
   unsigned maxChainBinary = 0;  // lazy: maxChain where the data looks binary (0: maxChain)
+  bool cheapestCut = false;     // blocks of up to 512 Ki symbols, cut where the parts cost least (deflate_block.h)
 };
 
 // Indexed by PackLevel 0..9. The values were tuned on bench/bench_deflate's
@@ -80,7 +82,7 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
      .maxChain = 512, .headerFlags = kFlagMaximumCompression},
     {.level = 9, .matching = Matching::nearOptimal, .hashBits = 16, .goodLength = 258, .maxLazy = 258,
-     .niceLength = 32, .maxChain = 20, .headerFlags = kFlagMaximumCompression},
+     .niceLength = 32, .maxChain = 20, .headerFlags = kFlagMaximumCompression, .cheapestCut = true},
 };
 
 class PiecePool;

@@ -14,6 +14,13 @@ NearOptimalParser::NearOptimalParser()
 }
 
 std::span<const ParseStep> NearOptimalParser::solve(const std::uint8_t* bytes) {
+  // Without a match the only path is all literals (on photos, most chunks).
+  if (matchesInChunk_ == 0) {
+    takeAllLiterals(bytes);
+    firstChunk_ = false;
+    setCosts();
+    return std::span(path_.data(), pathSteps_);
+  }
   // The first chunk starts from estimates and is parsed twice; later ones
   // start from the statistics of the chunk before, which come close enough
   // to their own that a second pass gains little.
@@ -86,6 +93,16 @@ void NearOptimalParser::followPath(const std::uint8_t* bytes) {
     }
   }
   pathSteps_ = steps;
+}
+
+// The path of a chunk without matches: one run of literals.
+void NearOptimalParser::takeAllLiterals(const std::uint8_t* bytes) {
+  literalFreq_.fill(0);
+  distanceFreq_.fill(0);
+  literalFreq_[kEndBlock] = 1;
+  for (unsigned i = 0; i < positions_; ++i) ++literalFreq_[bytes[i]];
+  path_[0] = {static_cast<std::uint16_t>(positions_), 0};
+  pathSteps_ = positions_ != 0 ? 1 : 0;
 }
 
 // Code lengths for the counts, each count raised by one so that a symbol

@@ -76,7 +76,10 @@ class NearOptimalParser {
     setFixedEstimates();
   }
   // Starts a new chunk.
-  void startChunk() { positions_ = 0; }
+  void startChunk() {
+    positions_ = 0;
+    matchesInChunk_ = 0;
+  }
   // Records the matches found at the next position of the chunk, shortest
   // first (lengths rising, each length 3..258 and distance 1..32768).
   void addPosition(std::span<const ParseStep> matches) {
@@ -84,6 +87,7 @@ class NearOptimalParser {
     // Too many: the longest ones are kept.
     std::copy(matches.end() - n, matches.end(), matches_.begin() + std::size_t{positions_} * kMatchesPerPosition);
     matchCount_[positions_++] = static_cast<std::uint8_t>(n);
+    matchesInChunk_ += n;
   }
   unsigned positions() const { return positions_; }
 
@@ -100,10 +104,12 @@ class NearOptimalParser {
   };
   void sweep(const std::uint8_t* bytes);
   void followPath(const std::uint8_t* bytes);
+  void takeAllLiterals(const std::uint8_t* bytes);
   void setCosts();
   void setFixedEstimates();
 
   unsigned positions_ = 0;
+  unsigned matchesInChunk_ = 0;
   bool firstChunk_ = true;
   std::vector<std::uint8_t> matchCount_;   // per position
   std::vector<ParseStep> matches_;         // kMatchesPerPosition per position

@@ -93,6 +93,21 @@ inline int countBlocks(std::span<const std::uint8_t> compressed, std::size_t exp
   return blocks;
 }
 
+// Where each block of a raw deflate stream ends, in bytes of its output.
+inline std::vector<std::size_t> blockEnds(std::span<const std::uint8_t> compressed, std::size_t expectedSize) {
+  RawInflater in(compressed, expectedSize);
+  std::vector<std::size_t> ends;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    rc = inflate(&in.zs, Z_BLOCK);
+    if ((rc == Z_OK || rc == Z_STREAM_END) && (in.zs.data_type & 128) &&
+        in.zs.total_out > (ends.empty() ? 0 : ends.back()))
+      ends.push_back(in.zs.total_out);
+  }
+  if (rc != Z_STREAM_END) throw std::runtime_error("inflate failed: " + std::to_string(rc));
+  return ends;
+}
+
 // A source that throws after delivering `failAfter` bytes.
 class FailingSource : public tx::zip::DeflateSource {
  public:

@@ -4,7 +4,10 @@
 // the level and the data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 
 #include "deflate_support.h"
 #include "zip/bit_writer.h"
@@ -127,18 +130,46 @@ TEST(Deflate, IncompressibleDataInOneBlockIsStoredWholeWithoutFraming) {
   EXPECT_EQ(c.header.InternalAttributes, 0);
 }
 
+// Beyond the largest block of each level: level 9's holds 512 Ki symbols,
+// and it holds their input beyond the window for stored blocks.
 TEST(Deflate, IncompressibleDataBeyondOneBlockStaysDeflatedInStoredBlocks) {
   DeflateEngine engine;
-  const Bytes noise = tx::testing::randomBytes(100000, 5);
-  for (int level : {1, 6, 9}) {
+  for (const auto& [level, size] : {std::pair{1, 100000}, {6, 100000}, {9, 600000}}) {
     SCOPED_TRACE("level " + std::to_string(level));
+    const Bytes noise = tx::testing::randomBytes(static_cast<std::size_t>(size), 5);
     const Compressed c = compress(engine, noise, level);
     EXPECT_EQ(c.header.CompressionMethod, kMethodDeflated);
     // Stored blocks cost 5 bytes of framing each.
     EXPECT_GT(c.bytes.size(), noise.size());
-    EXPECT_LT(c.bytes.size(), noise.size() + 100);
+    EXPECT_LT(c.bytes.size(), noise.size() + noise.size() / 1000);
     EXPECT_EQ(c.bytes[0] & 0x06, 0);  // first block type: stored
+    EXPECT_TRUE(tx::testing::inflateRaw(c.bytes, noise.size()) == noise);
   }
+}
+
+// Bytes from two sources that differ only in shade: most bytes uniform,
+// a fifth drawn from a quarter of the values, the low quarter in the first
+// half and the high one in the second. No 4096 symbols show the change
+// enough to pay for a block; the whole does.
+TEST(Deflate, TheHighestLevelCutsALongStretchWhereItsShadeChanges) {
+  constexpr std::size_t kHalf = 300000;  // the two halves overfill one block of 512 Ki symbols
+  std::mt19937 gen(77);
+  Bytes data;
+  for (std::size_t k = 0; k < 2 * kHalf; ++k) {
+    const unsigned skewed = (k < kHalf ? 0 : 192) + gen() % 64;
+    data.push_back(static_cast<std::uint8_t>(gen() % 5 == 0 ? skewed : gen() % 256));
+  }
+  DeflateEngine engine(1);
+  const Compressed c = compress(engine, data, 9);
+  const std::vector<std::size_t> ends = tx::testing::blockEnds(c.bytes, data.size());
+  // Check points come every 1024 symbols. (Within a half, blocks may end
+  // too, where a code of other whole-bit lengths happens to fit its part
+  // better by more than the tables cost.)
+  const auto nearest = *std::min_element(ends.begin(), ends.end(), [&](std::size_t a, std::size_t b) {
+    return std::abs(double(a) - double(kHalf)) < std::abs(double(b) - double(kHalf));
+  });
+  EXPECT_NEAR(double(nearest), double(kHalf), 1100.0);
+  EXPECT_TRUE(tx::testing::inflateRaw(c.bytes, data.size()) == data);
 }
 
 // Text, structured binary and noise in turn, `part` bytes each.
@@ -190,7 +221,10 @@ TEST(Deflate, BlocksEndWhereTheDataChanges) {
     const Compressed c = compress(engine, changing, level);
     EXPECT_GE(tx::testing::countBlocks(c.bytes, changing.size()), 3);
     // Uniform text differs between its start (few matches yet) and the
-    // rest by less than a new block's code tables cost.
+    // rest by less than a new block's code tables cost, as estimated. (The
+    // highest level costs a cut with real codes, and takes it wherever
+    // they come out smaller.)
+    if (level == 9) continue;
     for (unsigned seed : {40u, 41u, 42u}) {
       const Bytes uniform = tx::testing::textBytes(72000, seed);
       const Compressed u = compress(engine, uniform, level);

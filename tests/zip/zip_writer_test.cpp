@@ -79,7 +79,9 @@ TEST_F(WriterTest, EveryLevelWritesMembersThatBothReadersDecode) {
     if (level > 0) {
       EXPECT_EQ(reading.find("empty.bin")->method, 0);
       EXPECT_EQ(reading.find("noise-short.bin")->method, 0);
-      EXPECT_EQ(reading.find("noise-long.bin")->method, 8);
+      // Level 9 gathers up to 512 Ki symbols before it sends a block, so
+      // it still may, and does, store 80 KB of noise whole.
+      EXPECT_EQ(reading.find("noise-long.bin")->method, level == 9 ? 0 : 8);
       EXPECT_EQ(reading.find("text.txt")->method, 8);
     }
   }
