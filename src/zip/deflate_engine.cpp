@@ -462,7 +462,9 @@ DeflateEngine::~DeflateEngine() = default;
 
 unsigned DeflateEngine::defaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 2u); }
 
-std::size_t DeflateEngine::bufferBytes() { return sizeof(Compressor); }
+std::size_t DeflateEngine::bufferBytes() {
+  return sizeof(Compressor) + std::size_t{kPlainCutting.maxSymbols} * sizeof(std::uint32_t);
+}
 
 DeflateEngine::Compressor& DeflateEngine::compressor(std::size_t index) {
   while (compressors_.size() <= index) compressors_.push_back(std::make_unique<Compressor>());

@@ -109,7 +109,8 @@ class DeflateEngine {
   std::uint64_t compress(int level, TZipHeaderInfo& header, DeflateSource& source, DeflateSink& sink,
                          std::optional<std::uint64_t> sizeHint = std::nullopt);
 
-  // The bytes the engine holds per thread for a Zip operation.
+  // The bytes the engine holds per thread for a Zip operation at levels 1
+  // to 8 (level 9's buffers grow beyond, as its blocks do).
   static std::size_t bufferBytes();
 
  private:
