@@ -256,8 +256,8 @@ std::uint64_t BlockCoder::endBlockIfDue(const std::uint8_t* raw, std::uint64_t i
     if (cutting_.cheapestCut) {
       if (const std::uint64_t sent = sendCheapestParts(raw, inputBytes, false, false, outcome)) return sent;
     }
-    // A full block goes whole; so check points stay on multiples of
-    // kCheckEvery.
+    // Otherwise a full block goes whole, so the plain levels' check points
+    // stay on multiples of their spacing.
     flushBlock(raw, inputBytes, false, outcome);
     return inputBytes;
   }

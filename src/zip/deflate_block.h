@@ -78,13 +78,15 @@ namespace tx::zip::deflate {
 
 inline constexpr unsigned kSymbolBufferSize = 0x8000;
 
+inline constexpr unsigned kCheckEvery = 0x1000;  // the plain levels' symbols between check points
+
 // How a level cuts its stream into blocks.
 struct BlockCutting {
   unsigned maxSymbols;  // the symbol buffer's size: a block ends when it is full but one
   unsigned checkEvery;  // symbols between check points
   bool cheapestCut;     // a full block and the last one end at their cheapest check points
 };
-inline constexpr BlockCutting kPlainCutting{kSymbolBufferSize, 0x1000, false};
+inline constexpr BlockCutting kPlainCutting{kSymbolBufferSize, kCheckEvery, false};
 inline constexpr BlockCutting kCheapestCutting{0x80000, 0x400, true};
 
 inline constexpr unsigned kSymbolFirstBits = 9;
@@ -195,7 +197,6 @@ class BlockCoder {
   void alignPiece();
 
  private:
-  static constexpr unsigned kCheckEvery = 0x1000;
   static constexpr std::size_t kCoarseStride = 4;  // the cheapest cut's first search: every this many check points
   // Runs of literals shorter than this are copied and counted in one
   // plain loop; longer ones in two, the copy in vector registers.
@@ -243,7 +244,7 @@ class BlockCoder {
   DistanceCounts distanceFreq_{};
 
   // The block's check points, oldest first: its start (or the part kept
-  // from the block before) and every kCheckEvery symbols since. Without
+  // from the block before) and every checkEvery symbols since. Without
   // the cheapest cut only the newest is needed, and only it is kept.
   std::vector<CheckPoint> checkPoints_;
 
