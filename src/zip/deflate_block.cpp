@@ -73,18 +73,29 @@ float nLog2n(std::uint32_t n) {
   return n < kTableSize ? table[n] : static_cast<float>(n * std::log2(double(n)));
 }
 
-// The bits that ideal codes fitted to `counts` would spend on them (their
-// entropy times their number), and the number of symbols that occur.
+// The bits that ideal codes fitted to the counts of `counts` less those of
+// `less` (the part of a block after a check point, or between two) would
+// spend on them (their entropy times their number), and the number of
+// symbols that occur. The part's counts are never formed.
 template <std::size_t N>
-float entropyBits(const std::array<std::uint32_t, N>& counts, unsigned& used) {
+float entropyBitsLess(const std::array<std::uint32_t, N>& counts, const std::array<std::uint32_t, N>& less,
+                      unsigned& used) {
   std::uint32_t total = 0;
   float sum = 0;
-  for (const std::uint32_t c : counts) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::uint32_t c = counts[k] - less[k];
     total += c;
     sum += nLog2n(c);
     used += c != 0;
   }
   return nLog2n(total) - sum;
+}
+
+// The same for whole counts.
+template <std::size_t N>
+float entropyBits(const std::array<std::uint32_t, N>& counts, unsigned& used) {
+  static constexpr std::array<std::uint32_t, N> kNone{};
+  return entropyBitsLess(counts, kNone, used);
 }
 
 template <std::size_t N>
@@ -156,12 +167,11 @@ void BlockCoder::markCheckPoint(std::uint64_t inputBytes) {
 bool BlockCoder::newestPartDiffers() const {
   const CheckPoint& check = checkPoints_.back();
   if (check.symbols == 0) return false;
-  const LiteralCounts newestLiterals = difference(literalFreq_, check.literalFreq);
-  const DistanceCounts newestDistances = difference(distanceFreq_, check.distanceFreq);
   unsigned usedTogether = 0, usedEarlier = 0, usedNewest = 0;
   const float together = entropyBits(literalFreq_, usedTogether) + entropyBits(distanceFreq_, usedTogether);
   const float apart = entropyBits(check.literalFreq, usedEarlier) + entropyBits(check.distanceFreq, usedEarlier) +
-                      entropyBits(newestLiterals, usedNewest) + entropyBits(newestDistances, usedNewest);
+                      entropyBitsLess(literalFreq_, check.literalFreq, usedNewest) +
+                      entropyBitsLess(distanceFreq_, check.distanceFreq, usedNewest);
   return apart + kBlockTablesBits + kTableBitsPerSymbol * usedNewest < together;
 }
 
@@ -173,20 +183,11 @@ BlockCoder::CheckPoint BlockCoder::partBetween(const CheckPoint& from, const Che
   return part;
 }
 
-// The entropy bits of the part between two check points, without forming
-// its counts.
+// The entropy bits of the part between two check points.
 float BlockCoder::entropyBetween(const CheckPoint& from, const CheckPoint& to) {
-  const auto bits = [](const auto& a, const auto& b) {
-    std::uint32_t total = 0;
-    float sum = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-      const std::uint32_t c = b[k] - a[k];
-      total += c;
-      sum += nLog2n(c);
-    }
-    return nLog2n(total) - sum;
-  };
-  return bits(from.literalFreq, to.literalFreq) + bits(from.distanceFreq, to.distanceFreq);
+  unsigned used = 0;
+  return entropyBitsLess(to.literalFreq, from.literalFreq, used) +
+         entropyBitsLess(to.distanceFreq, from.distanceFreq, used);
 }
 
 std::uint64_t BlockCoder::codedBits(const CheckPoint& part) {

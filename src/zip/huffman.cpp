@@ -28,21 +28,6 @@ unsigned reverseBits(unsigned code, int length) {
 
 constexpr int kMaxSymbols = kLCodes + 2;
 
-// Code lengths by the two-queue method. The symbols that occur are sorted
-// by frequency once; then the two rarest nodes are joined until one tree
-// is left. The rarest nodes are always at the heads of two queues: the
-// leaves not yet joined (sorted) and the joined nodes (made in order of
-// their weights, so sorted too). No heap, so the few hundred symbols of a
-// block cost a sort and a straight pass, not a mispredicted branch at each
-// step of a sift.
-//
-//   leaves (by frequency):  a:1  b:1  c:2  d:5
-//   joined:                 n0 = a+b = 2, n1 = c+n0 = 4, n2 = n1+d = 9 (root)
-//   depths:                 n2 0, n1 1, n0 2  ->  a 3, b 3, c 2, d 1
-//
-// A code longer than maxBits is cut to it and the counts of each length
-// are repaired; the lengths then go out by count, the longest to the
-// rarest symbols.
 // Sorts the first n keys (frequency above, symbol below). They were
 // made in the order of their symbols, so a stable sort by frequency alone
 // sorts them by the whole key: two counting passes over the frequency's
@@ -71,6 +56,21 @@ void sortLeaves(std::array<std::uint64_t, kMaxSymbols>& keys, int n) {
 
 }  // namespace
 
+// Code lengths by the two-queue method. The symbols that occur are sorted
+// by frequency once; then the two rarest nodes are joined until one tree
+// is left. The rarest nodes are always at the heads of two queues: the
+// leaves not yet joined (sorted) and the joined nodes (made in order of
+// their weights, so sorted too). No heap, so the few hundred symbols of a
+// block cost a sort and a straight pass, not a mispredicted branch at each
+// step of a sift.
+//
+//   leaves (by frequency):  a:1  b:1  c:2  d:5
+//   joined:                 n0 = a+b = 2, n1 = c+n0 = 4, n2 = n1+d = 9 (root)
+//   depths:                 n2 0, n1 1, n0 2  ->  a 3, b 3, c 2, d 1
+//
+// A code longer than maxBits is cut to it and the counts of each length
+// are repaired; the lengths then go out by count, the longest to the
+// rarest symbols.
 int buildCodeLengths(std::span<const std::uint32_t> symbolFreq, int maxBits, std::span<std::uint8_t> lengths) {
   const int elems = static_cast<int>(symbolFreq.size());
   // Frequency above, symbol below: sorting the keys sorts the symbols.
