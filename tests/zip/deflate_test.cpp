@@ -147,6 +147,24 @@ TEST(Deflate, IncompressibleDataBeyondOneBlockStaysDeflatedInStoredBlocks) {
   }
 }
 
+// Level 9 holds a block's input beside the window up to 2 MiB. A block
+// that covers more (3 MB of long runs in a few thousand symbols) lets go
+// of its start, and then cannot go stored; the noise after it, cut into a
+// part of its own, must not be sent from bytes no longer held.
+TEST(Deflate, TheHighestLevelsBlockPastItsHeldInputStillInflatesBack) {
+  Bytes runs;
+  for (std::size_t k = 0; k < 3000000; ++k) runs.push_back(static_cast<std::uint8_t>(k / 300));
+  const Bytes noise = tx::testing::randomBytes(200000, 61);
+  Bytes data = runs;
+  data.insert(data.end(), noise.begin(), noise.end());
+  DeflateEngine engine(1);
+  const Compressed c = compress(engine, data, 9);
+  ASSERT_EQ(c.header.CompressionMethod, kMethodDeflated);
+  EXPECT_TRUE(tx::testing::inflateRaw(c.bytes, data.size()) == data);
+  // The noise costs little more than its own bytes, coded or stored.
+  EXPECT_LT(c.bytes.size(), compress(engine, runs, 9).bytes.size() + noise.size() + noise.size() / 100);
+}
+
 // Bytes from two sources that differ only in shade: most bytes uniform,
 // a fifth drawn from a quarter of the values, the low quarter in the first
 // half and the high one in the second. No 4096 symbols show the change
