@@ -400,7 +400,7 @@ struct DeflateEngine::Compressor {
     held.bytes.reserve(kHeldLimit);
     held.bytes.clear();
     held.start = f.strstart;
-    std::array<ParseStep, kMaxMatch> found;
+    FoundMatches found{};
     unsigned literalRun = 0;  // positions in a row where no match was found
     const unsigned fullChain = f.maxChain, insideChain = std::max(1u, fullChain / kInsideDivisor);
     unsigned matchLeft = 0;   // positions to the furthest end of a match found so far
@@ -430,7 +430,7 @@ struct DeflateEngine::Compressor {
           if (n != 0) matchLeft = std::max<unsigned>(matchLeft, found[n - 1].length);
         }
         literalRun = n != 0 || covered != 0 ? 0 : literalRun + 1;
-        p.addPosition(std::span(found.data(), n));
+        p.addPosition(found, n);
         ++f.strstart;
         --f.lookahead;
         matchLeft -= matchLeft != 0;

@@ -7,7 +7,7 @@
 // (deflate_block.h).
 //
 // The engine's buffers (window, hash tables and chain, symbol buffers,
-// about 400 KB per thread; level 9 adds up to 4.7 MB more, touched only as
+// about 400 KB per thread; level 9 adds up to 4.8 MB more, touched only as
 // far as its blocks grow) are allocated on first use, once per Zip
 // operation, and reused for every member. Members of a megabyte or more
 // are compressed on up to two cores (deflate_pieces.h).

@@ -39,25 +39,24 @@ std::span<const ParseStep> NearOptimalParser::solve(const std::uint8_t* bytes) {
 
 // The backward sweep: cost_[i] is the fewest bits from i to the chunk's
 // end, next_[i] the step that starts that path.
+//
+// A choice is packed as cost << 32 | length << 16 | distance, so that the
+// cheapest is a plain minimum (no branch to mispredict), the shorter step
+// winning a tie. The cost tables and cost_ hold their parts of it ready
+// packed, so that a choice is three loads and two additions.
 void NearOptimalParser::sweep(const std::uint8_t* bytes) {
-  // A choice is packed as cost << 32 | length << 16 | distance, so that the
-  // cheapest is a plain minimum (no branch to mispredict), the shorter step
-  // winning a tie.
-  const auto pack = [](std::uint32_t cost, unsigned length, unsigned distance) {
-    return std::uint64_t{cost} << 32 | length << 16 | distance;
-  };
   const unsigned n = positions_;
   cost_[n] = 0;
   for (unsigned i = n; i-- > 0;) {
-    std::uint64_t best = pack(costs_.literal[bytes[i]] + cost_[i + 1], 1, 0);
+    std::uint64_t best = costs_.literal[bytes[i]] + cost_[i + 1];
     const ParseStep* m = matches_.data() + std::size_t{i} * kMatchesPerPosition;
     unsigned length = kMinMatch;
     const unsigned reach = n - i;  // a match ends inside the chunk
     for (const ParseStep* end = m + matchCount_[i]; m != end; ++m) {
-      const std::uint32_t distanceCost = costs_.distance[distanceCodeOf(m->distance - 1u)];
+      const std::uint64_t distancePart = costs_.distance[distanceCodeOf(m->distance - 1u)] | m->distance;
       const unsigned last = std::min<unsigned>(m->length, reach);
       const auto consider = [&](unsigned l) {
-        best = std::min(best, pack(costs_.length[l] + distanceCost + cost_[i + l], l, m->distance));
+        best = std::min(best, costs_.length[l] + distancePart + cost_[i + l]);
       };
       for (const unsigned dense = std::min(last, kEveryLengthUpTo); length <= dense; ++length) consider(length);
       if (length <= last) {
@@ -65,7 +64,7 @@ void NearOptimalParser::sweep(const std::uint8_t* bytes) {
         length = last + 1;
       }
     }
-    cost_[i] = static_cast<std::uint32_t>(best >> 32);
+    cost_[i] = best & kCostMask;
     next_[i] = {static_cast<std::uint16_t>(best >> 16), static_cast<std::uint16_t>(best)};
   }
 }
@@ -116,23 +115,23 @@ void NearOptimalParser::setCosts() {
   std::array<std::uint8_t, kDCodes> dl{};
   buildCodeLengths(lf, kMaxBits, ll);
   buildCodeLengths(df, kMaxBits, dl);
-  for (int c = 0; c < kLiterals; ++c) costs_.literal[c] = ll[c];
+  for (int c = 0; c < kLiterals; ++c) costs_.literal[c] = packLiteral(ll[c]);
   for (unsigned len = kMinMatch; len <= 258; ++len) {
     const unsigned code = kCodeTables.lengthCode[len - kMinMatch];
-    costs_.length[len] = ll[kLiterals + 1 + code] + kExtraLengthBits[code];
+    costs_.length[len] = packLength(ll[kLiterals + 1 + code] + kExtraLengthBits[code], len);
   }
-  for (int c = 0; c < kDCodes; ++c) costs_.distance[c] = dl[c] + kExtraDistanceBits[c];
+  for (int c = 0; c < kDCodes; ++c) costs_.distance[c] = packCost(dl[c] + kExtraDistanceBits[c]);
 }
 
 // Before any statistics: literals at 8 bits, length and distance symbols
 // at about the lengths a typical block gives them, plus their extra bits.
 void NearOptimalParser::setFixedEstimates() {
-  costs_.literal.fill(8);
+  costs_.literal.fill(packLiteral(8));
   for (unsigned len = kMinMatch; len <= 258; ++len) {
     const unsigned code = kCodeTables.lengthCode[len - kMinMatch];
-    costs_.length[len] = 6 + kExtraLengthBits[code];
+    costs_.length[len] = packLength(6 + kExtraLengthBits[code], len);
   }
-  for (int c = 0; c < kDCodes; ++c) costs_.distance[c] = 5 + kExtraDistanceBits[c];
+  for (int c = 0; c < kDCodes; ++c) costs_.distance[c] = packCost(5 + kExtraDistanceBits[c]);
 }
 
 }  // namespace tx::zip::deflate

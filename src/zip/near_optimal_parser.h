@@ -41,11 +41,12 @@
 // by a choice inside it). Matches end at the chunk's end, so every path
 // stays inside the chunk.
 //
-// The chunk's buffers (about 700 KB) are allocated only when a level that
+// The chunk's buffers (about 800 KB) are allocated only when a level that
 // parses this way first runs.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct ParseStep {
   std::uint16_t length;
   std::uint16_t distance;  // of a match, from 1; 0: literals
 };
+
+// The matches the finder gathers at one position, one per length it
+// improved to.
+using FoundMatches = std::array<ParseStep, kMaxMatch>;
 
 class NearOptimalParser {
  public:
@@ -80,12 +85,17 @@ class NearOptimalParser {
     positions_ = 0;
     matchesInChunk_ = 0;
   }
-  // Records the matches found at the next position of the chunk, shortest
-  // first (lengths rising, each length 3..258 and distance 1..32768).
-  void addPosition(std::span<const ParseStep> matches) {
-    const auto n = static_cast<unsigned>(std::min<std::size_t>(matches.size(), kMatchesPerPosition));
-    // Too many: the longest ones are kept.
-    std::copy(matches.end() - n, matches.end(), matches_.begin() + std::size_t{positions_} * kMatchesPerPosition);
+  // Records the matches found at the next position of the chunk: the
+  // first `n` of `found`, shortest first (lengths rising, each length
+  // 3..258 and distance 1..32768). Too many: the longest ones are kept.
+  // The copy always moves kMatchesPerPosition entries, whatever `n` is: a
+  // copy of varying length would take a mispredicted branch at most
+  // positions, and the entries past `n` are never read.
+  void addPosition(const FoundMatches& found, unsigned n) {
+    const unsigned first = n > kMatchesPerPosition ? n - kMatchesPerPosition : 0;
+    std::memcpy(&matches_[std::size_t{positions_} * kMatchesPerPosition], found.data() + first,
+                sizeof(ParseStep) * kMatchesPerPosition);
+    n -= first;
     matchCount_[positions_++] = static_cast<std::uint8_t>(n);
     matchesInChunk_ += n;
   }
@@ -97,10 +107,18 @@ class NearOptimalParser {
   std::span<const ParseStep> solve(const std::uint8_t* bytes);
 
  private:
+  // The parts of a packed choice (sweep): cost << 32 | length << 16 | distance.
+  static constexpr std::uint64_t kCostMask = ~std::uint64_t{0} << 32;
+  static std::uint64_t packCost(unsigned bits) { return std::uint64_t{bits} << 32; }
+  static std::uint64_t packLength(unsigned bits, unsigned length) { return packCost(bits) | length << 16; }
+  static std::uint64_t packLiteral(unsigned bits) { return packLength(bits, 1); }
+  // What each choice costs, packed: a literal by its byte (a step of one),
+  // a match's length by the length (symbol and extra bits, and the step's
+  // length), its distance by the distance code (symbol and extra bits).
   struct Costs {
-    std::array<std::uint32_t, kLiterals> literal;
-    std::array<std::uint32_t, 259> length;  // by match length, symbol and extra bits
-    std::array<std::uint32_t, kDCodes> distance;  // by distance code, symbol and extra bits
+    std::array<std::uint64_t, kLiterals> literal;
+    std::array<std::uint64_t, 259> length;
+    std::array<std::uint64_t, kDCodes> distance;
   };
   void sweep(const std::uint8_t* bytes);
   void followPath(const std::uint8_t* bytes);
@@ -113,7 +131,7 @@ class NearOptimalParser {
   bool firstChunk_ = true;
   std::vector<std::uint8_t> matchCount_;   // per position
   std::vector<ParseStep> matches_;         // kMatchesPerPosition per position
-  std::vector<std::uint32_t> cost_;        // per position, and one for the chunk's end
+  std::vector<std::uint64_t> cost_;        // per position, and one for the chunk's end: packCost(bits)
   std::vector<ParseStep> next_;            // per position: the first step of its cheapest path
   std::vector<ParseStep> path_;
   unsigned pathSteps_ = 0;
