@@ -47,9 +47,12 @@ std::span<const ParseStep> NearOptimalParser::solve(const std::uint8_t* bytes) {
 void NearOptimalParser::sweep(const std::uint8_t* bytes) {
   const unsigned n = positions_;
   cost_[n] = 0;
+  const ParseStep* nextMatches = matches_.data() + matchesInChunk_;  // where position i + 1's begin
+  std::uint64_t costAfter = 0;  // cost_[i + 1], kept at hand: the literal's cost adds to it at every position
   for (unsigned i = n; i-- > 0;) {
-    std::uint64_t best = costs_.literal[bytes[i]] + cost_[i + 1];
-    const ParseStep* m = matches_.data() + std::size_t{i} * kMatchesPerPosition;
+    std::uint64_t best = costs_.literal[bytes[i]] + costAfter;
+    const ParseStep* m = nextMatches - matchCount_[i];
+    nextMatches = m;
     unsigned length = kMinMatch;
     const unsigned reach = n - i;  // a match ends inside the chunk
     for (const ParseStep* end = m + matchCount_[i]; m != end; ++m) {
@@ -64,7 +67,8 @@ void NearOptimalParser::sweep(const std::uint8_t* bytes) {
         length = last + 1;
       }
     }
-    cost_[i] = best & kCostMask;
+    costAfter = best & kCostMask;
+    cost_[i] = costAfter;
     next_[i] = {static_cast<std::uint16_t>(best >> 16), static_cast<std::uint16_t>(best)};
   }
 }

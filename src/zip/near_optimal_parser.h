@@ -88,13 +88,14 @@ class NearOptimalParser {
   // Records the matches found at the next position of the chunk: the
   // first `n` of `found`, shortest first (lengths rising, each length
   // 3..258 and distance 1..32768). Too many: the longest ones are kept.
-  // The copy always moves kMatchesPerPosition entries, whatever `n` is: a
-  // copy of varying length would take a mispredicted branch at most
-  // positions, and the entries past `n` are never read.
+  // The chunk's matches lie one after another, each position's behind the
+  // one before. A position with matches has a fixed kMatchesPerPosition
+  // entries copied, whatever `n` is: a copy of varying length took a
+  // mispredicted branch at most positions. The entries past `n` are
+  // overwritten by the next position's.
   void addPosition(const FoundMatches& found, unsigned n) {
     const unsigned first = n > kMatchesPerPosition ? n - kMatchesPerPosition : 0;
-    std::memcpy(&matches_[std::size_t{positions_} * kMatchesPerPosition], found.data() + first,
-                sizeof(ParseStep) * kMatchesPerPosition);
+    if (n != 0) std::memcpy(&matches_[matchesInChunk_], found.data() + first, sizeof(ParseStep) * kMatchesPerPosition);
     n -= first;
     matchCount_[positions_++] = static_cast<std::uint8_t>(n);
     matchesInChunk_ += n;
@@ -130,7 +131,7 @@ class NearOptimalParser {
   unsigned matchesInChunk_ = 0;
   bool firstChunk_ = true;
   std::vector<std::uint8_t> matchCount_;   // per position
-  std::vector<ParseStep> matches_;         // kMatchesPerPosition per position
+  std::vector<ParseStep> matches_;         // the chunk's, position by position (addPosition)
   std::vector<std::uint64_t> cost_;        // per position, and one for the chunk's end: packCost(bits)
   std::vector<ParseStep> next_;            // per position: the first step of its cheapest path
   std::vector<ParseStep> path_;
