@@ -158,27 +158,37 @@ void BlockCoder::startBlock() {
   markCheckPoint(0);
 }
 
-void BlockCoder::markCheckPoint(std::uint64_t inputBytes) {
+void BlockCoder::markCheckPoint(std::uint64_t inputBytes, std::optional<Entropy> entropy) {
   if (!cutting_.cheapestCut) checkPoints_.clear();
-  checkPoints_.push_back({lastLit_, inputBytes, literalFreq_, distanceFreq_});
+  checkPoints_.push_back({lastLit_, inputBytes, literalFreq_, distanceFreq_, entropy});
   nextCheck_ = std::min(lastLit_ + cutting_.checkEvery, cutting_.maxSymbols - 1);
 }
 
-bool BlockCoder::newestPartDiffers() const {
+BlockCoder::Entropy BlockCoder::entropyOf(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq) {
+  Entropy e;
+  e.bits = entropyBits(literalFreq, e.used);
+  e.bits += entropyBits(distanceFreq, e.used);
+  return e;
+}
+
+// `together`: the entropy of the block's counts as they are now. The
+// earlier part's is the one worked out at the check before, when those
+// were the block's counts.
+bool BlockCoder::newestPartDiffers(const Entropy& together) const {
   const CheckPoint& check = checkPoints_.back();
   if (check.symbols == 0) return false;
-  unsigned usedTogether = 0, usedEarlier = 0, usedNewest = 0;
-  const float together = entropyBits(literalFreq_, usedTogether) + entropyBits(distanceFreq_, usedTogether);
-  const float apart = entropyBits(check.literalFreq, usedEarlier) + entropyBits(check.distanceFreq, usedEarlier) +
-                      entropyBitsLess(literalFreq_, check.literalFreq, usedNewest) +
+  const Entropy earlier = check.entropy ? *check.entropy : entropyOf(check.literalFreq, check.distanceFreq);
+  unsigned usedNewest = 0;
+  const float apart = earlier.bits + entropyBitsLess(literalFreq_, check.literalFreq, usedNewest) +
                       entropyBitsLess(distanceFreq_, check.distanceFreq, usedNewest);
-  return apart + kBlockTablesBits + kTableBitsPerSymbol * usedNewest < together;
+  return apart + kBlockTablesBits + kTableBitsPerSymbol * usedNewest < together.bits;
 }
 
 // The part of the block from check point `from` to check point `to`.
 BlockCoder::CheckPoint BlockCoder::partBetween(const CheckPoint& from, const CheckPoint& to) {
   CheckPoint part{to.symbols - from.symbols, to.inputBytes - from.inputBytes,
-                  difference(to.literalFreq, from.literalFreq), difference(to.distanceFreq, from.distanceFreq)};
+                  difference(to.literalFreq, from.literalFreq), difference(to.distanceFreq, from.distanceFreq),
+                  std::nullopt};
   part.literalFreq[kEndBlock] = 1;
   return part;
 }
@@ -262,9 +272,13 @@ std::uint64_t BlockCoder::endBlockIfDue(const std::uint8_t* raw, std::uint64_t i
     flushBlock(raw, inputBytes, false, outcome);
     return inputBytes;
   }
-  if (!cutting_.cheapestCut && newestPartDiffers())
-    return sendPartUpTo(CheckPoint(checkPoints_.back()), raw, inputBytes, outcome);
-  markCheckPoint(inputBytes);
+  if (cutting_.cheapestCut) {
+    markCheckPoint(inputBytes);
+    return 0;
+  }
+  const Entropy together = entropyOf(literalFreq_, distanceFreq_);
+  if (newestPartDiffers(together)) return sendPartUpTo(CheckPoint(checkPoints_.back()), raw, inputBytes, outcome);
+  markCheckPoint(inputBytes, together);
   return 0;
 }
 

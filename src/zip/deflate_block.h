@@ -66,6 +66,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -202,15 +203,24 @@ class BlockCoder {
   // plain loop; longer ones in two, the copy in vector registers.
   static constexpr unsigned kShortRun = 16;
   // The block as it was at one check point.
+  // The entropy of a block's counts (bits) and how many symbols occur.
+  struct Entropy {
+    float bits = 0;
+    unsigned used = 0;
+  };
   struct CheckPoint {
     unsigned symbols = 0;
     std::uint64_t inputBytes = 0;
     LiteralCounts literalFreq{};
     DistanceCounts distanceFreq{};
+    // The entropy of its counts, when the check that made it worked it out
+    // (the plain levels' next check needs it again).
+    std::optional<Entropy> entropy;
   };
   void startBlock();
-  void markCheckPoint(std::uint64_t inputBytes);
-  bool newestPartDiffers() const;
+  void markCheckPoint(std::uint64_t inputBytes, std::optional<Entropy> entropy = std::nullopt);
+  static Entropy entropyOf(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq);
+  bool newestPartDiffers(const Entropy& together) const;
   static CheckPoint partBetween(const CheckPoint& from, const CheckPoint& to);
   static float entropyBetween(const CheckPoint& from, const CheckPoint& to);
   std::uint64_t codedBits(const CheckPoint& part);

@@ -30,10 +30,12 @@ constexpr int kMaxSymbols = kLCodes + 2;
 
 // Sorts the first n keys (frequency above, symbol below). They were
 // made in the order of their symbols, so a stable sort by frequency alone
-// sorts them by the whole key: two counting passes over the frequency's
-// two low bytes, a few hundred steps where a comparison sort took
-// thousands (a block's code is built several times a block). Frequencies
-// of 2^16 and more are rare enough to be left to a comparison sort.
+// sorts them by the whole key: a counting pass over each of the
+// frequency's two low bytes (only the lower one when no frequency reaches
+// 256, as in the short blocks of photos), a few hundred steps where a
+// comparison sort took thousands (a block's code is built several times a
+// block). Frequencies of 2^16 and more are rare enough to be left to a
+// comparison sort.
 void sortLeaves(std::array<std::uint64_t, kMaxSymbols>& keys, int n) {
   std::uint64_t largest = 0;
   for (int k = 0; k < n; ++k) largest = std::max(largest, keys[k]);
@@ -42,16 +44,18 @@ void sortLeaves(std::array<std::uint64_t, kMaxSymbols>& keys, int n) {
     return;
   }
   std::array<std::uint64_t, kMaxSymbols> spare;
-  std::uint64_t* from = keys.data();
-  std::uint64_t* to = spare.data();
-  for (const unsigned shift : {16u, 24u}) {
+  const auto countingPass = [n](const std::uint64_t* from, std::uint64_t* to, unsigned shift) {
     std::array<unsigned, 257> start{};
     for (int k = 0; k < n; ++k) ++start[((from[k] >> shift) & 0xFF) + 1];
     for (unsigned b = 1; b <= 256; ++b) start[b] += start[b - 1];
     for (int k = 0; k < n; ++k) to[start[(from[k] >> shift) & 0xFF]++] = from[k];
-    std::swap(from, to);
+  };
+  countingPass(keys.data(), spare.data(), 16);
+  if ((largest >> 24) != 0) {
+    countingPass(spare.data(), keys.data(), 24);
+  } else {
+    std::copy(spare.begin(), spare.begin() + n, keys.begin());
   }
-  // After an even number of passes the keys are back in `keys`.
 }
 
 }  // namespace

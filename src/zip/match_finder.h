@@ -37,7 +37,9 @@
 // keys it on four bytes (fastHash): one candidate per position, looked at
 // once (enterFast), and taken when its first four bytes agree. There an
 // empty slot's 0 is tested like any position (window[0] always holds
-// input), and only the distance rejects it. Its scan for the next match
+// input), and only the distance rejects it. Nor is its table moved when
+// the window slides (below): every candidate's bytes are compared anyway,
+// so a stale entry costs a failed test, never a wrong match. Its scan for the next match
 // only probes and enters positions; the literals it passed are counted in
 // one go when it stops. Inside a match it enters every position of a short
 // one but only the first two and last two of a long one (enterOnly), and
@@ -79,6 +81,18 @@
 // the upper half moves down by 32 KiB and every table entry with it; those
 // that fall below the start become empty. A match may reach back at most
 // kMaxDistance bytes, so a candidate is never in the half that moved away.
+//
+// Level 1 moves its entries without touching them. It stores a position
+// with bit 15 flipped once per slide so far (fastFlip) and flips it back
+// when it reads one; a slide only toggles fastFlip:
+//
+//   entered before the slide at p = 40000:  stored 40000 ^ flip
+//   read after it:  (40000 ^ flip) ^ (flip ^ 0x8000) = 7232 = 40000 - 32768
+//
+// An entry from the lower half reads as a position in the upper half,
+// which the distance test rejects or whose bytes fail to match (or do
+// match, which makes it a true match). Moving the whole table cost as
+// much, per slide, as scanning all of 32 KiB of a photo.
 //
 // Invariants between steps:
 //  - window[strstart, strstart + lookahead) is input not yet coded.
@@ -132,6 +146,7 @@ struct MatchFinder {
   // Parameters of the level.
   unsigned hash4Bits = 15, maxChain = 0, goodMatch = 0, niceMatch = 0;
   bool chains = true;  // false: head4 alone, one slot per hash (enterFast)
+  unsigned fastFlip = 0;  // without chains: kWindowSize after an odd number of slides (see "The window")
 
   void start(MatchBuffers& buffers, unsigned hashBits, bool withChains) {
     b = &buffers;
@@ -143,6 +158,7 @@ struct MatchFinder {
       std::memset(b->prev, 0, sizeof b->prev);
     }
     strstart = lookahead = matchStart = 0;
+    fastFlip = 0;
     blockStart = 0;
     endOfInput = false;
   }
@@ -199,14 +215,16 @@ struct MatchFinder {
   // alone and returns the position its slot held (0 when empty).
   unsigned enterFast(unsigned pos, std::uint64_t here) {
     std::uint16_t& slot = b->head4[fastHash(here)];
-    const unsigned previous = slot;
-    slot = static_cast<std::uint16_t>(pos);
+    const unsigned previous = slot ^ fastFlip;
+    slot = static_cast<std::uint16_t>(pos ^ fastFlip);
     return previous;
   }
 
   // Without chains: enters pos into head4 alone, for a position inside a
   // match, whose slot's old value nobody asks for.
-  void enterOnly(unsigned pos) { b->head4[fastHash(load64(b->window + pos))] = static_cast<std::uint16_t>(pos); }
+  void enterOnly(unsigned pos) {
+    b->head4[fastHash(load64(b->window + pos))] = static_cast<std::uint16_t>(pos ^ fastFlip);
+  }
 
   // Number of equal bytes at a and c, from `from` up to kMaxMatch.
   static unsigned matchLength(const std::uint8_t* a, const std::uint8_t* c, unsigned from) {
@@ -283,8 +301,11 @@ struct MatchFinder {
     matchStart -= kWindowSize;
     strstart -= kWindowSize;
     blockStart -= kWindowSize;
+    if (!chains) {
+      fastFlip ^= kWindowSize;
+      return;
+    }
     slideTable(b->head4, 1u << hash4Bits);
-    if (!chains) return;
     slideTable(b->head3, std::size(b->head3));
     slideTable(b->prev, std::size(b->prev));
   }
