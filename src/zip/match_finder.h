@@ -39,11 +39,11 @@
 // empty slot's 0 is tested like any position (window[0] always holds
 // input), and only the distance rejects it. Nor is its table moved when
 // the window slides (below): every candidate's bytes are compared anyway,
-// so a stale entry costs a failed test, never a wrong match. Its scan for the next match
-// only probes and enters positions; the literals it passed are counted in
-// one go when it stops. Inside a match it enters every position of a short
-// one but only the first two and last two of a long one (enterOnly), and
-// where nothing matches it probes ever more sparsely.
+// so a stale entry costs a failed test, never a wrong match. Its scan for
+// the next match only probes and enters positions; the literals it passed
+// are counted in one go when it stops. Inside a match it enters every
+// position of a short one but only the first two and last two of a long
+// one (enterOnly), and where nothing matches it probes ever more sparsely.
 //
 // The walk
 // --------
@@ -82,9 +82,10 @@
 // that fall below the start become empty. A match may reach back at most
 // kMaxDistance bytes, so a candidate is never in the half that moved away.
 //
-// Level 1 moves its entries without touching them. It stores a position
-// with bit 15 flipped once per slide so far (fastFlip) and flips it back
-// when it reads one; a slide only toggles fastFlip:
+// Level 1's table is not rewritten at a slide. It stores a position with
+// bit 15 flipped once per slide so far (fastFlip) and flips it back when
+// it reads one. A slide only toggles fastFlip, and an entry of the upper
+// half then reads 32 KiB lower, as a moved one would:
 //
 //   entered before the slide at p = 40000:  stored 40000 ^ flip
 //   read after it:  (40000 ^ flip) ^ (flip ^ 0x8000) = 7232 = 40000 - 32768
@@ -212,7 +213,8 @@ struct MatchFinder {
     return static_cast<unsigned>(((eightBytes << 32) * kMultiplier) >> (64 - kFastHashBits));
   }
   // Without chains: enters pos, whose eight bytes are `here`, into head4
-  // alone and returns the position its slot held (0 when empty).
+  // alone and returns the position its slot held (an empty slot reads as
+  // 0, or as kWindowSize after an odd number of slides).
   unsigned enterFast(unsigned pos, std::uint64_t here) {
     std::uint16_t& slot = b->head4[fastHash(here)];
     const unsigned previous = slot ^ fastFlip;
