@@ -99,6 +99,23 @@ TEST(Deflate, CompressesAsWellAsTheClassicLevelsPromise) {
   EXPECT_LT(zeros.bytes.size(), 1000u);
 }
 
+// Level 1 does not rewrite its table when the window slides; its entries
+// read 32 KiB lower afterwards. A block of noise repeated 15 times finds
+// each repeat 20,000 bytes back only where entries made before a slide
+// still lead to their moved bytes: read wrongly, the repeats after each
+// slide go as literals until the table is filled again.
+TEST(Deflate, TheFastLevelFindsMatchesAcrossTheWindowsSlides) {
+  const Bytes block = tx::testing::randomBytes(20000, 21);
+  Bytes data;
+  for (int k = 0; k < 15; ++k) data.insert(data.end(), block.begin(), block.end());
+  DeflateEngine engine(1);
+  const Compressed c = compress(engine, data, 1);
+  // About 39 KB (the noise once, a sparsely probed second repeat, then
+  // matches); over 160 KB when the entries are read wrongly.
+  EXPECT_LT(c.bytes.size(), data.size() / 6);
+  EXPECT_TRUE(tx::testing::inflateRaw(c.bytes, data.size()) == data);
+}
+
 // The near-optimal levels carry their cost model from chunk to chunk; a
 // member starts from the same estimates whatever the engine compressed
 // before it.
