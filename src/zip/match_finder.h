@@ -92,8 +92,9 @@
 //
 // An entry from the lower half reads as a position in the upper half,
 // which the distance test rejects or whose bytes fail to match (or do
-// match, which makes it a true match). Moving the whole table cost as
-// much, per slide, as scanning all of 32 KiB of a photo.
+// match, which makes it a true match). Moving the whole table, 64 Ki
+// entries for every 32 KiB of input, took level 1 about a tenth of its
+// time on photos.
 //
 // Invariants between steps:
 //  - window[strstart, strstart + lookahead) is input not yet coded.
