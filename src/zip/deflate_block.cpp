@@ -11,6 +11,7 @@ constexpr int kFixedLiteralCount = kLCodes + 2;  // 288: the fixed code has two 
 
 struct FixedCodes {
   std::array<std::uint8_t, kFixedLiteralCount> literalLengths{};
+  std::array<std::uint8_t, kDCodes> distanceLengths{};
   std::array<HuffmanCode, kFixedLiteralCount> literal{};
   std::array<HuffmanCode, kDCodes> distance{};
 };
@@ -22,9 +23,8 @@ const FixedCodes& fixedCodes() {
     for (int n = 0; n < kFixedLiteralCount; ++n)
       f.literalLengths[n] = n < 144 ? 8 : n < 256 ? 9 : n < 280 ? 7 : 8;
     assignCodes(f.literalLengths, kFixedLiteralCount - 1, f.literal);
-    std::array<std::uint8_t, kDCodes> distanceLengths{};
-    distanceLengths.fill(5);
-    assignCodes(distanceLengths, kDCodes - 1, f.distance);
+    f.distanceLengths.fill(5);
+    assignCodes(f.distanceLengths, kDCodes - 1, f.distance);
     return f;
   }();
   return codes;
@@ -98,6 +98,20 @@ float entropyBits(const std::array<std::uint32_t, N>& counts, unsigned& used) {
   return entropyBitsLess(counts, kNone, used);
 }
 
+// The bits that the counted symbols take with codes of these lengths,
+// their extra bits included (without the block's header and tables).
+std::uint64_t symbolBits(const LiteralCounts& literalFreq, const DistanceCounts& distanceFreq,
+                         std::span<const std::uint8_t> literalLengths, std::span<const std::uint8_t> distanceLengths) {
+  std::uint64_t bits = 0;
+  for (int n = 0; n < kLCodes; ++n) {
+    const unsigned extra = n > kLiterals ? kExtraLengthBits[n - kLiterals - 1] : 0;
+    bits += std::uint64_t{literalFreq[n]} * (literalLengths[n] + extra);
+  }
+  for (int d = 0; d < kDCodes; ++d)
+    bits += std::uint64_t{distanceFreq[d]} * (distanceLengths[d] + kExtraDistanceBits[d]);
+  return bits;
+}
+
 template <std::size_t N>
 std::array<std::uint32_t, N> difference(const std::array<std::uint32_t, N>& a, const std::array<std::uint32_t, N>& b) {
   std::array<std::uint32_t, N> d;
@@ -128,13 +142,8 @@ void DynamicCode::fit(const LiteralCounts& literalFreq, const DistanceCounts& di
   blMaxIndex = kBlCodes - 1;
   while (blMaxIndex >= 3 && blLengths[kBlOrder[blMaxIndex]] == 0) --blMaxIndex;
 
-  bits = 3 * (std::uint64_t(blMaxIndex) + 1) + 5 + 5 + 4;
-  for (int n = 0; n < kLCodes; ++n) {
-    const unsigned extra = n > kLiterals ? kExtraLengthBits[n - kLiterals - 1] : 0;
-    bits += std::uint64_t{literalFreq[n]} * (literalLengths[n] + extra);
-  }
-  for (int d = 0; d < kDCodes; ++d)
-    bits += std::uint64_t{distanceFreq[d]} * (distanceLengths[d] + kExtraDistanceBits[d]);
+  bits = 3 * (std::uint64_t(blMaxIndex) + 1) + 5 + 5 + 4 +
+         symbolBits(literalFreq, distanceFreq, literalLengths, distanceLengths);
   for (int b = 0; b < kBlCodes; ++b) bits += std::uint64_t{blFreq[b]} * (blLengths[b] + kExtraBlBits[b]);
 }
 
@@ -348,16 +357,9 @@ void BlockCoder::sendBlock(const LiteralCounts& literalFreq, const DistanceCount
   // Block sizes in bits, without the 3-bit header.
   const FixedCodes& fixed = fixedCodes();
   const std::uint64_t dynamicBits = d.bits;
-  std::uint64_t fixedBits = 0;
-  for (int n = 0; n < kLCodes; ++n) {
-    const unsigned extra = n > kLiterals ? kExtraLengthBits[n - kLiterals - 1] : 0;
-    fixedBits += std::uint64_t{literalFreq[n]} * (fixed.literalLengths[n] + extra);
-  }
+  const std::uint64_t fixedBits = symbolBits(literalFreq, distanceFreq, fixed.literalLengths, fixed.distanceLengths);
   std::uint64_t matches = 0;
-  for (int c = 0; c < kDCodes; ++c) {
-    matches += distanceFreq[c];
-    fixedBits += std::uint64_t{distanceFreq[c]} * (5 + kExtraDistanceBits[c]);
-  }
+  for (const std::uint32_t count : distanceFreq) matches += count;
 
   const std::uint64_t fixedBytes = (fixedBits + kBlockHeaderBits + 7) >> 3;
   const std::uint64_t bestBytes = std::min((dynamicBits + kBlockHeaderBits + 7) >> 3, fixedBytes);

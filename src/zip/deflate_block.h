@@ -202,12 +202,12 @@ class BlockCoder {
   // Runs of literals shorter than this are copied and counted in one
   // plain loop; longer ones in two, the copy in vector registers.
   static constexpr unsigned kShortRun = 16;
-  // The block as it was at one check point.
   // The entropy of a block's counts (bits) and how many symbols occur.
   struct Entropy {
     float bits = 0;
     unsigned used = 0;
   };
+  // The block as it was at one check point.
   struct CheckPoint {
     unsigned symbols = 0;
     std::uint64_t inputBytes = 0;
