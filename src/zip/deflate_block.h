@@ -73,6 +73,7 @@
 #include "zip/bit_writer.h"
 #include "zip/deflate_tables.h"
 #include "zip/huffman.h"
+#include "zip/processor_clones.h"
 #include "zip/zip_records.h"
 
 namespace tx::zip::deflate {
@@ -237,6 +238,7 @@ class BlockCoder {
   void putBlockHeader(BlockType type, bool last) { out_->put((type << 1) | unsigned{last}, kBlockHeaderBits); }
   void sendStored(const std::uint8_t* raw, std::uint64_t length, bool last);
   // `matches`: how many of the symbols are matches.
+  TX_ALSO_FOR_NEWER_PROCESSORS
   void sendBlockSymbols(const HuffmanCode* literalCodes, const HuffmanCode* distanceCodes, unsigned first,
                         unsigned symbols, std::uint64_t matches);
   static constexpr unsigned kFewMatchesRatio = 16;  // fewer matches than 1 symbol in this many: "few"

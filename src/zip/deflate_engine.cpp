@@ -8,6 +8,7 @@
 #include "zip/deflate_pieces.h"
 #include "zip/match_finder.h"
 #include "zip/near_optimal_parser.h"
+#include "zip/processor_clones.h"
 
 namespace tx::zip {
 
@@ -168,7 +169,7 @@ struct DeflateEngine::Compressor {
   // data passes quickly; the block coder then sends it as a stored block.
   // The matches found while a full lookahead lies ahead are coded without
   // leaving the scan; the window is topped up only when it runs short.
-  void deflateFast() {
+  TX_ALSO_FOR_NEWER_PROCESSORS void deflateFast() {
     MatchFinder& f = finder;
     const std::uint8_t* const window = f.b->window;
     unsigned misses = 0;
