@@ -59,10 +59,11 @@
 // Greedy levels take the longest match at the cursor at once. Lazy levels
 // hold it and look one position ahead first: for "abcdefgh" where "abc"
 // matches at the cursor but "bcdefgh" matches one byte later, sending "a"
-// as a literal and then the long match beats sending the short one. The engine (not the finder) runs this choice,
-// weighing a byte of length against a doubling of the distance; the finder
-// is asked for a match longer than `prevLength`, one less than the held
-// match, so that a nearer match of the same length is found too.
+// as a literal and then the long match beats sending the short one. The
+// engine (not the finder) runs this choice, weighing a byte of length
+// against a doubling of the distance; the finder is asked for a match
+// longer than `prevLength`, one less than the held match, so that a nearer
+// match of the same length is found too.
 //
 // Why kTooFar is 4096
 // -------------------
