@@ -73,17 +73,32 @@ void NativeFiles::sweepStaleFolders() {
   sweepStaleFolders(withoutFinalSeparator(temporaryFolder()), "tx-sfx-");
 }
 
+bool NativeFiles::removeFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  // The mark goes first (Windows deletes no file that is held open), so
+  // between the two the folder is neither marked nor gone. The removal of
+  // the folders at a signal waits for this one to finish, or the folder
+  // would outlive the program that was ended in between.
+  const std::lock_guard removing(removingMutex_);
+  dropMark(folder);
+  return removeUnmarkedFolder(folder);
+}
+
 void NativeFiles::removeOwnFolders() {
   {
     const std::lock_guard making(makingMutex_);
     ending_ = true;  // no folder is made from here on
   }
+  const std::lock_guard removing(removingMutex_);
   std::vector<std::string> folders;
   {
     const std::lock_guard hold(marksMutex_);
     for (const auto& [folder, mark] : marks_) folders.push_back(folder);
   }
-  for (const auto& folder : folders) removeFolder(folder);
+  for (const auto& folder : folders) {
+    dropMark(folder);
+    removeUnmarkedFolder(folder);
+  }
 }
 
 std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path) {

@@ -208,6 +208,8 @@ class NativeFiles : public Files {
   void dropMark(const std::string& folder);
   // makePrivateFolder without a mark, one per system.
   std::string makeUnmarkedFolder(const std::string& folder, const std::string& prefix);
+  // removeFolder once the mark is gone, one per system.
+  bool removeUnmarkedFolder(const std::string& folder);
 
   // The folder the program keeps its own working files in, shared by all
   // its runs and made when missing: the user's cache folder on Linux,
@@ -215,8 +217,9 @@ class NativeFiles : public Files {
   std::string dataFolder();
 
   std::string windowsDirectory_;
-  std::mutex makingMutex_;  // held while a marked folder is made and marked
-  bool ending_ = false;     // removeOwnFolders has begun: no more folders
+  std::mutex makingMutex_;    // held while a marked folder is made and marked
+  std::mutex removingMutex_;  // held while a folder is removed, its mark first
+  bool ending_ = false;       // removeOwnFolders has begun: no more folders
   std::mutex marksMutex_;
   std::map<std::string, std::shared_ptr<OwnerLock>> marks_;  // by folder, without a final separator
 };

@@ -183,9 +183,7 @@ std::string NativeFiles::makeUnmarkedFolder(const std::string& folder, const std
   return pattern + "/";
 }
 
-bool NativeFiles::removeFolder(const std::string& folder) {
-  if (folder.empty()) return false;
-  dropMark(folder);
+bool NativeFiles::removeUnmarkedFolder(const std::string& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   return !ec;

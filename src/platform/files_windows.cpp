@@ -288,9 +288,7 @@ std::string NativeFiles::makeUnmarkedFolder(const std::string& folder, const std
   return *made + paths::kNativeSeparator;
 }
 
-bool NativeFiles::removeFolder(const std::string& folder) {
-  if (folder.empty()) return false;
-  dropMark(folder);
+bool NativeFiles::removeUnmarkedFolder(const std::string& folder) {
   const std::string path = withoutTrailingSeparator(folder);
   if (!directoryExists(path)) return true;
   return removeTree(widePath(path));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <thread>
 #ifdef _WIN32
 #include <windows.h>
 #include <aclapi.h>
@@ -206,6 +207,26 @@ TEST(NativeFiles, ProgramFolderAndWindowsDirectory) {
   }
   if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
   else ::unsetenv("XDG_CACHE_HOME");
+}
+
+// A signal that comes while a folder is being removed (its mark already
+// dropped, its files half gone) must not end the program before that folder
+// is gone too: the removal at the signal waits for it.
+TEST(NativeFiles, TheRemovalAtASignalWaitsForOneUnderWay) {
+  TempDir dir;
+  NativeFiles files;
+  const std::string folder = files.makePrivateFolder(dir.folder(), "tx-sfx-");
+  constexpr int kFiles = 4000;  // enough for the removal to take a while
+  for (int i = 0; i < kFiles; ++i) writeFile(folder + std::to_string(i), "x");
+  const auto entries = [&] {
+    std::error_code ec;
+    return std::distance(std::filesystem::directory_iterator(folder, ec), std::filesystem::directory_iterator());
+  };
+  std::thread removal([&] { files.removeFolder(folder); });
+  while (std::filesystem::exists(folder) && entries() > kFiles / 2) std::this_thread::yield();
+  files.removeOwnFolders();
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  removal.join();
 }
 #endif
 
