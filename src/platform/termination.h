@@ -9,7 +9,9 @@
 namespace tx::platform {
 
 // For its lifetime, an ending signal removes the private folders of `files`
-// first. Made at start, before any other thread, and one at a time.
+// first; at its end it removes those still held, and `files` makes no more.
+// Made at start, before any other thread, and one at a time, and gone only
+// as the program finishes.
 class CleanUpOnTermination {
  public:
   explicit CleanUpOnTermination(NativeFiles& files);

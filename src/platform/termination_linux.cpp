@@ -60,7 +60,11 @@ CleanUpOnTermination::CleanUpOnTermination(NativeFiles& files) {
 }
 
 CleanUpOnTermination::~CleanUpOnTermination() {
+  // The folders still held go now, under the lock: a signal after the
+  // guard has gone would otherwise end the program while the files' own
+  // clean-up was removing them, and strand them half-removed.
   const std::lock_guard hold(heldMutex);
+  if (NativeFiles* files = heldFiles.load()) files->removeOwnFolders();
   heldFiles = nullptr;
 }
 

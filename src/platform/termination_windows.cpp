@@ -28,9 +28,14 @@ CleanUpOnTermination::CleanUpOnTermination(NativeFiles& files) {
 }
 
 CleanUpOnTermination::~CleanUpOnTermination() {
+  // The folders still held go while the handler is still there, so that a
+  // Ctrl+C that comes later finds nothing left to strand.
+  {
+    const std::lock_guard hold(heldMutex);
+    if (NativeFiles* files = heldFiles.load()) files->removeOwnFolders();
+    heldFiles = nullptr;
+  }
   SetConsoleCtrlHandler(removeOwnFolders, FALSE);
-  const std::lock_guard hold(heldMutex);
-  heldFiles = nullptr;
 }
 
 }  // namespace tx::platform

@@ -18,6 +18,7 @@
 #endif
 
 #include "platform/process.h"
+#include "platform/termination.h"
 #include "support/test_faces.h"
 #include "support/temp_dir.h"
 
@@ -132,6 +133,23 @@ TEST(NativeFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   EXPECT_EQ(back[0], 2);
   EXPECT_EQ(handle->size(), 4u);
   EXPECT_TRUE(handle->close());
+}
+
+// The program's last step, its files removing the folders they hold, comes
+// after the guard against ending signals has gone; so the guard takes the
+// folders with it, and a signal then finds nothing to strand.
+TEST(NativeFiles, TheTerminationGuardTakesTheFoldersStillHeldWithIt) {
+  TempDir dir;
+  NativeFiles files;
+  std::string folder;
+  {
+    const CleanUpOnTermination guard(files);
+    folder = files.makePrivateFolder(dir.folder(), "tx-sfx-");
+    writeFile(folder + "puzzle.exe", "x");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_THROW(files.makePrivateFolder(dir.folder(), "tx-sfx-"), FileError);
+  EXPECT_TRUE(folderNames(dir.folder()).empty());
 }
 
 #ifndef _WIN32
