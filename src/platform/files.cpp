@@ -51,9 +51,13 @@ std::string NativeFiles::makePrivateFolder(const std::string& folder, const std:
   return made;
 }
 
-void NativeFiles::dropMark(const std::string& folder) {
-  const std::lock_guard hold(marksMutex_);
-  marks_.erase(withoutFinalSeparator(folder));
+bool NativeFiles::removeHeldFolder(const std::string& folder) {
+  // The mark goes first: Windows deletes no file that is held open.
+  {
+    const std::lock_guard hold(marksMutex_);
+    marks_.erase(withoutFinalSeparator(folder));
+  }
+  return removeUnmarkedFolder(folder);
 }
 
 void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string& prefix) {
@@ -75,13 +79,11 @@ void NativeFiles::sweepStaleFolders() {
 
 bool NativeFiles::removeFolder(const std::string& folder) {
   if (folder.empty()) return false;
-  // The mark goes first (Windows deletes no file that is held open), so
-  // between the two the folder is neither marked nor gone. The removal of
-  // the folders at a signal waits for this one to finish, or the folder
-  // would outlive the program that was ended in between.
+  // Between its mark and its last file the folder is neither marked nor
+  // gone. The removal of the folders at a signal waits for this one to
+  // finish, or the folder would outlive the program ended in between.
   const std::lock_guard removing(removingMutex_);
-  dropMark(folder);
-  return removeUnmarkedFolder(folder);
+  return removeHeldFolder(folder);
 }
 
 void NativeFiles::removeOwnFolders() {
@@ -95,10 +97,7 @@ void NativeFiles::removeOwnFolders() {
     const std::lock_guard hold(marksMutex_);
     for (const auto& [folder, mark] : marks_) folders.push_back(folder);
   }
-  for (const auto& folder : folders) {
-    dropMark(folder);
-    removeUnmarkedFolder(folder);
-  }
+  for (const auto& folder : folders) removeHeldFolder(folder);
 }
 
 std::vector<std::uint8_t> readWholeFile(Files& files, const std::string& path) {

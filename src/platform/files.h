@@ -202,13 +202,11 @@ class NativeFiles : public Files {
  private:
   // Removes the folders in `parent` named `prefix`... whose owner has gone.
   void sweepStaleFolders(const std::string& parent, const std::string& prefix);
-  // Makes and marks the folder; the mark is held in `marks_`.
-  std::string makeMarkedFolder(const std::string& folder, const std::string& prefix);
-  // The private folder without its mark: removeFolder calls it first.
-  void dropMark(const std::string& folder);
+  // Removes the folder, its mark first; with removingMutex_ held.
+  bool removeHeldFolder(const std::string& folder);
   // makePrivateFolder without a mark, one per system.
   std::string makeUnmarkedFolder(const std::string& folder, const std::string& prefix);
-  // removeFolder once the mark is gone, one per system.
+  // removeHeldFolder once the mark is gone, one per system.
   bool removeUnmarkedFolder(const std::string& folder);
 
   // The folder the program keeps its own working files in, shared by all
