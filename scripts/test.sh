@@ -6,9 +6,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 # Games that the players keep between runs go to a folder of this run, not
-# to the user's own.
+# to the user's own, and go with it.
 XDG_DATA_HOME="$(mktemp -d)"
 export XDG_DATA_HOME
+trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
 "$root/scripts/build.sh" "$root/build"
 # puzzle.js's JSDoc types, checked by the tsc that package-lock.json pins;

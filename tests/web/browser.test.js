@@ -9,6 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { Browser, writeBmp } = require('./support/browser');
+const { scratchFolder } = require('./support/scratch');
 
 const root = path.join(__dirname, '../..');
 const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
@@ -43,7 +44,7 @@ function wav(rate, seconds) {
 }
 
 function makePuzzle(name, flags = [], { width = 240, height = 180, picture = 'Cat.bmp' } = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `tx-web-${name}-`));
+  const dir = scratchFolder(`tx-web-${name}-`);
   writeBmp(path.join(dir, picture), width, height, (x, y) => quadrant(x, y, width, height));
   execFileSync(cli, ['make', '--picture', path.join(dir, picture), '--build', 'web', ...flags],
     { stdio: 'pipe', env: { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') } });

@@ -9,11 +9,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { Browser, decodePng, writeBmp } = require('./support/browser');
 const { Firefox } = require('./support/firefox');
+const { scratchFolder } = require('./support/scratch');
 
 const root = path.join(__dirname, '../..');
 const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
@@ -31,7 +31,7 @@ const DONE = [250, 120, 200];
 const near = (got, want, tolerance = 6) => want.every((v, i) => Math.abs(got[i] - v) <= tolerance);
 const player = 'Tessellix.players[0]';
 
-const tempDir = (name) => fs.mkdtempSync(path.join(os.tmpdir(), `tx-mail-${name}-`));
+const tempDir = (name) => scratchFolder(`tx-mail-${name}-`);
 
 // Makes a Both puzzle from pictures in a folder of "the maker's disk" and
 // copies its one-file page alone into an empty folder; the maker's folder
