@@ -10,6 +10,10 @@ installer="$1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$installer" ] || fail "no $installer"
 export WINEDEBUG=-all
+# Wine would copy the Start-menu shortcut into this machine's own desktop
+# menus (XDG), where it outlives the test; the shortcut in the prefix is
+# the one the test checks.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 
 local_appdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local | head -n1)
 roaming=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n1)
