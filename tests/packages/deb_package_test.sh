@@ -17,11 +17,6 @@ deb=$(ls "$build"/tessellix_*_amd64.deb | head -n1)
 [ -f "$deb" ] || fail "no package was built"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
-# Errors fail the test; warnings and notes are shown for the record.
-lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
-echo "$lintian_out"
-grep -q '^E:' <<<"$lintian_out" && fail "lintian reports errors"
-
 work=$(mktemp -d)
 installed=""
 cleanup() {
@@ -29,6 +24,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Errors fail the test; warnings and notes are shown for the record.
+# lintian leaves a database file in its temporary folder at every run, so
+# that folder is one of ours.
+mkdir "$work/lintian"
+lintian_out=$(TMPDIR="$work/lintian" lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+echo "$lintian_out"
+grep -q '^E:' <<<"$lintian_out" && fail "lintian reports errors"
 cp "$deb" "$work/"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$work/$(basename "$deb")" >/dev/null
 installed=yes
