@@ -5,7 +5,6 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const http = require('node:http');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { Browser, writeBmp } = require('./support/browser');
@@ -166,7 +165,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { dir } = makePuzzle('solve-setup');
     writeBmp(path.join(dir, 'done.bmp'), 60, 40, () => DONE);
     // The completion picture named by a path on "the maker's disk": found beside the page by its name.
-    const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-web-maker-'));
+    const elsewhere = scratchFolder('tx-web-maker-');
     fs.copyFileSync(path.join(dir, 'done.bmp'), path.join(elsewhere, 'done.bmp'));
     const made = makePuzzle('solve', ['--completion', path.join(elsewhere, 'done.bmp'), '--prescrambled']);
     fs.rmSync(elsewhere, { recursive: true });
@@ -250,7 +249,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
   });
 
   await t.test('the opening picture comes first; the sound, found beside the page, starts on the first click', async () => {
-    const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-web-maker-'));
+    const elsewhere = scratchFolder('tx-web-maker-');
     writeBmp(path.join(elsewhere, 'start.bmp'), 30, 20, () => DONE);
     fs.writeFileSync(path.join(elsewhere, 'tada.wav'), wav(8000, 0.5));
     const { dir, page } = makePuzzle('opening', ['--opening', path.join(elsewhere, 'start.bmp'),
@@ -293,7 +292,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
   });
 
   await t.test('from a web server: the page names the copy beside it, not the path on the maker\'s disk', async () => {
-    const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-web-maker-'));
+    const elsewhere = scratchFolder('tx-web-maker-');
     writeBmp(path.join(elsewhere, 'start.bmp'), 30, 20, () => DONE);
     const { dir } = makePuzzle('served', ['--opening', path.join(elsewhere, 'start.bmp')]);
     fs.rmSync(elsewhere, { recursive: true });
