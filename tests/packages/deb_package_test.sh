@@ -32,6 +32,7 @@ mkdir "$work/lintian"
 lintian_out=$(TMPDIR="$work/lintian" lintian --tag-display-limit 0 "$deb" 2>&1 || true)
 echo "$lintian_out"
 grep -q '^E:' <<<"$lintian_out" && fail "lintian reports errors"
+
 cp "$deb" "$work/"
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$work/$(basename "$deb")" >/dev/null
 installed=yes

@@ -6,11 +6,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { decodePng, writeBmp } = require('./support/browser');
 const { Firefox } = require('./support/firefox');
+const { scratchFolder } = require('./support/scratch');
 
 const root = path.join(__dirname, '../..');
 const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
@@ -23,7 +23,7 @@ const near = (got, want, tolerance = 6) => want.every((v, i) => Math.abs(got[i] 
 const player = 'Tessellix.players[0]';
 
 test('puzzle.js in headless Firefox', { skip }, async () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-firefox-page-'));
+  const dir = scratchFolder('tx-firefox-page-');
   const [W, H] = [240, 180];
   writeBmp(path.join(dir, 'Фото.bmp'), W, H, (x, y) => QUADRANTS[(x < W / 2 ? 0 : 1) + (y < H / 2 ? 0 : 2)]);
   execFileSync(cli, ['make', '--picture', path.join(dir, 'Фото.bmp'), '--build', 'web', '--columns', '2', '--rows', '1'],
@@ -59,6 +59,5 @@ test('puzzle.js in headless Firefox', { skip }, async () => {
     await ff.waitFor(`${player}.game.groupOf[0] === ${player}.game.groupOf[1]`, 5000);
   } finally {
     await ff.close();
-    fs.rmSync(dir, { recursive: true, force: true });
   }
 });

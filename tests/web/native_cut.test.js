@@ -6,10 +6,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const m = require(path.join(__dirname, '../../companions/web/puzzle.js'));
 const { writeBmp } = require('./support/browser');
+const { scratchFolder } = require('./support/scratch');
 
 const reference = process.env.TX_CUT_REFERENCE;
 const cli = process.env.TX_CLI || path.join(__dirname, '../../build/program/tessellix-cli');
@@ -50,26 +50,22 @@ function readPage(html) {
 }
 
 test('a puzzle made by tessellix-cli is cut alike, tab for tab, in the page and in its program', { skip }, () => {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-parity-'));
-  try {
-    const [W, H] = [301, 203];
-    const picture = path.join(dir, 'Фото été.bmp');
-    writeBmp(picture, W, H, (x, y) => [x & 255, y & 255, 90]);
-    execFileSync(cli, ['make', '--picture', picture, '--build', 'web', '--columns', '9', '--rows', '7'],
-      { stdio: 'pipe', env: { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') } });
-    const pagePath = path.join(dir, 'Фото été.html');
-    const { width, height, settings: s } = readPage(fs.readFileSync(pagePath, 'utf8'));
-    const seed = m.cutSeed(s.picture, s.columns, s.rows, width, height);
-    const cut = m.makeCut(W, H, s.columns, s.rows, seed);
-    const sides = (edge) => [...Array(cut.count).keys()].map((p) => ['top', 'right', 'bottom', 'left'].map((side) => edge(p, side)));
-    // The native player cuts the picture as its window shows it: at its own size and smaller.
-    for (const board of [[], [W * 2 / 3 | 0, H * 2 / 3 | 0]]) {
-      const printed = native('page', pagePath, picture, ...board);
-      assert.equal(printed.seed, String(seed), 'one seed');
-      assert.deepEqual([printed.columns, printed.rows], [9, 7]);
-      assert.deepEqual(printed.edges, sides((p, side) => cut.edge(p, side)), `the sides at board ${board.join(' x ') || 'full size'}`);
-    }
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
+  const dir = scratchFolder('tx-parity-');
+  const [W, H] = [301, 203];
+  const picture = path.join(dir, 'Фото été.bmp');
+  writeBmp(picture, W, H, (x, y) => [x & 255, y & 255, 90]);
+  execFileSync(cli, ['make', '--picture', picture, '--build', 'web', '--columns', '9', '--rows', '7'],
+    { stdio: 'pipe', env: { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') } });
+  const pagePath = path.join(dir, 'Фото été.html');
+  const { width, height, settings: s } = readPage(fs.readFileSync(pagePath, 'utf8'));
+  const seed = m.cutSeed(s.picture, s.columns, s.rows, width, height);
+  const cut = m.makeCut(W, H, s.columns, s.rows, seed);
+  const sides = (edge) => [...Array(cut.count).keys()].map((p) => ['top', 'right', 'bottom', 'left'].map((side) => edge(p, side)));
+  // The native player cuts the picture as its window shows it: at its own size and smaller.
+  for (const board of [[], [W * 2 / 3 | 0, H * 2 / 3 | 0]]) {
+    const printed = native('page', pagePath, picture, ...board);
+    assert.equal(printed.seed, String(seed), 'one seed');
+    assert.deepEqual([printed.columns, printed.rows], [9, 7]);
+    assert.deepEqual(printed.edges, sides((p, side) => cut.edge(p, side)), `the sides at board ${board.join(' x ') || 'full size'}`);
   }
 });

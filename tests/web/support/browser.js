@@ -5,9 +5,9 @@
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const { scratchFolder } = require('./scratch');
 
 const CHROMIUM = process.env.TX_CHROMIUM || '/usr/bin/chromium';
 
@@ -17,7 +17,7 @@ class Browser {
   // `fileAccess`: a page opened by file:// may read the files beside it, as
   // the web page puzzle needs; without it, only the page itself.
   static async launch({ width = 1000, height = 800, scale = 1, fileAccess = true } = {}) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-chromium-'));
+    const profile = scratchFolder('tx-chromium-');
     const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-default-browser-check', '--mute-audio',
       '--remote-debugging-pipe', `--user-data-dir=${profile}`, `--window-size=${width},${height}`, 'about:blank'];

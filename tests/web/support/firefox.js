@@ -6,8 +6,8 @@
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
-const os = require('node:os');
 const path = require('node:path');
+const { scratchFolder } = require('./scratch');
 
 const FIREFOX = process.env.TX_FIREFOX || '/usr/bin/firefox-esr';
 
@@ -15,7 +15,7 @@ class Firefox {
   static available() { return fs.existsSync(FIREFOX); }
 
   static async launch({ width = 1000, height = 800 } = {}) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tx-firefox-'));
+    const profile = scratchFolder('tx-firefox-');
     fs.writeFileSync(path.join(profile, 'user.js'), [
       'user_pref("marionette.port", 0);',
       'user_pref("browser.shell.checkDefaultBrowser", false);',
