@@ -144,7 +144,7 @@ TEST(Uninstall, YesDeletesTheProgramFileOnlyAndEnds) {
   m.click("uninstallbutton");
   EXPECT_FALSE(std::filesystem::exists(f.program));
   ASSERT_EQ(f.ui.boxes().size(), 2u);
-  EXPECT_EQ(f.ui.boxes()[1].text, "Tessellix has been removed.");
+  EXPECT_EQ(f.ui.boxes()[1].text.substr(0, 28), "Tessellix has been removed.\r");
   EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
   EXPECT_EQ(f.ui.boxes()[1].buttons, Buttons::Ok);
   EXPECT_TRUE(m.programEnded);
@@ -164,7 +164,8 @@ TEST(Uninstall, AFailedDeletionIsNamedAndTheProgramEnds) {
   f.main().click("uninstallbutton");
   ASSERT_EQ(f.ui.boxes().size(), 2u);
   EXPECT_EQ(f.ui.boxes()[1].text,
-            "Tessellix could not be removed: " + elsewhere.folder() + "gone/tessellix could not be deleted.");
+            "Tessellix could not be removed: " + elsewhere.folder() + "gone/tessellix could not be deleted: the folder " +
+                elsewhere.folder() + "gone/ does not exist.  Nothing has been deleted.");
   EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
   EXPECT_TRUE(f.main().programEnded);
 }

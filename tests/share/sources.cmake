@@ -4,7 +4,7 @@
 #
 # Test Puzzle, help, uninstall and Send To A Friend, on both systems.
 set(tx_share_portable_test_sources
-  trial_run_test.cpp help_uninstall_test.cpp mailto_test.cpp send_to_friend_test.cpp)
+  trial_run_test.cpp help_uninstall_test.cpp uninstall_test.cpp mailto_test.cpp send_to_friend_test.cpp)
 # Each system's mail face: xdg-email and xdg-mime on Linux, the registry and
 # Simple MAPI under Wine.
 set(tx_share_linux_test_sources linux_mail_client_test.cpp)
