@@ -8,6 +8,7 @@
 #include "make/summaries.h"
 #include "make/web_companions.h"
 #include "make/windows_build.h"
+#include "make/write_failure.h"
 #include "platform/paths.h"
 
 namespace tx::make {
@@ -126,7 +127,7 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   const PageOutcome page = makehtml(platform, out.htmlfile, pageText);
   if (page == PageOutcome::NotWritten) {
     // No summary may claim a page that is not there.
-    result.failure = Refusal{"File: " + out.htmlfile + " could not be written.", "Page Not Written"};
+    result.failure = Refusal{notWrittenText(out.htmlfile, pageText.size()), "Page Not Written"};
     return result;
   }
 
