@@ -4,6 +4,8 @@
 #include "app/build_request.h"
 #include "app/main_window.h"
 #include "app_info.h"
+#include "make/fitting_copy.h"
+#include "platform/paths.h"
 #include "options/optform.h"
 
 namespace tx::app {
@@ -23,7 +25,11 @@ void Tpfmain::compilebuttonClick() {
   if (!files.fileExists(picture)) return fail({"File: " + picture + " does not exist.", "File Does Not Exist"});
   if (!image.load(files, picture))
     return fail({"File: " + picture + " is not a valid picture file.", "Picture Not Valid"});
-  if (const auto refusal = make::tooLargeToPlay(picture, *image.picture())) return fail(*refusal);
+  // A picture too large to play that a scaled copy would cure is offered
+  // that copy once every other check has passed, so that no copy is written
+  // for a build that cannot go on.
+  const auto tooLarge = make::tooLargeToPlay(picture, *image.picture());
+  if (tooLarge && !make::fittingCopyCures(*image.picture())) return fail(*tooLarge);
   if (const auto refusal = make::notShownByOutputs(picture, *image.picture(), buildForOf(*this), puzzleSystem()))
     return fail(*refusal);
 
@@ -34,10 +40,36 @@ void Tpfmain::compilebuttonClick() {
     if (const auto refusal = make::missingCompanion(files, programFolder, puzzleSystem())) return fail(*refusal);
   }
 
+  make::BuildRequest request;
+  if (tooLarge) {
+    const std::string copy = make::fittingCopyPath(picture, paths::folderPart(optmenu.outputbox.text));
+    if (platform.ui.messageBox(make::fittingCopyQuestion(*tooLarge, copy), tooLarge->caption, platform::Buttons::YesNo,
+                               platform::Icon::Plain) != platform::Answer::Yes) {
+      compilebutton.enabled = true;
+      return;
+    }
+    const make::FittingCopyOutcome written = [&] {
+      const platform::BusyCursor busy(platform.ui);
+      return make::writeFittingCopy(platform, picture, copy);
+    }();
+    if (written.failure) return fail(*written.failure);
+    // The copy is the puzzle's picture from here on: its size for the page,
+    // its name in every output. The picture box keeps the user's choice.
+    if (!image.load(files, copy)) return fail({"File: " + copy + " is not a valid picture file.", "Picture Not Valid"});
+    // The outputs keep the names the picture itself would have given them.
+    request = buildRequestOf(*this);
+    request.saveTo = paths::folderPart(request.saveTo) + make::outputBaseName(picture, request.saveTo, programFolder);
+    request.picture = copy;
+    request.page.pictureName = paths::fileNamePart(copy);
+  } else {
+    request = buildRequestOf(*this);
+  }
+
   tempexefile = platform::windowsdirfile(files, "puzzle.exe");
+  request.tempexefile = tempexefile;
   const make::BuildResult result = [&] {
     const platform::BusyCursor busy(platform.ui);
-    return make::buildPuzzle(platform, zip, buildRequestOf(*this));
+    return make::buildPuzzle(platform, zip, request);
   }();
   lastBuild = result;
   htmlfile = result.htmlfile;

@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "                          [--save-to PATH] [--completion PATH-OR-ADDRESS] [--opening PATH]\n"
     "                          [--sound PATH] [--repeat-sound] [--title TEXT] [--no-thumbnail]\n"
     "                          [--prescrambled] [--applet-only] [--no-mail-page] [--overwrite yes|no]\n"
-    "                          [--for windows|linux]\n";
+    "                          [--for windows|linux] [--scale-to-fit]\n";
 
 constexpr const char* kHelp =
     "Makes a puzzle as the Make Puzzle button does.\n\n"
@@ -40,7 +40,9 @@ constexpr const char* kHelp =
     "  --applet-only         the page does not load puzzle.js (the page as before it)\n"
     "  --no-mail-page        no one-file page for e-mail; Send To A Friend as before it\n"
     "  --overwrite yes|no    the answer to \"File Exists\" (default no)\n"
-    "  --for SYSTEM          windows or linux: whose puzzle program to make (default windows)\n\n"
+    "  --for SYSTEM          windows or linux: whose puzzle program to make (default windows)\n"
+    "  --scale-to-fit        a picture too large to play: make the puzzle from a JPEG copy scaled\n"
+    "                        to fit, written beside the outputs (the answer Yes to \"Picture Too Large\")\n\n"
     "Message boxes go to standard error as \"Caption: text\", the summary to standard output.\n"
     "Exit status: 0 when the puzzle was made, 1 after a failure, 2 for bad usage.\n";
 
@@ -53,6 +55,7 @@ struct MakeRequest {
   std::vector<std::function<void(options::Toptmenu&)>> optionEdits;
   std::optional<std::string> saveTo;
   bool overwrite = false;
+  bool scaleToFit = false;
   package::PuzzleSystem system = package::PuzzleSystem::Windows;
 };
 
@@ -119,6 +122,10 @@ std::variant<MakeRequest, int> parseMakeRequest(const Arguments& args, std::ostr
       out << kUsage << "\n" << kHelp;
       return 0;
     }
+    if (flag == "--scale-to-fit") {
+      request.scaleToFit = true;
+      continue;
+    }
     if (auto s = switches.find(flag); s != switches.end()) {
       request.optionEdits.push_back(s->second);
       continue;
@@ -155,6 +162,7 @@ int makeFromRequest(const MakeRequest& request, std::ostream& out, std::ostream&
   platform::NativeShell shell;
   platform::ConsoleUi ui(out, err);
   ui.setAnswer("File Exists", request.overwrite ? platform::Answer::Yes : platform::Answer::No);
+  ui.setAnswer("Picture Too Large", request.scaleToFit ? platform::Answer::Yes : platform::Answer::No);
   platform::Platform platform{files, shell, ui};
   app::Application application(platform);
   auto& main = application.pfmain;

@@ -35,4 +35,25 @@ std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::stri
 // at most `maxSide`; 1 when even an eighth does not.
 int dctScaleNumerator(int width, int height, int maxSide);
 
+// A copy of a picture too large to be a puzzle picture, made small enough to
+// be one (formats::picturePlayable) and kept as large as that allows, as a
+// baseline JPEG; nothing and the reason in `why` when the picture cannot be
+// read or scaled. The picture's own file is only read.
+//
+// Linux: a JPEG is decoded at the largest DCT scale (n/8) that fits, its
+// rows going straight into the encoder, so neither picture is ever held
+// whole; the other kinds are averaged over blocks of the smallest whole
+// factor that fits as their rows arrive. Windows: GDI+ decodes the picture
+// whole (a 108-megapixel photo takes about 430 MB while it is drawn) and
+// draws it at the largest size that fits.
+std::optional<ScaledCopy> fittingJpegCopy(platform::Files& files, const std::string& path, std::string& why);
+
+// The largest DCT scaling numerator (over 8) at which a JPEG of this size
+// comes out small enough to be a puzzle picture; 8 when it is already.
+int fittingScaleNumerator(int width, int height);
+
+// The smallest whole factor f for which a picture of this size, averaged
+// over blocks of f x f pixels, is small enough to be a puzzle picture.
+int fittingReductionFactor(int width, int height);
+
 }  // namespace tx::picture

@@ -5,6 +5,7 @@
 // fatal errors long-jump back here (as in the header reader); everything
 // that must be released lives in one object on the heap whose destructor
 // runs after the jump.
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h
@@ -119,7 +120,119 @@ bool readRows(platform::Files& files, const std::string& path, PictureKind kind,
   return false;
 }
 
+// A JPEG copied at the largest DCT scale that fits: each decoded row goes
+// straight into the encoder, so neither picture is held whole (a
+// progressive JPEG's decoder still holds its coefficients).
+std::optional<ScaledCopy> fittingCopyOfJpeg(platform::Files& files, const std::string& path, std::string& why) {
+  auto c = std::make_unique<JpegCoder>();
+  c->file = platform::readWholeFile(files, path);
+  if (setjmp(c->error.jump)) {
+    why = c->error.message;
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&c->in);
+  c->inCreated = true;
+  jpeg_mem_src(&c->in, c->file.data(), static_cast<unsigned long>(c->file.size()));
+  jpeg_read_header(&c->in, TRUE);
+  c->in.out_color_space = JCS_RGB;
+  c->in.scale_num = static_cast<unsigned>(
+      fittingScaleNumerator(static_cast<int>(c->in.image_width), static_cast<int>(c->in.image_height)));
+  c->in.scale_denom = 8;
+  jpeg_start_decompress(&c->in);
+
+  jpeg_create_compress(&c->out);
+  c->outCreated = true;
+  jpeg_mem_dest(&c->out, &c->encoded, &c->encodedSize);
+  c->out.image_width = c->in.output_width;
+  c->out.image_height = c->in.output_height;
+  c->out.input_components = 3;
+  c->out.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c->out);
+  jpeg_set_quality(&c->out, kScaledCopyQuality, TRUE);
+  jpeg_start_compress(&c->out, TRUE);
+  c->row.resize(static_cast<std::size_t>(c->in.output_width) * 3);
+  while (c->in.output_scanline < c->in.output_height) {
+    JSAMPROW row = c->row.data();
+    jpeg_read_scanlines(&c->in, &row, 1);
+    jpeg_write_scanlines(&c->out, &row, 1);
+  }
+  jpeg_finish_decompress(&c->in);
+  jpeg_finish_compress(&c->out);
+  return ScaledCopy{std::string(reinterpret_cast<const char*>(c->encoded), c->encodedSize),
+                    static_cast<int>(c->out.image_width), static_cast<int>(c->out.image_height)};
+}
+
+// A picture averaged over blocks of the smallest whole factor that fits, as
+// its rows arrive; holds one row of sums and the result, never the picture.
+class FittingReducer final : public RgbRows {
+ public:
+  void begin(int width, int height) override {
+    require(width > 0 && height > 0, "a picture of no pixels");
+    inWidth_ = width;
+    inHeight_ = height;
+    factor_ = fittingReductionFactor(width, height);
+    outWidth_ = (width + factor_ - 1) / factor_;
+    outHeight_ = (height + factor_ - 1) / factor_;
+    sums_.assign(static_cast<std::size_t>(outWidth_) * 3, 0);
+    pixels_.reserve(static_cast<std::size_t>(outWidth_) * outHeight_ * 3);
+  }
+  void row(std::span<const std::uint8_t> rgb) override {
+    require(rowsIn_ < inHeight_ && rgb.size() == static_cast<std::size_t>(inWidth_) * 3, "a row out of place");
+    for (int x = 0; x < inWidth_; ++x)
+      for (int channel = 0; channel < 3; ++channel)
+        sums_[static_cast<std::size_t>(x / factor_) * 3 + channel] += rgb[static_cast<std::size_t>(x) * 3 + channel];
+    ++rowsIn_;
+    if (++rowsInBand_ < factor_ && rowsIn_ < inHeight_) return;
+    for (int x = 0; x < outWidth_; ++x) {
+      const std::uint64_t count =
+          static_cast<std::uint64_t>(std::min(factor_, inWidth_ - x * factor_)) * static_cast<std::uint64_t>(rowsInBand_);
+      for (int channel = 0; channel < 3; ++channel) {
+        std::uint64_t& sum = sums_[static_cast<std::size_t>(x) * 3 + channel];
+        pixels_.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
+        sum = 0;
+      }
+    }
+    rowsInBand_ = 0;
+  }
+  bool complete() const { return inHeight_ > 0 && rowsIn_ == inHeight_; }
+  int width() const { return outWidth_; }
+  int height() const { return outHeight_; }
+  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+
+ private:
+  int inWidth_ = 0, inHeight_ = 0, factor_ = 1, outWidth_ = 0, outHeight_ = 0;
+  int rowsIn_ = 0, rowsInBand_ = 0;
+  std::vector<std::uint64_t> sums_;
+  std::vector<std::uint8_t> pixels_;
+};
+
 }  // namespace
+
+std::optional<ScaledCopy> fittingJpegCopy(platform::Files& files, const std::string& path, std::string& why) {
+  const auto kind = pictureKindForPath(path);
+  try {
+    if (kind == PictureKind::Jpeg) return fittingCopyOfJpeg(files, path, why);
+    FittingReducer reducer;
+    if (!kind || !readRows(files, path, *kind, reducer, why)) {
+      if (why.empty()) why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
+      return std::nullopt;
+    }
+    if (!reducer.complete()) {
+      why = "the picture ends before its last row.";
+      return std::nullopt;
+    }
+    auto bytes = encodeJpeg(reducer.pixels(), reducer.width(), reducer.height(), why);
+    if (!bytes) return std::nullopt;
+    return ScaledCopy{std::move(*bytes), reducer.width(), reducer.height()};
+  } catch (const BadPicture& bad) {
+    why = bad.what();
+  } catch (const platform::FileError& error) {
+    why = error.what();
+  } catch (const std::bad_alloc&) {
+    why = "there is not enough memory to make it smaller.";
+  }
+  return std::nullopt;
+}
 
 std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
                                          std::string& why) {

@@ -6,10 +6,12 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "formats/picture_limits.h"
 #include "picture/gdiplus_support.h"
 #include "picture/scaled_copy.h"
 
@@ -52,10 +54,15 @@ std::optional<CLSID> jpegEncoder() {
   return std::nullopt;
 }
 
-}  // namespace
+struct Size {
+  int width;
+  int height;
+};
 
-std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
-                                         std::string& why) {
+// The picture drawn at the size `sizeFor` gives for its own, as a JPEG.
+template <typename SizeFor>
+std::optional<ScaledCopy> drawnCopy(platform::Files& files, const std::string& path, std::string& why,
+                                    SizeFor sizeFor) {
   if (!gdiplus::started()) {
     why = "the system's picture coders cannot start.";
     return std::nullopt;
@@ -77,9 +84,7 @@ std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::stri
     why = "the picture cannot be decoded.";
     return std::nullopt;
   }
-  const double factor = std::min(1.0, static_cast<double>(maxSide) / std::max(picture.GetWidth(), picture.GetHeight()));
-  const int width = std::max(1, static_cast<int>(picture.GetWidth() * factor));
-  const int height = std::max(1, static_cast<int>(picture.GetHeight() * factor));
+  const auto [width, height] = sizeFor(static_cast<int>(picture.GetWidth()), static_cast<int>(picture.GetHeight()));
   gp::Bitmap smaller(width, height, PixelFormat24bppRGB);
   {
     gp::Graphics canvas(&smaller);
@@ -117,6 +122,32 @@ std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::stri
   ScaledCopy copy{std::string(static_cast<const char*>(GlobalLock(memory)), size), width, height};
   GlobalUnlock(memory);
   return copy;
+}
+
+}  // namespace
+
+std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
+                                         std::string& why) {
+  return drawnCopy(files, path, why, [maxSide](int width, int height) {
+    const double factor = std::min(1.0, static_cast<double>(maxSide) / std::max(width, height));
+    return Size{std::max(1, static_cast<int>(width * factor)), std::max(1, static_cast<int>(height * factor))};
+  });
+}
+
+std::optional<ScaledCopy> fittingJpegCopy(platform::Files& files, const std::string& path, std::string& why) {
+  return drawnCopy(files, path, why, [](int width, int height) {
+    // The largest size of the picture's proportions within both limits.
+    const double bySide = static_cast<double>(formats::kMaxPictureSide) / std::max(width, height);
+    const double byPixels = std::sqrt(static_cast<double>(formats::kMaxPicturePixels) /
+                                      (static_cast<double>(width) * static_cast<double>(height)));
+    const double factor = std::min({1.0, bySide, byPixels});
+    Size size{std::max(1, static_cast<int>(width * factor)), std::max(1, static_cast<int>(height * factor))};
+    while (!formats::picturePlayable(size.width, size.height)) {
+      size.width = std::max(1, size.width - 1);
+      size.height = std::max(1, size.height - 1);
+    }
+    return size;
+  });
 }
 
 }  // namespace tx::picture
