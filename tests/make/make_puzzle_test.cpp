@@ -43,10 +43,16 @@ TEST(MakePuzzle, ValidationFailuresInOrder) {
        [](MakeFixture& f) { return "File: " + f.pics + "e.jpg is not a valid picture file."; }, "Picture Not Valid"},
       {"no decoder for png", [](MakeFixture& f) { writeBmp(f.pics + "p.png", 2, 2); f.choose(f.pics + "p.png"); },
        [](MakeFixture& f) { return "File: " + f.pics + "p.png is not a valid picture file."; }, "Picture Not Valid"},
-      {"wider than the player shows", [](MakeFixture& f) { writeBmp(f.pics + "wide.bmp", 65536, 1); f.choose(f.pics + "wide.bmp"); },
+      // No copy of a metafile can be made smaller (a picture that can be is
+      // offered a copy scaled to fit: fitting_copy_test.cpp).
+      {"wider than the player shows",
+       [](MakeFixture& f) {
+         writeFile(f.pics + "wide.emf", tx::testing::makeEmf(0, 0, 2000000, 2646));
+         f.choose(f.pics + "wide.emf");
+       },
        [](MakeFixture& f) {
          return "File: " + f.pics +
-                "wide.bmp is too large to play as a puzzle: it is 65536 x 1 pixels, and a puzzle picture may have at "
+                "wide.emf is too large to play as a puzzle: it is 75591 x 100 pixels, and a puzzle picture may have at "
                 "most 65535 pixels a side and 67108864 pixels in all.";
        },
        "Picture Too Large"},
