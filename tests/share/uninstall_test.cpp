@@ -79,12 +79,6 @@ std::string withRoot(std::string text, const std::string& root) {
 }
 
 std::vector<UninstallCase> uninstallCases() {
-  const auto package = [](const char* listName, const char* prefix) {
-    return [=](const std::string& root, const std::string& program) {
-      layOutProgramFolder(fs::path(program).parent_path().string() + "/", "tessellix");
-      layOutDpkgRecords(root, listName, prefix);
-    };
-  };
   const auto setup = [](const std::string&, const std::string& program) {
     const std::string folder = fs::path(program).parent_path().string() + "/";
     layOutProgramFolder(folder, "tessellix.exe");
@@ -113,6 +107,12 @@ std::vector<UninstallCase> uninstallCases() {
        {"my holiday.jpg"}},
   };
 #ifndef _WIN32
+  const auto package = [](const char* listName, const char* prefix) {
+    return [=](const std::string& root, const std::string& program) {
+      layOutProgramFolder(fs::path(program).parent_path().string() + "/", "tessellix");
+      layOutDpkgRecords(root, listName, prefix);
+    };
+  };
   const std::vector<UninstallCase> debian = {
       {"Debian package: the package manager's command, nothing deleted", "usr/lib/tessellix/tessellix",
        package("tessellix.list", "/usr"), {}, false, false, false, "", kUninstallCaption, Icon::Information,
