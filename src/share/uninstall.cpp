@@ -65,7 +65,12 @@ void deleteProgramFile(platform::Platform& platform, const std::string& program)
   auto& files = platform.files;
   const std::string folder = paths::folderPart(program);
   if (!files.deleteFile(program)) {
-    const std::string why = platform::describeWriteProblem(platform::writeProblemOf(folder), folder);
+    std::string why = platform::describeWriteProblem(platform::writeProblemOf(folder), folder);
+#ifdef _WIN32
+    // A folder that takes changes leaves one cause: Windows keeps the file
+    // of a running program from being deleted.
+    if (why.empty()) why = "Windows keeps a running program's file; delete it once the program has ended";
+#endif
     platform.ui.messageBox(std::string(app::kApplicationTitle) + " could not be removed: " + program +
                                " could not be deleted" + (why.empty() ? "" : ": " + why) +
                                ".  Nothing has been deleted.",
