@@ -5,8 +5,8 @@
 #include "app/main_window.h"
 #include "app_info.h"
 #include "make/fitting_copy.h"
-#include "platform/paths.h"
 #include "options/optform.h"
+#include "platform/paths.h"
 
 namespace tx::app {
 
@@ -40,9 +40,9 @@ void Tpfmain::compilebuttonClick() {
     if (const auto refusal = make::missingCompanion(files, programFolder, puzzleSystem())) return fail(*refusal);
   }
 
-  make::BuildRequest request;
+  std::string copy;  // the scaled copy the puzzle is made from, if any
   if (tooLarge) {
-    const std::string copy = make::fittingCopyPath(picture, paths::folderPart(optmenu.outputbox.text));
+    copy = make::fittingCopyPath(picture, paths::folderPart(optmenu.outputbox.text));
     if (platform.ui.messageBox(make::fittingCopyQuestion(*tooLarge, copy), tooLarge->caption, platform::Buttons::YesNo,
                                platform::Icon::Plain) != platform::Answer::Yes) {
       compilebutton.enabled = true;
@@ -53,20 +53,19 @@ void Tpfmain::compilebuttonClick() {
       return make::writeFittingCopy(platform, picture, copy);
     }();
     if (written.failure) return fail(*written.failure);
-    // The copy is the puzzle's picture from here on: its size for the page,
-    // its name in every output. The picture box keeps the user's choice.
     if (!image.load(files, copy)) return fail({"File: " + copy + " is not a valid picture file.", "Picture Not Valid"});
-    // The outputs keep the names the picture itself would have given them.
-    request = buildRequestOf(*this);
-    request.saveTo = paths::folderPart(request.saveTo) + make::outputBaseName(picture, request.saveTo, programFolder);
-    request.picture = copy;
-    request.page.pictureName = paths::fileNamePart(copy);
-  } else {
-    request = buildRequestOf(*this);
   }
 
   tempexefile = platform::windowsdirfile(files, "puzzle.exe");
-  request.tempexefile = tempexefile;
+  make::BuildRequest request = buildRequestOf(*this);
+  if (!copy.empty()) {
+    // The copy is the puzzle's picture: its size (now in `image`) and its
+    // name in every output, which keep the names the picture itself would
+    // have given them. The picture box keeps the user's choice.
+    request.saveTo = paths::folderPart(request.saveTo) + make::outputBaseName(picture, request.saveTo, programFolder);
+    request.picture = copy;
+    request.page.pictureName = paths::fileNamePart(copy);
+  }
   const make::BuildResult result = [&] {
     const platform::BusyCursor busy(platform.ui);
     return make::buildPuzzle(platform, zip, request);
