@@ -80,7 +80,7 @@ void deleteProgramFile(platform::Platform& platform, const std::string& program)
   std::string text = std::string(app::kApplicationTitle) + " has been removed.\r\n\r\nDeleted: " + program;
   if (const auto left = companionsLeft(files, folder); !left.empty())
     text += "\r\n\r\nLeft in " + folder + ", the files that came with it: " + joined(left) +
-            ".  Delete them, or the folder, when nothing else of yours is in it.";
+            ".  Delete them to remove the rest of " + app::kApplicationTitle + ".";
   text += "\r\n\r\nThe puzzles you made stay where they are.";
   platform.ui.messageBox(text, app::kApplicationTitle, Buttons::Ok, Icon::Plain);
 }
