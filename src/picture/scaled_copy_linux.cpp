@@ -184,8 +184,8 @@ class FittingReducer final : public RgbRows {
     ++rowsIn_;
     if (++rowsInBand_ < factor_ && rowsIn_ < inHeight_) return;
     for (int x = 0; x < outWidth_; ++x) {
-      const std::uint64_t count =
-          static_cast<std::uint64_t>(std::min(factor_, inWidth_ - x * factor_)) * static_cast<std::uint64_t>(rowsInBand_);
+      const auto columns = static_cast<std::uint64_t>(std::min(factor_, inWidth_ - x * factor_));
+      const std::uint64_t count = columns * static_cast<std::uint64_t>(rowsInBand_);
       for (int channel = 0; channel < 3; ++channel) {
         std::uint64_t& sum = sums_[static_cast<std::size_t>(x) * 3 + channel];
         pixels_.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));

@@ -233,9 +233,9 @@ TEST(MakePuzzle, APageThatCannotBeWrittenStopsTheBuild) {
   f.make();
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   // The Part's sentence, why, and where another folder is chosen.
-  EXPECT_EQ(f.lastBox().text, "File: " + f.root.folder() + "missing/folder/game.html could not be written.  The folder " +
-                                  f.root.folder() + "missing/folder/ does not exist.  Options \u203a Save To picks "
-                                  "another folder.");
+  const std::string folder = f.root.folder() + "missing/folder/";
+  EXPECT_EQ(f.lastBox().text, "File: " + folder + "game.html could not be written.  The folder " + folder +
+                                  " does not exist.  Options \u203a Save To picks another folder.");
   EXPECT_EQ(f.lastBox().caption, "Page Not Written");
   expectRestoredAfterFailure(f);
   EXPECT_FALSE(f.main().webonlybuild);

@@ -164,8 +164,8 @@ TEST(Uninstall, AFailedDeletionIsNamedAndTheProgramEnds) {
   f.main().click("uninstallbutton");
   ASSERT_EQ(f.ui.boxes().size(), 2u);
   EXPECT_EQ(f.ui.boxes()[1].text,
-            "Tessellix could not be removed: " + elsewhere.folder() + "gone/tessellix could not be deleted: the folder " +
-                elsewhere.folder() + "gone/ does not exist.  Nothing has been deleted.");
+            "Tessellix could not be removed: " + elsewhere.folder() + "gone/tessellix could not be deleted: the "
+                "folder " + elsewhere.folder() + "gone/ does not exist.  Nothing has been deleted.");
   EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
   EXPECT_TRUE(f.main().programEnded);
 }

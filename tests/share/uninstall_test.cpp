@@ -175,7 +175,8 @@ TEST(Uninstall, ByWhoPutTheProgramThere) {
     EXPECT_EQ(boxes[0].caption, c.caption);
     EXPECT_EQ(boxes[0].buttons, Buttons::Ok);
     EXPECT_EQ(boxes[0].icon, c.icon);
-    for (const auto& part : c.saying) EXPECT_NE(boxes[0].text.find(withRoot(part, root)), std::string::npos) << part << "\n in: " << boxes[0].text;
+    for (const auto& part : c.saying)
+      EXPECT_NE(boxes[0].text.find(withRoot(part, root)), std::string::npos) << part << "\n in: " << boxes[0].text;
     for (const auto& part : c.notSaying) EXPECT_EQ(boxes[0].text.find(part), std::string::npos) << part;
     // Whatever the case, nothing beside the program was touched.
     const std::string folder = fs::path(program).parent_path().string() + "/";
@@ -192,7 +193,9 @@ TEST(Uninstall, AFolderTheUserMayNotChangeIsNamedAsTheReason) {
   const TempDir system;
   const std::string folder = system.folder() + "opt/tessellix/";
   layOutProgramFolder(folder, "tessellix");
-  for (std::string at = folder; at.size() >= system.folder().size(); at = fs::path(at).parent_path().parent_path().string() + "/")
+  // Every folder from the sandbox down may be entered by anyone; the program's own may not be changed.
+  for (std::string at = folder; at.size() >= system.folder().size();
+       at = fs::path(at).parent_path().parent_path().string() + "/")
     fs::permissions(at, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
