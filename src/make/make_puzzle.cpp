@@ -122,7 +122,7 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   result.exefile = out.exefile;
   // The page of this build, from the settings as they stand now: the file
   // on disk may be an older page the user chose to keep, and is never read.
-  const std::string pageText = puzzlePageText(publishedPage(request.page));
+  const std::string pageText = puzzlePageText(publishedPage(request.page, request.picture));
   const PageOutcome page = makehtml(platform, out.htmlfile, pageText);
   if (page == PageOutcome::NotWritten) {
     // No summary may claim a page that is not there.

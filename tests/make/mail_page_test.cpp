@@ -290,12 +290,12 @@ TEST(BrowserPage, NamesTheCopiesBesideItNotThePathsOfTheMaker) {
     f.options().openbox.setText("/home/ann/pics/start.gif");
     f.options().soundbox.setText("/home/ann/snd/tada.wav");
     f.options().closebox.setText("/home/ann/pics/done.png");
-    const PageSettings s = publishedPage(app::pageSettingsOf(f.main()));
+    const PageSettings s = publishedPage(app::pageSettingsOf(f.main()), "/home/ann/pics/Cat.jpg");
     EXPECT_EQ(s.opening, modern ? "start.gif" : "/home/ann/pics/start.gif");
     EXPECT_EQ(s.sound, modern ? "tada.wav" : "/home/ann/snd/tada.wav");
     EXPECT_EQ(s.completion, modern ? "done.png" : "/home/ann/pics/done.png");
     f.options().closebox.setText("www.example.com/Done/Page.html");
-    EXPECT_EQ(publishedPage(app::pageSettingsOf(f.main())).completion, "www.example.com/Done/Page.html");
+    EXPECT_EQ(publishedPage(app::pageSettingsOf(f.main()), "/home/ann/pics/Cat.jpg").completion, "www.example.com/Done/Page.html");
   }
 }
 
