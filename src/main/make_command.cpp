@@ -39,7 +39,8 @@ constexpr const char* kHelp =
     "  --prescrambled        the pieces start scrambled\n"
     "  --applet-only         the page does not load puzzle.js (the page as before it)\n"
     "  --no-mail-page        no one-file page for e-mail; Send To A Friend as before it\n"
-    "  --overwrite yes|no    the answer to \"File Exists\" (default no)\n"
+    "  --overwrite yes|no    the answer to \"File Exists\" for each file the puzzle would replace\n"
+    "                        (default no: the file is kept and nothing is made)\n"
     "  --for SYSTEM          windows or linux: whose puzzle program to make (default windows)\n\n"
     "Message boxes go to standard error as \"Caption: text\", the summary to standard output.\n"
     "Exit status: 0 when the puzzle was made, 1 after a failure, 2 for bad usage.\n";

@@ -2,8 +2,14 @@
 
 #include "make/mail_page.h"
 #include "make/summaries.h"
+#include "picture/picture.h"
 
 namespace tx::make {
+
+bool writesMailPage(const BuildRequest& request) {
+  const auto kind = picture::pictureKindForPath(request.picture);
+  return request.mailPage && kind != picture::PictureKind::Metafile && kind != picture::PictureKind::EnhancedMetafile;
+}
 
 MailPageStep writeMailPageStep(platform::Platform& platform, const BuildRequest& request,
                                const std::string& outputFolder, const std::string& htmlfile) {

@@ -15,6 +15,10 @@ struct MailPageStep {
   std::optional<Refusal> failure;  // the page was asked for and not made
 };
 
+// Whether the build writes the page: it is asked for, and browsers can
+// show the picture.
+bool writesMailPage(const BuildRequest& request);
+
 // Writes the page into `outputFolder`, named after the build's page
 // (Cat.html gives Cat.puzzle.html), for the build's picture and settings.
 MailPageStep writeMailPageStep(platform::Platform& platform, const BuildRequest& request,

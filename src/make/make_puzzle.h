@@ -88,6 +88,11 @@ struct BuildResult {
   // to show before the summary, for the other outputs stand.
   std::optional<Refusal> mailPageFailure;
   std::string summary;
+  // The build stopped before it wrote any file: a file the user chose to
+  // keep (the summary says so) or a folder where an output goes (the
+  // failure). The last build's files stand, and so does what the commands
+  // after it act on.
+  bool stoppedBeforeWriting = false;
 
   bool failed() const { return failure.has_value(); }
   // Every output asked for was made.

@@ -12,14 +12,9 @@
 namespace tx::make {
 
 WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request,
-                                 const OutputPaths& out, std::string_view pageText, PageOutcome page) {
+                                 const OutputPaths& out, std::string_view pageText) {
   auto& files = platform.files;
   const bool both = request.buildFor == BuildFor::Both;
-  // The page was needed only as the container's member; a page the user
-  // chose to keep is not ours to delete.
-  const auto removeWindowsOnlyPage = [&] {
-    if (!both && page != PageOutcome::KeptExisting) files.deleteFile(out.htmlfile);
-  };
   const FileNames publishToo = both ? placeWebPage(files, request, out.folder) : FileNames{};
 
   WindowsBuildOutcome outcome;
@@ -28,12 +23,10 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
     try {
       package::makesfx(files, zip, request.programFolder, out.exefile, request.tempexefile, request.system);
     } catch (const std::exception& error) {
-      removeWindowsOnlyPage();
       outcome.failure = Refusal{error.what(), app::kApplicationTitle, platform::Icon::Stop};
       return outcome;
     }
   }
-  removeWindowsOnlyPage();
 
   if (both)
     outcome.summary = outcome.exebuilt

@@ -103,7 +103,9 @@ TEST(CarriedNames, TheFileOfThePictureNameKeepsItsOwnBytesInEveryOutput) {
         if (paths::equalsIgnoringCaseAZ(member, name.carried)) found.push_back(bytes);
       EXPECT_EQ(found, std::vector<std::string>{otherBytes});
       for (const auto& [member, bytes] : members) {
-        if (paths::equalsIgnoringCaseAZ(member, "Cat.BMP")) EXPECT_EQ(bytes, picture);
+        if (paths::equalsIgnoringCaseAZ(member, "Cat.BMP")) {
+          EXPECT_EQ(bytes, picture);
+        }
       }
 
       // The one-file page carries both, each under its own name.
