@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/build_request.h"
 #include "app_info.h"
 #include "formats/puzzle_rules.h"
 #include "options/optform.h"
@@ -172,16 +173,24 @@ void Tpfmain::mainpictureboxChange() {
 void Tpfmain::testbuttonClick() { share::testpuzzle(platform, webonlybuild, htmlfile, tempexefile); }
 
 void Tpfmain::tellbuttonClick() {
-  // The Build For choice counts as the radio buttons stand now, not as the
-  // last build had it. A hand-over that failed is said so, with what to do
-  // by hand: staying silent would leave the user waiting for a mail program
-  // that never comes.
+  // The message tells about what the last build wrote, not about the Build
+  // For choice as it stands now: a program switched to after a web build was
+  // never made. A hand-over that failed is said so, with what to do by hand:
+  // staying silent would leave the user waiting for a mail program that
+  // never comes.
+  const make::BuildFor built = lastWritten ? lastWritten->buildFor : buildForOf(*this);
+  const bool webPage = built == make::BuildFor::WebPage;
   try {
-    share::sendtofriend(platform, webbutton.checked, exefile, mailpagefile);
+    share::sendtofriend(platform, webPage, exefile, mailpagefile);
   } catch (const std::exception& error) {
-    share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
-                           paths::fileNamePart(mainpicturebox.text), {}, mailpagefile};
-    if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
+    share::LeftByHand left{!webPage, built != make::BuildFor::Windows, exefile, htmlfile, {}, {}, mailpagefile};
+    if (lastWritten) {
+      left.pictureName = lastWritten->pictureName;
+      left.besidePage = lastWritten->besidePage;
+    } else {
+      left.pictureName = paths::fileNamePart(mainpicturebox.text);
+      if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
+    }
     platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
                            platform::Buttons::Ok, platform::Icon::Stop);
   }

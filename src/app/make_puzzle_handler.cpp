@@ -48,6 +48,7 @@ void Tpfmain::compilebuttonClick() {
     compilebutton.enabled = true;
     return;
   }
+  lastWritten = result;
   htmlfile = result.htmlfile;
   exefile = result.exefile;
   mailpagefile = result.mailpagefile;

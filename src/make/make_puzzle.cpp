@@ -102,6 +102,10 @@ package::ContainerInputs containerInputsOf(const BuildRequest& request) {
           request.page.sound,      request.programFolder, request.system};
 }
 
+std::string publishedPicture(const BuildRequest& request, const OutputPaths& out) {
+  return out.folder + paths::fileNamePart(request.picture);
+}
+
 OutputPaths outputPathsOf(const BuildRequest& request) {
   const std::string baseName = outputBaseName(request.picture, request.saveTo, request.programFolder);
   OutputPaths out;
@@ -154,17 +158,22 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   }
 
   result.webonlybuild = request.buildFor == BuildFor::WebPage;
+  result.buildFor = request.buildFor;
+  result.pictureName = paths::fileNamePart(request.picture);
   if (request.buildFor == BuildFor::WebPage) {
-    result.summary = webPageSummary(request.picture, out.htmlfile, placeWebPage(files, request, out.folder));
+    result.besidePage = placeWebPage(files, request, out.folder);
+    result.summary = webPageSummary(publishedPicture(request, out), out.htmlfile, result.besidePage);
   } else {
     const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText);
     result.exebuilt = windows.exebuilt;
     result.failure = windows.failure;
     result.summary = windows.summary;
+    result.besidePage = windows.besidePage;
   }
 
   if (request.mailPage && !result.failed()) {
-    const MailPageStep mail = writeMailPageStep(platform, request, out.folder, out.htmlfile);
+    const bool wholePuzzle = result.webonlybuild.value_or(false) || result.exebuilt.value_or(false);
+    const MailPageStep mail = writeMailPageStep(platform, request, out.folder, out.htmlfile, wholePuzzle);
     result.mailpagefile = mail.mailpagefile;
     result.mailPageFailure = mail.failure;
     result.summary += mail.paragraph;

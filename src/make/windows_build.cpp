@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app_info.h"
+#include "make/mail_page_step.h"
 #include "make/summaries.h"
 #include "make/web_companions.h"
 #include "package/makesfx.h"
@@ -28,12 +29,16 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
     }
   }
 
+  outcome.besidePage = publishToo;
+  const std::string picture = publishedPicture(request, out);
+  const bool mailPage = writesMailPage(request);
   if (both)
     outcome.summary = outcome.exebuilt
-                          ? bothSummary(request.picture, out.htmlfile, out.exefile, publishToo, request.system)
-                          : bothWindowsNotBuiltSummary(request.picture, out.htmlfile, publishToo);
+                          ? bothSummary(picture, out.htmlfile, out.exefile, publishToo, request.system, mailPage)
+                          : bothWindowsNotBuiltSummary(picture, out.htmlfile, publishToo);
   else
-    outcome.summary = outcome.exebuilt ? windowsSummary(out.exefile, request.system) : windowsNotBuiltSummary();
+    outcome.summary =
+        outcome.exebuilt ? windowsSummary(out.exefile, request.system, mailPage) : windowsNotBuiltSummary();
   return outcome;
 }
 

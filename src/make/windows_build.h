@@ -12,6 +12,7 @@ struct WindowsBuildOutcome {
   bool exebuilt = false;           // the container was built
   std::optional<Refusal> failure;  // wrapping it failed
   std::string summary;             // when not failed
+  std::vector<std::string> besidePage;  // published beside a Both build's page
 };
 
 // Builds the container at `request.tempexefile` with `pageText` as its first

@@ -23,7 +23,7 @@ out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sand
   || fail "--applet-only build failed"
 grep -q "<script" "$sandbox/plain/Cat.html" && fail "--applet-only page loads a script"
 [ ! -e "$sandbox/plain/puzzle.js" ] || fail "--applet-only copied puzzle.js"
-grep -q "copy puzzle.class, $sandbox/pics/Cat.jpg, and $sandbox/plain/Cat.html" <<<"$out" || fail "--applet-only summary: $out"
+grep -q "copy puzzle.class, $sandbox/plain/Cat.jpg, and $sandbox/plain/Cat.html" <<<"$out" || fail "--applet-only summary: $out"
 # The one-file page for e-mail is made unless --no-mail-page, and named with its size.
 [ -s "$sandbox/plain/Cat.puzzle.html" ] || fail "no one-file page beside the page"
 grep -q "^To e-mail the puzzle, attach $sandbox/plain/Cat.puzzle.html ([0-9.]* [KM]B): " <<<"$out" \

@@ -67,7 +67,8 @@ TEST(WindowsBuild, BothLeavesThePageItsCompanionsAndTheProgram) {
   f.make("bothbutton");
   EXPECT_EQ(tx::testing::folderNames(web), (std::vector<std::string>{"Cat.BMP", "Cat.exe", "Cat.html", "puzzle.class"}));
   ASSERT_EQ(f.ui.boxes().size(), 1u);
-  EXPECT_EQ(f.ui.boxes()[0].text, make::bothSummary(f.picture, web + "Cat.html", web + "Cat.exe"));
+  // The summary names the copy of the picture beside the page, the one to publish.
+  EXPECT_EQ(f.ui.boxes()[0].text, make::bothSummary(web + "Cat.BMP", web + "Cat.html", web + "Cat.exe"));
   // The page is the container's first member.
   EXPECT_NE(readFile(f.tempexe()).find(readFile(web + "Cat.html")), std::string::npos);
 }
