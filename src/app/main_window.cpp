@@ -33,6 +33,8 @@ const forms::ControlSpec kLayout[] = {
     {"webbutton", ControlKind::Radio, {96, 6, 90, 17}, "Web Page", Font::Bold9, "Panel1", 0},
     {"windowsbutton", ControlKind::Radio, {96, 24, 90, 17}, "Windows", Font::Bold9, "Panel1", 1},
     {"bothbutton", ControlKind::Radio, {96, 42, 90, 17}, "Both", Font::Bold9, "Panel1", 2},
+    // Beside "Windows": whose puzzle program that choice makes, as Options says.
+    {"systemlabel", ControlKind::Label, {312, 102, 153, 30}, "", Font::Window8, "", -1},
     {"Bevel2", ControlKind::HorizontalLine, {16, 152, 449, 2}, "", Font::Window8, "", -1},
     {"Label10", ControlKind::Label, {16, 168, 38, 13}, "Step 3", Font::Bold9, "", -1},
     {"columns", ControlKind::SpinEdit, {70, 168, 49, 22}, "", Font::Bold9, "", 2},
@@ -101,6 +103,7 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
       optmenu(optmenu_),
       zip(*(zip_ = std::make_unique<zip::TZADEva>(platform_.files, platform_.ui))) {
   control("Label16").wordWrap = true;
+  control("systemlabel").wordWrap = true;
   cancelButton = "cancelbutton";
   bothbutton.checked = true;
   columns.text = "4";
@@ -141,7 +144,15 @@ void Tpfmain::FormCreate() {
   picturechanged = false;
 }
 
-void Tpfmain::FormShow() { color = rootdlg ? rootdlg->color : forms::Rgb{220, 208, 192}; }
+void Tpfmain::FormShow() {
+  color = rootdlg ? rootdlg->color : forms::Rgb{220, 208, 192};
+  showPuzzleSystem();
+}
+
+void Tpfmain::showPuzzleSystem() {
+  control("systemlabel").caption =
+      std::string("Puzzle program for: ") + (puzzleSystem() == package::PuzzleSystem::Linux ? "Linux" : "Windows");
+}
 
 void Tpfmain::FormClose() {
   // The intermediate puzzle program lives only as long as the window; a

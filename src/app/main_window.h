@@ -75,6 +75,8 @@ class Tpfmain : public forms::Form {
   // window always makes Windows puzzles.
   // The options dialog's "Puzzle program for" choice.
   package::PuzzleSystem puzzleSystem() const;
+  // Shows that choice at Step 2, beside the Build For choices.
+  void showPuzzleSystem();
 
   // The picture last loaded by Make Puzzle (never shown).
   picture::PictureHolder image;
