@@ -139,6 +139,8 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   BuildResult result;
   result.htmlfile = out.htmlfile;
   result.exefile = out.exefile;
+  result.buildFor = request.buildFor;
+  result.pictureName = paths::fileNamePart(request.picture);
 
   const OutputCheck check = checkOutputs(platform, filesWritten(request, out));
   if (!check.clear()) {
@@ -152,14 +154,14 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   // The page of this build, from the settings as they stand now.
   const std::string pageText = puzzlePageText(publishedPage(request.page, request.picture));
   if (request.buildFor != BuildFor::Windows && makehtml(platform, out.htmlfile, pageText) == PageOutcome::NotWritten) {
-    // No summary may claim a page that is not there.
+    // No summary may claim a page that is not there; the page is written
+    // whole or not at all, so nothing of this build stands.
+    result.stoppedBeforeWriting = true;
     result.failure = Refusal{"File: " + out.htmlfile + " could not be written.", "Page Not Written"};
     return result;
   }
 
   result.webonlybuild = request.buildFor == BuildFor::WebPage;
-  result.buildFor = request.buildFor;
-  result.pictureName = paths::fileNamePart(request.picture);
   if (request.buildFor == BuildFor::WebPage) {
     result.besidePage = placeWebPage(files, request, out.folder);
     result.summary = webPageSummary(publishedPicture(request, out), out.htmlfile, result.besidePage);

@@ -98,8 +98,8 @@ struct BuildResult {
   std::string pictureName;  // the picture's file name, as copied beside the page
   std::vector<std::string> besidePage;
   // The build stopped before it wrote any file: a file the user chose to
-  // keep (the summary says so) or a folder where an output goes (the
-  // failure). The last build's files stand, and so does what the commands
+  // keep (the summary says so), a folder where an output goes or a page
+  // that could not be written (the failure). The last build's files stand, and so does what the commands
   // after it act on.
   bool stoppedBeforeWriting = false;
 

@@ -230,6 +230,8 @@ TEST(MakePuzzle, APageThatCannotBeWrittenStopsTheBuild) {
   EXPECT_EQ(f.lastBox().caption, "Page Not Written");
   expectRestoredAfterFailure(f);
   EXPECT_FALSE(f.main().webonlybuild);
+  // Nothing was written: what the commands act on is the last build's still.
+  EXPECT_TRUE(f.main().htmlfile.empty() && !f.main().lastWritten);
 }
 
 // "Page plays in today's browsers": puzzle.js and the files the page names
