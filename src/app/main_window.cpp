@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/build_request.h"
 #include "app_info.h"
 #include "formats/puzzle_rules.h"
 #include "options/optform.h"
@@ -32,6 +33,8 @@ const forms::ControlSpec kLayout[] = {
     {"webbutton", ControlKind::Radio, {96, 6, 90, 17}, "Web Page", Font::Bold9, "Panel1", 0},
     {"windowsbutton", ControlKind::Radio, {96, 24, 90, 17}, "Windows", Font::Bold9, "Panel1", 1},
     {"bothbutton", ControlKind::Radio, {96, 42, 90, 17}, "Both", Font::Bold9, "Panel1", 2},
+    // Beside "Windows": whose puzzle program that choice makes, as Options says.
+    {"systemlabel", ControlKind::Label, {312, 102, 153, 30}, "", Font::Window8, "", -1},
     {"Bevel2", ControlKind::HorizontalLine, {16, 152, 449, 2}, "", Font::Window8, "", -1},
     {"Label10", ControlKind::Label, {16, 168, 38, 13}, "Step 3", Font::Bold9, "", -1},
     {"columns", ControlKind::SpinEdit, {70, 168, 49, 22}, "", Font::Bold9, "", 2},
@@ -100,6 +103,7 @@ Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
       optmenu(optmenu_),
       zip(*(zip_ = std::make_unique<zip::TZADEva>(platform_.files, platform_.ui))) {
   control("Label16").wordWrap = true;
+  control("systemlabel").wordWrap = true;
   cancelButton = "cancelbutton";
   bothbutton.checked = true;
   columns.text = "4";
@@ -140,7 +144,15 @@ void Tpfmain::FormCreate() {
   picturechanged = false;
 }
 
-void Tpfmain::FormShow() { color = rootdlg ? rootdlg->color : forms::Rgb{220, 208, 192}; }
+void Tpfmain::FormShow() {
+  color = rootdlg ? rootdlg->color : forms::Rgb{220, 208, 192};
+  showPuzzleSystem();
+}
+
+void Tpfmain::showPuzzleSystem() {
+  control("systemlabel").caption =
+      std::string("Puzzle program for: ") + (puzzleSystem() == package::PuzzleSystem::Linux ? "Linux" : "Windows");
+}
 
 void Tpfmain::FormClose() {
   // The intermediate puzzle program lives only as long as the window; a
@@ -172,16 +184,24 @@ void Tpfmain::mainpictureboxChange() {
 void Tpfmain::testbuttonClick() { share::testpuzzle(platform, webonlybuild, htmlfile, tempexefile); }
 
 void Tpfmain::tellbuttonClick() {
-  // The Build For choice counts as the radio buttons stand now, not as the
-  // last build had it. A hand-over that failed is said so, with what to do
-  // by hand: staying silent would leave the user waiting for a mail program
-  // that never comes.
+  // The message tells about what the last build wrote, not about the Build
+  // For choice as it stands now: a program switched to after a web build was
+  // never made. A hand-over that failed is said so, with what to do by hand:
+  // staying silent would leave the user waiting for a mail program that
+  // never comes.
+  const make::BuildFor built = lastWritten ? lastWritten->buildFor : buildForOf(*this);
+  const bool webPage = built == make::BuildFor::WebPage;
   try {
-    share::sendtofriend(platform, webbutton.checked, exefile, mailpagefile);
+    share::sendtofriend(platform, webPage, exefile, mailpagefile);
   } catch (const std::exception& error) {
-    share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
-                           paths::fileNamePart(mainpicturebox.text), {}, mailpagefile};
-    if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
+    share::LeftByHand left{!webPage, built != make::BuildFor::Windows, exefile, htmlfile, {}, {}, mailpagefile};
+    if (lastWritten) {
+      left.pictureName = lastWritten->pictureName;
+      left.besidePage = lastWritten->besidePage;
+    } else {
+      left.pictureName = paths::fileNamePart(mainpicturebox.text);
+      if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
+    }
     platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
                            platform::Buttons::Ok, platform::Icon::Stop);
   }

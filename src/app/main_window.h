@@ -68,10 +68,15 @@ class Tpfmain : public forms::Form {
   bool exebuilt = false;
   // What the last Make Puzzle that got past its checks made.
   std::optional<make::BuildResult> lastBuild;
+  // The last build that wrote its files: Send To A Friend tells about what
+  // it made, whatever Build For and the options say now.
+  std::optional<make::BuildResult> lastWritten;
   // The system the puzzle program is made for (the console's --for); the
   // window always makes Windows puzzles.
   // The options dialog's "Puzzle program for" choice.
   package::PuzzleSystem puzzleSystem() const;
+  // Shows that choice at Step 2, beside the Build For choices.
+  void showPuzzleSystem();
 
   // The picture last loaded by Make Puzzle (never shown).
   picture::PictureHolder image;

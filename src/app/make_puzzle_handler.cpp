@@ -71,6 +71,15 @@ void Tpfmain::compilebuttonClick() {
     return make::buildPuzzle(platform, zip, request);
   }();
   lastBuild = result;
+  if (result.stoppedBeforeWriting) {
+    // Nothing was written: the last build's files stand, and so does what
+    // Test Puzzle and Send To A Friend act on.
+    if (result.failure) return fail(*result.failure);
+    platform.ui.messageBox(result.summary, kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
+    compilebutton.enabled = true;
+    return;
+  }
+  lastWritten = result;
   htmlfile = result.htmlfile;
   exefile = result.exefile;
   mailpagefile = result.mailpagefile;

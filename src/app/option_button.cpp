@@ -13,6 +13,7 @@ void Tpfmain::optionbuttonClick() {
                   picturechanged);
   formHost->showModal(optmenu);
   picturechanged = false;
+  showPuzzleSystem();
 }
 
 }  // namespace tx::app

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "package/carried_names.h"
 #include "package/web_address.h"
 #include "picture/picture.h"
 #include "picture/scaled_copy.h"
@@ -88,31 +89,33 @@ struct Extras {
 
 Extras carryExtras(platform::Files& files, const MailPageRequest& request, PageSettings& settings) {
   Extras extras;
-  const auto carry = [&](const std::string& path, std::string& value) {
+  const PageSettings& typed = request.page;
+  const package::CarriedNames names =
+      package::carriedNames(request.picture, typed.opening, typed.completion, typed.sound);
+  const auto carry = [&](const std::string& path, const std::string& name, std::string& value) {
     value.clear();
-    if (path.empty()) return;
-    const std::string name = paths::fileNamePart(path);
+    if (path.empty() || name.empty()) return;
+    // One file chosen twice, or the picture itself, travels once: a name
+    // belongs to one file only.
+    if (name == names.picture) {
+      value = name;
+      return;
+    }
     for (const auto& carried : extras.files) {
       if (carried.name == name) {
         value = name;
         return;
       }
     }
-    // The picture travels under its own name already.
-    if (name == settings.pictureName) {
-      value = name;
-      return;
-    }
-    auto bytes = name.empty() || !files.fileExists(path) ? std::nullopt : readAll(files, path);
+    auto bytes = !files.fileExists(path) ? std::nullopt : readAll(files, path);
     if (!bytes) return;
     extras.encodedSize += base64Size(bytes->size());
     extras.files.push_back({name, mediaTypeOf(name), std::move(*bytes)});
     value = name;
   };
-  const PageSettings& typed = request.page;
-  carry(typed.opening, settings.opening);
-  if (!package::isWebAddress(typed.completion)) carry(typed.completion, settings.completion);
-  carry(typed.sound, settings.sound);
+  carry(typed.opening, names.opening, settings.opening);
+  if (!package::isWebAddress(typed.completion)) carry(typed.completion, names.completion, settings.completion);
+  carry(typed.sound, names.sound, settings.sound);
   if (settings.sound.empty()) settings.repeatSound = false;
   return extras;
 }

@@ -15,9 +15,15 @@ struct MailPageStep {
   std::optional<Refusal> failure;  // the page was asked for and not made
 };
 
+// Whether the build writes the page: it is asked for, and browsers can
+// show the picture.
+bool writesMailPage(const BuildRequest& request);
+
 // Writes the page into `outputFolder`, named after the build's page
 // (Cat.html gives Cat.puzzle.html), for the build's picture and settings.
+// `wholePuzzle`: the build's other outputs were all made; without it, the
+// summary does not call the page the whole puzzle.
 MailPageStep writeMailPageStep(platform::Platform& platform, const BuildRequest& request,
-                               const std::string& outputFolder, const std::string& htmlfile);
+                               const std::string& outputFolder, const std::string& htmlfile, bool wholePuzzle = true);
 
 }  // namespace tx::make

@@ -4,7 +4,9 @@
 
 #include "formats/picture_limits.h"
 #include "make/mail_page_step.h"
+#include "make/mail_page.h"
 #include "make/makehtml.h"
+#include "make/output_check.h"
 #include "make/summaries.h"
 #include "make/web_companions.h"
 #include "make/windows_build.h"
@@ -101,6 +103,10 @@ package::ContainerInputs containerInputsOf(const BuildRequest& request) {
           request.page.sound,      request.programFolder, request.system};
 }
 
+std::string publishedPicture(const BuildRequest& request, const OutputPaths& out) {
+  return out.folder + paths::fileNamePart(request.picture);
+}
+
 OutputPaths outputPathsOf(const BuildRequest& request) {
   const std::string baseName = outputBaseName(request.picture, request.saveTo, request.programFolder);
   OutputPaths out;
@@ -113,36 +119,64 @@ OutputPaths outputPathsOf(const BuildRequest& request) {
   return out;
 }
 
+namespace {
+
+// The files this build writes that may stand already, in the order it
+// writes them. A Windows build's page goes into its container only, from
+// memory: a page of that name beside the outputs is none of its business.
+std::vector<std::string> filesWritten(const BuildRequest& request, const OutputPaths& out) {
+  std::vector<std::string> written;
+  if (request.buildFor != BuildFor::Windows) written.push_back(out.htmlfile);
+  if (request.buildFor != BuildFor::WebPage) written.push_back(out.exefile);
+  if (writesMailPage(request)) written.push_back(out.folder + mailPageName(out.htmlfile));
+  return written;
+}
+
+}  // namespace
+
 BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request) {
   auto& files = platform.files;
   const OutputPaths out = outputPathsOf(request);
-  files.deleteFile(request.tempexefile);
-
   BuildResult result;
   result.htmlfile = out.htmlfile;
   result.exefile = out.exefile;
-  // The page of this build, from the settings as they stand now: the file
-  // on disk may be an older page the user chose to keep, and is never read.
-  const std::string pageText = puzzlePageText(publishedPage(request.page));
-  const PageOutcome page = makehtml(platform, out.htmlfile, pageText);
-  if (page == PageOutcome::NotWritten) {
-    // No summary may claim a page that is not there.
+  result.buildFor = request.buildFor;
+  result.pictureName = paths::fileNamePart(request.picture);
+
+  const OutputCheck check = checkOutputs(platform, filesWritten(request, out));
+  if (!check.clear()) {
+    result.stoppedBeforeWriting = true;
+    result.failure = check.failure;
+    if (check.kept) result.summary = keptFileSummary(*check.kept);
+    return result;
+  }
+
+  files.deleteFile(request.tempexefile);
+  // The page of this build, from the settings as they stand now.
+  const std::string pageText = puzzlePageText(publishedPage(request.page, request.picture));
+  if (request.buildFor != BuildFor::Windows && makehtml(platform, out.htmlfile, pageText) == PageOutcome::NotWritten) {
+    // No summary may claim a page that is not there; the page is written
+    // whole or not at all, so nothing of this build stands.
+    result.stoppedBeforeWriting = true;
     result.failure = Refusal{notWrittenText(out.htmlfile, pageText.size()), "Page Not Written"};
     return result;
   }
 
   result.webonlybuild = request.buildFor == BuildFor::WebPage;
   if (request.buildFor == BuildFor::WebPage) {
-    result.summary = webPageSummary(request.picture, out.htmlfile, placeWebPage(files, request, out.folder));
+    result.besidePage = placeWebPage(files, request, out.folder);
+    result.summary = webPageSummary(publishedPicture(request, out), out.htmlfile, result.besidePage);
   } else {
-    const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText, page);
+    const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText);
     result.exebuilt = windows.exebuilt;
     result.failure = windows.failure;
     result.summary = windows.summary;
+    result.besidePage = windows.besidePage;
   }
 
   if (request.mailPage && !result.failed()) {
-    const MailPageStep mail = writeMailPageStep(platform, request, out.folder, out.htmlfile);
+    const bool wholePuzzle = result.webonlybuild.value_or(false) || result.exebuilt.value_or(false);
+    const MailPageStep mail = writeMailPageStep(platform, request, out.folder, out.htmlfile, wholePuzzle);
     result.mailpagefile = mail.mailpagefile;
     result.mailPageFailure = mail.failure;
     result.summary += mail.paragraph;

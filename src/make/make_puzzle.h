@@ -6,6 +6,7 @@
 // one that did not, are handed back for the caller to show.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "make/puzzle_page.h"
 #include "package/companions.h"
@@ -72,6 +73,8 @@ struct OutputPaths {
   std::string exefile;   // the self-extracting program
 };
 OutputPaths outputPathsOf(const BuildRequest& request);
+// The picture as a web page or Both build publishes it: the copy beside the page.
+std::string publishedPicture(const BuildRequest& request, const OutputPaths& out);
 
 struct BuildResult {
   std::string htmlfile;
@@ -88,6 +91,17 @@ struct BuildResult {
   // to show before the summary, for the other outputs stand.
   std::optional<Refusal> mailPageFailure;
   std::string summary;
+  // What the build made, for the commands after it: its Build For choice
+  // and the files published beside the page besides the picture and
+  // puzzle.class ("puzzle.js" and the files the page names).
+  BuildFor buildFor = BuildFor::Both;
+  std::string pictureName;  // the picture's file name, as copied beside the page
+  std::vector<std::string> besidePage;
+  // The build stopped before it wrote any file: a file the user chose to
+  // keep (the summary says so), a folder where an output goes or a page
+  // that could not be written (the failure). The last build's files stand, and so does what the commands
+  // after it act on.
+  bool stoppedBeforeWriting = false;
 
   bool failed() const { return failure.has_value(); }
   // Every output asked for was made.

@@ -6,12 +6,6 @@ namespace tx::make {
 
 PageOutcome makehtml(platform::Platform& platform, const std::string& path, std::string_view pageText) {
   auto& files = platform.files;
-  if (files.fileExists(path)) {
-    const auto answer = platform.ui.messageBox("File: " + path + " already exists.  Overwrite?", "File Exists",
-                                               platform::Buttons::YesNo, platform::Icon::Plain);
-    // Keeping the existing page is no failure: the build goes on with its own page in memory.
-    if (answer != platform::Answer::Yes) return PageOutcome::KeptExisting;
-  }
   try {
     // Written beside the target and renamed over it, so the page at `path`
     // is either the old one or the whole new one.

@@ -6,6 +6,11 @@ namespace {
 
 constexpr const char* kBlankLine = "\r\n\r\n";
 
+// How a program reaches another computer once the one-file page is the file
+// to e-mail: mail services refuse programs.
+constexpr const char* kCopyWays = " (on a USB stick or through a shared folder)";
+const std::string kCopied = std::string("copied") + kCopyWays;
+
 // The web summary's list: "puzzle.class, " then each further name and ", ".
 std::string webCompanionList(const FileNames& publishToo) {
   std::string list = "puzzle.class, ";
@@ -41,16 +46,16 @@ std::string webPageSummary(const std::string& picture, const std::string& htmlfi
          "You can also copy and paste the contents of " + htmlfile + " into any other html page.";
 }
 
-std::string windowsSummary(const std::string& exefile, package::PuzzleSystem system) {
-  return "Puzzle has been created.  " + exefile +
-         " is a stand-alone program file that can be copied or e-mailed to any "
-         "computer running " + runsOn(system) + ".";
+std::string windowsSummary(const std::string& exefile, package::PuzzleSystem system, bool mailPage) {
+  return "Puzzle has been created.  " + exefile + " is a stand-alone program file that can be " +
+         (mailPage ? kCopied : "copied or e-mailed") + " to any computer running " + runsOn(system) + ".";
 }
 
 std::string bothSummary(const std::string& picture, const std::string& htmlfile, const std::string& exefile,
-                        const FileNames& publishToo, package::PuzzleSystem system) {
+                        const FileNames& publishToo, package::PuzzleSystem system, bool mailPage) {
+  const std::string copy = mailPage ? "Copy " + exefile + kCopyWays : "Copy or e-mail " + exefile;
   return std::string("A ") + systemName(system) + " puzzle program, and a puzzle web page have been created. " +
-         kBlankLine + "Copy or e-mail " + exefile + " to any other computer running " + runsOn(system) + "." +
+         kBlankLine + copy + " to any other computer running " + runsOn(system) + "." +
          kBlankLine +
          "To put on a web page, copy " + htmlfile + " to your web server, along with " +
          alongWith(picture, publishToo) + ".  You can also paste the contents of " + htmlfile +
@@ -63,10 +68,14 @@ std::string readableSize(std::uint64_t bytes) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }
 
-std::string mailPageParagraph(const std::string& mailpagefile, std::uint64_t size, bool scaled) {
-  std::string text = std::string(kBlankLine) + "To e-mail the puzzle, attach " + mailpagefile + " (" +
-                     readableSize(size) +
-                     "): this one file is the whole puzzle, and it plays in any browser, on a computer or a phone.";
+std::string mailPageParagraph(const std::string& mailpagefile, std::uint64_t size, bool scaled, bool wholePuzzle) {
+  std::string text =
+      std::string(kBlankLine) +
+      (wholePuzzle ? "To e-mail the puzzle, attach " + mailpagefile + " (" + readableSize(size) +
+                         "): this one file is the whole puzzle, and it plays in any browser, on a computer or a phone."
+                   : "The one-file page for e-mail, " + mailpagefile + " (" + readableSize(size) +
+                         "), was written from the same settings, without any file reported missing or too large "
+                         "above.");
   if (scaled)
     text += "  So that mail services carry it, it holds a copy of the picture scaled down to at most 3000 pixels a "
             "side; the other files keep the picture as it is.";

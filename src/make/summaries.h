@@ -13,12 +13,16 @@ namespace tx::make {
 // the texts are those the tool has always shown.
 using FileNames = std::vector<std::string>;
 
+// `picture`: the picture as published, the copy beside the page.
 std::string webPageSummary(const std::string& picture, const std::string& htmlfile, const FileNames& publishToo = {});
 // `system`: the system the puzzle program runs on, named in the text.
-std::string windowsSummary(const std::string& exefile, package::PuzzleSystem system = package::PuzzleSystem::Windows);
+// `mailPage`: the build also wrote the one-file page, which is the file to
+// e-mail; mail services refuse programs, so the program is to be copied.
+std::string windowsSummary(const std::string& exefile, package::PuzzleSystem system = package::PuzzleSystem::Windows,
+                           bool mailPage = false);
 std::string bothSummary(const std::string& picture, const std::string& htmlfile, const std::string& exefile,
                         const FileNames& publishToo = {},
-                        package::PuzzleSystem system = package::PuzzleSystem::Windows);
+                        package::PuzzleSystem system = package::PuzzleSystem::Windows, bool mailPage = false);
 // After a container build that failed: nothing claims a puzzle program.
 std::string windowsNotBuiltSummary();
 std::string bothWindowsNotBuiltSummary(const std::string& picture, const std::string& htmlfile,
@@ -27,7 +31,10 @@ std::string bothWindowsNotBuiltSummary(const std::string& picture, const std::st
 // The paragraph about the one-file page for e-mail that ends every summary
 // of a build that wrote it: its path and size, and that it is the file to
 // e-mail; `scaled` adds that it carries a smaller copy of the picture.
-std::string mailPageParagraph(const std::string& mailpagefile, std::uint64_t size, bool scaled);
+// Without `wholePuzzle` (the puzzle program was not made: a file was missing
+// or too large) it claims no more than it is.
+std::string mailPageParagraph(const std::string& mailpagefile, std::uint64_t size, bool scaled,
+                              bool wholePuzzle = true);
 // The paragraph instead of it for a picture that browsers cannot show.
 std::string noMailPageForMetafileParagraph();
 // "850 KB", "2.4 MB": a size as a person reads it (1 MB = 1,000,000 bytes,

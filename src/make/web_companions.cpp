@@ -3,17 +3,24 @@
 #include <algorithm>
 
 #include "make/picture_placement.h"
-#include "package/web_address.h"
+#include "package/carried_names.h"
 #include "platform/paths.h"
 
 namespace tx::make {
 
-PageSettings publishedPage(const PageSettings& settings) {
+PageSettings publishedPage(const PageSettings& settings, const std::string& picture) {
   PageSettings page = settings;
-  if (!page.playsInBrowsers) return page;
-  page.opening = paths::fileNamePart(page.opening);
-  page.sound = paths::fileNamePart(page.sound);
-  if (!package::isWebAddress(page.completion)) page.completion = paths::fileNamePart(page.completion);
+  const package::CarriedNames names =
+      package::carriedNames(picture, settings.opening, settings.completion, settings.sound);
+  // Each file's value on the page: its carried name, or for the applet page
+  // the text as typed while that still names the file the puzzle carries.
+  const auto name = [&page](std::string& value, const std::string& carried) {
+    if (carried.empty()) return;  // no file (a web address stays as typed)
+    if (page.playsInBrowsers || carried != paths::fileNamePart(value)) value = carried;
+  };
+  name(page.opening, names.opening);
+  name(page.completion, names.completion);
+  name(page.sound, names.sound);
   return page;
 }
 
@@ -30,10 +37,13 @@ FileNames placeWebCompanions(platform::Files& files, const BuildRequest& request
   placeBeside(request.programFolder + "puzzle.js", "puzzle.js");
   // A web address is opened, not published; a value that names no file is left to the player.
   const auto& page = request.page;
-  const bool completionIsFile = !package::isWebAddress(page.completion);
-  for (const std::string& path : {page.opening, completionIsFile ? page.completion : std::string(), page.sound}) {
-    const std::string name = paths::fileNamePart(path);
+  const package::CarriedNames carried = package::carriedNames(request.picture, page.opening, page.completion, page.sound);
+  const std::pair<const std::string&, const std::string&> extras[] = {
+      {page.opening, carried.opening}, {page.completion, carried.completion}, {page.sound, carried.sound}};
+  for (const auto& [path, name] : extras) {
     if (name.empty() || !files.fileExists(path) || std::ranges::find(names, name) != names.end()) continue;
+    // The picture is placed under its own name already.
+    if (name == carried.picture) continue;
     placeBeside(path, name);
     names.push_back(name);
   }

@@ -16,8 +16,10 @@ namespace tx::make {
 // browsers names the copies beside it (and the container's members, which
 // go by file name) in its opening, sound and goto params, not the paths on
 // the maker's disk that a browser could only fail to fetch; a web address
-// stays as typed. The applet page keeps every text as typed.
-PageSettings publishedPage(const PageSettings& settings);
+// stays as typed. The applet page keeps every text as typed. Either page
+// names a file by its carried name (package/carried_names.h) where that
+// differs from its file name, as the container and the copies do.
+PageSettings publishedPage(const PageSettings& settings, const std::string& picture);
 
 // Copies each of those files into `outputFolder` unless a file of its name
 // is there already (failed copies are ignored), and returns the names to

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app_info.h"
+#include "make/mail_page_step.h"
 #include "make/summaries.h"
 #include "make/web_companions.h"
 #include "package/makesfx.h"
@@ -12,14 +13,9 @@
 namespace tx::make {
 
 WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request,
-                                 const OutputPaths& out, std::string_view pageText, PageOutcome page) {
+                                 const OutputPaths& out, std::string_view pageText) {
   auto& files = platform.files;
   const bool both = request.buildFor == BuildFor::Both;
-  // The page was needed only as the container's member; a page the user
-  // chose to keep is not ours to delete.
-  const auto removeWindowsOnlyPage = [&] {
-    if (!both && page != PageOutcome::KeptExisting) files.deleteFile(out.htmlfile);
-  };
   const FileNames publishToo = both ? placeWebPage(files, request, out.folder) : FileNames{};
 
   WindowsBuildOutcome outcome;
@@ -28,19 +24,21 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
     try {
       package::makesfx(files, zip, request.programFolder, out.exefile, request.tempexefile, request.system);
     } catch (const std::exception& error) {
-      removeWindowsOnlyPage();
       outcome.failure = Refusal{error.what(), app::kApplicationTitle, platform::Icon::Stop};
       return outcome;
     }
   }
-  removeWindowsOnlyPage();
 
+  outcome.besidePage = publishToo;
+  const std::string picture = publishedPicture(request, out);
+  const bool mailPage = writesMailPage(request);
   if (both)
     outcome.summary = outcome.exebuilt
-                          ? bothSummary(request.picture, out.htmlfile, out.exefile, publishToo, request.system)
-                          : bothWindowsNotBuiltSummary(request.picture, out.htmlfile, publishToo);
+                          ? bothSummary(picture, out.htmlfile, out.exefile, publishToo, request.system, mailPage)
+                          : bothWindowsNotBuiltSummary(picture, out.htmlfile, publishToo);
   else
-    outcome.summary = outcome.exebuilt ? windowsSummary(out.exefile, request.system) : windowsNotBuiltSummary();
+    outcome.summary =
+        outcome.exebuilt ? windowsSummary(out.exefile, request.system, mailPage) : windowsNotBuiltSummary();
   return outcome;
 }
 

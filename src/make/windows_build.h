@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "make/make_puzzle.h"
-#include "make/makehtml.h"
 
 namespace tx::make {
 
@@ -13,13 +12,14 @@ struct WindowsBuildOutcome {
   bool exebuilt = false;           // the container was built
   std::optional<Refusal> failure;  // wrapping it failed
   std::string summary;             // when not failed
+  std::vector<std::string> besidePage;  // published beside a Both build's page
 };
 
 // Builds the container at `request.tempexefile` with `pageText` as its first
 // member, wraps it into `out.exefile` and, for Both, places the web page's
-// files. A Windows build removes the page it wrote at `out.htmlfile` again:
-// it was wanted only inside the container.
+// files. The page member goes by the name of `out.htmlfile`; a Windows build
+// writes no page beside its outputs.
 WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request,
-                                 const OutputPaths& out, std::string_view pageText, PageOutcome page);
+                                 const OutputPaths& out, std::string_view pageText);
 
 }  // namespace tx::make

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "formats/picture_limits.h"
-#include "package/web_address.h"
+#include "package/carried_names.h"
 #include "platform/paths.h"
 
 namespace tx::package {
@@ -28,7 +28,7 @@ class ContainerBuild {
       return false;
     }
     addPage(page);
-    for (const auto& path : memberFilePaths()) addmember(path);
+    for (const auto& member : memberFiles()) addmember(member);
     writemembertable();
     finishcontainer();
     if (ioFailure_) {
@@ -39,23 +39,32 @@ class ContainerBuild {
   }
 
  private:
-  // The members after the page, in their fixed order.
-  std::vector<std::string> memberFilePaths() const {
+  // A member file and the name it is carried under.
+  struct MemberFile {
+    std::string path;
+    std::string name;
+  };
+
+  // The members after the page, in their fixed order. The puzzle's own
+  // files go by their carried names, which tell two files of one name apart.
+  std::vector<MemberFile> memberFiles() const {
     const std::string& folder = inputs_.programFolder;
-    std::vector<std::string> paths{inputs_.picture};
-    if (!inputs_.opening.empty()) paths.push_back(inputs_.opening);
-    // A web address is opened by the player, not packed.
-    if (!inputs_.completion.empty() && !isWebAddress(inputs_.completion)) paths.push_back(inputs_.completion);
-    if (!inputs_.sound.empty()) paths.push_back(inputs_.sound);
-    paths.push_back(folder + "puzzle.class");
+    const CarriedNames names = carriedNames(inputs_.picture, inputs_.opening, inputs_.completion, inputs_.sound);
+    std::vector<MemberFile> members{{inputs_.picture, names.picture}};
+    if (!inputs_.opening.empty()) members.push_back({inputs_.opening, names.opening});
+    // A web address is opened by the player, not packed: it has no name.
+    if (!names.completion.empty()) members.push_back({inputs_.completion, names.completion});
+    if (!inputs_.sound.empty()) members.push_back({inputs_.sound, names.sound});
+    const auto byFileName = [](const std::string& path) { return MemberFile{path, paths::fileNamePart(path)}; };
+    members.push_back(byFileName(folder + "puzzle.class"));
     const CompanionPaths companions = companionPaths(folder, inputs_.system);
-    paths.push_back(companions.maker);
-    paths.push_back(companions.stubTested);
+    members.push_back(byFileName(companions.maker));
+    members.push_back(byFileName(companions.stubTested));
     // Carried when present, so that the maker that travels with the puzzle
     // finds its help page, example and web player beside it.
     for (const char* optional : {"puzinstruct.html", "example.jpg", "puzzle.js"})
-      if (platform_.files.fileExists(folder + optional)) paths.push_back(folder + optional);
-    return paths;
+      if (platform_.files.fileExists(folder + optional)) members.push_back(byFileName(folder + optional));
+    return members;
   }
 
   void reportIoFailure() {
@@ -91,8 +100,9 @@ class ContainerBuild {
     records_.push_back(std::move(record));
   }
 
-  void addmember(const std::string& path) {
+  void addmember(const MemberFile& file) {
     auto& files = platform_.files;
+    const std::string& path = file.path;
     if (!files.fileExists(path)) {
       platform_.ui.messageBox("File: " + path + ", cannot be found.  Compilation Cancelled", "File Not Found",
                               platform::Buttons::Ok, platform::Icon::Plain);
@@ -116,10 +126,10 @@ class ContainerBuild {
       membermissing_ = true;
       return;
     }
-    // A member is named by its file name alone: the players find members by
+    // A member is named without its folder: the players find members by
     // file name, and a folder would tell every friend the maker's user name
     // and folders.
-    MemberRecord record{paths::fileNamePart(path).substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
+    MemberRecord record{file.name.substr(0, kMaxMemberName), static_cast<std::int32_t>(position_), 0};
     std::vector<std::uint8_t> block(kCopyBlock);
     try {
       for (;;) {

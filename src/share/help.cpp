@@ -41,7 +41,11 @@ const std::vector<std::vector<std::string_view>> kHelpParagraphs = {
      "  It plays in today's browsers, phones included: pieces join into groups, and you can zoom and pan.",
      "  To post on the web, upload the HTML page, puzzle.js, puzzle.class, and the ",
      "picture file to your server.  A Windows puzzle is a 64-bit program for Windows 7 or later; ",
-     "the console front end can make the same puzzle as a Linux program."},
+     "under \"Puzzle program for\" in the options it can be a Linux program instead."},
+    {"Each puzzle also comes as one page for e-mail (Cat.puzzle.html), which holds the whole puzzle and plays ",
+     "in any browser, on a computer or a phone.  \"Send To A Friend\" attaches it where your e-mail program ",
+     "allows it.  Mail services refuse programs: hand a puzzle program over on a USB stick or through a shared ",
+     "folder."},
     {app::kApplicationTitle, " home page: ", app::kHomePage},
 };
 

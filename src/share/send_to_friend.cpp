@@ -41,6 +41,8 @@ constexpr const char* kWebPageAttachedRow =
     "a phone.";
 constexpr const char* kWebPageToAttachRow =
     "Note: The puzzle travels as that one web page, which opens in any browser, on a computer or a phone.";
+// Phone mail apps show an attached page without running it.
+constexpr const char* kOnAPhoneRow = "On a phone: save the attached page, then open it in the web browser.";
 
 }  // namespace
 
@@ -52,7 +54,7 @@ std::string friendBody(bool webPage, bool attached, const std::string& path, con
   }
   if (!attached) body += attachByHandRow("3.", mailpagefile) + kSeparator;
   if (!webPage) body += programElsewhereRow(path) + kSeparator;
-  return body + (attached ? kWebPageAttachedRow : kWebPageToAttachRow);
+  return body + (attached ? kWebPageAttachedRow : kWebPageToAttachRow) + kSeparator + kOnAPhoneRow;
 }
 
 void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path,

@@ -81,9 +81,13 @@ TEST(OptionsDialog, PuzzleProgramForWindowsOrLinux) {
   };
   forms::ScopedFormHost scoped(f.main().formHost, *host);
   EXPECT_EQ(f.main().puzzleSystem(), package::PuzzleSystem::Windows);
+  f.main().FormShow();
+  // Step 2 says whose program "Windows" makes, as Options does.
+  EXPECT_EQ(f.main().control("systemlabel").caption, "Puzzle program for: Windows");
   f.main().click("optionbutton");
   EXPECT_EQ(f.main().puzzleSystem(), package::PuzzleSystem::Linux);
   EXPECT_FALSE(f.options().windowssystembutton.checked);
+  EXPECT_EQ(f.main().control("systemlabel").caption, "Puzzle program for: Linux");
 }
 
 // A program folder that holds the Linux puzzle program and not the Windows
@@ -108,6 +112,9 @@ TEST(OptionsDialog, PuzzleProgramForFollowsWhatTheProgramFolderHolds) {
     app::Application app(f.platform);
     EXPECT_EQ(app.pfmain.puzzleSystem(), c.expected);
     EXPECT_NE(app.optmenu.windowssystembutton.checked, app.optmenu.linuxsystembutton.checked);
+    app.pfmain.FormShow();
+    EXPECT_EQ(app.pfmain.control("systemlabel").caption,
+              std::string("Puzzle program for: ") + (c.expected == package::PuzzleSystem::Linux ? "Linux" : "Windows"));
   }
 }
 

@@ -23,7 +23,7 @@ out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sand
   || fail "--applet-only build failed"
 grep -q "<script" "$sandbox/plain/Cat.html" && fail "--applet-only page loads a script"
 [ ! -e "$sandbox/plain/puzzle.js" ] || fail "--applet-only copied puzzle.js"
-grep -q "copy puzzle.class, $sandbox/pics/Cat.jpg, and $sandbox/plain/Cat.html" <<<"$out" || fail "--applet-only summary: $out"
+grep -q "copy puzzle.class, $sandbox/plain/Cat.jpg, and $sandbox/plain/Cat.html" <<<"$out" || fail "--applet-only summary: $out"
 # The one-file page for e-mail is made unless --no-mail-page, and named with its size.
 [ -s "$sandbox/plain/Cat.puzzle.html" ] || fail "no one-file page beside the page"
 grep -q "^To e-mail the puzzle, attach $sandbox/plain/Cat.puzzle.html ([0-9.]* [KM]B): " <<<"$out" \
@@ -45,12 +45,16 @@ for line in 'value="Cat.jpg"' 'name="columns" value="7"' 'name="rows" value="40"
 done
 [ -f "$sandbox/web/Cat.jpg" ] || fail "the picture was not copied beside the page"
 
-# "File Exists" is answered No unless --overwrite yes.
+# "File Exists" is answered No unless --overwrite yes; a file kept means
+# nothing is made, and the summary says which file was kept.
 echo "old" > "$sandbox/web/game.html"
-"$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.html" >/dev/null 2>"$sandbox/err" \
-  || fail "keeping the old page is no failure"
+rm -f "$sandbox/web/game.puzzle.html"
+out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.html" 2>"$sandbox/err"); rc=$?
+[ "$rc" -eq 1 ] || fail "a build that kept the old page and made nothing exited $rc"
 grep -q "^File Exists: File: $sandbox/web/game.html already exists.  Overwrite?" "$sandbox/err" || fail "no question"
 [ "$(cat "$sandbox/web/game.html")" = "old" ] || fail "the old page was replaced"
+grep -q "^$sandbox/web/game.html was kept, as you chose, and no file was written" <<<"$out" || fail "kept summary: $out"
+[ ! -e "$sandbox/web/game.puzzle.html" ] || fail "the one-file page was made beside a kept page"
 "$cli" make --picture "$sandbox/pics/Cat.jpg" --build web --save-to "$sandbox/web/game.html" --overwrite yes >/dev/null 2>&1
 grep -q "<html>" "$sandbox/web/game.html" || fail "--overwrite yes kept the old page"
 
@@ -74,7 +78,14 @@ mkdir -p "$sandbox/win/Cat.exe"  # the save-to path names a folder
 out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --save-to "$sandbox/win/Cat.exe" 2>"$sandbox/err"); rc=$?
 [ "$rc" -eq 1 ] || fail "a save-to path naming a folder exited $rc"
 [ -z "$out" ] || fail "a failed build printed a summary: $out"
-grep -q "^Tessellix: Cannot create file $sandbox/win/Cat.exe" "$sandbox/err" || fail "error not on stderr: $(cat "$sandbox/err")"
+grep -q "^Name Taken By A Folder: File: $sandbox/win/Cat.exe cannot be written: a folder of that name is there." \
+  "$sandbox/err" || fail "error not on stderr: $(cat "$sandbox/err")"
+# The Linux program has no extension: a folder named like the picture is in its way.
+mkdir -p "$sandbox/lin/Cat"
+out=$("$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows --for linux --save-to "$sandbox/lin/" 2>"$sandbox/err"); rc=$?
+[ "$rc" -eq 1 ] && [ -z "$out" ] || fail "a folder named like the Linux program exited $rc: $out"
+grep -q "^Name Taken By A Folder: File: $sandbox/lin/Cat cannot be written" "$sandbox/err" || fail "$(cat "$sandbox/err")"
+[ "$(ls "$sandbox/lin")" = "Cat" ] || fail "files were written beside the folder: $(ls "$sandbox/lin")"
 # No folder to build the container in: a failure, named on stderr.
 touch "$sandbox/not-a-folder"
 XDG_CACHE_HOME="$sandbox/not-a-folder" "$cli" make --picture "$sandbox/pics/Cat.jpg" --build windows \
@@ -164,7 +175,7 @@ for picture in Cat.wmf Cat.emf; do
     case_name="$picture --build $build --for $system"
     out_folder="$sandbox/meta/$build-$system/"
     mkdir -p "$out_folder"
-    "$cli" make --picture "$sandbox/meta/$picture" --build "$build" --for "$system" --save-to "$out_folder" \
+    "$cli" make --picture "$sandbox/meta/$picture" --build "$build" --for "$system" --save-to "$out_folder" --overwrite yes \
       >/dev/null 2>"$sandbox/meta.err"; rc=$?
     if [ "$why" = "-" ]; then
       ! grep -q "^Picture Cannot Be Shown" "$sandbox/meta.err" || fail "$case_name was refused: $(cat "$sandbox/meta.err")"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <filesystem>
+#include <map>
 
 #include <jpeglib.h>
 
@@ -290,12 +291,12 @@ TEST(BrowserPage, NamesTheCopiesBesideItNotThePathsOfTheMaker) {
     f.options().openbox.setText("/home/ann/pics/start.gif");
     f.options().soundbox.setText("/home/ann/snd/tada.wav");
     f.options().closebox.setText("/home/ann/pics/done.png");
-    const PageSettings s = publishedPage(app::pageSettingsOf(f.main()));
+    const PageSettings s = publishedPage(app::pageSettingsOf(f.main()), "/home/ann/pics/Cat.jpg");
     EXPECT_EQ(s.opening, modern ? "start.gif" : "/home/ann/pics/start.gif");
     EXPECT_EQ(s.sound, modern ? "tada.wav" : "/home/ann/snd/tada.wav");
     EXPECT_EQ(s.completion, modern ? "done.png" : "/home/ann/pics/done.png");
     f.options().closebox.setText("www.example.com/Done/Page.html");
-    EXPECT_EQ(publishedPage(app::pageSettingsOf(f.main())).completion, "www.example.com/Done/Page.html");
+    EXPECT_EQ(publishedPage(app::pageSettingsOf(f.main()), "/home/ann/pics/Cat.jpg").completion, "www.example.com/Done/Page.html");
   }
 }
 
@@ -320,6 +321,42 @@ TEST(MailPageBuild, EveryBuildWritesItAndTheSummaryNamesIt) {
                                            "): this one file is the whole puzzle, and it plays in any browser, on a "
                                            "computer or a phone."))
         << f.lastBox().text;
+    // The page is the file to e-mail; mail services refuse programs, so a
+    // program is to be copied.
+    const std::string exe = f.pics + "Cat.exe", html = f.pics + "Cat.html";
+    const std::map<std::string, std::string> summaries = {
+        {"webbutton", webPageSummary(f.picture, html)},
+        {"windowsbutton", windowsSummary(exe, package::PuzzleSystem::Windows, true)},
+        {"bothbutton", bothSummary(f.picture, html, exe, {}, package::PuzzleSystem::Windows, true)}};
+    EXPECT_TRUE(f.lastBox().text.starts_with(summaries.at(button))) << f.lastBox().text;
+    EXPECT_EQ(f.lastBox().text.find("e-mail"), f.lastBox().text.find("To e-mail the puzzle") + 3) << f.lastBox().text;
+  }
+  // Without the page, the program may be e-mailed as before.
+  EXPECT_NE(windowsSummary("Cat.exe").find("copied or e-mailed"), std::string::npos);
+  EXPECT_NE(bothSummary("Cat.jpg", "Cat.html", "Cat.exe").find("Copy or e-mail Cat.exe"), std::string::npos);
+}
+
+// A puzzle program that could not be made (a file missing): the page is
+// written, and the summary does not call it the whole puzzle.
+TEST(MailPageBuild, AfterAFailedProgramThePageIsNotCalledTheWholePuzzle) {
+  for (const char* button : {"windowsbutton", "bothbutton"}) {
+    SCOPED_TRACE(button);
+    testing::BuildFixture f;
+    writeFile(f.programFolder + "puzzle.js", "/* the web player */");
+    f.options().mailpagebox.checked = true;
+    f.options().closebox.setText(f.pics + "gone.bmp");
+    f.choose(f.picture);
+    f.make(button);
+    ASSERT_EQ(f.ui.boxes().size(), 2u);
+    EXPECT_EQ(f.ui.boxes()[0].caption, "File Not Found");
+    const std::string page = f.pics + "Cat.puzzle.html";
+    const std::string summary = f.lastBox().text;
+    EXPECT_EQ(summary.find("whole puzzle"), std::string::npos) << summary;
+    EXPECT_TRUE(summary.ends_with("\r\n\r\nThe one-file page for e-mail, " + page + " (" +
+                                  readableSize(readFile(page).size()) +
+                                  "), was written from the same settings, without any file reported missing or too "
+                                  "large above."))
+        << summary;
   }
 }
 

@@ -203,14 +203,14 @@ TEST(MakePuzzle, ExistingFilesBesideThePageStayUntouched) {
   f.choose(f.picture);
   f.main().picturechanged = false;  // the save-to path was set after the picture
   f.build("webbutton");
-  f.ui.queueAnswer(Answer::No);
+  f.ui.queueAnswer(Answer::Yes);
   f.make();
-  EXPECT_EQ(readFile(web + "Cat.html"), "the old page");
+  EXPECT_NE(readFile(web + "Cat.html"), "the old page");
   EXPECT_EQ(readFile(web + "Cat.BMP"), "another picture of that name");
   EXPECT_EQ(readFile(web + "puzzle.class"), "an older applet");
   ASSERT_EQ(f.ui.boxes().size(), 2u);
   EXPECT_EQ(f.ui.boxes()[0].caption, "File Exists");
-  EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");  // the build goes on with the old page
+  EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
 }
 
 TEST(MakePuzzle, WebBuildWithEveryCompanionMissing) {
@@ -239,6 +239,8 @@ TEST(MakePuzzle, APageThatCannotBeWrittenStopsTheBuild) {
   EXPECT_EQ(f.lastBox().caption, "Page Not Written");
   expectRestoredAfterFailure(f);
   EXPECT_FALSE(f.main().webonlybuild);
+  // Nothing was written: what the commands act on is the last build's still.
+  EXPECT_TRUE(f.main().htmlfile.empty() && !f.main().lastWritten);
 }
 
 // "Page plays in today's browsers": puzzle.js and the files the page names

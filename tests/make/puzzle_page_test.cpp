@@ -199,22 +199,15 @@ TEST(PuzzlePage, NumbersInTheirShortestForm) {
   EXPECT_NE(text.find("width=\"0\"\r\nheight=\"0\">"), std::string::npos);  // nothing loaded yet: 0 x 0
 }
 
-TEST(PuzzlePage, OverwriteQuestionAndUnwritablePages) {
+// Whether a page may replace a file is asked before the build writes
+// anything (OutputCheck); the writer itself replaces it whole.
+TEST(PuzzlePage, ReplacingAndUnwritablePages) {
   AppFixture f;
   const std::string page = f.root.file("old.html");
   tx::testing::writeFile(page, "old page\n");
-  f.ui.queueAnswer(platform::Answer::No);
-  EXPECT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::KeptExisting);
-  EXPECT_EQ(readFile(page), "old page\n");
-  ASSERT_EQ(f.ui.boxes().size(), 1u);
-  EXPECT_EQ(f.ui.boxes()[0].text, "File: " + page + " already exists.  Overwrite?");
-  EXPECT_EQ(f.ui.boxes()[0].caption, "File Exists");
-  EXPECT_EQ(f.ui.boxes()[0].buttons, platform::Buttons::YesNo);
-  EXPECT_EQ(f.ui.boxes()[0].icon, platform::Icon::Plain);
-
-  f.ui.queueAnswer(platform::Answer::Yes);
   EXPECT_EQ(makehtml(f.platform, page, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   EXPECT_EQ(readFile(page).rfind("<!DOCTYPE html>\r\n<html>\r\n", 0), 0u);
+  EXPECT_TRUE(f.ui.boxes().empty());
 
   EXPECT_EQ(makehtml(f.platform, f.root.file("no/such/folder/p.html"), puzzlePageText({})), PageOutcome::NotWritten);
   // A full disk: the write comes up short.

@@ -3,6 +3,7 @@
 
 #include "make/build_fixture.h"
 #include "app/build_request.h"
+#include "make/output_check.h"
 #include "make/summaries.h"
 #include "zip/archive_check.h"
 
@@ -66,7 +67,8 @@ TEST(WindowsBuild, BothLeavesThePageItsCompanionsAndTheProgram) {
   f.make("bothbutton");
   EXPECT_EQ(tx::testing::folderNames(web), (std::vector<std::string>{"Cat.BMP", "Cat.exe", "Cat.html", "puzzle.class"}));
   ASSERT_EQ(f.ui.boxes().size(), 1u);
-  EXPECT_EQ(f.ui.boxes()[0].text, make::bothSummary(f.picture, web + "Cat.html", web + "Cat.exe"));
+  // The summary names the copy of the picture beside the page, the one to publish.
+  EXPECT_EQ(f.ui.boxes()[0].text, make::bothSummary(web + "Cat.BMP", web + "Cat.html", web + "Cat.exe"));
   // The page is the container's first member.
   EXPECT_NE(readFile(f.tempexe()).find(readFile(web + "Cat.html")), std::string::npos);
 }
@@ -74,12 +76,13 @@ TEST(WindowsBuild, BothLeavesThePageItsCompanionsAndTheProgram) {
 TEST(WindowsBuild, ARebuildReplacesTheOldProgram) {
   WindowsFixture f;
   f.make("windowsbutton");
+  f.ui.queueAnswer(Answer::Yes);
   f.make("windowsbutton");
   const std::string exe = f.pics + "Cat.exe";
   EXPECT_EQ(tx::testing::memberNames(exe), "puzzle.exe\n");
   EXPECT_TRUE(tx::testing::unzipTestPasses(exe));
   EXPECT_EQ(f.outputFolder(), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
-  EXPECT_EQ(f.ui.boxes().size(), 2u);
+  EXPECT_EQ(f.ui.boxes().size(), 3u);
 }
 
 TEST(WindowsBuild, AMissingMemberMakesNoProgramAndNoClaim) {
@@ -133,9 +136,11 @@ TEST(WindowsBuild, AFailedRebuildKeepsTheOldProgram) {
   f.main().zip.OnStartZipInfo = [&](zip::TZADEva&, int, std::uint64_t, zip::TEndCentral&, bool&) {
     f.files.failWritesFrom(1);
   };
+  f.ui.queueAnswer(Answer::Yes);
   f.make("windowsbutton");
-  ASSERT_EQ(f.ui.boxes().size(), 2u);
-  EXPECT_EQ(f.ui.boxes()[1].icon, platform::Icon::Stop);
+  ASSERT_EQ(f.ui.boxes().size(), 3u);
+  EXPECT_EQ(f.ui.boxes()[1].caption, "File Exists");
+  EXPECT_EQ(f.ui.boxes()[2].icon, platform::Icon::Stop);
   EXPECT_EQ(readFile(exe), before);
   // Nothing of the failed build is left beside it.
   EXPECT_EQ(f.outputFolder(), (std::vector<std::string>{"Cat.BMP", "Cat.exe"}));
@@ -161,29 +166,27 @@ TEST(WindowsBuild, APlantedTmpstubLinkIsNeitherFollowedNorRemoved) {
 #endif
 
 // The container plays the page of this build, whatever stands at the page's
-// path: an older page the user kept, an unrelated file, or a link to a
-// private file. The file on disk is left as the user chose.
+// path: an older page, an unrelated file, or a link to a private file. A
+// Windows build neither asks about that file nor touches it; a Both build
+// replaces it when the user agrees.
 TEST(WindowsBuild, TheContainerCarriesThisBuildsPageWhateverIsOnDisk) {
   struct Case {
     const char* name;
     const char* build;
-    bool link;            // Cat.html is a symbolic link to a private file
-    Answer overwrite;     // the answer to "File Exists"
-    bool pageLeftAsItWas; // the file (or link) at Cat.html keeps its old content
+    bool link;  // Cat.html is a symbolic link to a private file
   };
   const Case cases[] = {
-      {"Windows, old page kept", "windowsbutton", false, Answer::No, true},
-      {"Both, old page kept", "bothbutton", false, Answer::No, true},
-      {"Both, old page replaced", "bothbutton", false, Answer::Yes, false},
+      {"Windows beside a page", "windowsbutton", false},
+      {"Both, the page replaced", "bothbutton", false},
 #ifndef _WIN32
-      {"Windows, a link kept", "windowsbutton", true, Answer::No, true},
-      {"Both, a link kept", "bothbutton", true, Answer::No, true},
-      {"Both, a link replaced by the page", "bothbutton", true, Answer::Yes, false},
+      {"Windows beside a link", "windowsbutton", true},
+      {"Both, a link replaced by the page", "bothbutton", true},
 #endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WindowsFixture f;
+    const bool both = std::string(c.build) == "bothbutton";
     const std::string html = f.pics + "Cat.html";
     const std::string secret = f.root.file("secret.txt");
     writeFile(secret, "my private notes");
@@ -193,11 +196,13 @@ TEST(WindowsBuild, TheContainerCarriesThisBuildsPageWhateverIsOnDisk) {
       writeFile(html, "my own page, 4 columns");
     f.main().columns.setText("8");
     f.options().titlebox.setText("New title");
-    f.ui.queueAnswer(c.overwrite);
+    if (both) f.ui.queueAnswer(Answer::Yes);
     f.make(c.build);
-    ASSERT_EQ(f.ui.boxes().size(), 2u);
-    EXPECT_EQ(f.ui.boxes()[0].caption, "File Exists");
-    EXPECT_EQ(f.ui.boxes()[1].caption, "Tessellix");
+    ASSERT_EQ(f.ui.boxes().size(), both ? 2u : 1u);
+    if (both) {
+      EXPECT_EQ(f.ui.boxes()[0].caption, "File Exists");
+    }
+    EXPECT_EQ(f.lastBox().caption, "Tessellix");
 
     const std::string container = readFile(f.tempexe());
     const std::string runtime(4096, 'R');
@@ -210,14 +215,129 @@ TEST(WindowsBuild, TheContainerCarriesThisBuildsPageWhateverIsOnDisk) {
     EXPECT_EQ(container.find("my private notes"), std::string::npos);
 
     EXPECT_EQ(readFile(secret), "my private notes");
-    EXPECT_EQ(std::filesystem::is_symlink(html), c.link && c.pageLeftAsItWas);
-    if (c.pageLeftAsItWas)
-      EXPECT_EQ(readFile(html), c.link ? "my private notes" : "my own page, 4 columns");
-    else
-      EXPECT_EQ(readFile(html), page);
+    EXPECT_EQ(std::filesystem::is_symlink(html), c.link && !both);
+    EXPECT_EQ(readFile(html), both ? page : c.link ? "my private notes" : "my own page, 4 columns");
     EXPECT_TRUE(f.files.fileExists(f.pics + "Cat.exe"));
     // Nothing of the page's writing is left beside it.
     for (const auto& name : f.outputFolder()) EXPECT_EQ(name.find(".tx-"), std::string::npos) << name;
+  }
+}
+
+// The companions of Linux puzzle programs, in the program folder's "linux".
+void addLinuxCompanions(WindowsFixture& f) {
+  const std::string linux = f.programFolder + "linux/";
+  std::filesystem::create_directories(linux);
+  for (const char* name : {"runtime.dll", "tx.exe"}) writeFile(linux + name, std::string(4096, 'L'));
+  for (const char* name : {"RozURI32.bin", "rozuri32.bin"}) writeFile(linux + name, tx::testing::kTestStub);
+  f.options().checkRadio(f.options().linuxsystembutton);
+}
+
+// Each output that would replace a file asks first, before anything is
+// written. A file kept means nothing is written: every output of one build
+// shows one puzzle.
+TEST(WindowsBuild, EveryOutputThatWouldReplaceAFileAsksFirst) {
+  struct Case {
+    const char* name;
+    const char* build;
+    bool linux;     // the puzzle program is for Linux: "Cat", no extension
+    bool mailPage;  // the one-file page "Cat.puzzle.html" is made too
+    std::vector<std::string> existing;  // files in the output folder before the build
+    std::vector<Answer> answers;        // to the questions, in turn
+    std::vector<std::string> asked;     // the files asked about, in turn
+    std::string kept;                   // the file kept; empty when the build went on
+  };
+  const Case cases[] = {
+      {"web, the page kept", "webbutton", false, false, {"Cat.html"}, {Answer::No}, {"Cat.html"}, "Cat.html"},
+      {"both, the page kept", "bothbutton", false, false, {"Cat.html"}, {Answer::No}, {"Cat.html"}, "Cat.html"},
+      {"both, the program kept after the page's yes", "bothbutton", false, false, {"Cat.html", "Cat.exe"},
+       {Answer::Yes, Answer::No}, {"Cat.html", "Cat.exe"}, "Cat.exe"},
+      {"both, both replaced", "bothbutton", false, false, {"Cat.html", "Cat.exe"}, {Answer::Yes, Answer::Yes},
+       {"Cat.html", "Cat.exe"}, ""},
+      {"windows beside a web page's page", "windowsbutton", false, false, {"Cat.html"}, {}, {}, ""},
+      {"windows, the program kept", "windowsbutton", false, false, {"Cat.exe"}, {Answer::No}, {"Cat.exe"}, "Cat.exe"},
+      {"linux, a file named like the program kept", "windowsbutton", true, false, {"Cat"}, {Answer::No}, {"Cat"},
+       "Cat"},
+      {"linux, the program replaced", "bothbutton", true, false, {"Cat"}, {Answer::Yes}, {"Cat"}, ""},
+      {"the one-file page kept", "webbutton", false, true, {"Cat.puzzle.html"}, {Answer::No}, {"Cat.puzzle.html"},
+       "Cat.puzzle.html"},
+      {"the program and the one-file page replaced", "windowsbutton", false, true, {"Cat.exe", "Cat.puzzle.html"},
+       {Answer::Yes, Answer::Yes}, {"Cat.exe", "Cat.puzzle.html"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowsFixture f;
+    if (c.linux) addLinuxCompanions(f);
+    if (c.mailPage) {
+      writeFile(f.programFolder + "puzzle.js", "start();");
+      f.options().mailpagebox.checked = true;
+    }
+    for (const auto& name : c.existing) writeFile(f.pics + name, "old " + name);
+    for (const auto answer : c.answers) f.ui.queueAnswer(answer);
+    f.make(c.build);
+
+    ASSERT_EQ(f.ui.boxes().size(), c.asked.size() + 1);
+    for (std::size_t i = 0; i < c.asked.size(); ++i) {
+      EXPECT_EQ(f.ui.boxes()[i].caption, "File Exists");
+      EXPECT_EQ(f.ui.boxes()[i].text, "File: " + f.pics + c.asked[i] + " already exists.  Overwrite?");
+      EXPECT_EQ(f.ui.boxes()[i].buttons, platform::Buttons::YesNo);
+    }
+    EXPECT_EQ(f.lastBox().caption, "Tessellix");
+    EXPECT_TRUE(f.main().compilebutton.enabled);
+    if (!c.kept.empty()) {
+      EXPECT_EQ(f.lastBox().text, make::keptFileSummary(f.pics + c.kept));
+      // Nothing at all was written, and the commands have no new puzzle to act on.
+      std::vector<std::string> before{"Cat.BMP"};
+      for (const auto& name : c.existing) before.push_back(name);
+      std::ranges::sort(before);
+      EXPECT_EQ(f.outputFolder(), before);
+      for (const auto& name : c.existing) EXPECT_EQ(readFile(f.pics + name), "old " + name);
+      EXPECT_FALSE(f.main().testbutton.enabled || f.main().tellbutton.enabled);
+      EXPECT_FALSE(f.main().lastBuild->madePuzzle());
+    } else {
+      for (const auto& name : c.existing) {
+        const bool replaced = std::ranges::find(c.asked, name) != c.asked.end();
+        EXPECT_EQ(readFile(f.pics + name) != "old " + name, replaced) << name;
+      }
+      EXPECT_TRUE(f.main().lastBuild->madePuzzle()) << f.lastBox().text;
+    }
+  }
+}
+
+// A folder where an output goes stops the build before anything is written,
+// with a message that says so.
+TEST(WindowsBuild, AFolderNamedLikeAnOutputStopsTheBuild) {
+  struct Case {
+    const char* build;
+    bool linux;
+    bool mailPage;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"webbutton", false, false, "Cat.html"},
+      {"windowsbutton", false, false, "Cat.exe"},
+      {"bothbutton", true, false, "Cat"},
+      {"windowsbutton", false, true, "Cat.puzzle.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    WindowsFixture f;
+    if (c.linux) addLinuxCompanions(f);
+    if (c.mailPage) {
+      writeFile(f.programFolder + "puzzle.js", "start();");
+      f.options().mailpagebox.checked = true;
+    }
+    std::filesystem::create_directories(f.pics + c.folder);
+    f.make(c.build);
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.lastBox().caption, "Name Taken By A Folder");
+    EXPECT_EQ(f.lastBox().text, "File: " + f.pics + c.folder +
+                                    " cannot be written: a folder of that name is there.  Choose another name at "
+                                    "Save To in Options, or rename the folder.");
+    std::vector<std::string> before{"Cat.BMP", c.folder};
+    std::ranges::sort(before);
+    EXPECT_EQ(f.outputFolder(), before);
+    EXPECT_TRUE(f.main().compilebutton.enabled);
+    EXPECT_FALSE(f.main().testbutton.enabled);
   }
 }
 

@@ -55,7 +55,7 @@ TEST(Help, WithoutAPageHereOrBesideTheProgramShowsTheBuiltInText) {
   EXPECT_TRUE(f.shell.opened.empty());
 
   const auto paragraphs = paragraphsOf(box.text);
-  ASSERT_EQ(paragraphs.size(), 7u) << box.text;
+  ASSERT_EQ(paragraphs.size(), 8u) << box.text;
   for (const auto& paragraph : paragraphs) {
     EXPECT_FALSE(paragraph.empty());
     EXPECT_EQ(paragraph.find_first_of("\r\n"), std::string::npos) << paragraph;
@@ -64,14 +64,15 @@ TEST(Help, WithoutAPageHereOrBesideTheProgramShowsTheBuiltInText) {
   EXPECT_EQ(paragraphs[0], "Tessellix - Help");
   // What the user is told to do and where the limits lie.
   for (const char* fact : {"\"Browse\"", "\"Make Puzzle\"", ".JPG, .PNG, .BMP or .GIF", "columns from 1 to 50",
-                           "rows from 1 to 40", "puzzle.js", "Windows 7 or later"})
+                           "rows from 1 to 40", "puzzle.js", "Windows 7 or later", "\"Puzzle program for\"",
+                           "Cat.puzzle.html", "USB stick"})
     EXPECT_NE(box.text.find(fact), std::string::npos) << fact;
   // The pieces of a paragraph join with their own blanks: two sentences, two blanks.
   EXPECT_NE(paragraphs[1].find("is done. For best results"), std::string::npos);
   EXPECT_NE(paragraphs[3].find("later.  If you change"), std::string::npos);
   // The last paragraph names the product and its home page.
-  EXPECT_NE(paragraphs[6].find(kApplicationTitle), std::string::npos);
-  EXPECT_NE(paragraphs[6].find(kHomePage), std::string::npos);
+  EXPECT_NE(paragraphs[7].find(kApplicationTitle), std::string::npos);
+  EXPECT_NE(paragraphs[7].find(kHomePage), std::string::npos);
 }
 
 TEST(Help, APageInTheCurrentDirectoryIsOpenedWhateverTheShellSays) {

@@ -7,6 +7,8 @@
 #include "support/test_mail.h"
 #include "share/mailto.h"
 #include "share/send_to_friend.h"
+#include "app/build_request.h"
+#include "platform/paths.h"
 #include "support/app_fixture.h"
 
 namespace tx::app {
@@ -29,6 +31,11 @@ struct FriendFixture : AppFixture {
     m.exefile = kExe;
     m.htmlfile = "/home/ann/My Puzzles & Co/cat+dog.html";
     m.webonlybuild = buildFor == "webbutton";
+    make::BuildResult built;
+    built.buildFor = buildForOf(m);
+    built.pictureName = paths::fileNamePart(m.mainpicturebox.text);
+    built.besidePage = {"puzzle.js"};
+    m.lastWritten = built;
     m.testbutton.enabled = m.tellbutton.enabled = true;
   }
   void send() { main().click("tellbutton"); }
@@ -107,38 +114,37 @@ TEST(SendToAFriend, WindowsOrBothWithOutlookAttachesThePuzzle) {
   }
 }
 
-TEST(SendToAFriend, FollowsTheBuildForChoiceAsItStandsNow) {
-  // A web build, then a switch to Windows: the message names or attaches the
-  // program file that was never made.
+TEST(SendToAFriend, FollowsWhatTheLastBuildMadeNotTheChoiceAsItStandsNow) {
+  // A web build, then a switch to Windows: the message is the web page's,
+  // and names no program, for none was made.
   {
     FriendFixture f;
     f.finishBuild("webbutton");
     f.main().click("windowsbutton");
     f.send();
-    EXPECT_EQ(f.shell.opened, std::vector<std::string>{kAttachByHandAddress});
+    EXPECT_EQ(f.shell.opened, std::vector<std::string>{kWebAddress});
   }
   {
     FriendFixture f;
     f.mail.handler = "outlook.desktop";
-    f.mail.result = platform::mailresult::kAttachmentNotFound;
     f.finishBuild("webbutton");
     f.main().click("bothbutton");
     f.send();
-    ASSERT_EQ(f.mail.sent.size(), 1u);
-    EXPECT_EQ(f.mail.sent[0].files.at(0).pathName, kExe);
-    // The program was never made: the mail program's refusal is shown.
-    ASSERT_EQ(f.ui.boxes().size(), 1u);
-    EXPECT_TRUE(f.ui.boxes()[0].text.starts_with("The specified attachment was not found."));
+    EXPECT_TRUE(f.mail.sent.empty());
+    EXPECT_EQ(f.shell.opened, std::vector<std::string>{kWebAddress});
+    EXPECT_TRUE(f.ui.boxes().empty());
   }
   {
-    // A Windows build, then a switch to Web Page: no attachment, the web text.
+    // A Windows build, then a switch to Web Page: the program is attached.
     FriendFixture f;
     f.mail.handler = "outlook.desktop";
     f.finishBuild("windowsbutton");
     f.main().click("webbutton");
     f.send();
-    EXPECT_EQ(f.shell.opened, std::vector<std::string>{kWebAddress});
-    EXPECT_TRUE(f.mail.sent.empty());
+    ASSERT_EQ(f.mail.sent.size(), 1u);
+    EXPECT_EQ(f.mail.sent[0].files.at(0).pathName, kExe);
+    EXPECT_EQ(f.mail.sent[0].noteText, kMapiBody);
+    EXPECT_TRUE(f.shell.opened.empty());
   }
 }
 
@@ -153,11 +159,12 @@ const std::string kProgramElsewhere =
 const std::string kAttachPageByHand =
     "3. Attach " + kMailPage + " to this message.\r\n\r\n"
     "(In most E-Mail programs, you can click a paperclip icon to attach files.)\r\n\r\n";
+const std::string kOnAPhone = "\r\n\r\nOn a phone: save the attached page, then open it in the web browser.";
 const std::string kPageAttached =
     "Note: The puzzle is attached to this E-mail message as a web page that opens in any browser, on a computer or a "
-    "phone.";
+    "phone." + kOnAPhone;
 const std::string kPageToAttach =
-    "Note: The puzzle travels as that one web page, which opens in any browser, on a computer or a phone.";
+    "Note: The puzzle travels as that one web page, which opens in any browser, on a computer or a phone." + kOnAPhone;
 
 // The body of a message that carries the one-file page, for each Build For
 // choice, attached by the mail program or by hand.
