@@ -91,7 +91,8 @@ TEST(WindowsMail, OurStandInGetsTheOneFilePageAndNotTheProgram) {
   EXPECT_NE(made.find("\r\n\r\nNote: Mail services refuse programs, so Cat.exe is not part of this message. Hand it "
                       "over another way, for example on a USB stick or in a shared folder.\r\n\r\n"
                       "Note: The puzzle is attached to this E-mail message as a web page that opens in any browser, on "
-                      "a computer or a phone.\nrecipients=0\n"),
+                      "a computer or a phone.\r\n\r\n"
+                      "On a phone: save the attached page, then open it in the web browser.\nrecipients=0\n"),
             std::string::npos)
       << made;
   EXPECT_NE(made.find("attachment=" + m.main().mailpagefile + " position=-1\n"), std::string::npos) << made;
