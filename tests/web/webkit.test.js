@@ -44,7 +44,8 @@ function mailPageAlone() {
 // The game as the player holds it, with page coordinates of its board.
 const state = (wk) => wk.evaluate(`(() => {
   const p = ${player}, g = p.game, probe = p.probe(), o = probe.toPage(0, 0);
-  return { phase: p.phase, s: probe.view.s, origin: o, order: g.order.slice(), placed: g.placedCount(),
+  return { phase: p.phase, s: probe.view.s, origin: o, canvas: probe.canvas,
+    order: g.order.slice(), placed: g.placedCount(),
     pieces: [...Array(p.cut.count).keys()].map((i) => ({ x: g.x[i], y: g.y[i], home: p.cut.home(i),
       group: g.groupOf[i], placed: g.group(i).placed })) };
 })()`);
@@ -53,13 +54,19 @@ const middleOf = (s, p) => toPage(s, p.x + p.home.w / 2, p.y + p.home.h / 2);
 // Placed groups leave the loose order: its last group is loose and on top.
 const topmost = (s) => s.pieces.find((q) => q.group === s.order[s.order.length - 1]);
 
-// The screen's colour at each cell's middle, where the board lies on the page.
+// The screen's colour in each cell, where the board lies on the page: at
+// its middle, or higher or lower in it when "Solved" is written across the
+// middle of the canvas.
 async function cellColours(wk) {
   const s = await state(wk);
   const shot = decodePng(await wk.screenshot());
   const scale = shot.width / (await wk.evaluate('innerWidth'));
+  const middle = s.canvas.top + s.canvas.height / 2, banner = s.phase === 'solved' ? 36 : 0;
   return CELLS.map((_, i) => {
-    const at = toPage(s, (i % COLUMNS + 0.5) * W / COLUMNS, (Math.floor(i / COLUMNS) + 0.5) * H / ROWS);
+    const x = (i % COLUMNS + 0.5) * W / COLUMNS, row = Math.floor(i / COLUMNS);
+    const at = [0.5, 0.3, 0.7].map((f) => toPage(s, x, (row + f) * H / ROWS))
+      .find((p) => Math.abs(p.y - middle) > banner);
+    assert.ok(at, `cell ${i} lies under the banner`);
     return shot.at(Math.round(at.x * scale), Math.round(at.y * scale));
   });
 }
@@ -120,7 +127,7 @@ test('the one-file page in WebKit (MiniBrowser)', { skip }, async (t) => {
     assert.ok(back.placed >= 2, `${back.placed} pieces placed`);
 
     for (let guard = 0; guard < 10 && (await state(wk)).phase === 'playing'; ++guard) await dragHome();
-    await wk.waitFor(`${player}.phase === 'complete'`, 10000);
+    await wk.waitFor(`${player}.phase === 'solved'`, 10000);
     assertPicture(await cellColours(wk), 'solved');
   });
 });

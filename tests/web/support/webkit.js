@@ -179,7 +179,16 @@ class WebKit {
     return this.pointer([{ type: 'pointerMove', duration: 0, x: Math.round(from.x), y: Math.round(from.y) },
       { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }]);
   }
-  async screenshot() { return Buffer.from(await this.command('GET', '/screenshot'), 'base64'); }
+  // WebKit's screenshot is of the frame last put on the screen, which may be
+  // older than what the page has just drawn: two frames on, it is on screen.
+  nextFrames() {
+    return this.command('POST', '/execute/async', { args: [], script: `const done = arguments[arguments.length - 1];
+      requestAnimationFrame(() => requestAnimationFrame(() => done(true)));` });
+  }
+  async screenshot() {
+    await this.nextFrames();
+    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+  }
 
   async close() {
     if (this.session) await this.command('DELETE', '').catch(() => {});
