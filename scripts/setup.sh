@@ -24,6 +24,7 @@ packages=(
   nsis lintian desktop-file-utils appstream man-db
   # The web player's tests: node's test runner and two headless browsers.
   nodejs chromium firefox-esr
+  webkit2gtk-driver  # WebKit, the iPhone's engine, for the web tests: WebKitWebDriver drives MiniBrowser
 )
 
 missing=()
