@@ -223,21 +223,22 @@ void TZADEva::carryOverOrReplaceMembers(Operation& op) {
 void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
   BufferedStream& archive = *archive_;
   const std::uint64_t oldOffset = member->RelativeOffset;
-  std::array<std::uint8_t, kLocalHeaderFixedSize> local{};
+  // The local header is read whole: with zip64 its sizes are in its extra
+  // field, not in the 32-bit fields.
+  TZipHeaderInfo local;
   archive.seek(static_cast<std::int64_t>(oldOffset));
-  if (!archive.readExact(local) || get32(local.data()) != kLocalHeaderSignature) throw EBadZipFile();
-  const std::uint16_t localNameLength = static_cast<std::uint16_t>(local[26] | (local[27] << 8));
-  const std::uint16_t localExtraLength = static_cast<std::uint16_t>(local[28] | (local[29] << 8));
-  const std::uint64_t dataAt = oldOffset + kLocalHeaderFixedSize + localNameLength + localExtraLength;
+  if (!local.ReadLocalHeader(archive)) throw EBadZipFile();
+  const std::uint64_t dataAt = oldOffset + local.LocalHeaderSize();
   // A local header that contradicts the directory would be carried into
-  // the new archive as damage that readers then report there: the archive
-  // is refused instead. With a data descriptor the local values may be 0;
-  // with zip64 they may be the marker.
-  const auto agrees = [&](std::uint32_t local, std::uint64_t central, bool markerAllowed) {
-    return local == central || (member->HasDataDescriptor() && local == 0) || (markerAllowed && local == kZip64Marker32);
+  // the new archive as damage that readers then report there (its sizes
+  // claiming more or less data than is copied with it): the archive is
+  // refused instead. With a data descriptor the local values may be 0, or
+  // the zip64 marker without a zip64 field.
+  const auto agrees = [&](std::uint64_t value, std::uint64_t central, bool isSize) {
+    return value == central || (member->HasDataDescriptor() && (value == 0 || (isSize && value == kZip64Marker32)));
   };
-  if (!agrees(get32(&local[14]), member->CRC32, false) || !agrees(get32(&local[18]), member->CompressedSize, true) ||
-      !agrees(get32(&local[22]), member->UncompressedSize, true))
+  if (!agrees(local.CRC32, member->CRC32, false) || !agrees(local.CompressedSize, member->CompressedSize, true) ||
+      !agrees(local.UncompressedSize, member->UncompressedSize, true))
     throw EDirectoryNotWhole(zipName_, "the local header of \"" + member->StoredName() + "\" contradicts the directory");
 
   // A data descriptor, when there is one, follows the data.

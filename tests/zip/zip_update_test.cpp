@@ -180,6 +180,62 @@ TEST_F(UpdateTest, ARebuildRefusesAMemberThatRunsPastTheEnd) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
+// A member whose local header gives its sizes in a zip64 field, while the
+// central record gives them in 32 bits. When the two disagree, the bytes
+// copied (the central size) and the header copied with them (the local
+// size) would no longer match: the archive is refused as it is. (The
+// update copied 4 of the 12 bytes the local header claims and said "1 file
+// added".)
+TEST_F(UpdateTest, LocalZip64SizesMustAgreeWithTheDirectory) {
+  const std::string data = "data";
+  const std::uint32_t crc = 0xADF3F363;  // CRC-32 of "data"
+  struct Case {
+    const char* what;
+    std::uint64_t localUncompressed, localCompressed;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"both agree", 4, 4, true}, Case{"both say 12", 12, 12, false},
+                        Case{"the uncompressed size says 12", 12, 4, false},
+                        Case{"the compressed size says 12", 4, 12, false}}) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    const auto le = [&bytes](std::uint64_t value, int count) {
+      for (int i = 0; i < count; ++i) bytes += static_cast<char>(value >> (8 * i));
+    };
+    le(0x04034B50, 4), le(45, 2), le(0, 2), le(0, 2), le(0x5A216000, 4), le(crc, 4);
+    le(0xFFFFFFFF, 4), le(0xFFFFFFFF, 4), le(5, 2), le(20, 2);
+    bytes += "x.txt";
+    le(1, 2), le(16, 2), le(c.localUncompressed, 8), le(c.localCompressed, 8);
+    bytes += data;
+    const std::size_t central = bytes.size();
+    le(0x02014B50, 4), le(45, 2), le(45, 2), le(0, 2), le(0, 2), le(0x5A216000, 4), le(crc, 4);
+    le(data.size(), 4), le(data.size(), 4), le(5, 2), le(0, 2), le(0, 2), le(0, 2), le(0, 2), le(0x20, 4), le(0, 4);
+    bytes += "x.txt";
+    const std::size_t centralSize = bytes.size() - central;
+    le(0x06054B50, 4), le(0, 2), le(0, 2), le(1, 2), le(1, 2), le(centralSize, 4), le(central, 4), le(0, 2);
+    tx::testing::writeFile(archive(), bytes);
+
+    zip.SetZipName(dir.file("other.zip"));
+    zip.SetZipName(archive());
+    zip.FilesList = {make("d.txt", "delta")};
+    if (c.accepted) {
+      EXPECT_EQ(zip.Zip(), 1);
+      const auto reading = checkArchive(archive());
+      ASSERT_EQ(reading.members.size(), 2u);
+      EXPECT_EQ(reading.find("x.txt")->data, data);
+    } else {
+      try {
+        zip.Zip();
+        ADD_FAILURE() << "the update was accepted";
+      } catch (const EDirectoryNotWhole& e) {
+        EXPECT_NE(std::string(e.what()).find("\"x.txt\""), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(readFile(archive()), bytes);
+    }
+    EXPECT_TRUE(tempFiles().empty());
+  }
+}
+
 TEST_F(UpdateTest, EmptyExistingFileCountsAsArchiveWithoutMembers) {
   tx::testing::writeFile(archive(), std::string());
   zip.SetZipName(archive());
