@@ -21,18 +21,34 @@ std::string withFinalSeparator(const std::string& folder) {
 // The private folders that hold only scratch work, so that whatever a
 // killed owner left in them can go: the run folder, the self-extractor's
 // stub, a program, a page and a one-file page being built beside their
-// targets. Others (the zip update's folder, which keeps a finished result it
-// could not deliver) are neither marked nor swept.
-bool holdsScratchOnly(const std::string& prefix) {
-  for (const char* scratch : {"run-", "tx-sfx-", ".tx-build-", ".tx-page-", ".tx-mailpage-"})
-    if (prefix == scratch) return true;
-  return false;
+// targets, and the zip update's new archive (in the temporary folder) and
+// its copy (beside the archive). Other folders, such as the one in which
+// the update keeps a finished result it could not deliver, are neither
+// marked nor swept.
+//
+// The zip update's kinds bear short names that the user's own files may
+// bear too ("DUD4000001-keep"): only a folder that carries this program's
+// mark is taken for one of them, never one without. The others are also
+// taken once they have stood unmarked for a while (owner_lock.h).
+struct ScratchKind {
+  const char* prefix;
+  bool unmarkedMayGo;
+};
+constexpr ScratchKind kScratchKinds[] = {
+    {"run-", true},        {"tx-sfx-", true}, {".tx-build-", true}, {".tx-page-", true},
+    {".tx-mailpage-", true}, {"DUD", false},   {".DUD", false},
+};
+
+const ScratchKind* scratchKind(const std::string& prefix) {
+  for (const ScratchKind& kind : kScratchKinds)
+    if (prefix == kind.prefix) return &kind;
+  return nullptr;
 }
 
 }  // namespace
 
 std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
-  if (!holdsScratchOnly(prefix)) return makeUnmarkedFolder(folder, prefix);
+  if (!scratchKind(prefix)) return makeUnmarkedFolder(folder, prefix);
   // Made and marked in one step, which the removal of the folders at a
   // signal waits for: a folder made while the program was being ended would
   // otherwise outlive it unmarked.
@@ -61,6 +77,8 @@ bool NativeFiles::removeHeldFolder(const std::string& folder) {
 }
 
 void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string& prefix) {
+  const ScratchKind* kind = scratchKind(prefix);
+  const bool unmarkedMayGo = kind && kind->unmarkedMayGo;
   for (const auto& entry : listDirectory(parent)) {
     if (!entry.isDirectory || !entry.name.starts_with(prefix)) continue;
     const std::string folder = withFinalSeparator(parent) + entry.name;
@@ -68,7 +86,7 @@ void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string
       const std::lock_guard hold(marksMutex_);
       if (marks_.contains(folder)) continue;
     }
-    if (ownerGone(folder)) removeFolder(folder);
+    if (ownerGone(folder, unmarkedMayGo)) removeFolder(folder);
   }
 }
 

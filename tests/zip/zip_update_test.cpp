@@ -10,6 +10,7 @@
 
 #include "deflate_support.h"
 #include "writer_fixture.h"
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 #include "zip/zip_errors.h"
 
@@ -312,7 +313,8 @@ TEST_F(UpdateTest, ACommentLongerThanTheFileHoldsKeepsTheBytesThatAreThere) {
 }
 
 // A file face whose delivery step fails: writes to the file that is
-// prepared next to the archive come up short, or the final rename fails.
+// prepared in a private folder next to the archive come up short, or the
+// final rename fails.
 class FailingDelivery : public tx::platform::SandboxFiles {
  public:
   using SandboxFiles::SandboxFiles;
@@ -322,7 +324,7 @@ class FailingDelivery : public tx::platform::SandboxFiles {
     return failRename ? false : SandboxFiles::renameFile(from, to);
   }
   std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
-    const bool beside = tx::paths::fileNamePart(path).rfind(".DUD", 0) == 0;
+    const bool beside = path.find(".DUD") != std::string::npos;
     if (beside && failBesideWrites) failWritesFrom(1);
     auto handle = SandboxFiles::open(path, mode);
     return handle;
@@ -437,7 +439,8 @@ TEST_F(UpdateTest, KeptPrefixStaysInFrontWithItsOffsets) {
 }
 
 // A file face that plants a link to a victim file under the name that the
-// update is about to create: in its private folder, or beside the archive.
+// update is about to create: in its private folder in the temporary
+// folder, or in the one beside the archive.
 #ifndef _WIN32
 // Planted symbolic links are a POSIX attack; making one on Windows takes a privilege users lack.
 class PlantingFiles : public tx::platform::SandboxFiles {
@@ -450,7 +453,7 @@ class PlantingFiles : public tx::platform::SandboxFiles {
 
   std::string makePrivateFolder(const std::string& parent, const std::string& prefix) override {
     const std::string folder = SandboxFiles::makePrivateFolder(parent, prefix);
-    if (plantInPrivateFolder) plant(folder + "base.zip");
+    if (plantInPrivateFolder && planted.empty()) plant(folder + "base.zip");
     return folder;
   }
   std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
@@ -492,17 +495,51 @@ TEST_F(UpdateTest, PlantedLinksAreNeverFollowed) {
     }
     EXPECT_EQ(readFile(victim), "precious");
     ASSERT_EQ(planting.planted.size(), 1u);
-    if (inPrivateFolder) {
-      // The private folder goes with everything in it: the link, never its target.
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planting.planted[0])));
-    } else {
-      EXPECT_EQ(std::filesystem::read_symlink(planting.planted[0]), victim);
-      std::filesystem::remove(planting.planted[0]);
-    }
+    // Each private folder goes with everything in it: the link, never its target.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planting.planted[0])));
     for (const std::string& left : tempFiles()) std::filesystem::remove_all(dir.file("tmp/" + left));
   }
 }
 #endif
+
+// What killed updates left is swept by the next update, and only that:
+// the folders an update makes carry its mark. The user's own files and
+// folders that merely look like them stay, whatever process id their
+// names hold and however old they are. (The sweep took
+// ".DUD4000000-notes.txt" beside the archive and "DUD4000001-keep", with
+// its contents, in the temporary folder, for leftovers of ended updates.)
+TEST_F(UpdateTest, TheSweepTakesOnlyWhatUpdatesMarkedAsTheirs) {
+  namespace fs = std::filesystem;
+  writeBaseArchive();
+  const auto age = [](const std::string& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  const std::vector<std::string> users = {make(".DUD4000000-notes.txt", "notes"), make(".DUDfolder/notes.txt", "notes"),
+                                          make("tmp/DUD4000001-keep/notes.txt", "notes"),
+                                          make("tmp/DUDkept-abc123/base.zip", "a result kept before")};
+  for (const std::string& path : users) {
+    age(path);
+    age(tx::paths::folderPart(path));
+  }
+  // Folders of killed updates, their marks held by nobody, and one of an
+  // update that runs, its mark held.
+  std::vector<std::string> stale;
+  for (const char* folder : {"tmp/DUDabc123", ".DUDxyz789"}) {
+    stale.push_back(make(std::string(folder) + "/base.zip", "half an archive"));
+    tx::testing::writeFile(dir.file(std::string(folder) + "/" + tx::platform::kOwnerMark), "4000002\n");
+  }
+  const std::string running = make("tmp/DUDrun456/base.zip", "being built");
+  const tx::platform::OwnerLock held(tx::paths::folderPart(running));
+
+  zip.SetZipName(archive());
+  zip.FilesList = {make("d.txt", "delta")};
+  EXPECT_EQ(zip.Zip(), 1);
+  EXPECT_EQ(checkArchive(archive()).members.size(), 4u);
+  for (const std::string& path : users) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(readFile(dir.file("tmp/DUD4000001-keep/notes.txt")), "notes");
+  for (const std::string& path : stale) EXPECT_FALSE(fs::exists(tx::paths::folderPart(path))) << path;
+  EXPECT_EQ(readFile(running), "being built");
+}
 
 // Two updates of one archive at once take turns on the archive's lock:
 // the second starts while the first is inside its update, waits, then
