@@ -134,7 +134,9 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   if (request.buildFor == BuildFor::WebPage) {
     result.summary = webPageSummary(request.picture, out.htmlfile, placeWebPage(files, request, out.folder));
   } else {
-    const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText, page);
+    // The page inside the program names its files only, whichever page was written beside the picture.
+    const WindowsBuildOutcome windows =
+        windowsBuild(platform, zip, request, out, puzzlePageText(carriedPage(request.page)), page);
     result.exebuilt = windows.exebuilt;
     result.failure = windows.failure;
     result.summary = windows.summary;

@@ -8,13 +8,16 @@
 
 namespace tx::make {
 
-PageSettings publishedPage(const PageSettings& settings) {
+PageSettings carriedPage(const PageSettings& settings) {
   PageSettings page = settings;
-  if (!page.playsInBrowsers) return page;
   page.opening = paths::fileNamePart(page.opening);
   page.sound = paths::fileNamePart(page.sound);
   if (!package::isWebAddress(page.completion)) page.completion = paths::fileNamePart(page.completion);
   return page;
+}
+
+PageSettings publishedPage(const PageSettings& settings) {
+  return settings.playsInBrowsers ? carriedPage(settings) : settings;
 }
 
 namespace {

@@ -18,6 +18,10 @@ namespace tx::make {
 // the maker's disk that a browser could only fail to fetch; a web address
 // stays as typed. The applet page keeps every text as typed.
 PageSettings publishedPage(const PageSettings& settings);
+// The settings as the page travels inside the puzzle program, whichever
+// page is written beside the picture: the players look the members up by
+// file name, and the folders of the maker's machine stay on it.
+PageSettings carriedPage(const PageSettings& settings);
 
 // Copies each of those files into `outputFolder` unless a file of its name
 // is there already (failed copies are ignored), and returns the names to
