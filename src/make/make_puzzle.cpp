@@ -1,5 +1,6 @@
 #include "make/make_puzzle.h"
 
+#include <optional>
 #include <vector>
 
 #include "formats/picture_limits.h"
@@ -115,11 +116,26 @@ OutputPaths outputPathsOf(const BuildRequest& request) {
 BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const BuildRequest& request) {
   auto& files = platform.files;
   const OutputPaths out = outputPathsOf(request);
-  files.deleteFile(request.tempexefile);
-
   BuildResult result;
   result.htmlfile = out.htmlfile;
   result.exefile = out.exefile;
+  // One build at a time per output name: two at once would each finish
+  // whole, and leave the page of one beside the program of the other.
+  const std::string outputName = paths::changeExtension(paths::fileNamePart(out.htmlfile), "");
+  std::optional<platform::NameClaim> claim;
+  try {
+    claim.emplace(files, out.folder, outputName);
+  } catch (const platform::FileError&) {
+    // No folder can be made there: writing the page fails and says so.
+  }
+  if (claim && !claim->held()) {
+    result.failure = Refusal{"File: " + out.folder + outputName +
+                                 " is being made by another Tessellix right now.  Try again when it has finished.",
+                             "Puzzle Being Made"};
+    return result;
+  }
+  files.deleteFile(request.tempexefile);
+
   // The page of this build, from the settings as they stand now: the file
   // on disk may be an older page the user chose to keep, and is never read.
   const std::string pageText = puzzlePageText(publishedPage(request.page));

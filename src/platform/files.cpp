@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/owner_lock.h"
 #include "platform/paths.h"
 
@@ -56,15 +59,44 @@ std::string NativeFiles::makePrivateFolder(const std::string& folder, const std:
   if (ending_) throw FileError("the program is ending", folder);
   sweepStaleFolders(folder, prefix);
   const std::string made = makeUnmarkedFolder(folder, prefix);
+  markAsOwn(made);
+  return made;
+}
+
+void NativeFiles::markAsOwn(const std::string& folder) {
   try {
-    auto mark = std::make_shared<OwnerLock>(made);
+    auto mark = std::make_shared<OwnerLock>(folder);
     const std::lock_guard hold(marksMutex_);
-    marks_[withoutFinalSeparator(made)] = std::move(mark);
+    marks_[withoutFinalSeparator(folder)] = std::move(mark);
   } catch (const FileError&) {
-    removeFolder(made);
+    removeFolder(folder);
     throw;
   }
-  return made;
+}
+
+std::string NativeFiles::claimName(const std::string& folder, const std::string& name) {
+  const std::string path = withFinalSeparator(folder.empty() ? std::string(".") : folder) + ".tx-making-" + name;
+  const std::string mark = withFinalSeparator(path) + kOwnerMark;
+  const std::lock_guard making(makingMutex_);
+  if (ending_) throw FileError("the program is ending", folder);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (makeFolderNamed(path)) {
+      markAsOwn(path);
+      return withFinalSeparator(path);
+    }
+    {
+      const std::lock_guard hold(marksMutex_);
+      if (marks_.contains(path)) return {};  // held by this very program
+    }
+    // A claim without a mark is being made this moment, or its maker was
+    // killed before it could mark it: the mark comes at once, or never.
+    constexpr int kMarkChecks = 20;
+    for (int check = 0; check < kMarkChecks && !fileExists(mark); ++check)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fileExists(mark) && !ownerGone(path, false)) return {};
+    removeFolder(path);
+  }
+  return {};
 }
 
 bool NativeFiles::removeHeldFolder(const std::string& folder) {
