@@ -519,7 +519,9 @@ TEST_F(UpdateTest, TheSweepTakesOnlyWhatUpdatesMarkedAsTheirs) {
                                           make("tmp/DUDkept-abc123/base.zip", "a result kept before")};
   for (const std::string& path : users) {
     age(path);
-    age(tx::paths::folderPart(path));
+#ifndef _WIN32
+    age(tx::paths::folderPart(path));  // std::filesystem sets no folder's time on Windows
+#endif
   }
   // Folders of killed updates, their marks held by nobody, and one of an
   // update that runs, its mark held.
