@@ -3,22 +3,25 @@
 # and runs each: first its regression inputs once each, then fuzzing for a
 # fixed time from its seed corpus, printing executions and coverage.
 #
-#   scripts/fuzz.sh [--seconds N] [--build DIR] [HARNESS...]
+#   scripts/fuzz.sh [--seconds N] [--seconds-for HARNESS=N]... [--build DIR] [HARNESS...]
 #
-# N defaults to 300 (the CI stage passes a short time). The corpus that each
+# N defaults to 300 (the CI stage passes a short time, and a longer one for
+# the harnesses that find most per minute). The corpus that each
 # run grows is kept in DIR/corpus/HARNESS for the next run; inputs that
 # crash, leak, hang or exceed the memory limit land in DIR/findings/HARNESS.
 # Exits non-zero when any harness fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=300
+declare -A seconds_for=()
 build="$root/build-fuzz"
 harnesses=()
 while (($#)); do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
+    --seconds-for) seconds_for["${2%%=*}"]="${2#*=}"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) harnesses+=("$1"); shift ;;
   esac
 done
@@ -61,7 +64,7 @@ for name in "${harnesses[@]}"; do
   if [ "$result" = ok ]; then
     dirs=("$corpus")
     [ -d "$seeds" ] && dirs+=("$seeds")
-    if ! "$program" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    if ! "$program" "${limits[@]}" -max_total_time="${seconds_for[$name]:-$seconds}" -print_final_stats=1 \
         -artifact_prefix="$findings/" "${dirs[@]}" >>"$log" 2>&1; then
       result="FOUND (see $findings)"
     fi

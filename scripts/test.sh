@@ -35,5 +35,8 @@ bash "$root/tests/packages/deb_package_test.sh" "$root/build"
   "$root/scripts/with_xvfb.sh" ctest --output-on-failure --timeout 600 -L gui -R "^(gui|DialogWindows|FormWindows)\." \
   -E "send_failure")
 
-# Each harness replays its regression inputs, then fuzzes for 15 seconds.
-"$root/scripts/fuzz.sh" --seconds 15 --build "$root/build-fuzz"
+# Each harness replays its regression inputs, then fuzzes for 15 seconds;
+# those that find most per minute for a minute (their findings took 12
+# seconds and 4.5 minutes).
+"$root/scripts/fuzz.sh" --seconds 15 --seconds-for zip_update=60 --seconds-for picture_rows=60 \
+  --seconds-for deflate_round_trip=60 --build "$root/build-fuzz"

@@ -1,7 +1,10 @@
 // The maker's folder on Windows, laid out as the installed program folder:
 // every file beside the maker, the stub under the one name that a file
 // system blind to case needs.
+#include <windows.h>
+
 #include "maker_layout.h"
+#include "win32/wide.h"
 
 namespace tx::player {
 
@@ -20,5 +23,10 @@ constexpr MakerFile kMakerFiles[] = {
 }  // namespace
 
 std::span<const MakerFile> makerFiles() { return kMakerFiles; }
+
+bool isLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(win32::widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
 
 }  // namespace tx::player

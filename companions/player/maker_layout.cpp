@@ -97,6 +97,20 @@ MakerLayout layOutMaker(const Container& container, const std::string& folder, s
     return layout;
   }
 
+  // Nothing is read, written or started through a folder that is a link.
+  std::vector<std::string> folders = {folder};
+  for (const MakerFile& file : files) {
+    const std::string parent = parentFolder(targetPath(folder, file.target));
+    if (parent.size() > folder.size() && std::find(folders.begin(), folders.end(), parent) == folders.end())
+      folders.push_back(parent);
+  }
+  for (const std::string& inLayout : folders) {
+    if (isLink(inLayout)) {
+      layout.problem = inLayout + " is a link to another folder, which is left as it is";
+      return layout;
+    }
+  }
+
   const std::string stamp = joinPath(folder, kMakerStamp);
   const std::optional<std::string> there = stampedVersion(stamp);
   layout.program = targetPath(folder, maker.target);

@@ -13,6 +13,11 @@
 //     linux/                     (Linux: the companions of Linux puzzles)
 //       runtime.dll  RozURI32.bin  rozuri32.bin  tx.exe
 //
+// The folders of the lay-out (maker/ and linux/) must be folders, not links:
+// a link is never written through, the lay-out is refused instead and what
+// the link leads to stays as it is. (A link in place of a file is replaced
+// by the file, never followed.)
+//
 // Each file is written beside its target and renamed over it, and only
 // when what is there differs; then every file is read back and compared,
 // and only then is the version stamp written. A stamp naming a newer
@@ -43,6 +48,9 @@ struct MakerFile {
 // This system's lay-out (maker_files_linux.cpp, maker_files_windows.cpp);
 // the first file is the maker to start.
 std::span<const MakerFile> makerFiles();
+// Whether a symbolic link (on Windows any reparse point: a junction too)
+// stands at `path` itself, one per system beside makerFiles.
+bool isLink(const std::string& path);
 
 // What a program of this system starts with: a maker carried for another
 // system is not laid out.

@@ -3,7 +3,11 @@
 ; administrator, with a Start-menu shortcut, an "Apps & features" entry and
 ; "Open with" for the picture types. The uninstaller removes what the
 ; installer put there and nothing else: kept games (%LOCALAPPDATA%\Tessellix)
-; and the user's puzzles stay. "/S" installs and uninstalls silently.
+; and the user's puzzles stay. A folder chosen with "/D=" or on the directory
+; page that holds files of the user's under the names of the installed files
+; is refused, so that nothing of the user's is replaced on install or
+; deleted on uninstall; other files of the user's there stay as they are.
+; "/S" installs and uninstalls silently.
 ;
 ; makensis -DPROGRAM_DIR=... -DOUTFILE=... -DVERSION=... -DICON=... tessellix.nsi
 
@@ -74,8 +78,31 @@ UninstPage instfiles
   Delete "$INSTDIR\${NAME}"
 !macroend
 
+; Adds NAME to the list in $0 when a file of that name is in the folder.
+!macro NoteIfThere NAME
+  IfFileExists "$INSTDIR\${NAME}" 0 +2
+    StrCpy $0 "$0$\r$\n    ${NAME}"
+!macroend
+
+; Stops the install before anything is written when the folder holds a file
+; under a name the installer writes, unless the folder is that of an earlier
+; install of Tessellix (its files are replaced by the new ones).
+Function RefuseTheUsersFiles
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  StrCmp $1 $INSTDIR 0 +2
+    Return
+  StrCpy $0 ""
+  !insertmacro ProgramFiles NoteIfThere
+  !insertmacro NoteIfThere "Uninstall.exe"
+  StrCmp $0 "" 0 +2
+    Return
+  MessageBox MB_OK|MB_ICONSTOP "The folder $INSTDIR already holds files that Tessellix would replace:$0$\r$\n$\r$\nNothing was installed. Choose an empty folder, or one of its own for Tessellix." /SD IDOK
+  Abort "Nothing was installed: the folder holds files of the same names."
+FunctionEnd
+
 Section "Tessellix"
   SetShellVarContext current
+  Call RefuseTheUsersFiles
   SetOutPath "$INSTDIR"
   !insertmacro ProgramFiles InstallFile
   WriteUninstaller "$INSTDIR\Uninstall.exe"

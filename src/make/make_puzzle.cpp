@@ -1,5 +1,6 @@
 #include "make/make_puzzle.h"
 
+#include <optional>
 #include <vector>
 
 #include "formats/picture_limits.h"
@@ -142,6 +143,22 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
   result.exefile = out.exefile;
   result.buildFor = request.buildFor;
   result.pictureName = paths::fileNamePart(request.picture);
+  // One build at a time per output name: two at once would each finish
+  // whole, and leave the page of one beside the program of the other.
+  const std::string outputName = paths::changeExtension(paths::fileNamePart(out.htmlfile), "");
+  std::optional<platform::NameClaim> claim;
+  try {
+    claim.emplace(files, out.folder, outputName);
+  } catch (const platform::FileError&) {
+    // No folder can be made there: writing the page fails and says so.
+  }
+  if (claim && !claim->held()) {
+    result.stoppedBeforeWriting = true;
+    result.failure = Refusal{"File: " + out.folder + outputName +
+                                 " is being made by another Tessellix right now.  Try again when it has finished.",
+                             "Puzzle Being Made"};
+    return result;
+  }
 
   const OutputCheck check = checkOutputs(platform, filesWritten(request, out));
   if (!check.clear()) {
@@ -167,7 +184,10 @@ BuildResult buildPuzzle(platform::Platform& platform, zip::TZADEva& zip, const B
     result.besidePage = placeWebPage(files, request, out.folder);
     result.summary = webPageSummary(publishedPicture(request, out), out.htmlfile, result.besidePage);
   } else {
-    const WindowsBuildOutcome windows = windowsBuild(platform, zip, request, out, pageText);
+    // The page inside the program names its files by their carried names
+    // only, whichever page was written beside the picture.
+    const WindowsBuildOutcome windows =
+        windowsBuild(platform, zip, request, out, puzzlePageText(carriedPage(request.page, request.picture)));
     result.exebuilt = windows.exebuilt;
     result.failure = windows.failure;
     result.summary = windows.summary;

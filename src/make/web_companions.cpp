@@ -8,20 +8,36 @@
 
 namespace tx::make {
 
-PageSettings publishedPage(const PageSettings& settings, const std::string& picture) {
+namespace {
+
+// Sets each file's value with `name(value, carried)`; `carried` is empty
+// where there is no file (a web address stays as typed).
+template <typename Naming>
+PageSettings withCarriedNames(const PageSettings& settings, const std::string& picture, Naming name) {
   PageSettings page = settings;
   const package::CarriedNames names =
       package::carriedNames(picture, settings.opening, settings.completion, settings.sound);
-  // Each file's value on the page: its carried name, or for the applet page
-  // the text as typed while that still names the file the puzzle carries.
-  const auto name = [&page](std::string& value, const std::string& carried) {
-    if (carried.empty()) return;  // no file (a web address stays as typed)
-    if (page.playsInBrowsers || carried != paths::fileNamePart(value)) value = carried;
-  };
   name(page.opening, names.opening);
   name(page.completion, names.completion);
   name(page.sound, names.sound);
   return page;
+}
+
+}  // namespace
+
+PageSettings carriedPage(const PageSettings& settings, const std::string& picture) {
+  return withCarriedNames(settings, picture, [](std::string& value, const std::string& carried) {
+    if (!carried.empty()) value = carried;
+  });
+}
+
+PageSettings publishedPage(const PageSettings& settings, const std::string& picture) {
+  // Each file's value on the page: its carried name, or for the applet page
+  // the text as typed while that still names the file the puzzle carries.
+  return withCarriedNames(settings, picture, [&settings](std::string& value, const std::string& carried) {
+    if (carried.empty()) return;
+    if (settings.playsInBrowsers || carried != paths::fileNamePart(value)) value = carried;
+  });
 }
 
 namespace {

@@ -20,6 +20,11 @@ namespace tx::make {
 // names a file by its carried name (package/carried_names.h) where that
 // differs from its file name, as the container and the copies do.
 PageSettings publishedPage(const PageSettings& settings, const std::string& picture);
+// The settings as the page travels inside the puzzle program, whichever
+// page is written beside the picture: every file by its carried name alone,
+// since the players look the members up by that name, and the folders of
+// the maker's machine stay on it.
+PageSettings carriedPage(const PageSettings& settings, const std::string& picture);
 
 // Copies each of those files into `outputFolder` unless a file of its name
 // is there already (failed copies are ignored), and returns the names to

@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/owner_lock.h"
 #include "platform/paths.h"
 
@@ -21,18 +24,34 @@ std::string withFinalSeparator(const std::string& folder) {
 // The private folders that hold only scratch work, so that whatever a
 // killed owner left in them can go: the run folder, the self-extractor's
 // stub, a program, a page and a one-file page being built beside their
-// targets. Others (the zip update's folder, which keeps a finished result it
-// could not deliver) are neither marked nor swept.
-bool holdsScratchOnly(const std::string& prefix) {
-  for (const char* scratch : {"run-", "tx-sfx-", ".tx-build-", ".tx-page-", ".tx-mailpage-"})
-    if (prefix == scratch) return true;
-  return false;
+// targets, and the zip update's new archive (in the temporary folder) and
+// its copy (beside the archive). Other folders, such as the one in which
+// the update keeps a finished result it could not deliver, are neither
+// marked nor swept.
+//
+// The zip update's kinds bear short names that the user's own files may
+// bear too ("DUD4000001-keep"): only a folder that carries this program's
+// mark is taken for one of them, never one without. The others are also
+// taken once they have stood unmarked for a while (owner_lock.h).
+struct ScratchKind {
+  const char* prefix;
+  bool unmarkedMayGo;
+};
+constexpr ScratchKind kScratchKinds[] = {
+    {"run-", true},        {"tx-sfx-", true}, {".tx-build-", true}, {".tx-page-", true},
+    {".tx-mailpage-", true}, {"DUD", false},   {".DUD", false},
+};
+
+const ScratchKind* scratchKind(const std::string& prefix) {
+  for (const ScratchKind& kind : kScratchKinds)
+    if (prefix == kind.prefix) return &kind;
+  return nullptr;
 }
 
 }  // namespace
 
 std::string NativeFiles::makePrivateFolder(const std::string& folder, const std::string& prefix) {
-  if (!holdsScratchOnly(prefix)) return makeUnmarkedFolder(folder, prefix);
+  if (!scratchKind(prefix)) return makeUnmarkedFolder(folder, prefix);
   // Made and marked in one step, which the removal of the folders at a
   // signal waits for: a folder made while the program was being ended would
   // otherwise outlive it unmarked.
@@ -40,15 +59,44 @@ std::string NativeFiles::makePrivateFolder(const std::string& folder, const std:
   if (ending_) throw FileError("the program is ending", folder);
   sweepStaleFolders(folder, prefix);
   const std::string made = makeUnmarkedFolder(folder, prefix);
+  markAsOwn(made);
+  return made;
+}
+
+void NativeFiles::markAsOwn(const std::string& folder) {
   try {
-    auto mark = std::make_shared<OwnerLock>(made);
+    auto mark = std::make_shared<OwnerLock>(folder);
     const std::lock_guard hold(marksMutex_);
-    marks_[withoutFinalSeparator(made)] = std::move(mark);
+    marks_[withoutFinalSeparator(folder)] = std::move(mark);
   } catch (const FileError&) {
-    removeFolder(made);
+    removeFolder(folder);
     throw;
   }
-  return made;
+}
+
+std::string NativeFiles::claimName(const std::string& folder, const std::string& name) {
+  const std::string path = withFinalSeparator(folder.empty() ? std::string(".") : folder) + ".tx-making-" + name;
+  const std::string mark = withFinalSeparator(path) + kOwnerMark;
+  const std::lock_guard making(makingMutex_);
+  if (ending_) throw FileError("the program is ending", folder);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (makeFolderNamed(path)) {
+      markAsOwn(path);
+      return withFinalSeparator(path);
+    }
+    {
+      const std::lock_guard hold(marksMutex_);
+      if (marks_.contains(path)) return {};  // held by this very program
+    }
+    // A claim without a mark is being made this moment, or its maker was
+    // killed before it could mark it: the mark comes at once, or never.
+    constexpr int kMarkChecks = 20;
+    for (int check = 0; check < kMarkChecks && !fileExists(mark); ++check)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fileExists(mark) && !ownerGone(path, false)) return {};
+    removeFolder(path);
+  }
+  return {};
 }
 
 bool NativeFiles::removeHeldFolder(const std::string& folder) {
@@ -61,6 +109,8 @@ bool NativeFiles::removeHeldFolder(const std::string& folder) {
 }
 
 void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string& prefix) {
+  const ScratchKind* kind = scratchKind(prefix);
+  const bool unmarkedMayGo = kind && kind->unmarkedMayGo;
   for (const auto& entry : listDirectory(parent)) {
     if (!entry.isDirectory || !entry.name.starts_with(prefix)) continue;
     const std::string folder = withFinalSeparator(parent) + entry.name;
@@ -68,7 +118,7 @@ void NativeFiles::sweepStaleFolders(const std::string& parent, const std::string
       const std::lock_guard hold(marksMutex_);
       if (marks_.contains(folder)) continue;
     }
-    if (ownerGone(folder)) removeFolder(folder);
+    if (ownerGone(folder, unmarkedMayGo)) removeFolder(folder);
   }
 }
 

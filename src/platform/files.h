@@ -115,6 +115,12 @@ class Files {
   virtual std::string makePrivateFolder(const std::string& folder, const std::string& prefix) = 0;
   // Removes a folder with everything in it (links are removed, never followed).
   virtual bool removeFolder(const std::string& folder) = 0;
+  // Claims `name` in `folder` for this program: makes the folder
+  // ".tx-making-<name>" there, marked as this program's (owner_lock.h), and
+  // returns it (ending in a separator) until removeFolder lets it go. Empty
+  // when another program that runs holds the claim; one whose owner has
+  // gone is taken over. Throws FileError when no folder can be made there.
+  virtual std::string claimName(const std::string& folder, const std::string& name) = 0;
   // The path with every symbolic link in it followed; the path itself when
   // nothing exists there.
   virtual std::string resolveLinks(const std::string& path) = 0;
@@ -181,6 +187,7 @@ class NativeFiles : public Files {
   std::string makeTemporaryFile(const std::string& folder, const std::string& prefix) override;
   std::string makePrivateFolder(const std::string& folder, const std::string& prefix) override;
   bool removeFolder(const std::string& folder) override;
+  std::string claimName(const std::string& folder, const std::string& name) override;
   std::string resolveLinks(const std::string& path) override;
   bool copyPermissions(const std::string& from, const std::string& to) override;
   std::string programFolder() override;
@@ -206,6 +213,11 @@ class NativeFiles : public Files {
   bool removeHeldFolder(const std::string& folder);
   // makePrivateFolder without a mark, one per system.
   std::string makeUnmarkedFolder(const std::string& folder, const std::string& prefix);
+  // Makes a private folder at exactly `path`: false when something stands
+  // there already; throws FileError on any other failure. One per system.
+  bool makeFolderNamed(const std::string& path);
+  // Marks a folder just made as this program's; removes it when it cannot.
+  void markAsOwn(const std::string& folder);
   // removeHeldFolder once the mark is gone, one per system.
   bool removeUnmarkedFolder(const std::string& folder);
 
@@ -220,6 +232,24 @@ class NativeFiles : public Files {
   bool ending_ = false;       // removeOwnFolders has begun: no more folders
   std::mutex marksMutex_;
   std::map<std::string, std::shared_ptr<OwnerLock>> marks_;  // by folder, without a final separator
+};
+
+// A claim on a name (see Files::claimName) for the length of one
+// operation; held() is false when another program holds it.
+class NameClaim {
+ public:
+  NameClaim(Files& files, const std::string& folder, const std::string& name)
+      : files_(files), path_(files.claimName(folder, name)) {}
+  ~NameClaim() {
+    if (!path_.empty()) files_.removeFolder(path_);
+  }
+  NameClaim(const NameClaim&) = delete;
+  NameClaim& operator=(const NameClaim&) = delete;
+  bool held() const { return !path_.empty(); }
+
+ private:
+  Files& files_;
+  std::string path_;
 };
 
 // A private folder (see Files::makePrivateFolder) for the length of one

@@ -183,6 +183,12 @@ std::string NativeFiles::makeUnmarkedFolder(const std::string& folder, const std
   return pattern + "/";
 }
 
+bool NativeFiles::makeFolderNamed(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
+  if (errno == EEXIST) return false;
+  throw FileError("Cannot create folder " + path, path);
+}
+
 bool NativeFiles::removeUnmarkedFolder(const std::string& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);

@@ -288,6 +288,13 @@ std::string NativeFiles::makeUnmarkedFolder(const std::string& folder, const std
   return *made + paths::kNativeSeparator;
 }
 
+bool NativeFiles::makeFolderNamed(const std::string& path) {
+  PrivateSecurity security;
+  if (security.attributes() && CreateDirectoryW(widePath(path).c_str(), security.attributes())) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+  throw FileError("Cannot create folder " + path, path);
+}
+
 bool NativeFiles::removeUnmarkedFolder(const std::string& folder) {
   const std::string path = withoutTrailingSeparator(folder);
   if (!directoryExists(path)) return true;

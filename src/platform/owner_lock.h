@@ -33,7 +33,9 @@ class OwnerLock {
 
 // Whether `folder` (no separator at the end) is a private folder of this
 // user whose owner has gone. Links and other people's folders never are.
-bool ownerGone(const std::string& folder);
+// A folder without a mark counts only with `unmarkedMayGo`, once it has
+// stood unchanged for kUnmarkedGraceSeconds.
+bool ownerGone(const std::string& folder, bool unmarkedMayGo = true);
 
 // How long a folder without a mark must stand unchanged before it counts as stale.
 inline constexpr int kUnmarkedGraceSeconds = 120;

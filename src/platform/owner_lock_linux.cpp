@@ -40,12 +40,12 @@ OwnerLock::OwnerLock(const std::string& folder) : handle_(-1) {
 
 OwnerLock::~OwnerLock() { ::close(static_cast<int>(handle_)); }
 
-bool ownerGone(const std::string& folder) {
+bool ownerGone(const std::string& folder, bool unmarkedMayGo) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
   const std::string mark = withTrailingSlash(folder) + kOwnerMark;
   const int fd = ::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT && std::time(nullptr) - st.st_mtime > kUnmarkedGraceSeconds;
+  if (fd < 0) return unmarkedMayGo && errno == ENOENT && std::time(nullptr) - st.st_mtime > kUnmarkedGraceSeconds;
   const bool unheld = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
   ::close(fd);
   return unheld;

@@ -37,7 +37,7 @@ OwnerLock::OwnerLock(const std::string& folder) {
 
 OwnerLock::~OwnerLock() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
-bool ownerGone(const std::string& folder) {
+bool ownerGone(const std::string& folder, bool unmarkedMayGo) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(widePath(folder).c_str(), GetFileExInfoStandard, &data)) return false;
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -45,7 +45,7 @@ bool ownerGone(const std::string& folder) {
   const std::wstring mark = widePath(markOf(folder));
   if (DeleteFileW(mark.c_str())) return true;
   // A mark that cannot be deleted is held: its owner runs.
-  if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  if (GetLastError() != ERROR_FILE_NOT_FOUND || !unmarkedMayGo) return false;
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   return ticks(now) - ticks(data.ftLastWriteTime) > std::uint64_t{kUnmarkedGraceSeconds} * 10'000'000;

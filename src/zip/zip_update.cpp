@@ -4,22 +4,27 @@
 // never at risk; the steps, in order:
 //
 //   1. Private folder: the new archive grows in a folder of its own under
-//      the temporary folder, created exclusively, so nobody can plant a
-//      file or a link under the name it is about to take.
+//      the temporary folder ("DUD" and random letters), created
+//      exclusively, so nobody can plant a file or a link under the name it
+//      is about to take.
 //   2. Build: carried members are copied byte for byte from the old file
 //      (local header, data, descriptor), replaced and new ones compressed;
 //      the central directory and the end records are written last.
-//   3. Copy beside the target: the finished archive is copied into the
-//      target's own folder under a new hidden name (".DUD" and random
-//      letters), created exclusively, so the rename below stays on one
-//      file system.
+//   3. Copy beside the target: the finished archive is copied into a second
+//      private folder in the target's own folder (".DUD" and random
+//      letters), so the rename below stays on one file system.
 //   4. Permissions: the copy takes the permission bits of the file it
 //      replaces (a program stays executable, a private archive private).
 //   5. Rename: the copy is renamed over the target in one step; a link at
 //      ZipName is written through to its target and stays a link.
 //   6. Keep the result on failure: when steps 3 to 5 fail, the copy goes,
-//      the old archive is untouched and the new one stays in the private
-//      folder, whose path the error message names.
+//      the old archive is untouched and the new one is kept in a folder of
+//      its own in the temporary folder, whose path the error message names.
+//
+// Both private folders carry this program's mark while they are in use
+// (owner_lock.h). A kill that cannot be caught leaves them behind; the next
+// update sweeps the marked ones whose owner has gone, and nothing else: a
+// file or folder of the user's that merely looks like one of them stays.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -64,45 +69,12 @@ std::size_t descriptorLength(std::span<const std::uint8_t> bytes, const TZipHead
   return at + 12;
 }
 
-// The update's own files carry the id of the process that made them:
-// "DUD<pid>-" and random letters for the private folder in the temporary
-// folder, ".DUD<pid>-" and random letters for the copy beside the target.
-// A kill that cannot be caught leaves them behind; the next update sweeps
-// those whose process has ended. A result kept after a failed delivery
-// lives in a folder renamed to "DUDkept-...", which no sweep touches.
+// The kinds of private folder the update makes (files.cpp knows them as
+// scratch kinds, marked and swept by mark), and the folder that keeps a
+// result that could not be delivered, which is neither.
 constexpr const char* kUpdateFolderPrefix = "DUD";
-constexpr const char* kBesidePrefix = ".DUD";
+constexpr const char* kBesideFolderPrefix = ".DUD";
 constexpr const char* kKeptFolderPrefix = "DUDkept-";
-
-std::string ownedName(const std::string& prefix) {
-  return prefix + std::to_string(tx::platform::currentProcessId()) + "-";
-}
-
-// The owner's process id in a name "<prefix><pid>-...", or 0.
-int ownerOf(const std::string& name, const std::string& prefix) {
-  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
-  const std::size_t dash = name.find('-', prefix.size());
-  if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9) return 0;
-  int id = 0;
-  for (std::size_t i = prefix.size(); i < dash; ++i) {
-    if (name[i] < '0' || name[i] > '9') return 0;
-    id = id * 10 + (name[i] - '0');
-  }
-  return id;
-}
-
-void sweepStale(tx::platform::Files& files, const std::string& folder, const std::string& prefix, bool folders) {
-  for (const auto& entry : files.listDirectory(folder.empty() ? "." : folder)) {
-    const int owner = ownerOf(entry.name, prefix);
-    if (owner == 0 || entry.isDirectory != folders || tx::platform::processRuns(owner)) continue;
-    const std::string path = folder + entry.name;
-    if (folders) {
-      files.removeFolder(path);
-    } else {
-      files.deleteFile(path);
-    }
-  }
-}
 
 // A new file in `folder` named "<prefix>" and eight random letters, created
 // exclusively: a file or link that appears under the chosen name is never
@@ -128,13 +100,10 @@ std::pair<std::string, std::unique_ptr<tx::platform::FileHandle>> createUnusedIn
 }  // namespace
 
 // The new archive grows in a folder of its own, where nobody else can plant
-// a file or a link under the name it is about to take. What killed updates
-// left behind goes first.
+// a file or a link under the name it is about to take. Making it sweeps
+// what killed updates left in the temporary folder.
 void TZADEva::makeUpdateFolder(Operation& op) {
-  sweepStale(files_, TemporaryFolder(), kUpdateFolderPrefix, true);
-  const std::string named = SFXExeName.empty() ? zipName_ : SFXExeName;
-  sweepStale(files_, paths::folderPart(files_.resolveLinks(named)), kBesidePrefix, false);
-  op.privateFolder = files_.makePrivateFolder(TemporaryFolder(), ownedName(kUpdateFolderPrefix));
+  op.privateFolder = files_.makePrivateFolder(TemporaryFolder(), kUpdateFolderPrefix);
   op.privateFolderGuard = std::make_unique<tx::platform::RemovedOnKill>(op.privateFolder, true);
   op.outputName = op.privateFolder + paths::fileNamePart(zipName_);
   op.outputGuard = std::make_unique<tx::platform::RemovedOnKill>(op.outputName, false);
@@ -223,21 +192,22 @@ void TZADEva::carryOverOrReplaceMembers(Operation& op) {
 void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
   BufferedStream& archive = *archive_;
   const std::uint64_t oldOffset = member->RelativeOffset;
-  std::array<std::uint8_t, kLocalHeaderFixedSize> local{};
+  // The local header is read whole: with zip64 its sizes are in its extra
+  // field, not in the 32-bit fields.
+  TZipHeaderInfo local;
   archive.seek(static_cast<std::int64_t>(oldOffset));
-  if (!archive.readExact(local) || get32(local.data()) != kLocalHeaderSignature) throw EBadZipFile();
-  const std::uint16_t localNameLength = static_cast<std::uint16_t>(local[26] | (local[27] << 8));
-  const std::uint16_t localExtraLength = static_cast<std::uint16_t>(local[28] | (local[29] << 8));
-  const std::uint64_t dataAt = oldOffset + kLocalHeaderFixedSize + localNameLength + localExtraLength;
+  if (!local.ReadLocalHeader(archive)) throw EBadZipFile();
+  const std::uint64_t dataAt = oldOffset + local.LocalHeaderSize();
   // A local header that contradicts the directory would be carried into
-  // the new archive as damage that readers then report there: the archive
-  // is refused instead. With a data descriptor the local values may be 0;
-  // with zip64 they may be the marker.
-  const auto agrees = [&](std::uint32_t local, std::uint64_t central, bool markerAllowed) {
-    return local == central || (member->HasDataDescriptor() && local == 0) || (markerAllowed && local == kZip64Marker32);
+  // the new archive as damage that readers then report there (its sizes
+  // claiming more or less data than is copied with it): the archive is
+  // refused instead. With a data descriptor the local values may be 0, or
+  // the zip64 marker without a zip64 field.
+  const auto agrees = [&](std::uint64_t value, std::uint64_t central, bool isSize) {
+    return value == central || (member->HasDataDescriptor() && (value == 0 || (isSize && value == kZip64Marker32)));
   };
-  if (!agrees(get32(&local[14]), member->CRC32, false) || !agrees(get32(&local[18]), member->CompressedSize, true) ||
-      !agrees(get32(&local[22]), member->UncompressedSize, true))
+  if (!agrees(local.CRC32, member->CRC32, false) || !agrees(local.CompressedSize, member->CompressedSize, true) ||
+      !agrees(local.UncompressedSize, member->UncompressedSize, true))
     throw EDirectoryNotWhole(zipName_, "the local header of \"" + member->StoredName() + "\" contradicts the directory");
 
   // A data descriptor, when there is one, follows the data.
@@ -263,18 +233,22 @@ void TZADEva::carryOver(Operation& op, std::unique_ptr<TZipHeaderInfo> member) {
   addNewMember(op, std::move(member));
 }
 
-// The finished archive stays where the next sweep will not take it: its
-// private folder is renamed to a kept name (it stays where it was when the
-// rename fails).
+// The finished archive moves to a folder of its own that no sweep takes
+// and the program's end leaves; it stays where it was when it cannot.
 void TZADEva::keepResult(Operation& op) {
   op.outputGuard.reset();
-  op.privateFolderGuard.reset();
-  std::string folder = op.privateFolder;
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == paths::kNativeSeparator)) folder.pop_back();
-  const std::string kept = paths::folderPart(folder) + kKeptFolderPrefix + paths::fileNamePart(folder);
-  if (!files_.renameFile(folder, kept)) return;
-  op.outputName = kept + paths::kNativeSeparator + paths::fileNamePart(op.outputName);
-  op.privateFolder = kept + paths::kNativeSeparator;
+  try {
+    const std::string kept = files_.makePrivateFolder(TemporaryFolder(), kKeptFolderPrefix);
+    const std::string keptName = kept + paths::fileNamePart(op.outputName);
+    if (!files_.renameFile(op.outputName, keptName) && !files_.copyFile(op.outputName, keptName, false)) {
+      files_.removeFolder(kept);
+      return;
+    }
+    op.privateFolderGuard.reset();
+    files_.removeFolder(op.privateFolder);
+    op.outputName = keptName;
+  } catch (const tx::platform::FileError&) {
+  }
 }
 
 void TZADEva::deliverResult(Operation& op) {
@@ -282,14 +256,15 @@ void TZADEva::deliverResult(Operation& op) {
   // A link is written through: its target gets the new archive, and the
   // link itself stays as it was.
   const std::string target = files_.resolveLinks(named);
-  // The result is copied next to the target under a new name and then
+  // The result is copied into a private folder next to the target and then
   // renamed over it: the old file stays whole until the new one is.
-  std::string beside;
+  std::string besideFolder, beside;
   std::unique_ptr<tx::platform::RemovedOnKill> besideGuard;
   bool copied = false;
   try {
     BufferedStream from(files_.open(op.outputName, OpenMode::Read), op.outputName);
-    auto [name, handle] = createUnusedIn(files_, paths::folderPart(target), ownedName(kBesidePrefix));
+    besideFolder = files_.makePrivateFolder(paths::folderPart(target), kBesideFolderPrefix);
+    auto [name, handle] = createUnusedIn(files_, besideFolder, "");
     beside = name;
     besideGuard = std::make_unique<tx::platform::RemovedOnKill>(beside, false);
     BufferedStream to(std::move(handle), beside, FlushFilesOnClose);
@@ -302,8 +277,8 @@ void TZADEva::deliverResult(Operation& op) {
   // program stays executable, a private archive stays private).
   if (copied) copied = files_.copyPermissions(files_.fileExists(target) ? target : zipName_, beside);
   if (copied) copied = files_.renameFile(beside, target);
+  if (!besideFolder.empty()) files_.removeFolder(besideFolder);
   if (!copied) {
-    if (!beside.empty()) files_.deleteFile(beside);
     keepResult(op);
     const std::string text = "Could not copy from " + op.outputName + " -> " + named;
     ui_.messageBox(text, "Error", tx::platform::Buttons::Ok, tx::platform::Icon::Stop);

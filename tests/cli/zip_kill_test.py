@@ -4,11 +4,13 @@
 A catchable signal (SIGTERM, SIGINT, SIGHUP) that ends an update while it
 builds the new archive leaves nothing behind: no private folder in the
 temporary folder, no hidden copy beside the archive, and the archive as it
-was. SIGKILL leaves its files; the next update sweeps those whose process
-has ended, and leaves alone a kept result and the files of a running one.
+was. SIGKILL leaves its folder, marked as the update's; the next update
+sweeps it, and leaves alone a kept result, the folder of a running update
+and the user's files and folders that only look like the update's.
 
 usage: zip_kill_test.py TESSELLIX_CLI
 """
+import fcntl
 import os
 import signal
 import subprocess
@@ -77,24 +79,31 @@ def main():
             check(update_folders() == [] and beside == [],
                   f"{sig.name}: left {update_folders()} in the temporary folder and {beside} beside the archive")
 
-    # What SIGKILL left is swept by the next update, with a copy beside the
-    # archive from another ended process; a kept result and the files of a
-    # running process stay.
+    # What SIGKILL left is swept by the next update. A kept result, the
+    # folder of a running update (its mark held) and the user's look-alikes
+    # (named with the id of an ended process, and old) stay.
     check(update_folders() != [], "SIGKILL left nothing to sweep")
-    stale_beside = os.path.join(work, f".DUD{dead_pid()}-abcdefgh")
-    open(stale_beside, "wb").write(b"half a copy")
-    kept = os.path.join(tmp, "DUDkept-DUD1-abcdef")
-    running = os.path.join(tmp, f"DUD{os.getpid()}-abcdef")
-    running_beside = os.path.join(work, f".DUD{os.getpid()}-abcdefgh")
-    for folder in [kept, running]:
+    users_note = os.path.join(work, f".DUD{dead_pid()}-notes.txt")
+    users_folder = os.path.join(tmp, f"DUD{dead_pid()}-keep")
+    kept = os.path.join(tmp, "DUDkept-abcdef")
+    running = os.path.join(tmp, "DUDrunning")
+    for folder in [users_folder, kept, running]:
         os.makedirs(folder)
-    open(running_beside, "wb").write(b"in use")
+    for path in [users_note, os.path.join(users_folder, "notes.txt"), os.path.join(kept, "a.zip")]:
+        open(path, "wb").write(b"the user's")
+    for path in [users_note, users_folder]:
+        os.utime(path, (time.time() - 3600, time.time() - 3600))
+    mark = open(os.path.join(running, ".owner"), "w")
+    fcntl.flock(mark, fcntl.LOCK_EX)
     r = subprocess.run([CLI, "zip", archive, small, "--action", "replace"], env=env, capture_output=True, text=True)
     check(r.returncode == 0, f"the next update failed: {r.stderr}")
-    check(sorted(os.listdir(tmp)) == sorted([os.path.basename(kept), os.path.basename(running)]),
+    stay = [users_folder, kept, running]
+    check(sorted(os.listdir(tmp)) == sorted(os.path.basename(f) for f in stay),
           f"after the sweep the temporary folder holds {os.listdir(tmp)}")
-    check(sorted(os.listdir(work)) == sorted(["a.zip", os.path.basename(running_beside)]),
+    check(sorted(os.listdir(work)) == sorted(["a.zip", os.path.basename(users_note)]),
           f"after the sweep the archive's folder holds {os.listdir(work)}")
+    check(open(os.path.join(users_folder, "notes.txt"), "rb").read() == b"the user's", "the user's folder changed")
+    mark.close()
 
     subprocess.run(["rm", "-rf", root])
     if failures:

@@ -302,6 +302,17 @@ def main(outdir):
     looping = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name),
                           extra_size) + name + struct.pack("<HHQQ", 1, 16, wrap, wrap)
     write(outdir, "zip_update", "regressions", "zip64-size-wraps-round", looping + b"xy")
+    # A stored member whose local header gives 12 bytes in its zip64 field
+    # while the central record gives 4 (unzip -t passes: it reads the local
+    # sizes): the update copied 4 bytes with a header still claiming 12, and
+    # reported success. It is refused.
+    data, name = b"twelve bytes", b"x.txt"
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0x6000, 0x5A21, zlib.crc32(data), 0xFFFFFFFF,
+                        0xFFFFFFFF, len(name), 20) + name + struct.pack("<HHQQ", 1, 16, len(data), len(data)) + data
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0x6000, 0x5A21, zlib.crc32(data), 4, 4,
+                          len(name), 0, 0, 0, 0, 0x20, 0) + name
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
+    write(outdir, "zip_update", "regressions", "local-zip64-sizes-disagree", local + central + end)
 
     # The stub.
     program = b"\x7fELF" + bytes(200)

@@ -82,10 +82,10 @@ TEST(FittingCopy, TheSameCopyIsUsedAndAnotherFileIsReplacedOnlyWhenAllowed) {
   f.make();
   const std::string made = readFile(f.copy);
 
-  // Again: the page exists (File Exists, kept), the copy is the same and asks nothing.
+  // Again: the page exists (File Exists, replaced), the copy is the same and asks nothing.
   f.ui.clearRecords();
   f.ui.queueAnswer(Answer::Yes);
-  f.ui.queueAnswer(Answer::No);
+  f.ui.queueAnswer(Answer::Yes);
   f.make();
   for (const auto& box : f.ui.boxes()) EXPECT_EQ(box.text.find(f.copy + " already exists"), std::string::npos);
   EXPECT_EQ(f.ui.unusedAnswers(), 0u);
@@ -97,7 +97,7 @@ TEST(FittingCopy, TheSameCopyIsUsedAndAnotherFileIsReplacedOnlyWhenAllowed) {
     f.ui.clearRecords();
     f.ui.queueAnswer(Answer::Yes);
     f.ui.queueAnswer(answer);
-    if (answer == Answer::Yes) f.ui.queueAnswer(Answer::No);  // the page
+    if (answer == Answer::Yes) f.ui.queueAnswer(Answer::Yes);  // the page
     f.make();
     ASSERT_GE(f.ui.boxes().size(), 3u);
     EXPECT_EQ(f.ui.boxes()[1].text, "File: " + f.copy + " already exists.  Overwrite?");

@@ -2,6 +2,7 @@
 
 #include "make/summaries.h"
 #include "make/build_fixture.h"
+#include "platform/owner_lock.h"
 #include "support/metafile_writer.h"
 
 namespace tx::app {
@@ -329,6 +330,33 @@ TEST(MakePuzzle, AMetafileIsRefusedForEveryOutputThatCannotShowIt) {
       EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{name}));
     }
   }
+}
+
+// Two makers building one output at once would each finish whole and
+// leave the page of one beside the program of the other: while one holds
+// the output's name, the other is refused and writes nothing. A claim that
+// a killed maker left is taken over, and a build leaves no claim behind.
+TEST(MakePuzzle, OneBuildAtATimePerOutputName) {
+  MakeFixture f;
+  f.choose(f.picture);
+  {
+    platform::NativeFiles otherMaker;
+    const platform::NameClaim building(otherMaker, f.pics, "Cat");
+    ASSERT_TRUE(building.held());
+    f.make("bothbutton");
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.lastBox().caption, "Puzzle Being Made");
+    EXPECT_EQ(f.lastBox().text, "File: " + f.pics +
+                                    "Cat is being made by another Tessellix right now.  Try again when it has finished.");
+    expectRestoredAfterFailure(f);
+    EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{".tx-making-Cat", "Cat.BMP"}));
+  }
+  // The mark of a maker that was killed: nobody holds it.
+  std::filesystem::create_directory(f.pics + ".tx-making-Cat");
+  writeFile(f.pics + ".tx-making-Cat/" + platform::kOwnerMark, "4000000\n");
+  f.make("bothbutton");
+  EXPECT_TRUE(f.main().exebuilt);
+  EXPECT_EQ(tx::testing::folderNames(f.pics), (std::vector<std::string>{"Cat.BMP", "Cat.exe", "Cat.html", "puzzle.class"}));
 }
 
 TEST(MakePuzzle, AWindowsBuildCopiesNoWebFiles) {

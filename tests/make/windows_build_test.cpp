@@ -165,6 +165,43 @@ TEST(WindowsBuild, APlantedTmpstubLinkIsNeitherFollowedNorRemoved) {
 }
 #endif
 
+// The page that travels inside the puzzle program names the opening and
+// completion pictures and the sound by file name alone, as the players look
+// them up: no folder of the maker's machine goes to friends. The applet page
+// beside the picture keeps them as typed; a web address stays whole.
+TEST(WindowsBuild, ThePageInsideTheProgramNamesFilesOnly) {
+  for (const char* build : {"windowsbutton", "bothbutton"}) {
+    for (const bool webAddress : {false, true}) {
+      SCOPED_TRACE(std::string(build) + (webAddress ? ", completion a web address" : ", completion a picture"));
+      WindowsFixture f;
+      ASSERT_FALSE(f.options().modernpagebox.checked);  // the applet page
+      const std::string privateFolder = f.root.folder() + "Private/";
+      std::filesystem::create_directories(privateFolder);
+      for (const char* name : {"start.jpg", "done.jpg", "tada.wav"}) writeFile(privateFolder + name, name);
+      f.options().openbox.setText(privateFolder + "start.jpg");
+      f.options().closebox.setText(webAddress ? "https://example.com/Done/page.html" : privateFolder + "done.jpg");
+      f.options().soundbox.setText(privateFolder + "tada.wav");
+      f.make(build);
+      ASSERT_TRUE(f.main().exebuilt);
+
+      const std::string container = readFile(f.tempexe());
+      const std::size_t start = 4096, end = container.find("</html>\r\n", start);  // after runtime.dll
+      ASSERT_NE(end, std::string::npos);
+      const std::string page = container.substr(start, end - start);
+      EXPECT_EQ(page.find(f.root.folder()), std::string::npos) << page;
+      EXPECT_NE(page.find("<param name=\"opening\" value=\"start.jpg\">"), std::string::npos) << page;
+      EXPECT_NE(page.find("<param name=\"sound\" value=\"tada.wav\">"), std::string::npos) << page;
+      EXPECT_NE(page.find(webAddress ? "<param name=\"goto\" value=\"https://example.com/Done/page.html\">"
+                                     : "<param name=\"goto\" value=\"done.jpg\">"),
+                std::string::npos)
+          << page;
+      if (std::string(build) == "bothbutton") {
+        EXPECT_NE(readFile(f.pics + "Cat.html").find("value=\"" + privateFolder + "start.jpg\""), std::string::npos);
+      }
+    }
+  }
+}
+
 // The container plays the page of this build, whatever stands at the page's
 // path: an older page, an unrelated file, or a link to a private file. A
 // Windows build neither asks about that file nor touches it; a Both build

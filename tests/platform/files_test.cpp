@@ -135,6 +135,26 @@ TEST(NativeFiles, HandlesReportFailuresAndTempNamesAreUnique) {
   EXPECT_TRUE(handle->close());
 }
 
+// A claim on a name holds while its holder runs, also against another
+// object of this process; it goes with removeFolder. A claim whose maker
+// was killed before it could mark it (an empty folder) is taken over.
+TEST(NativeFiles, AClaimOnANameHoldsWhileItsHolderRuns) {
+  TempDir dir;
+  NativeFiles first, second;
+  {
+    const NameClaim held(first, dir.folder(), "Cat");
+    ASSERT_TRUE(held.held());
+    EXPECT_EQ(folderNames(dir.folder()), std::vector<std::string>{".tx-making-Cat"});
+    EXPECT_FALSE(NameClaim(second, dir.folder(), "Cat").held());
+    EXPECT_FALSE(NameClaim(first, dir.folder(), "Cat").held());
+    EXPECT_TRUE(NameClaim(second, dir.folder(), "Dog").held());
+  }
+  EXPECT_TRUE(folderNames(dir.folder()).empty());
+  std::filesystem::create_directory(dir.file(".tx-making-Cat"));
+  EXPECT_TRUE(NameClaim(second, dir.folder(), "Cat").held());
+  EXPECT_TRUE(folderNames(dir.folder()).empty());
+}
+
 // The program's last step, its files removing the folders they hold, comes
 // after the guard against ending signals has gone; so the guard takes the
 // folders with it, and a signal then finds nothing to strand.

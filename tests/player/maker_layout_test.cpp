@@ -195,6 +195,36 @@ TEST_F(MakerLayoutTest, ALayOutCutShortLeavesNoStampSoTheNextOneStartsAgain) {
   for (const auto& [name, bytes] : kWholeFolder) EXPECT_EQ(readText(in(name)), bytes) << name;
 }
 
+#ifndef _WIN32
+// A folder of the lay-out that is a link to another folder is never
+// written through: the lay-out is refused, and the user's files where the
+// link leads stay as they were. (With maker/linux a link, the user's
+// runtime.dll there was overwritten and the maker's files put beside it;
+// with maker a link, all of them went through it.)
+TEST_F(MakerLayoutTest, AFolderThatIsALinkIsRefusedNotWrittenThrough) {
+  namespace fs = std::filesystem;
+  for (const char* linked : {"", "linux"}) {
+    SCOPED_TRACE(*linked ? "maker/linux a link" : "maker a link");
+    fs::remove_all(temp.file("data"));
+    fs::remove_all(temp.file("elsewhere"));
+    const std::string link = *linked ? in(linked) : folder;
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_directory(temp.file("elsewhere"));
+    tx::testing::writeFile(temp.file("elsewhere/runtime.dll"), std::string("the user's"));
+    tx::testing::writeFile(temp.file("elsewhere/maker.version"), std::string("9.9\n"));
+    fs::create_directory_symlink(temp.file("elsewhere"), link);
+
+    const MakerLayout layout = layOut(everyMember());
+    EXPECT_EQ(layout.outcome, MakerLayout::Outcome::Failed);
+    EXPECT_EQ(layout.problem, link + " is a link to another folder, which is left as it is");
+    EXPECT_TRUE(layout.program.empty());
+    EXPECT_EQ(tx::testing::folderNames(temp.file("elsewhere")), (std::vector<std::string>{"maker.version", "runtime.dll"}));
+    EXPECT_EQ(readText(temp.file("elsewhere/runtime.dll")), "the user's");
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+#endif
+
 TEST(MakerVersions, ComparePartByPartAsNumbers) {
   struct Case {
     const char* a;

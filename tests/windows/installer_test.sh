@@ -4,7 +4,10 @@
 # Start-menu shortcut, the "Apps & features" key and "Open with" for the
 # picture types; tessellix.exe starts from there and opens its window; the
 # uninstaller "/S" removes the folder, the shortcut and the keys, and leaves
-# the kept games.   installer_test.sh INSTALLER   (WINEPREFIX and DISPLAY set)
+# the kept games. A folder of the user's given with "/D=" that holds files
+# under the installed files' names is refused and left as it was; one with
+# files of other names gets the program beside them, and they outlive the
+# uninstall.   installer_test.sh INSTALLER   (WINEPREFIX and DISPLAY set)
 set -euo pipefail
 installer="$1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -22,10 +25,11 @@ shortcut="$roaming/Microsoft/Windows/Start Menu/Programs/Tessellix.lnk"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessellix'
 open_with_key='HKCU\Software\Classes\Applications\tessellix.exe\shell\open\command'
 kept="$local_appdata/Tessellix/kept-by-the-user.txt"
+theirs="$local_appdata/UsersOwnFolder"  # no blank: "/D=" takes no quotes
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$folder" "$shortcut" "$(dirname "$kept")"
+  rm -rf "$folder" "$shortcut" "$(dirname "$kept")" "$theirs"
   wine reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
@@ -69,4 +73,24 @@ for _ in $(seq 1 600); do [ -e "$folder" ] || break; sleep 0.1; done
 wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the Apps & features key is still there"
 wine reg query 'HKCU\Software\Classes\Applications\tessellix.exe' >/dev/null 2>&1 && fail "the Open with key is still there"
 [ -f "$kept" ] || fail "the kept games went too"
+
+# A folder of the user's that holds an example.jpg and an Uninstall.exe of
+# the user's own: refused, with nothing written (the installer replaced
+# them and the uninstaller then deleted them).
+mkdir -p "$theirs"
+for f in example.jpg Uninstall.exe notes.txt; do echo "the user's $f" >"$theirs/$f"; done
+before=$(cd "$theirs" && ls -A && cat ./*)
+if wine "$installer" /S "/D=$(winepath -w "$theirs")"; then fail "installed over the user's files"; fi
+[ "$(cd "$theirs" && ls -A && cat ./*)" = "$before" ] || fail "the refused install changed the user's folder: $(ls -A "$theirs")"
+wine reg query "$uninstall_key" >/dev/null 2>&1 && fail "the refused install made an Apps & features entry"
+
+# Only files of other names: the program goes beside them, and the
+# uninstaller removes the program's files alone.
+rm "$theirs/example.jpg" "$theirs/Uninstall.exe"
+wine "$installer" /S "/D=$(winepath -w "$theirs")" || fail "the install beside the user's notes failed"
+[ -f "$theirs/tessellix.exe" ] && [ -f "$theirs/Uninstall.exe" ] || fail "not installed beside the user's notes"
+wine "$theirs/Uninstall.exe" /S
+for _ in $(seq 1 600); do [ -e "$theirs/Uninstall.exe" ] || break; sleep 0.1; done
+[ "$(ls -A "$theirs")" = "notes.txt" ] || fail "after the uninstall the user's folder holds: $(ls -A "$theirs")"
+[ "$(cat "$theirs/notes.txt")" = "the user's notes.txt" ] || fail "the user's notes changed"
 echo PASS

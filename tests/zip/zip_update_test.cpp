@@ -10,6 +10,7 @@
 
 #include "deflate_support.h"
 #include "writer_fixture.h"
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 #include "zip/zip_errors.h"
 
@@ -180,6 +181,62 @@ TEST_F(UpdateTest, ARebuildRefusesAMemberThatRunsPastTheEnd) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
+// A member whose local header gives its sizes in a zip64 field, while the
+// central record gives them in 32 bits. When the two disagree, the bytes
+// copied (the central size) and the header copied with them (the local
+// size) would no longer match: the archive is refused as it is. (The
+// update copied 4 of the 12 bytes the local header claims and said "1 file
+// added".)
+TEST_F(UpdateTest, LocalZip64SizesMustAgreeWithTheDirectory) {
+  const std::string data = "data";
+  const std::uint32_t crc = 0xADF3F363;  // CRC-32 of "data"
+  struct Case {
+    const char* what;
+    std::uint64_t localUncompressed, localCompressed;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"both agree", 4, 4, true}, Case{"both say 12", 12, 12, false},
+                        Case{"the uncompressed size says 12", 12, 4, false},
+                        Case{"the compressed size says 12", 4, 12, false}}) {
+    SCOPED_TRACE(c.what);
+    std::string bytes;
+    const auto le = [&bytes](std::uint64_t value, int count) {
+      for (int i = 0; i < count; ++i) bytes += static_cast<char>(value >> (8 * i));
+    };
+    le(0x04034B50, 4), le(45, 2), le(0, 2), le(0, 2), le(0x5A216000, 4), le(crc, 4);
+    le(0xFFFFFFFF, 4), le(0xFFFFFFFF, 4), le(5, 2), le(20, 2);
+    bytes += "x.txt";
+    le(1, 2), le(16, 2), le(c.localUncompressed, 8), le(c.localCompressed, 8);
+    bytes += data;
+    const std::size_t central = bytes.size();
+    le(0x02014B50, 4), le(45, 2), le(45, 2), le(0, 2), le(0, 2), le(0x5A216000, 4), le(crc, 4);
+    le(data.size(), 4), le(data.size(), 4), le(5, 2), le(0, 2), le(0, 2), le(0, 2), le(0, 2), le(0x20, 4), le(0, 4);
+    bytes += "x.txt";
+    const std::size_t centralSize = bytes.size() - central;
+    le(0x06054B50, 4), le(0, 2), le(0, 2), le(1, 2), le(1, 2), le(centralSize, 4), le(central, 4), le(0, 2);
+    tx::testing::writeFile(archive(), bytes);
+
+    zip.SetZipName(dir.file("other.zip"));
+    zip.SetZipName(archive());
+    zip.FilesList = {make("d.txt", "delta")};
+    if (c.accepted) {
+      EXPECT_EQ(zip.Zip(), 1);
+      const auto reading = checkArchive(archive());
+      ASSERT_EQ(reading.members.size(), 2u);
+      EXPECT_EQ(reading.find("x.txt")->data, data);
+    } else {
+      try {
+        zip.Zip();
+        ADD_FAILURE() << "the update was accepted";
+      } catch (const EDirectoryNotWhole& e) {
+        EXPECT_NE(std::string(e.what()).find("\"x.txt\""), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(readFile(archive()), bytes);
+    }
+    EXPECT_TRUE(tempFiles().empty());
+  }
+}
+
 TEST_F(UpdateTest, EmptyExistingFileCountsAsArchiveWithoutMembers) {
   tx::testing::writeFile(archive(), std::string());
   zip.SetZipName(archive());
@@ -256,7 +313,8 @@ TEST_F(UpdateTest, ACommentLongerThanTheFileHoldsKeepsTheBytesThatAreThere) {
 }
 
 // A file face whose delivery step fails: writes to the file that is
-// prepared next to the archive come up short, or the final rename fails.
+// prepared in a private folder next to the archive come up short, or the
+// final rename fails.
 class FailingDelivery : public tx::platform::SandboxFiles {
  public:
   using SandboxFiles::SandboxFiles;
@@ -266,7 +324,7 @@ class FailingDelivery : public tx::platform::SandboxFiles {
     return failRename ? false : SandboxFiles::renameFile(from, to);
   }
   std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
-    const bool beside = tx::paths::fileNamePart(path).rfind(".DUD", 0) == 0;
+    const bool beside = path.find(".DUD") != std::string::npos;
     if (beside && failBesideWrites) failWritesFrom(1);
     auto handle = SandboxFiles::open(path, mode);
     return handle;
@@ -381,7 +439,8 @@ TEST_F(UpdateTest, KeptPrefixStaysInFrontWithItsOffsets) {
 }
 
 // A file face that plants a link to a victim file under the name that the
-// update is about to create: in its private folder, or beside the archive.
+// update is about to create: in its private folder in the temporary
+// folder, or in the one beside the archive.
 #ifndef _WIN32
 // Planted symbolic links are a POSIX attack; making one on Windows takes a privilege users lack.
 class PlantingFiles : public tx::platform::SandboxFiles {
@@ -394,7 +453,7 @@ class PlantingFiles : public tx::platform::SandboxFiles {
 
   std::string makePrivateFolder(const std::string& parent, const std::string& prefix) override {
     const std::string folder = SandboxFiles::makePrivateFolder(parent, prefix);
-    if (plantInPrivateFolder) plant(folder + "base.zip");
+    if (plantInPrivateFolder && planted.empty()) plant(folder + "base.zip");
     return folder;
   }
   std::unique_ptr<tx::platform::FileHandle> open(const std::string& path, tx::platform::OpenMode mode) override {
@@ -436,17 +495,53 @@ TEST_F(UpdateTest, PlantedLinksAreNeverFollowed) {
     }
     EXPECT_EQ(readFile(victim), "precious");
     ASSERT_EQ(planting.planted.size(), 1u);
-    if (inPrivateFolder) {
-      // The private folder goes with everything in it: the link, never its target.
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planting.planted[0])));
-    } else {
-      EXPECT_EQ(std::filesystem::read_symlink(planting.planted[0]), victim);
-      std::filesystem::remove(planting.planted[0]);
-    }
+    // Each private folder goes with everything in it: the link, never its target.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planting.planted[0])));
     for (const std::string& left : tempFiles()) std::filesystem::remove_all(dir.file("tmp/" + left));
   }
 }
 #endif
+
+// What killed updates left is swept by the next update, and only that:
+// the folders an update makes carry its mark. The user's own files and
+// folders that merely look like them stay, whatever process id their
+// names hold and however old they are. (The sweep took
+// ".DUD4000000-notes.txt" beside the archive and "DUD4000001-keep", with
+// its contents, in the temporary folder, for leftovers of ended updates.)
+TEST_F(UpdateTest, TheSweepTakesOnlyWhatUpdatesMarkedAsTheirs) {
+  namespace fs = std::filesystem;
+  writeBaseArchive();
+  const auto age = [](const std::string& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  const std::vector<std::string> users = {make(".DUD4000000-notes.txt", "notes"), make(".DUDfolder/notes.txt", "notes"),
+                                          make("tmp/DUD4000001-keep/notes.txt", "notes"),
+                                          make("tmp/DUDkept-abc123/base.zip", "a result kept before")};
+  for (const std::string& path : users) {
+    age(path);
+#ifndef _WIN32
+    age(tx::paths::folderPart(path));  // std::filesystem sets no folder's time on Windows
+#endif
+  }
+  // Folders of killed updates, their marks held by nobody, and one of an
+  // update that runs, its mark held.
+  std::vector<std::string> stale;
+  for (const char* folder : {"tmp/DUDabc123", ".DUDxyz789"}) {
+    stale.push_back(make(std::string(folder) + "/base.zip", "half an archive"));
+    tx::testing::writeFile(dir.file(std::string(folder) + "/" + tx::platform::kOwnerMark), "4000002\n");
+  }
+  const std::string running = make("tmp/DUDrun456/base.zip", "being built");
+  const tx::platform::OwnerLock held(tx::paths::folderPart(running));
+
+  zip.SetZipName(archive());
+  zip.FilesList = {make("d.txt", "delta")};
+  EXPECT_EQ(zip.Zip(), 1);
+  EXPECT_EQ(checkArchive(archive()).members.size(), 4u);
+  for (const std::string& path : users) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(readFile(dir.file("tmp/DUD4000001-keep/notes.txt")), "notes");
+  for (const std::string& path : stale) EXPECT_FALSE(fs::exists(tx::paths::folderPart(path))) << path;
+  EXPECT_EQ(readFile(running), "being built");
+}
 
 // Two updates of one archive at once take turns on the archive's lock:
 // the second starts while the first is inside its update, waits, then
