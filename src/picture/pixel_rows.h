@@ -22,6 +22,9 @@ class RgbRows {
   virtual void row(std::span<const std::uint8_t> rgb) = 0;
 };
 
+// A JPEG's rows come at the DCT scale (an eighth to eight eighths) that
+// brings its longest side nearest above `maxSide` (dctScaleNumerator).
+void readJpegRows(FileSource& file, int maxSide, RgbRows& target);
 void readBmpRows(FileSource& file, RgbRows& target);
 void readPngRows(FileSource& file, RgbRows& target);
 void readGifRows(FileSource& file, RgbRows& target);
