@@ -5,7 +5,8 @@
 // handed to GDI+ as a stream over its bytes and must open as a picture of
 // the kind its signature names; the size is the one GDI+ reads from the
 // header (for a GIF, the logical screen). A JPEG of more scans than any
-// photograph has is refused before GDI+ spends minutes decoding it.
+// photograph has is refused before GDI+ spends minutes decoding it, and so
+// is a GIF whose graphic control extension has the wrong size.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -50,6 +51,7 @@ PictureSize readThroughGdiplus(FileSource& file, const GUID& format, const char*
   // The maker refuses it by this size; GDI+ would first make all its pixels.
   if (!formats::headerPlayable(*header))
     return {static_cast<int>(header->width), static_cast<int>(header->height), coefficientBytes};
+  if (header->gifControlDamaged) throw BadPicture(std::string(kind) + ": a graphic control extension of the wrong size");
   if (header->format == formats::PictureFormat::Jpeg && !formats::jpegScansPlayable(formats::countJpegScans(*bytes)))
     throw BadPicture("jpeg: more than " + std::to_string(formats::kMaxJpegScans) +
                      " scans, which would take minutes to decode (a photograph has at most a few dozen)");

@@ -8,8 +8,11 @@
 
 #include "image.h"
 #include "picture/decoders.h"
+#include "formats/picture_header.h"
+#include "picture/picture.h"
 #include "picture/pixel_rows.h"
 #include "picture/scaled_copy.h"
+#include "pictures/memory_files.h"
 #include "pictures/picture_fixtures.h"
 #include "support/png_writer.h"
 #include "zip/memory_file.h"
@@ -161,6 +164,37 @@ TEST(PictureRows, AJpegReadsAsThePlayerDecodesItInEveryColourSpace) {
   for (int channel = 0; channel < 3; ++channel) {
     EXPECT_NEAR(rgb[channel], expected[0][channel], 10);
     EXPECT_NEAR(last[channel], expected[1][channel], 10);
+  }
+}
+
+// A graphic control extension must be 4 bytes. The maker refuses a GIF
+// with one of another size; the scaled copy's reader and the player ignore
+// it alike and draw the image opaque (the transparent index stays green).
+TEST(PictureRows, AGifGraphicControlOfTheWrongSizeIsRefusedByTheMakerAndIgnoredByTheDecoders) {
+  constexpr int kGreen = 2;  // the fixture's colours: black, red, green, blue
+  const Bytes sound = pictures::makeGif(6, 4, {{0, 0, 6, 4, false, kGreen}}, true);
+  for (const std::size_t size : {std::size_t{4}, std::size_t{5}, std::size_t{3}, std::size_t{255}}) {
+    SCOPED_TRACE("a block of " + std::to_string(size) + " bytes");
+    Bytes gif = pictures::withGraphicControlSize(sound, size);
+    const bool sane = size == 4;
+
+    pictures::MemoryFiles files;
+    files.put("/p/control.gif", gif);
+    EXPECT_EQ(static_cast<bool>(picture::loadPicture(files, "/p/control.gif")), sane);
+    const auto header = formats::readPictureHeader(gif);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->gifControlDamaged, !sane);
+
+    const player::Image shown = player::decodePicture(gif);
+    testing::MemoryFile handle(gif);
+    picture::FileSource source(handle);
+    picture::RowReducer reducer(100);
+    picture::readGifRows(source, reducer);
+    EXPECT_EQ(reducer.pixels(), shown.rgb);
+    // (2, 0) has index 2: white where transparent, green where drawn.
+    const std::vector<std::uint8_t> expected = sane ? std::vector<std::uint8_t>{255, 255, 255}
+                                                    : std::vector<std::uint8_t>{0, 255, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(shown.pixel(2, 0), shown.pixel(2, 0) + 3), expected);
   }
 }
 

@@ -265,6 +265,18 @@ Bytes withRepeatedLastScan(Bytes jpeg, int repeats) {
   return jpeg;
 }
 
+Bytes withGraphicControlSize(Bytes gif, std::size_t size) {
+  for (std::size_t at = 13; at + 3 < gif.size(); ++at) {
+    if (gif[at] != 0x21 || gif[at + 1] != 0xF9 || gif[at + 2] != 4) continue;
+    const auto data = gif.begin() + static_cast<std::ptrdiff_t>(at + 3);
+    gif[at + 2] = static_cast<std::uint8_t>(size);
+    if (size > 4) gif.insert(data + 4, size - 4, 0);
+    else gif.erase(data + static_cast<std::ptrdiff_t>(size), data + 4);
+    return gif;
+  }
+  throw std::runtime_error("gif fixture: no graphic control extension");
+}
+
 Bytes withJpegSize(Bytes jpeg, int width, int height) {
   // The first SOF segment: FF Cx, length, precision, height, width.
   for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {

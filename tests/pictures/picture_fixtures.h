@@ -41,6 +41,9 @@ struct GifFrame {
 // pixel (x, y) of a frame has index (x + y) % 4. `gif89` adds a graphics
 // control extension before every frame and stamps the file "GIF89a".
 Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, bool gif89);
+// The same GIF with its first graphic control extension's block grown or
+// cut to `size` bytes (zeros added, or its last bytes dropped).
+Bytes withGraphicControlSize(Bytes gif, std::size_t size);
 // Offset just after the first image's data blocks (their zero terminator).
 std::size_t gifFirstImageEnd(const Bytes& gif);
 
