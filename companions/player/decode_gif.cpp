@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 
+#include "formats/picture_header.h"
 #include "image.h"
 #include "reduce.h"
 
@@ -61,7 +62,9 @@ Image decodeGif(std::span<const std::uint8_t> bytes, Size box) {
     int code = 0;
     GifByteType* block = nullptr;
     if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) throw failed();
-    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) DGifExtensionToGCB(block[0], block + 1, &control);
+    // One of the wrong size is damage, ignored: the image is drawn opaque.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == formats::kGifGraphicControlSize)
+      DGifExtensionToGCB(block[0], block + 1, &control);
     while (block)
       if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) throw failed();
   }

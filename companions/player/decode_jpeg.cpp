@@ -1,7 +1,11 @@
 // JPEG pictures through libjpeg. libjpeg reports fatal errors through a
 // callback that must not return; it jumps back to the decoder here, which
 // then throws. Warnings (damaged image data) do not stop decoding: like
-// other viewers, the player shows what could be decoded.
+// other viewers, the player shows what could be decoded. A picture of more
+// scans than any photograph has (formats::kMaxJpegScans) is refused as
+// soon as the decoder reaches the first scan too many: each scan passes
+// over every block again, and thousands would keep the player busy for
+// minutes.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <jerror.h>
 
 #include "detail.h"
+#include "formats/jpeg_scans.h"
 #include "image.h"
 
 namespace tx::player {
@@ -22,6 +27,7 @@ struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  jpeg_progress_mgr progress;
 };
 
 void onFatalError(j_common_ptr info) {
@@ -31,6 +37,15 @@ void onFatalError(j_common_ptr info) {
 }
 
 void onMessage(j_common_ptr, int) {}
+
+// libjpeg calls this at least once for every row of blocks it takes in.
+void checkScans(j_common_ptr info) {
+  const int scan = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+  if (formats::jpegScansPlayable(scan)) return;
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  std::snprintf(errors->message, sizeof errors->message, "it has more than %d scans", formats::kMaxJpegScans);
+  std::longjmp(errors->jump, 1);
+}
 
 // libjpeg's source of bytes read from a PictureSource a block at a time.
 // A source that fails or ends early gives libjpeg an end-of-image marker,
@@ -140,6 +155,8 @@ bool decodeInto(Decoding& d, std::span<const std::uint8_t> bytes, Size box, RowS
     return false;
   }
   jpeg_create_decompress(&d.info);
+  d.errors.progress.progress_monitor = checkScans;
+  d.info.progress = &d.errors.progress;
   if (d.stream.source) {
     d.stream.base.init_source = initStream;
     d.stream.base.fill_input_buffer = fillStream;

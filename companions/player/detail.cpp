@@ -32,8 +32,7 @@ void DetailPicture::setRows(int y, const std::uint8_t* rgb, const std::uint8_t* 
     if (!rows[r]) continue;
     for (int x = 0; x < width_; ++x) {
       const std::uint8_t* p = rows[r] + x * 3;
-      luma_[static_cast<size_t>(y + r) * width_ + x] =
-          static_cast<std::uint8_t>(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
+      luma_[static_cast<size_t>(y + r) * width_ + x] = roundToByte(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
     }
   }
   for (int first = 0; first < 2; first += side) {  // both rows' chroma when whole, one row's when halved
@@ -53,8 +52,8 @@ void DetailPicture::setRows(int y, const std::uint8_t* rgb, const std::uint8_t* 
           ++count;
         }
       }
-      blue_[chromaRow + cx] = static_cast<std::uint8_t>(std::clamp(std::lround(128 + blue / count), 0L, 255L));
-      red_[chromaRow + cx] = static_cast<std::uint8_t>(std::clamp(std::lround(128 + red / count), 0L, 255L));
+      blue_[chromaRow + cx] = roundToByte(128 + blue / count);
+      red_[chromaRow + cx] = roundToByte(128 + red / count);
     }
   }
 }
@@ -117,7 +116,7 @@ void DetailBuilder::row(const std::uint8_t* rgb) {
 void DetailBuilder::emit() {
   std::uint8_t* out = hasPending_ ? rowBytes_.data() : pending_.data();
   for (size_t i = 0; i < sum_.size(); ++i)
-    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum_[i] / sumWeight_), 0L, 255L));
+    out[i] = roundToByte(sum_[i] / sumWeight_);
   if (hasPending_) {
     picture_.setRows(outputRow_ - 1, pending_.data(), rowBytes_.data());
     hasPending_ = false;

@@ -32,6 +32,18 @@ namespace tx::player {
 inline constexpr double kDetailScale = 4;
 inline constexpr std::int64_t kFullChromaPixels = 4'000'000;
 
+// `value` rounded to the nearest whole number, halves away from zero, and
+// held to 0..255: what std::lround and a clamp give, with no call into the
+// C library (which is out of line and sets errno) for each of the tens of
+// millions of samples of a detail copy. Exact: for 0 <= value < 255 the
+// whole part and the fraction after it are exact in double precision.
+inline std::uint8_t roundToByte(double value) {
+  if (!(value > 0)) return 0;  // NaN too
+  if (value >= 255) return 255;
+  const int whole = static_cast<int>(value);
+  return static_cast<std::uint8_t>(whole + (value - whole >= 0.5 ? 1 : 0));
+}
+
 // How a copy keeps its chroma: by its size (see above), or as asked.
 enum class Chroma { BySize, Whole, Halved };
 

@@ -43,7 +43,19 @@ struct PictureHeader {
   std::int64_t coefficientBytes = 0;
   // Metafiles: the records up to and including the end record.
   std::int64_t records = 0;
+  // GIF: a graphic control extension before the first image whose block
+  // is not kGifGraphicControlSize bytes (see there).
+  bool gifControlDamaged = false;
 };
+
+// A GIF's graphic control extension (which names the transparent colour)
+// holds one block of exactly 4 bytes. One of another size is damage that
+// decoders read three ways (Chromium refuses the picture, giflib's helper
+// ignores the block, a reader taking the index at its place makes a colour
+// transparent): the makers refuse such a picture, and every decoder of ours
+// that meets one anyway ignores it and draws the image opaque.
+inline constexpr std::size_t kGifGraphicControlSize = 4;
+inline constexpr std::uint8_t kGifGraphicControlLabel = 0xF9;
 
 namespace picture_header_detail {
 
@@ -130,7 +142,9 @@ inline std::optional<PictureHeader> gif(std::span<const std::uint8_t> b) {
       return header;
     }
     if (introducer != 0x21 || at >= b.size()) return std::nullopt;
-    ++at;  // the label
+    const std::uint8_t label = b[at++];
+    if (label == kGifGraphicControlLabel && at < b.size() && b[at] != kGifGraphicControlSize)
+      header.gifControlDamaged = true;
     while (at < b.size() && b[at] != 0) at += b[at] + 1u;
     ++at;  // the terminator
   }

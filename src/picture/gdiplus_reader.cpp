@@ -4,7 +4,9 @@
 // reported with that size and never reaches GDI+. Otherwise the file is
 // handed to GDI+ as a stream over its bytes and must open as a picture of
 // the kind its signature names; the size is the one GDI+ reads from the
-// header (for a GIF, the logical screen).
+// header (for a GIF, the logical screen). A JPEG of more scans than any
+// photograph has is refused before GDI+ spends minutes decoding it, and so
+// is a GIF whose graphic control extension has the wrong size.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/jpeg_scans.h"
 #include "formats/picture_header.h"
 #include "picture/decoders.h"
 #include "picture/gdiplus_support.h"
@@ -48,6 +51,10 @@ PictureSize readThroughGdiplus(FileSource& file, const GUID& format, const char*
   // The maker refuses it by this size; GDI+ would first make all its pixels.
   if (!formats::headerPlayable(*header))
     return {static_cast<int>(header->width), static_cast<int>(header->height), coefficientBytes};
+  if (header->gifControlDamaged) throw BadPicture(std::string(kind) + ": a graphic control extension of the wrong size");
+  if (header->format == formats::PictureFormat::Jpeg && !formats::jpegScansPlayable(formats::countJpegScans(*bytes)))
+    throw BadPicture("jpeg: more than " + std::to_string(formats::kMaxJpegScans) +
+                     " scans, which would take minutes to decode (a photograph has at most a few dozen)");
   const Stream stream = streamOver(*bytes, kind);
   gp::Image image(stream.get(), FALSE);
   GUID raw{};

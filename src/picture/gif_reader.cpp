@@ -3,9 +3,11 @@
 // the global colour table and the records up to and including the first
 // image: its descriptor, its local colour table and its compressed data
 // blocks through their terminator. The data blocks are walked, not decoded,
-// so no buffer is ever sized from a header.
+// so no buffer is ever sized from a header. A graphic control extension of
+// the wrong size before the image is refused (formats::kGifGraphicControlSize).
 #include <string>
 
+#include "formats/picture_header.h"
 #include "picture/decoders.h"
 #include "picture/gif_source.h"
 
@@ -36,6 +38,8 @@ class GifWalk {
     int code = 0;
     GifByteType* block = nullptr;
     check(DGifGetExtension(gif_, &code, &block));
+    if (code == GRAPHICS_EXT_FUNC_CODE && (block == nullptr || block[0] != formats::kGifGraphicControlSize))
+      throw BadPicture("gif: a graphic control extension of the wrong size");
     while (block != nullptr) check(DGifGetExtensionNext(gif_, &block));
   }
 

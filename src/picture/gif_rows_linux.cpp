@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formats/picture_header.h"
 #include "picture/decoders.h"
 #include "picture/gif_source.h"
 #include "picture/pixel_rows.h"
@@ -22,9 +23,10 @@ namespace {
 
 constexpr int kNoTransparency = -1;
 
-// The transparent index of a graphic control extension, if it names one.
+// The transparent index of a graphic control extension, if it names one;
+// one of the wrong size is ignored, as the player ignores it.
 int transparentIndexOf(int code, const GifByteType* block, int current) {
-  if (code != GRAPHICS_EXT_FUNC_CODE || block == nullptr || block[0] < 4) return current;
+  if (code != GRAPHICS_EXT_FUNC_CODE || block == nullptr || block[0] != formats::kGifGraphicControlSize) return current;
   return (block[1] & 1) ? block[4] : kNoTransparency;
 }
 

@@ -5,6 +5,7 @@
 // as a page shows them. A reader throws BadPicture for a file it cannot
 // decode, and platform::FileError when the file cannot be read.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,12 @@ class RgbRows {
   virtual void row(std::span<const std::uint8_t> rgb) = 0;
 };
 
+// A JPEG's rows come at the DCT scale (an eighth to eight eighths) that
+// brings its longest side nearest above `maxSide` (dctScaleNumerator).
+void readJpegRows(FileSource& file, int maxSide, RgbRows& target);
+// The same at the DCT scale that `numeratorFor(width, height)` picks (1 to 8).
+void readJpegRowsScaled(FileSource& file, const std::function<int(int width, int height)>& numeratorFor,
+                        RgbRows& target);
 void readBmpRows(FileSource& file, RgbRows& target);
 void readPngRows(FileSource& file, RgbRows& target);
 void readGifRows(FileSource& file, RgbRows& target);

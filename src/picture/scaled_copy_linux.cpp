@@ -1,16 +1,16 @@
-// The copy on Linux: the picture is decoded row by row into a smaller one
-// (RowReducer), which libjpeg-turbo encodes at kScaledCopyQuality. A JPEG is
-// first decoded at a DCT scale, which skips most of the work of a full
-// decode; the other kinds through the readers of pixel_rows.h. libjpeg's
-// fatal errors long-jump back here (as in the header reader); everything
-// that must be released lives in one object on the heap whose destructor
-// runs after the jump.
+// The copy on Linux: the picture is decoded row by row by the readers of
+// pixel_rows.h (a JPEG first at a DCT scale, which skips most of the work
+// of a full decode) into a smaller one (RowReducer), which libjpeg-turbo
+// encodes at kScaledCopyQuality. libjpeg's fatal errors long-jump back here
+// (as in the header reader); everything that must be released lives in one
+// object on the heap whose destructor runs after the jump.
 #include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jerror.h>
@@ -26,62 +26,27 @@ namespace tx::picture {
 
 namespace {
 
-struct JpegCoder {
-  jpeg_decompress_struct in{};
+struct JpegEncoder {
   jpeg_compress_struct out{};
   JpegErrors error{};
-  std::vector<std::uint8_t> file;
-  std::vector<JSAMPLE> row;
   unsigned char* encoded = nullptr;
   unsigned long encodedSize = 0;
-  bool inCreated = false, outCreated = false;
-  JpegCoder() {
-    in.err = out.err = error.install();
-  }
-  ~JpegCoder() {
-    if (inCreated) jpeg_destroy_decompress(&in);
-    if (outCreated) jpeg_destroy_compress(&out);
+  bool created = false;
+  JpegEncoder() { out.err = error.install(); }
+  ~JpegEncoder() {
+    if (created) jpeg_destroy_compress(&out);
     std::free(encoded);
   }
 };
 
-// A JPEG file's rows at the DCT scale that comes nearest to `maxSide`
-// without falling below it where an eighth allows; false with the reason.
-bool readJpegRows(platform::Files& files, const std::string& path, int maxSide, RgbRows& target, std::string& why) {
-  auto c = std::make_unique<JpegCoder>();
-  c->file = platform::readWholeFile(files, path);
-  if (setjmp(c->error.jump)) {
-    why = c->error.message;
-    return false;
-  }
-  jpeg_create_decompress(&c->in);
-  c->inCreated = true;
-  jpeg_mem_src(&c->in, c->file.data(), static_cast<unsigned long>(c->file.size()));
-  jpeg_read_header(&c->in, TRUE);
-  c->in.out_color_space = JCS_RGB;
-  c->in.scale_num = static_cast<unsigned>(
-      dctScaleNumerator(static_cast<int>(c->in.image_width), static_cast<int>(c->in.image_height), maxSide));
-  c->in.scale_denom = 8;
-  jpeg_start_decompress(&c->in);
-  target.begin(static_cast<int>(c->in.output_width), static_cast<int>(c->in.output_height));
-  c->row.resize(static_cast<std::size_t>(c->in.output_width) * 3);
-  while (c->in.output_scanline < c->in.output_height) {
-    JSAMPROW row = c->row.data();
-    jpeg_read_scanlines(&c->in, &row, 1);
-    target.row(c->row);
-  }
-  jpeg_finish_decompress(&c->in);
-  return true;
-}
-
 std::optional<std::string> encodeJpeg(const std::vector<std::uint8_t>& pixels, int width, int height, std::string& why) {
-  auto c = std::make_unique<JpegCoder>();
+  auto c = std::make_unique<JpegEncoder>();
   if (setjmp(c->error.jump)) {
     why = c->error.message;
     return std::nullopt;
   }
   jpeg_create_compress(&c->out);
-  c->outCreated = true;
+  c->created = true;
   jpeg_mem_dest(&c->out, &c->encoded, &c->encodedSize);
   c->out.image_width = static_cast<JDIMENSION>(width);
   c->out.image_height = static_cast<JDIMENSION>(height);
@@ -99,67 +64,75 @@ std::optional<std::string> encodeJpeg(const std::vector<std::uint8_t>& pixels, i
   return std::string(reinterpret_cast<const char*>(c->encoded), c->encodedSize);
 }
 
-// The readers of the kinds other than JPEG that the copy can be made of.
+// The readers of the kinds that the copy can be made of; only a JPEG's
+// reader makes use of the copy's size.
 struct RowReader {
   PictureKind kind;
-  void (*read)(FileSource&, RgbRows&);
+  void (*read)(FileSource&, int maxSide, RgbRows&);
 };
-constexpr std::array kRowReaders{RowReader{PictureKind::Bitmap, readBmpRows},
-                                 RowReader{PictureKind::Png, readPngRows},
-                                 RowReader{PictureKind::Gif, readGifRows}};
+constexpr std::array kRowReaders{
+    RowReader{PictureKind::Jpeg, readJpegRows},
+    RowReader{PictureKind::Bitmap, [](FileSource& file, int, RgbRows& target) { readBmpRows(file, target); }},
+    RowReader{PictureKind::Png, [](FileSource& file, int, RgbRows& target) { readPngRows(file, target); }},
+    RowReader{PictureKind::Gif, [](FileSource& file, int, RgbRows& target) { readGifRows(file, target); }}};
 
-bool readRows(platform::Files& files, const std::string& path, PictureKind kind, RgbRows& target, std::string& why) {
+bool readRows(platform::Files& files, const std::string& path, std::optional<PictureKind> kind, int maxSide,
+              RgbRows& target) {
   for (const RowReader& reader : kRowReaders) {
     if (reader.kind != kind) continue;
     const auto handle = files.open(path, platform::OpenMode::Read);
     FileSource source(*handle);
-    reader.read(source, target);
+    reader.read(source, maxSide, target);
     return true;
   }
-  why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
   return false;
 }
+
+// Rows encoded as they arrive. libjpeg's fatal errors long-jump back into
+// the call that met them and leave it as BadPicture, so that nothing jumps
+// over the frames of the reader that hands the rows.
+class StreamingJpegEncoder final : public RgbRows {
+ public:
+  StreamingJpegEncoder() : c_(std::make_unique<JpegEncoder>()) {}
+  void begin(int width, int height) override {
+    if (setjmp(c_->error.jump)) fail();
+    jpeg_create_compress(&c_->out);
+    c_->created = true;
+    jpeg_mem_dest(&c_->out, &c_->encoded, &c_->encodedSize);
+    c_->out.image_width = static_cast<JDIMENSION>(width);
+    c_->out.image_height = static_cast<JDIMENSION>(height);
+    c_->out.input_components = 3;
+    c_->out.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c_->out);
+    jpeg_set_quality(&c_->out, kScaledCopyQuality, TRUE);
+    jpeg_start_compress(&c_->out, TRUE);
+  }
+  void row(std::span<const std::uint8_t> rgb) override {
+    if (setjmp(c_->error.jump)) fail();
+    auto row = const_cast<JSAMPROW>(rgb.data());
+    jpeg_write_scanlines(&c_->out, &row, 1);
+  }
+  ScaledCopy finish() {
+    if (setjmp(c_->error.jump)) fail();
+    jpeg_finish_compress(&c_->out);
+    return ScaledCopy{std::string(reinterpret_cast<const char*>(c_->encoded), c_->encodedSize),
+                      static_cast<int>(c_->out.image_width), static_cast<int>(c_->out.image_height)};
+  }
+
+ private:
+  [[noreturn]] void fail() { throw BadPicture(std::string("jpeg: ") + c_->error.message); }
+  std::unique_ptr<JpegEncoder> c_;
+};
 
 // A JPEG copied at the largest DCT scale that fits: each decoded row goes
 // straight into the encoder, so neither picture is held whole (a
 // progressive JPEG's decoder still holds its coefficients).
-std::optional<ScaledCopy> fittingCopyOfJpeg(platform::Files& files, const std::string& path, std::string& why) {
-  auto c = std::make_unique<JpegCoder>();
-  c->file = platform::readWholeFile(files, path);
-  if (setjmp(c->error.jump)) {
-    why = c->error.message;
-    return std::nullopt;
-  }
-  jpeg_create_decompress(&c->in);
-  c->inCreated = true;
-  jpeg_mem_src(&c->in, c->file.data(), static_cast<unsigned long>(c->file.size()));
-  jpeg_read_header(&c->in, TRUE);
-  c->in.out_color_space = JCS_RGB;
-  c->in.scale_num = static_cast<unsigned>(
-      fittingScaleNumerator(static_cast<int>(c->in.image_width), static_cast<int>(c->in.image_height)));
-  c->in.scale_denom = 8;
-  jpeg_start_decompress(&c->in);
-
-  jpeg_create_compress(&c->out);
-  c->outCreated = true;
-  jpeg_mem_dest(&c->out, &c->encoded, &c->encodedSize);
-  c->out.image_width = c->in.output_width;
-  c->out.image_height = c->in.output_height;
-  c->out.input_components = 3;
-  c->out.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c->out);
-  jpeg_set_quality(&c->out, kScaledCopyQuality, TRUE);
-  jpeg_start_compress(&c->out, TRUE);
-  c->row.resize(static_cast<std::size_t>(c->in.output_width) * 3);
-  while (c->in.output_scanline < c->in.output_height) {
-    JSAMPROW row = c->row.data();
-    jpeg_read_scanlines(&c->in, &row, 1);
-    jpeg_write_scanlines(&c->out, &row, 1);
-  }
-  jpeg_finish_decompress(&c->in);
-  jpeg_finish_compress(&c->out);
-  return ScaledCopy{std::string(reinterpret_cast<const char*>(c->encoded), c->encodedSize),
-                    static_cast<int>(c->out.image_width), static_cast<int>(c->out.image_height)};
+ScaledCopy fittingCopyOfJpeg(platform::Files& files, const std::string& path) {
+  const auto handle = files.open(path, platform::OpenMode::Read);
+  FileSource source(*handle);
+  StreamingJpegEncoder encoder;
+  readJpegRowsScaled(source, fittingScaleNumerator, encoder);
+  return encoder.finish();
 }
 
 // A picture averaged over blocks of the smallest whole factor that fits, as
@@ -211,9 +184,9 @@ class FittingReducer final : public RgbRows {
 std::optional<ScaledCopy> fittingJpegCopy(platform::Files& files, const std::string& path, std::string& why) {
   const auto kind = pictureKindForPath(path);
   try {
-    if (kind == PictureKind::Jpeg) return fittingCopyOfJpeg(files, path, why);
+    if (kind == PictureKind::Jpeg) return fittingCopyOfJpeg(files, path);
     FittingReducer reducer;
-    if (!kind || !readRows(files, path, *kind, reducer, why)) {
+    if (!readRows(files, path, kind, 0, reducer)) {
       if (why.empty()) why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
       return std::nullopt;
     }
@@ -239,10 +212,8 @@ std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::stri
   const auto kind = pictureKindForPath(path);
   RowReducer reducer(maxSide);
   try {
-    const bool read = kind == PictureKind::Jpeg ? readJpegRows(files, path, maxSide, reducer, why)
-                                                : kind && readRows(files, path, *kind, reducer, why);
-    if (!read) {
-      if (why.empty()) why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
+    if (!readRows(files, path, kind, maxSide, reducer)) {
+      why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
       return std::nullopt;
     }
   } catch (const BadPicture& bad) {

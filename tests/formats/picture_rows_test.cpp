@@ -8,7 +8,11 @@
 
 #include "image.h"
 #include "picture/decoders.h"
+#include "formats/picture_header.h"
+#include "picture/picture.h"
 #include "picture/pixel_rows.h"
+#include "picture/scaled_copy.h"
+#include "pictures/memory_files.h"
 #include "pictures/picture_fixtures.h"
 #include "support/png_writer.h"
 #include "zip/memory_file.h"
@@ -109,6 +113,88 @@ TEST(PictureRows, EveryKindReadsAsThePlayerDecodesIt) {
       EXPECT_LE(std::max(reducer.width(), reducer.height()), maxSide);
       EXPECT_EQ(reducer.pixels(), blockMeans(expected, factor));
     }
+  }
+}
+
+// A JPEG comes at the DCT scale nearest above the copy's size, as the player
+// decodes it for a box of that size: the same pixels, CMYK and YCCK
+// included (Adobe's inverted CMYK, as the player shows it).
+TEST(PictureRows, AJpegReadsAsThePlayerDecodesItInEveryColourSpace) {
+  using pictures::JpegColour;
+  const struct {
+    const char* name;
+    pictures::JpegSpec spec;
+  } cases[] = {
+      {"rgb", {.width = 64, .height = 48}},
+      {"rgb progressive", {.width = 64, .height = 48, .progressive = true}},
+      {"cmyk", {.width = 64, .height = 48, .colour = JpegColour::Cmyk}},
+      {"cmyk progressive", {.width = 64, .height = 48, .progressive = true, .colour = JpegColour::Cmyk}},
+      {"ycck", {.width = 64, .height = 48, .colour = JpegColour::Ycck}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = pictures::makeJpeg(c.spec);
+    for (const int maxSide : {1000, 64, 16}) {
+      SCOPED_TRACE("at most " + std::to_string(maxSide) + " a side");
+      testing::MemoryFile handle(bytes);
+      picture::FileSource source(handle);
+      picture::RowReducer reducer(maxSide);
+      picture::readJpegRows(source, maxSide, reducer);
+      ASSERT_TRUE(reducer.complete());
+      const int numerator = picture::dctScaleNumerator(c.spec.width, c.spec.height, maxSide);
+      const player::Image expected =
+          player::decodeJpeg(bytes, {c.spec.width * numerator / 8, c.spec.height * numerator / 8});
+      EXPECT_EQ(reducer.width(), expected.width);
+      EXPECT_EQ(reducer.height(), expected.height);
+      EXPECT_EQ(reducer.pixels(), expected.rgb);
+    }
+  }
+  // The colours are the picture's, not their inverse: the gradient's
+  // corners, C M Y K (stored inverted) of 0 0 128 255 and 251 249 128 59,
+  // are dark blue and a dark olive.
+  Bytes cmyk = pictures::makeJpeg({.width = 64, .height = 48, .colour = JpegColour::Cmyk});
+  testing::MemoryFile handle(cmyk);
+  picture::FileSource source(handle);
+  picture::RowReducer reducer(1000);
+  picture::readJpegRows(source, 1000, reducer);
+  const std::vector<std::uint8_t>& rgb = reducer.pixels();
+  ASSERT_EQ(rgb.size(), 64u * 48 * 3);
+  const std::uint8_t* last = &rgb[rgb.size() - 3];
+  const int expected[2][3] = {{0, 0, 128}, {58, 58, 30}};
+  for (int channel = 0; channel < 3; ++channel) {
+    EXPECT_NEAR(rgb[channel], expected[0][channel], 10);
+    EXPECT_NEAR(last[channel], expected[1][channel], 10);
+  }
+}
+
+// A graphic control extension must be 4 bytes. The maker refuses a GIF
+// with one of another size; the scaled copy's reader and the player ignore
+// it alike and draw the image opaque (the transparent index stays green).
+TEST(PictureRows, AGifGraphicControlOfTheWrongSizeIsRefusedByTheMakerAndIgnoredByTheDecoders) {
+  constexpr int kGreen = 2;  // the fixture's colours: black, red, green, blue
+  const Bytes sound = pictures::makeGif(6, 4, {{0, 0, 6, 4, false, kGreen}}, true);
+  for (const std::size_t size : {std::size_t{4}, std::size_t{5}, std::size_t{3}, std::size_t{255}}) {
+    SCOPED_TRACE("a block of " + std::to_string(size) + " bytes");
+    Bytes gif = pictures::withGraphicControlSize(sound, size);
+    const bool sane = size == 4;
+
+    pictures::MemoryFiles files;
+    files.put("/p/control.gif", gif);
+    EXPECT_EQ(static_cast<bool>(picture::loadPicture(files, "/p/control.gif")), sane);
+    const auto header = formats::readPictureHeader(gif);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->gifControlDamaged, !sane);
+
+    const player::Image shown = player::decodePicture(gif);
+    testing::MemoryFile handle(gif);
+    picture::FileSource source(handle);
+    picture::RowReducer reducer(100);
+    picture::readGifRows(source, reducer);
+    EXPECT_EQ(reducer.pixels(), shown.rgb);
+    // (2, 0) has index 2: white where transparent, green where drawn.
+    const std::vector<std::uint8_t> expected = sane ? std::vector<std::uint8_t>{255, 255, 255}
+                                                    : std::vector<std::uint8_t>{0, 255, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(shown.pixel(2, 0), shown.pixel(2, 0) + 3), expected);
   }
 }
 

@@ -100,6 +100,24 @@ def patch_gif_frame(data, width, height):
 
 # ---- zip archives ----
 
+def repeat_last_scan(jpeg, repeats):
+    """A progressive JPEG with its last scan repeated before its end: each
+    repeat makes a decoder pass over every block again."""
+    last = jpeg.rindex(b"\xff\xda")
+    scan = jpeg[last:-2]
+    return jpeg[:-2] + scan * repeats + b"\xff\xd9"
+
+
+def gif_with_control_size(size):
+    """A 2 x 1 GIF (red, blue) whose graphic control extension, naming blue
+    transparent, holds a block of `size` bytes instead of 4."""
+    control = bytes([0x21, 0xF9, size, 0x01, 0, 0, 1]) + bytes(max(0, size - 4))
+    control = control[:3 + size] + b"\x00"
+    image = b"\x2c" + struct.pack("<HHHHB", 0, 0, 2, 1, 0) + b"\x02\x02\x44\x0a\x00"
+    return b"GIF89a" + struct.pack("<HHBBB", 2, 1, 0x80, 0, 0) + b"\xff\x00\x00\x00\x00\xff" + control + \
+        image + b"\x3b"
+
+
 def zip_archive(members, prefix=b"", comment=b""):
     """An archive behind `prefix`, with offsets counted from the first byte of
     the whole file. Members are (name, data, deflate, flags)."""
@@ -214,7 +232,7 @@ def main(outdir):
             write(outdir, "windows_header", "seeds", "%s-%d" % (kind, i), data)
             if kind != "wmf" and kind != "emf":
                 write(outdir, "player_picture", "seeds", "%s-%d" % (kind, i), data)
-            if kind in ("bmp", "png", "gif"):
+            if kind in ("bmp", "png", "gif", "jpeg"):
                 write(outdir, "picture_rows", "seeds", "%s-%d" % (kind, i), data)
     # A PNG of a few hundred bytes whose text chunk claims 1.3 GB: libpng
     # allocated the claim before reading the chunk.
@@ -253,6 +271,15 @@ def main(outdir):
         write(outdir, "windows_header", "regressions", "progressive-8192", patch_jpeg_size(progressive, 8192, 8192))
     if gif:
         write(outdir, "windows_header", "regressions", "gif-frame-3000", patch_gif_frame(gif, 3000, 3000))
+    # A scan bomb in small: a progressive JPEG whose last scan is repeated
+    # until it has more scans than a decoder goes through; and a GIF whose
+    # graphic control extension has 5 bytes, which readers took three ways.
+    if progressive:
+        bomb = repeat_last_scan(progressive, 400)
+        for harness in ("picture_jpeg", "player_picture", "picture_rows", "windows_header"):
+            write(outdir, harness, "regressions", "progressive-jpeg-400-scans-repeated", bomb)
+    for harness in ("picture_gif", "player_picture", "picture_rows", "windows_header"):
+        write(outdir, harness, "regressions", "gif-control-block-of-5", gif_with_control_size(5))
 
     # The deflate round trip: level, then read size and repeats, then data.
     text = b"the puzzle piece of a picture is cut into rows and columns\r\n" * 8

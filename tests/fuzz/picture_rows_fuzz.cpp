@@ -1,5 +1,5 @@
-// The maker's row readers (bitmap, PNG, GIF), which make the one-file
-// page's smaller copy, on arbitrary bytes, with the player's decoders as the
+// The maker's row readers (bitmap, PNG, GIF, JPEG at full scale), which
+// make the one-file page's smaller copy, on arbitrary bytes, with the player's decoders as the
 // oracle: whenever both decode a file, they must make the same pixels. A
 // reader may refuse what the player takes or the other way round (each
 // checks its own way), but never crash, read past the data or size a buffer
@@ -30,6 +30,10 @@ Reader readerFor(std::span<const std::uint8_t> bytes) {
   if (startsWith("BM")) return tx::picture::readBmpRows;
   if (startsWith("\x89PNG")) return tx::picture::readPngRows;
   if (startsWith("GIF")) return tx::picture::readGifRows;
+  if (startsWith("\xFF\xD8"))
+    return [](tx::picture::FileSource& source, tx::picture::RgbRows& target) {
+      tx::picture::readJpegRows(source, 65535, target);  // no DCT scaling below this
+    };
   return nullptr;
 }
 

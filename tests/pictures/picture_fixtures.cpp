@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdio>  // before jpeglib.h
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +202,7 @@ std::size_t gifFirstImageEnd(const Bytes& gif) {
   }
 }
 
-Bytes makeJpeg(int width, int height, bool progressive) {
+Bytes makeJpeg(const JpegSpec& spec) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -209,20 +210,31 @@ Bytes makeJpeg(int width, int height, bool progressive) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
+  const int width = spec.width, height = spec.height;
+  const bool cmyk = spec.colour != JpegColour::Rgb;
+  const int components = cmyk ? 4 : 3;
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = components;
+  info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
+  if (spec.colour == JpegColour::Ycck) jpeg_set_colorspace(&info, JCS_YCCK);
   jpeg_set_quality(&info, 85, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
+  if (spec.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);
   while (info.next_scanline < info.image_height) {
+    const unsigned y = info.next_scanline;
     for (int x = 0; x < width; ++x) {
-      row[x * 3] = static_cast<JSAMPLE>(x * 255 / width);
-      row[x * 3 + 1] = static_cast<JSAMPLE>(info.next_scanline * 255 / info.image_height);
-      row[x * 3 + 2] = 128;
+      JSAMPLE* p = &row[static_cast<std::size_t>(x) * components];
+      if (spec.flat) {
+        std::fill_n(p, components, static_cast<JSAMPLE>(160));
+        continue;
+      }
+      p[0] = static_cast<JSAMPLE>(x * 255 / width);
+      p[1] = static_cast<JSAMPLE>(y * 255 / info.image_height);
+      p[2] = 128;
+      if (cmyk) p[3] = static_cast<JSAMPLE>(255 - (x + y) * 200 / (width + height));
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
@@ -232,6 +244,37 @@ Bytes makeJpeg(int width, int height, bool progressive) {
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return out;
+}
+
+Bytes makeJpeg(int width, int height, bool progressive) {
+  return makeJpeg(JpegSpec{.width = width, .height = height, .progressive = progressive});
+}
+
+Bytes withRepeatedLastScan(Bytes jpeg, int repeats) {
+  // The last scan runs from its SOS marker to the EOI marker that ends the file.
+  std::size_t last = jpeg.size();
+  for (std::size_t at = jpegScanDataOffset(jpeg); at + 1 < jpeg.size(); ++at)
+    if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA) last = at;
+  if (last == jpeg.size() || jpeg.size() < 2 || jpeg[jpeg.size() - 2] != 0xFF || jpeg.back() != 0xD9)
+    throw std::runtime_error("jpeg fixture: no last scan before the end of the image");
+  const Bytes scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.end() - 2);
+  jpeg.resize(jpeg.size() - 2);
+  for (int i = 0; i < repeats; ++i) jpeg.insert(jpeg.end(), scan.begin(), scan.end());
+  jpeg.push_back(0xFF);
+  jpeg.push_back(0xD9);
+  return jpeg;
+}
+
+Bytes withGraphicControlSize(Bytes gif, std::size_t size) {
+  for (std::size_t at = 13; at + 3 < gif.size(); ++at) {
+    if (gif[at] != 0x21 || gif[at + 1] != 0xF9 || gif[at + 2] != 4) continue;
+    const auto data = gif.begin() + static_cast<std::ptrdiff_t>(at + 3);
+    gif[at + 2] = static_cast<std::uint8_t>(size);
+    if (size > 4) gif.insert(data + 4, size - 4, 0);
+    else gif.erase(data + static_cast<std::ptrdiff_t>(size), data + 4);
+    return gif;
+  }
+  throw std::runtime_error("gif fixture: no graphic control extension");
 }
 
 Bytes withJpegSize(Bytes jpeg, int width, int height) {

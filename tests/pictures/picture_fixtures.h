@@ -41,11 +41,32 @@ struct GifFrame {
 // pixel (x, y) of a frame has index (x + y) % 4. `gif89` adds a graphics
 // control extension before every frame and stamps the file "GIF89a".
 Bytes makeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames, bool gif89);
+// The same GIF with its first graphic control extension's block grown or
+// cut to `size` bytes (zeros added, or its last bytes dropped).
+Bytes withGraphicControlSize(Bytes gif, std::size_t size);
 // Offset just after the first image's data blocks (their zero terminator).
 std::size_t gifFirstImageEnd(const Bytes& gif);
 
-// Made by libjpeg: an RGB gradient, baseline or progressive.
+// Made by libjpeg: a gradient (or one flat colour), baseline or
+// progressive (libjpeg's ten scans of three components), in RGB or CMYK
+// (inverted bytes with Adobe's marker, as Photoshop writes them; the fourth
+// channel falls from 255 to 55 across the diagonal) or YCCK.
+enum class JpegColour { Rgb, Cmyk, Ycck };
+struct JpegSpec {
+  int width = 8;
+  int height = 8;
+  bool progressive = false;
+  JpegColour colour = JpegColour::Rgb;
+  bool flat = false;
+};
+Bytes makeJpeg(const JpegSpec& spec);
 Bytes makeJpeg(int width, int height, bool progressive);
+// A progressive JPEG with its last scan repeated `repeats` more times
+// before its end: each repeat makes a decoder pass over every block again
+// (libjpeg warns of a bogus progression and goes on), so that a flat
+// picture of 6000 x 4000 pixels and a thousand repeats costs a decoder
+// minutes in a file of 200 KB.
+Bytes withRepeatedLastScan(Bytes jpeg, int repeats);
 // The same JPEG with its frame header claiming another size: a picture of a
 // few hundred bytes whose decoder would make width x height pixels.
 Bytes withJpegSize(Bytes jpeg, int width, int height);

@@ -2,7 +2,11 @@
 // that zoomed-in pieces show the picture's own pixels with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <limits>
+#include <vector>
 #include <cstring>
 #include <stdexcept>
 
@@ -85,6 +89,32 @@ TEST(Detail, KeepsColoursWithinRoundingWhereTheChromaAllows) {
 
 // Shrinking averages the area each pixel covers, at whole and at broken
 // ratios, and keeps the picture's mean.
+// The copy's rounding is the C library's lround held to a byte, for every
+// value a sample can take: every 1/4096 from below 0 to past 255, and the
+// doubles next to each half and each whole number, where rounding by
+// adding a half goes wrong (0.49999999999999994 + 0.5 is 1 in doubles).
+TEST(Detail, RoundsEverySampleAsTheCLibraryDoes) {
+  const auto reference = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  // (Past the range of a long, which a mean of bytes never reaches, lround
+  // gives no number and the copy took black; now it takes the nearest end.)
+  std::vector<double> values = {0.0, -0.0, 0.49999999999999994, 1e-300, 254.5, 255.0, 1e9, -1e9};
+  for (int step = -8 * 4096; step <= 264 * 4096; ++step) values.push_back(step / 4096.0);
+  for (int whole = -2; whole <= 257; ++whole)
+    for (const double at : {whole + 0.5, static_cast<double>(whole)})
+      for (const double toward : {-1e9, 1e9}) {
+        double v = at;
+        for (int i = 0; i < 3; ++i) values.push_back(v = std::nextafter(v, toward));
+      }
+  for (const double v : values) ASSERT_EQ(roundToByte(v), reference(v)) << std::setprecision(17) << v;
+  // From a float sum over a double weight, as the shrinker divides them.
+  for (int sum = 0; sum <= 255 * 64; ++sum)
+    for (const double weight : {1.0, 3.0, 6.25, 7.000000000000001, 64.0}) {
+      const double v = static_cast<float>(sum / 64.0f * weight) / weight;
+      ASSERT_EQ(roundToByte(v), reference(v)) << std::setprecision(17) << v;
+    }
+  EXPECT_EQ(roundToByte(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
 TEST(Detail, ShrinksByTheMeanOfTheAreaEachPixelCovers) {
   const Image stripes = imageOf(12, 8, [](int x, int) { return x % 2 ? Color{200, 200, 200} : Color{0, 0, 0}; });
   const Image halved = rgbOf(detailOf(stripes, {6, 4}));

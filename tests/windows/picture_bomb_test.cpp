@@ -111,6 +111,12 @@ std::vector<Bomb> bombs() {
       {"jpeg-8192.jpg", text(pictures::withJpegSize(baseline, 8192, 8192)), true, false},
       {"png-8192.png", plainPng(8192, 8192), true, false},
       {"gif-8192.gif", text(pictures::makeGif(8192, 8192, {{0, 0, 1, 1}}, true)), true, true},
+      // A flat progressive picture whose last scan is repeated a thousand
+      // times: each repeat makes a decoder pass over every block again.
+      {"scans-6000x4000.jpg",
+       text(pictures::withRepeatedLastScan(
+           pictures::makeJpeg({.width = 6000, .height = 4000, .progressive = true, .flat = true}), 1000)),
+       false, true},
       {"emf-200.emf", fullFrameEmf(8000, 200), true, false},
       {"emf-2000.emf", fullFrameEmf(8000, 2000), true, false},
       // Beside them, a real 24-megapixel JPEG (a gradient): both players'

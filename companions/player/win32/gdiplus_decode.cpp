@@ -14,6 +14,9 @@
 //   Wine's decodes the whole once, 72 MB for 24 megapixels). WIC reads
 //   the bytes itself from the puzzle file, so that they are not held too.
 //   The other kinds go through GDI+;
+// - a JPEG of more scans than any photograph has is refused before WIC
+//   sees it (WIC has no way to stop a decode part way): its markers are
+//   walked a block at a time (formats/jpeg_scans.h);
 // - a metafile is played record by record straight onto a canvas of the
 //   size it will be shown at, and playing stops after a bounded number of
 //   records or a bounded time: what was drawn by then is the picture.
@@ -36,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/jpeg_scans.h"
 #include "formats/picture_header.h"
 #include "detail.h"
 #include "image.h"
@@ -418,29 +422,45 @@ formats::PictureHeader checkedHeader(const std::optional<formats::PictureHeader>
   return *header;
 }
 
-bool readByWic(formats::PictureFormat format) {
-  return format == formats::PictureFormat::Jpeg || format == formats::PictureFormat::Png;
+// Each scan makes a decoder pass over the whole picture again; a file that
+// repeats one thousands of times would keep WIC busy for minutes.
+void checkScans(const formats::PictureHeader& header, PictureSource& source) {
+  if (header.format != formats::PictureFormat::Jpeg) return;
+  formats::JpegScanCounter counter;
+  std::vector<std::uint8_t> block(64 * 1024);
+  for (std::int64_t at = 0; !counter.ended() && formats::jpegScansPlayable(counter.scans());) {
+    const std::size_t got = source.read(at, block);
+    if (got == 0) break;
+    counter.feed(std::span(block).first(got));
+    at += static_cast<std::int64_t>(got);
+  }
+  if (!formats::jpegScansPlayable(counter.scans()))
+    throw DecodeError("the JPEG picture has more than " + std::to_string(formats::kMaxJpegScans) + " scans");
+}
+
+bool readByWic(const formats::PictureHeader& header, PictureSource& source) {
+  if (header.format != formats::PictureFormat::Jpeg && header.format != formats::PictureFormat::Png) return false;
+  checkScans(header, source);
+  return true;
 }
 
 }  // namespace
 
 bool decodeSystemRows(PictureSource& source, RowSink& sink) {
-  if (!readByWic(checkedHeader(readHeader(source)).format)) return false;
+  if (!readByWic(checkedHeader(readHeader(source)), source)) return false;
   wicRows(source, sink);
   return true;
 }
 
 std::optional<Image> decodeSystemPicture(PictureSource& source, Size box) {
-  if (!readByWic(checkedHeader(readHeader(source)).format)) return std::nullopt;
+  if (!readByWic(checkedHeader(readHeader(source)), source)) return std::nullopt;
   return wicPicture(source, box);
 }
 
 Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
   const formats::PictureHeader header = checkedHeader(formats::readPictureHeader(bytes));
-  if (readByWic(header.format)) {
-    BytesSource source(bytes);
-    return wicPicture(source, box);
-  }
+  BytesSource bytesSource(bytes);
+  if (readByWic(header, bytesSource)) return wicPicture(bytesSource, box);
   const bool metafile = isMetafile(header.format);
   SourcePicture source(bytes, metafile);
   if (!metafile) {
