@@ -176,14 +176,23 @@ void Tpfmain::tellbuttonClick() {
   // last build had it. A hand-over that failed is said so, with what to do
   // by hand: staying silent would leave the user waiting for a mail program
   // that never comes.
+  share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
+                         paths::fileNamePart(mainpicturebox.text), {}, mailpagefile};
+  if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
+  auto& ui = platform.ui;
+  const auto showFailure = [&ui, left](const std::string& error) {
+    ui.messageBox(share::sendFailureText(error, left), share::kSendFailureCaption, platform::Buttons::Ok,
+                  platform::Icon::Stop);
+  };
+  // The mail program runs on its own; a failure learnt after the hand-over
+  // is shown from the window's thread, as the click's own would be.
+  const auto failedLater = [&ui, showFailure](const std::string& error) {
+    ui.post([showFailure, error] { showFailure(error); });
+  };
   try {
-    share::sendtofriend(platform, webbutton.checked, exefile, mailpagefile);
+    share::sendtofriend(platform, webbutton.checked, exefile, mailpagefile, failedLater);
   } catch (const std::exception& error) {
-    share::LeftByHand left{!webbutton.checked, !windowsbutton.checked, exefile, htmlfile,
-                           paths::fileNamePart(mainpicturebox.text), {}, mailpagefile};
-    if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
-    platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
-                           platform::Buttons::Ok, platform::Icon::Stop);
+    showFailure(error.what());
   }
 }
 

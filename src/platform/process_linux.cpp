@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -93,6 +94,26 @@ ProcessResult runAndCapture(const std::vector<std::string>& argv) {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+bool spawnWatched(const std::vector<std::string>& argv, std::function<void(int exitCode)> ended) {
+  if (argv.empty()) return false;
+  const auto program = findOnPath(argv[0]);
+  if (!program) return false;
+  auto args = makeArgv(argv);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program->c_str(), nullptr, nullptr, args.data(), environ) != 0) return false;
+  try {
+    std::thread([pid, ended = std::move(ended)] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (ended) ended(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }).detach();
+  } catch (const std::system_error&) {
+    // The program runs; with no thread to watch it, its outcome stays unknown.
+  }
+  return true;
 }
 
 bool spawnDetached(const std::string& path, const std::vector<std::string>& args,

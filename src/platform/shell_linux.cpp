@@ -5,14 +5,27 @@
 
 namespace tx::platform {
 
-bool NativeShell::openDocument(const std::string& target) {
+namespace {
+
+// xdg-open's exit statuses that say no handler was started: a bad command
+// line (1), a missing file (2), no handler or tool for it (3), a file it may
+// not read (5). Status 4 means a handler ran and ended in failure, possibly
+// long after it showed the target; that says nothing the user did not see.
+bool nothingOpened(int exitCode) { return exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 5; }
+
+}  // namespace
+
+bool NativeShell::openDocument(const std::string& target, NotOpened notOpened) {
   if (target.empty()) return false;
-  // xdg-open hands the target to the desktop's handler and reports through
-  // its exit status whether one took it. The target is one argument, so it
-  // can never be read as an option or a command.
-  // A relative path that starts with "-" is prefixed so that it cannot pass for an option.
+  // xdg-open stays in the foreground while a handler that it had to start
+  // runs (a browser or mail program that was not running yet), so it is
+  // watched, never waited for. The target is one argument, so it can never
+  // be read as an option or a command; a relative path that starts with "-"
+  // is prefixed so that it cannot pass for an option.
   const std::string argument = target.front() == '-' ? "./" + target : target;
-  return runAndCapture({"xdg-open", argument}).exitCode == 0;
+  return spawnWatched({"xdg-open", argument}, [notOpened = std::move(notOpened)](int exitCode) {
+    if (notOpened && nothingOpened(exitCode)) notOpened();
+  });
 }
 
 bool NativeShell::startProgram(const std::string& path, const std::vector<std::string>& args) {
