@@ -34,4 +34,12 @@ class NativeShell : public Shell {
   bool startProgram(const std::string& path, const std::vector<std::string>& args = {}) override;
 };
 
+#ifndef _WIN32
+// xdg-open's exit statuses that say no handler was started: a bad command
+// line (1), a missing file (2), no handler or tool for it (3), a file it may
+// not read (5). Status 4 means a handler ran and ended in failure, possibly
+// long after it showed the target: nothing the user did not see.
+bool xdgOpenOpenedNothing(int exitCode);
+#endif
+
 }  // namespace tx::platform

@@ -5,15 +5,9 @@
 
 namespace tx::platform {
 
-namespace {
-
-// xdg-open's exit statuses that say no handler was started: a bad command
-// line (1), a missing file (2), no handler or tool for it (3), a file it may
-// not read (5). Status 4 means a handler ran and ended in failure, possibly
-// long after it showed the target; that says nothing the user did not see.
-bool nothingOpened(int exitCode) { return exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 5; }
-
-}  // namespace
+bool xdgOpenOpenedNothing(int exitCode) {
+  return exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 5;
+}
 
 bool NativeShell::openDocument(const std::string& target, NotOpened notOpened) {
   if (target.empty()) return false;
@@ -24,7 +18,7 @@ bool NativeShell::openDocument(const std::string& target, NotOpened notOpened) {
   // is prefixed so that it cannot pass for an option.
   const std::string argument = target.front() == '-' ? "./" + target : target;
   return spawnWatched({"xdg-open", argument}, [notOpened = std::move(notOpened)](int exitCode) {
-    if (notOpened && nothingOpened(exitCode)) notOpened();
+    if (notOpened && xdgOpenOpenedNothing(exitCode)) notOpened();
   });
 }
 

@@ -12,6 +12,7 @@
 
 #include "make/build_fixture.h"
 #include "platform/mail.h"
+#include "platform/shell.h"
 #include "support/temp_dir.h"
 
 namespace tx::platform {
@@ -148,6 +149,29 @@ TEST(LinuxMailClient, WithoutXdgEmailTheSendCountsAsCancelledAndTheAnswerIsKept)
   MailMessage message;
   EXPECT_EQ(client.sendMail(message), mailresult::kUserAbort);
   EXPECT_FALSE(tools.ran("xdg-email"));
+}
+
+// The desktop shell hands a document to xdg-open and returns while the
+// handler stays; only statuses that say nothing was opened are reported.
+TEST(NativeShell, OpenDocumentReturnsAtOnceAndReportsOnlyWhatOpenedNothing) {
+  const std::pair<int, bool> cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {-1, false}};
+  for (const auto& [status, nothing] : cases) EXPECT_EQ(xdgOpenOpenedNothing(status), nothing) << "exit " << status;
+
+  FakeTools tools;
+  tools.addTool("xdg-open", 0, "", true);
+  const auto notOpened = std::make_shared<std::promise<void>>();
+  auto outcome = notOpened->get_future();
+  NativeShell shell;
+  EXPECT_TRUE(shell.openDocument("-page.html", [notOpened] { notOpened->set_value(); }));
+  ASSERT_TRUE(tools.waitForRun("xdg-open"));
+  EXPECT_EQ(tools.arguments("xdg-open"), std::vector<std::string>{"./-page.html"});
+  EXPECT_EQ(outcome.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  tools.release("xdg-open", 3);
+  EXPECT_EQ(outcome.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  // Without xdg-open the hand-over cannot start, and says so at once.
+  FakeTools none;
+  EXPECT_FALSE(NativeShell().openDocument("page.html"));
 }
 
 TEST(LinuxMailClient, DefaultHandlerIsWhatXdgMimeNames) {
