@@ -101,8 +101,14 @@ bool spawnWatched(const std::vector<std::string>& argv, std::function<void(int e
   const auto program = findOnPath(argv[0]);
   if (!program) return false;
   auto args = makeArgv(argv);
+  // What it and the programs it starts print is nobody's to read.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program->c_str(), nullptr, nullptr, args.data(), environ) != 0) return false;
+  const int rc = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
   try {
     std::thread([pid, ended = std::move(ended)] {
       int status = 0;
