@@ -191,19 +191,28 @@ void Tpfmain::tellbuttonClick() {
   // never comes.
   const make::BuildFor built = lastWritten ? lastWritten->buildFor : buildForOf(*this);
   const bool webPage = built == make::BuildFor::WebPage;
+  share::LeftByHand left{!webPage, built != make::BuildFor::Windows, exefile, htmlfile, {}, {}, mailpagefile};
+  if (lastWritten) {
+    left.pictureName = lastWritten->pictureName;
+    left.besidePage = lastWritten->besidePage;
+  } else {
+    left.pictureName = paths::fileNamePart(mainpicturebox.text);
+    if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
+  }
+  auto& ui = platform.ui;
+  const auto showFailure = [&ui, left](const std::string& error) {
+    ui.messageBox(share::sendFailureText(error, left), share::kSendFailureCaption, platform::Buttons::Ok,
+                  platform::Icon::Stop);
+  };
+  // The mail program runs on its own; a failure learnt after the hand-over
+  // is shown from the window's thread, as the click's own would be.
+  const auto failedLater = [&ui, showFailure](const std::string& error) {
+    ui.post([showFailure, error] { showFailure(error); });
+  };
   try {
-    share::sendtofriend(platform, webPage, exefile, mailpagefile);
+    share::sendtofriend(platform, webPage, exefile, mailpagefile, failedLater);
   } catch (const std::exception& error) {
-    share::LeftByHand left{!webPage, built != make::BuildFor::Windows, exefile, htmlfile, {}, {}, mailpagefile};
-    if (lastWritten) {
-      left.pictureName = lastWritten->pictureName;
-      left.besidePage = lastWritten->besidePage;
-    } else {
-      left.pictureName = paths::fileNamePart(mainpicturebox.text);
-      if (optmenu.modernpagebox.checked) left.besidePage.push_back("puzzle.js");
-    }
-    platform.ui.messageBox(share::sendFailureText(error.what(), left), share::kSendFailureCaption,
-                           platform::Buttons::Ok, platform::Icon::Stop);
+    showFailure(error.what());
   }
 }
 

@@ -1,6 +1,7 @@
 // Make Puzzle: checks the inputs and derives the save-to path, then hands
 // the build to the puzzle maker, with the hourglass showing, and shows how
 // it ended. Every failure box ends the handler with Make Puzzle enabled again.
+#include "app/build_progress.h"
 #include "app/build_request.h"
 #include "app/main_window.h"
 #include "app_info.h"
@@ -68,6 +69,7 @@ void Tpfmain::compilebuttonClick() {
   }
   const make::BuildResult result = [&] {
     const platform::BusyCursor busy(platform.ui);
+    const BuildProgress progress(platform.ui, compilebutton);
     return make::buildPuzzle(platform, zip, request);
   }();
   lastBuild = result;

@@ -23,6 +23,9 @@ class ConsoleUi : public Ui {
   void setCursor(Cursor cursor) override { cursor_ = cursor; }
   Cursor cursor() const override { return cursor_; }
   void processMessages() override {}
+  // The console has no event loop to come back to: the task runs at once,
+  // on the thread that posts it.
+  void post(std::function<void()> task) override { task(); }
 
   // OK boxes under the plain caption (summaries) and under any other caption (failures).
   int plainBoxesShown() const { return plainBoxes_; }

@@ -8,6 +8,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/fltk_file_chooser.h"
@@ -34,6 +35,11 @@ struct ButtonChoice {
   BoxResult* result = nullptr;
 };
 
+void runPosted(void* data) {
+  const std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
+  (*task)();
+}
+
 void onButton(Fl_Widget* button, void* data) {
   const auto* choice = static_cast<ButtonChoice*>(data);
   choice->result->answer = choice->answer;
@@ -41,6 +47,12 @@ void onButton(Fl_Widget* button, void* data) {
 }
 
 }  // namespace
+
+FltkUi::FltkUi() {
+  // Fl::awake only wakes the event loop once FLTK's thread support is on;
+  // this thread then holds the lock, which Fl::wait gives up while it waits.
+  Fl::lock();
+}
 
 Answer FltkUi::messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) {
   if (beforeMessages) beforeMessages();
@@ -138,8 +150,15 @@ void FltkUi::setCursor(Cursor cursor) {
 }
 
 void FltkUi::processMessages() {
+  if (duringLongWork) duringLongWork();
   if (beforeMessages) beforeMessages();
   Fl::check();
+}
+
+void FltkUi::post(std::function<void()> task) {
+  auto* held = new std::function<void()>(std::move(task));
+  // A full queue refuses it: the task is dropped rather than run on this thread.
+  if (Fl::awake(runPosted, held) != 0) delete held;
 }
 
 }  // namespace tx::platform

@@ -12,12 +12,15 @@ namespace tx::platform {
 
 class FltkUi : public Ui {
  public:
+  FltkUi();
   Answer messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) override;
   std::optional<std::string> openFileDialog(const FileDialogSpec& spec) override;
   std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
   void setCursor(Cursor cursor) override;
   Cursor cursor() const override { return cursor_; }
   void processMessages() override;
+  // Through Fl::awake, which wakes the event loop from any thread.
+  void post(std::function<void()> task) override;
 
   // Runs before pending messages are let through, so that the windows show
   // the state of their forms while long work goes on.

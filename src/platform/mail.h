@@ -9,6 +9,7 @@
 // Windows face reads the default mail program from the registry and hands
 // messages over through Simple MAPI (MAPISendMail of MAPI32.DLL).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ inline constexpr int kAttachmentNotFound = 11;
 inline constexpr int kAttachmentOpenFailure = 12;
 }  // namespace mailresult
 
+// Runs, on a thread of the mail service's own, with a result other than
+// success that became known after the hand-over.
+using LateMailResult = std::function<void(int result)>;
+
 class MailClient {
  public:
   virtual ~MailClient() = default;
@@ -58,8 +63,14 @@ class MailClient {
   // attached is handed to, rather than a "mailto:" address that carries
   // text only.
   virtual bool takesAttachments() = 0;
-  // Hands the message to the mail program and returns one of the results above.
-  virtual int sendMail(const MailMessage& message) = 0;
+  // Hands the message to the mail program and returns at once, while the
+  // mail program shows it for as long as the user likes. Success: it was
+  // handed over; any other result is a failure known at once. A failure
+  // that can only be known later (the hand-over found no mail program, the
+  // attachment could not be read) reaches `later`. A mail program that
+  // ended badly after it showed the message is not reported: nobody can
+  // tell from here whether the user sent it.
+  virtual int sendMail(const MailMessage& message, LateMailResult later = {}) = 0;
 };
 
 #ifdef _WIN32
@@ -84,7 +95,9 @@ class WindowsMailClient : public MailClient {
   // the flags MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG (11), texts in
   // the system's ANSI code page. Without the library or its entry the
   // result is that of a cancelled send.
-  int sendMail(const MailMessage& message) override;
+  // The call runs on a thread of its own with no parent window, so the
+  // program's windows keep answering while the compose window is open.
+  int sendMail(const MailMessage& message, LateMailResult later = {}) override;
 
  private:
   std::optional<bool> mapiDeclared_;
@@ -102,9 +115,10 @@ class LinuxMailClient : public MailClient {
   // The desktop names a default mail program and xdg-email is there to hand
   // it a message with files: whatever the program is called.
   bool takesAttachments() override;
-  // Runs xdg-email with --subject, --body, one --attach per attachment,
-  // --cc and --bcc for those recipients and the To addresses last.
-  int sendMail(const MailMessage& message) override;
+  // Starts xdg-email with --subject, --body, one --attach per attachment,
+  // --cc and --bcc for those recipients and the To addresses last, and
+  // watches its exit status.
+  int sendMail(const MailMessage& message, LateMailResult later = {}) override;
 
  private:
   std::optional<std::string> xdgEmail();
@@ -113,6 +127,9 @@ class LinuxMailClient : public MailClient {
 
 // The argument vector that hands `message` to xdg-email (program name first).
 std::vector<std::string> xdgEmailArguments(const std::string& program, const MailMessage& message);
+// What an exit status of xdg-email tells: success unless it says that no
+// mail program was started or an attachment was not there to read.
+int resultOfXdgEmailExit(int exitCode);
 #endif
 
 // The process-wide face of this system, for code that was given no other.

@@ -17,15 +17,21 @@ std::string bareAddress(const MailRecipient& recipient) {
   return std::string(address);
 }
 
-// xdg-email's exit statuses as hand-over results.
-int resultOfExit(int exitCode) {
+}  // namespace
+
+int resultOfXdgEmailExit(int exitCode) {
   switch (exitCode) {
-    case 0: return mailresult::kSuccess;
-    case 2: return mailresult::kAttachmentNotFound;  // a file named on the command line does not exist
-    case 5: return mailresult::kAttachmentOpenFailure;  // a file named there could not be read
-    default: return mailresult::kFailure;            // syntax, missing mail program, failed action, crash
+    case 1: return mailresult::kFailure;                 // a command line it did not take: nothing started
+    case 2: return mailresult::kAttachmentNotFound;      // a file named on the command line does not exist
+    case 3: return mailresult::kFailure;                 // no mail program it could start
+    case 5: return mailresult::kAttachmentOpenFailure;   // a file named there could not be read
+    // 0, and 4 or anything else: the mail program ran (and may have ended
+    // badly after showing the message, which the user saw).
+    default: return mailresult::kSuccess;
   }
 }
+
+namespace {
 
 std::string withoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -63,17 +69,20 @@ bool LinuxMailClient::mapiAvailable() { return xdgEmail().has_value(); }
 
 bool LinuxMailClient::takesAttachments() { return !defaultMailHandler().empty() && mapiAvailable(); }
 
-int LinuxMailClient::sendMail(const MailMessage& message) {
+int LinuxMailClient::sendMail(const MailMessage& message, LateMailResult later) {
   const auto program = xdgEmail();
   if (!program) return mailresult::kUserAbort;
   // Checked here as well, so that a missing attachment is told apart from
   // any other failure whatever the mail program would make of it.
   for (const auto& file : message.files)
     if (::access(file.pathName.c_str(), F_OK) != 0) return mailresult::kAttachmentNotFound;
-  // runAndCapture waits: like a Simple MAPI send with its dialog, the call
-  // returns when the mail program has taken the message.
-  const auto result = runAndCapture(xdgEmailArguments(*program, message));
-  return resultOfExit(result.exitCode);
+  // xdg-email stays in the foreground while a mail program that it had to
+  // start runs, so it is watched, never waited for.
+  const bool started = spawnWatched(xdgEmailArguments(*program, message), [later = std::move(later)](int exitCode) {
+    const int result = resultOfXdgEmailExit(exitCode);
+    if (later && result != mailresult::kSuccess) later(result);
+  });
+  return started ? mailresult::kSuccess : mailresult::kFailure;
 }
 
 MailClient& systemMailClient() {

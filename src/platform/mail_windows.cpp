@@ -4,8 +4,11 @@
 // text is converted from UTF-8 for the call and kept alive until it returns.
 #include <windows.h>
 #include <mapi.h>
+#include <objbase.h>
 
 #include <deque>
+#include <system_error>
+#include <thread>
 
 #include "formats/wide_text.h"
 #include "platform/mail.h"
@@ -100,7 +103,7 @@ bool WindowsMailClient::mapiAvailable() {
   return *mapiDeclared_;
 }
 
-int WindowsMailClient::sendMail(const MailMessage& message) {
+int WindowsMailClient::sendMail(const MailMessage& message, LateMailResult later) {
   if (!libraryTried_) {
     libraryTried_ = true;
     // The program's folder and the system folder only: a MAPI32.DLL left in
@@ -111,10 +114,30 @@ int WindowsMailClient::sendMail(const MailMessage& message) {
     if (library) sendMail_ = reinterpret_cast<void*>(GetProcAddress(library, "MAPISendMail"));
   }
   if (!sendMail_) return mailresult::kUserAbort;
-  MapiRecords records(message);
   const auto send = reinterpret_cast<LPMAPISENDMAIL>(sendMail_);
-  constexpr FLAGS kFlags = MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG;  // 11
-  return static_cast<int>(send(0, reinterpret_cast<ULONG_PTR>(GetActiveWindow()), records.message(), kFlags, 0));
+  // MAPISendMail with its dialog returns only when the user closes the
+  // compose window, so it runs on a thread of its own. It is given no
+  // parent window: a window of this thread owned by a dialog of that one
+  // would tie the two threads' input together and freeze the window again.
+  try {
+    std::thread([send, message, later = std::move(later)] {
+      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      int result = 0;
+      {
+        MapiRecords records(message);
+        constexpr FLAGS kFlags = MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG;  // 11
+        result = static_cast<int>(send(0, 0, records.message(), kFlags, 0));
+      }
+      // MAPI_E_FAILURE does not say whether the compose window was shown;
+      // the mail program may have ended badly after the user sent the message.
+      const bool known = result != mailresult::kSuccess && result != mailresult::kFailure;
+      if (later && known) later(result);  // before CoUninitialize: the last error is still the call's
+      if (SUCCEEDED(com)) CoUninitialize();
+    }).detach();
+  } catch (const std::system_error&) {
+    return mailresult::kFailure;
+  }
+  return mailresult::kSuccess;
 }
 
 MailClient& systemMailClient() {

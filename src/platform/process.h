@@ -3,6 +3,7 @@
 // vector (posix_spawn on Linux; on Windows CreateProcessW with a command line
 // quoted so that the program's runtime splits it back into the same vector):
 // no shell ever parses a path or an address.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,15 @@ std::optional<std::string> findOnPath(const std::string& program);
 
 // Starts argv[0] (searched on PATH) and waits for it; captures its standard output.
 ProcessResult runAndCapture(const std::vector<std::string>& argv);
+
+#ifndef _WIN32
+// Starts argv[0] (searched on PATH) and does not wait for it: when it ends,
+// `ended` runs with its exit code (-1 when it was killed) on a thread of
+// its own. False, and `ended` never runs, when it could not be started.
+// The desktop's hand-off tools stay in the foreground while the program
+// they start runs, so their outcome is watched this way rather than waited for.
+bool spawnWatched(const std::vector<std::string>& argv, std::function<void(int exitCode)> ended);
+#endif
 
 // Starts the program at `path` with `args`, in `workingFolder` when given,
 // and does not wait for it. False when it could not be started.

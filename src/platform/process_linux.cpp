@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -93,6 +94,32 @@ ProcessResult runAndCapture(const std::vector<std::string>& argv) {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+bool spawnWatched(const std::vector<std::string>& argv, std::function<void(int exitCode)> ended) {
+  if (argv.empty()) return false;
+  const auto program = findOnPath(argv[0]);
+  if (!program) return false;
+  auto args = makeArgv(argv);
+  // What it and the programs it starts print is nobody's to read.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  try {
+    std::thread([pid, ended = std::move(ended)] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (ended) ended(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }).detach();
+  } catch (const std::system_error&) {
+    // The program runs; with no thread to watch it, its outcome stays unknown.
+  }
+  return true;
 }
 
 bool spawnDetached(const std::string& path, const std::vector<std::string>& args,

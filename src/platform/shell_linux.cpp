@@ -5,14 +5,21 @@
 
 namespace tx::platform {
 
-bool NativeShell::openDocument(const std::string& target) {
+bool xdgOpenOpenedNothing(int exitCode) {
+  return exitCode == 1 || exitCode == 2 || exitCode == 3 || exitCode == 5;
+}
+
+bool NativeShell::openDocument(const std::string& target, NotOpened notOpened) {
   if (target.empty()) return false;
-  // xdg-open hands the target to the desktop's handler and reports through
-  // its exit status whether one took it. The target is one argument, so it
-  // can never be read as an option or a command.
-  // A relative path that starts with "-" is prefixed so that it cannot pass for an option.
+  // xdg-open stays in the foreground while a handler that it had to start
+  // runs (a browser or mail program that was not running yet), so it is
+  // watched, never waited for. The target is one argument, so it can never
+  // be read as an option or a command; a relative path that starts with "-"
+  // is prefixed so that it cannot pass for an option.
   const std::string argument = target.front() == '-' ? "./" + target : target;
-  return runAndCapture({"xdg-open", argument}).exitCode == 0;
+  return spawnWatched({"xdg-open", argument}, [notOpened = std::move(notOpened)](int exitCode) {
+    if (notOpened && xdgOpenOpenedNothing(exitCode)) notOpened();
+  });
 }
 
 bool NativeShell::startProgram(const std::string& path, const std::vector<std::string>& args) {

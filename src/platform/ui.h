@@ -4,6 +4,7 @@
 // pending window messages through. Four faces implement it: FLTK (the
 // Linux desktop program), Win32 (the Windows one), console (the
 // command-line front ends) and scripted (tests).
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,15 @@ class Ui {
   virtual Cursor cursor() const = 0;
   // Lets pending window messages through (repaints, input) during long work.
   virtual void processMessages() = 0;
+  // Runs `task` on the user-interface thread the next time it handles
+  // messages. Callable from any thread: work that runs on its own (a
+  // program handed a document, a mail program's compose window) reports
+  // back through it.
+  virtual void post(std::function<void()> task) = 0;
+
+  // Set by long work that shows how it goes: runs each time the work lets
+  // messages through, before they are handled.
+  std::function<void()> duringLongWork;
 };
 
 // The hourglass for the length of one long operation, the default cursor

@@ -5,6 +5,7 @@
 #include <dlgs.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/ui_report.h"
@@ -14,6 +15,16 @@
 namespace tx::platform {
 
 namespace {
+
+// A task posted to the user-interface thread travels as the lParam of this message.
+constexpr UINT kPostedTask = WM_APP + 0x54;
+
+LRESULT CALLBACK postboxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kPostedTask) return DefWindowProcW(window, message, wParam, lParam);
+  const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+  (*task)();
+  return 0;
+}
 
 // The longest path a file dialog hands back, in UTF-16 units.
 constexpr DWORD kPathRoom = 32768;
@@ -217,6 +228,25 @@ std::wstring nativeFilter(const std::string& filter) {
   return native;
 }
 
+Win32Ui::Win32Ui() {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = postboxProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"TessellixPostbox";
+  RegisterClassW(&windowClass);  // fails harmlessly when a second object registers it again
+  postbox_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             windowClass.hInstance, nullptr);
+}
+
+Win32Ui::~Win32Ui() {
+  if (postbox_) DestroyWindow(postbox_);
+}
+
+void Win32Ui::post(std::function<void()> task) {
+  auto* held = new std::function<void()>(std::move(task));
+  if (!postbox_ || !PostMessageW(postbox_, kPostedTask, 0, reinterpret_cast<LPARAM>(held))) delete held;
+}
+
 HWND Win32Ui::owner() const {
   const HWND active = GetActiveWindow();
   return active ? active : mainWindow;
@@ -305,6 +335,7 @@ void Win32Ui::setCursor(Cursor cursor) {
 }
 
 void Win32Ui::processMessages() {
+  if (duringLongWork) duringLongWork();
   if (beforeMessages) beforeMessages();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -14,12 +14,20 @@ namespace tx::platform {
 
 class Win32Ui : public Ui {
  public:
+  Win32Ui();
+  ~Win32Ui() override;
+  Win32Ui(const Win32Ui&) = delete;
+  Win32Ui& operator=(const Win32Ui&) = delete;
+
   Answer messageBox(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) override;
   std::optional<std::string> openFileDialog(const FileDialogSpec& spec) override;
   std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
   void setCursor(Cursor cursor) override;
   Cursor cursor() const override { return cursor_; }
   void processMessages() override;
+  // Posted to a message-only window of this thread, so that every message
+  // loop runs it, a modal box's or a dialog's included.
+  void post(std::function<void()> task) override;
 
   // Runs before pending messages are let through, so that the windows show
   // the state of their forms while long work goes on.
@@ -38,6 +46,7 @@ class Win32Ui : public Ui {
   HWND owner() const;
   std::optional<std::string> runFileDialog(const FileDialogSpec& spec, bool save);
   Cursor cursor_ = Cursor::Default;
+  HWND postbox_ = nullptr;
 };
 
 // The common dialogs' filter: the "Description|pattern|..." text with each

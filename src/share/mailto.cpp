@@ -82,8 +82,9 @@ std::string mailtoAddress(std::string_view subject, std::string_view body) {
   return "mailto:?subject=" + percentEncode(subject) + "&body=" + percentEncode(body);
 }
 
-void MailToShell(platform::Shell& shell, std::string_view subject, std::string_view body) {
-  if (!shell.openDocument(mailtoAddress(subject, body))) throw MailOpenError();
+void MailToShell(platform::Shell& shell, std::string_view subject, std::string_view body,
+                 platform::NotOpened notOpened) {
+  if (!shell.openDocument(mailtoAddress(subject, body), std::move(notOpened))) throw MailOpenError();
 }
 
 void AddMapiRecipients(platform::RecipientClass recipientClass, std::span<const std::string> list,
@@ -94,7 +95,7 @@ void AddMapiRecipients(platform::RecipientClass recipientClass, std::span<const 
 
 void SendMapiMessage(platform::MailClient& mail, std::span<const std::string> to, std::span<const std::string> cc,
                      std::span<const std::string> bcc, std::span<const std::string> attachments,
-                     const std::string& subject, const std::string& body) {
+                     const std::string& subject, const std::string& body, platform::LateMailResult later) {
   platform::MailMessage message;
   message.subject = subject;
   message.noteText = body;
@@ -103,7 +104,8 @@ void SendMapiMessage(platform::MailClient& mail, std::span<const std::string> to
   AddMapiRecipients(platform::RecipientClass::Bcc, bcc, message.recipients);
   for (const auto& path : attachments) message.files.push_back({path, -1});
 
-  const int result = mail.mapiAvailable() ? mail.sendMail(message) : platform::mailresult::kUserAbort;
+  const int result =
+      mail.mapiAvailable() ? mail.sendMail(message, std::move(later)) : platform::mailresult::kUserAbort;
   if (result != platform::mailresult::kSuccess) throw MapiError(result, mapiErrorMessage(result));
 }
 

@@ -51,8 +51,11 @@ std::string percentEncode(std::string_view text);
 // "mailto:?subject=<subject>&body=<body>", both percent-encoded.
 std::string mailtoAddress(std::string_view subject, std::string_view body);
 
-// Asks the shell to open the address; throws MailOpenError when no program took it.
-void MailToShell(platform::Shell& shell, std::string_view subject, std::string_view body);
+// Hands the address to the shell; throws MailOpenError when that could not
+// start. When it turns out later that no program took it, `notOpened` runs
+// (on a thread of the shell's).
+void MailToShell(platform::Shell& shell, std::string_view subject, std::string_view body,
+                 platform::NotOpened notOpened = {});
 
 // Appends one recipient of the class for each text: the text as name and
 // "SMTP:" + text as address.
@@ -61,10 +64,11 @@ void AddMapiRecipients(platform::RecipientClass recipientClass, std::span<const 
 
 // Fills the message (To, then Cc, then Bcc recipients; the attachments in
 // order) and hands it to the mail program, which shows it for the user to
-// finish. Throws MapiError for every result but success; without a MAPI
-// service the result is that of a cancelled send.
+// finish. Throws MapiError for every result but success known at once;
+// without a MAPI service the result is that of a cancelled send. A result
+// known only later reaches `later` (on a thread of the mail service's).
 void SendMapiMessage(platform::MailClient& mail, std::span<const std::string> to, std::span<const std::string> cc,
                      std::span<const std::string> bcc, std::span<const std::string> attachments,
-                     const std::string& subject, const std::string& body);
+                     const std::string& subject, const std::string& body, platform::LateMailResult later = {});
 
 }  // namespace tx::share

@@ -58,23 +58,31 @@ std::string friendBody(bool webPage, bool attached, const std::string& path, con
 }
 
 void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path,
-                  const std::string& mailpagefile) {
+                  const std::string& mailpagefile, SendFailedLater failedLater) {
+  const auto notOpened = [failedLater] {
+    if (failedLater) failedLater(MailOpenError().what());
+  };
+  const auto mailFailed = [failedLater](int result) {
+    // Worded on the mail service's thread, where its last error is.
+    if (failedLater) failedLater(mapiErrorMessage(result));
+  };
   // The lists live for this one sending. Recipients stay empty: the user
   // chooses them in the mail program.
   const std::vector<std::string> to, cc, bcc;
   const bool carriesPage = !mailpagefile.empty();
   // A web page puzzle without the one-file page has nothing to attach.
   if (webPage && !carriesPage) {
-    MailToShell(platform.shell, kFriendSubject, friendBody(webPage, false, path, mailpagefile));
+    MailToShell(platform.shell, kFriendSubject, friendBody(webPage, false, path, mailpagefile), notOpened);
     return;
   }
   const std::vector<std::string> attachments{carriesPage ? mailpagefile : path};
   auto& mail = mailClientOf(platform);
   if (mail.takesAttachments()) {
-    SendMapiMessage(mail, to, cc, bcc, attachments, kFriendSubject, friendBody(webPage, true, path, mailpagefile));
+    SendMapiMessage(mail, to, cc, bcc, attachments, kFriendSubject, friendBody(webPage, true, path, mailpagefile),
+                    mailFailed);
     return;
   }
-  MailToShell(platform.shell, kFriendSubject, friendBody(webPage, false, path, mailpagefile));
+  MailToShell(platform.shell, kFriendSubject, friendBody(webPage, false, path, mailpagefile), notOpened);
 }
 
 std::string sendFailureText(const std::string& error, const LeftByHand& left) {

@@ -2,6 +2,7 @@
 // Send To A Friend: starts the user's e-mail program with a prepared
 // message about the puzzle of the last build. The user picks the recipients
 // and sends it there; this program never sends mail itself.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,13 @@ inline constexpr const char* kFriendSubject = "Tessellix Puzzle";
 // that page is what the message carries, for every Build For choice: mail
 // services refuse programs, so `path` is named as a file to hand over
 // another way and is never attached.
+//
+// The mail program runs on its own once handed the message. A failure
+// known only after the hand-over reaches `failedLater` with its text, on
+// another thread than the caller's.
+using SendFailedLater = std::function<void(const std::string& error)>;
 void sendtofriend(platform::Platform& platform, bool webPage, const std::string& path,
-                  const std::string& mailpagefile = {});
+                  const std::string& mailpagefile = {}, SendFailedLater failedLater = {});
 
 // The body of the message, for tests and for both routes: `attached` when
 // the mail program is handed the file, else the rows of a "mailto:" address.

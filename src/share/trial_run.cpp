@@ -20,8 +20,13 @@ constexpr const char* kNoBrowserCaption = "Cannot Find Web Browser";
 void testpuzzle(platform::Platform& platform, bool webonlybuild, const std::string& htmlfile,
                 const std::string& tempexefile) {
   if (webonlybuild) {
-    if (!platform.shell.openDocument(htmlfile))
-      platform.ui.messageBox(kNoBrowserText, kNoBrowserCaption, platform::Buttons::Ok, platform::Icon::Plain);
+    auto& ui = platform.ui;
+    const auto noBrowser = [&ui] {
+      ui.messageBox(kNoBrowserText, kNoBrowserCaption, platform::Buttons::Ok, platform::Icon::Plain);
+    };
+    // The browser runs on its own; that none took the page may only be
+    // known later, and is then said from the window's own thread.
+    if (!platform.shell.openDocument(htmlfile, [&ui, noBrowser] { ui.post(noBrowser); })) noBrowser();
     return;
   }
   // The puzzle runs on its own; a program that cannot start (a later build

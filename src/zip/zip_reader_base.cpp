@@ -77,7 +77,12 @@ std::optional<TZERIzAru::ArchiveStamp> TZERIzAru::stampOf(const std::string& pat
 }
 
 void TZERIzAru::letMessagesThrough() {
-  if (DoProcessMessages) ui_.processMessages();
+  if (!DoProcessMessages) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastMessages_ < kMessageInterval) return;
+  ui_.processMessages();
+  // Counted from the end of the round, so that a slow repaint does not eat the work's share.
+  lastMessages_ = std::chrono::steady_clock::now();
 }
 
 void TZERIzAru::buildSortedView() {

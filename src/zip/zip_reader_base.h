@@ -9,6 +9,7 @@
 // names use the backslash (see zip_records.h). Every file access goes
 // through the platform's Files face, every dialog and message pump through
 // its Ui face.
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -49,6 +50,10 @@ class TZERIzAru {
   TZipSortMode SortMode = TZipSortMode::ByNone;
   bool KeepZipOpen = false;
   bool DoProcessMessages = true;
+  // The least time between two rounds of letting messages through: often
+  // enough that the window repaints and answers at once, seldom enough
+  // that talking to the window system costs the work nothing to speak of.
+  static constexpr std::chrono::milliseconds kMessageInterval{40};
   bool FlushFilesOnClose = false;
   TIncompleteZipMode IncompleteZipMode = TIncompleteZipMode::izAssumeMulti;
   std::string Password;  // encryption is refused by the writer
@@ -84,7 +89,8 @@ class TZERIzAru {
   void readDirectory();
   void buildSortedView();
   std::optional<ArchiveStamp> stampOf(const std::string& path);
-  // Lets pending window messages through (with DoProcessMessages).
+  // Lets pending window messages through (with DoProcessMessages), at
+  // most once every kMessageInterval.
   void letMessagesThrough();
 
   tx::platform::Files& files_;
@@ -98,6 +104,7 @@ class TZERIzAru {
   std::unique_ptr<BufferedStream> archive_;
 
  private:
+  std::chrono::steady_clock::time_point lastMessages_{};
   static bool atCentralRecord(BufferedStream& archive, std::uint64_t offset);
   bool readCentralRecords(BufferedStream& archive, const TEndCentral& end);
   void handleDamage(bool endRecordMissing);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/build_progress.h"
 #include "app_info.h"
 #include "platform/paths.h"
 #include "support/app_fixture.h"
@@ -60,6 +61,26 @@ TEST(MainWindow, LayoutAndFocusOrder) {
                                                "windowsbutton", "bothbutton", "helpbutton", "cancelbutton",
                                                "optionbutton", "compilebutton", "uninstallbutton", "testbutton",
                                                "tellbutton"}));
+}
+
+// A build that lets messages through says so on its button once it has
+// run for a while, and not before; the caption comes back when it ends.
+TEST(MainWindow, ALongBuildSaysSoOnTheMakePuzzleButton) {
+  AppFixture f;
+  auto& button = f.main().compilebutton;
+  {
+    const BuildProgress quick(f.ui, button, std::chrono::hours(1));
+    f.ui.processMessages();
+    EXPECT_EQ(button.caption, "Make Puzzle");
+  }
+  {
+    const BuildProgress slow(f.ui, button, std::chrono::milliseconds(0));
+    EXPECT_EQ(button.caption, "Make Puzzle");
+    f.ui.processMessages();
+    EXPECT_EQ(button.caption, kBuildingCaption);
+  }
+  EXPECT_EQ(button.caption, "Make Puzzle");
+  EXPECT_FALSE(f.ui.duringLongWork);
 }
 
 TEST(MainWindow, MakePuzzleFollowsThePictureText) {

@@ -3,11 +3,16 @@
 // results, the absent tool, and the default handler's name.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 #include <filesystem>
 
 #include "make/build_fixture.h"
 #include "platform/mail.h"
+#include "platform/shell.h"
 #include "support/temp_dir.h"
 
 namespace tx::platform {
@@ -30,13 +35,31 @@ class FakeTools {
   std::string bin() const { return dir_.folder() + "bin"; }
   std::string file(const std::string& name) const { return dir_.file(name); }
 
-  // A stand-in that records its arguments, NUL-separated, and exits with `status`.
-  void addTool(const std::string& name, int status, const std::string& output = "") {
+  // A stand-in that records its arguments, NUL-separated, and exits with
+  // `status`. With `held`, it then stays running, as a mail program that
+  // shows its compose window does, until release() gives its exit status.
+  void addTool(const std::string& name, int status, const std::string& output = "", bool held = false) {
     std::filesystem::create_directories(bin());
     const std::string path = bin() + "/" + name;
-    writeFile(path, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + file(name + ".args") + "'\nprintf '%s' '" + output +
-                        "'\nexit " + std::to_string(status) + "\n");
+    const std::string args = file(name + ".args");
+    const std::string release = file(name + ".release");
+    // PATH holds the stand-ins alone: other tools are named by their full paths.
+    const std::string hold = held ? "while [ ! -s '" + release + "' ]; do /bin/sleep 0.02; done\nexit $(/bin/cat '" +
+                                        release + "')\n"
+                                  : "";
+    writeFile(path, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + args + ".part'\n/bin/mv '" + args + ".part' '" + args +
+                        "'\nprintf '%s' '" + output + "'\n" + hold + "exit " + std::to_string(status) + "\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  // Ends a held stand-in with `status`.
+  void release(const std::string& name, int status) {
+    writeFile(file(name + ".release.part"), std::to_string(status));
+    std::filesystem::rename(file(name + ".release.part"), file(name + ".release"));
+  }
+  // Tools started without being waited for: true once the stand-in has run.
+  bool waitForRun(const std::string& name) const {
+    for (int i = 0; i < 1000 && !ran(name); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ran(name);
   }
   // The arguments of the last run, without the program name.
   std::vector<std::string> arguments(const std::string& name) const {
@@ -73,22 +96,39 @@ TEST(LinuxMailClient, HandsTheMessageToXdgEmailAsSeparateArguments) {
   LinuxMailClient client;
   EXPECT_TRUE(client.mapiAvailable());
   EXPECT_EQ(client.sendMail(sampleMessage(attachment)), mailresult::kSuccess);
+  ASSERT_TRUE(tools.waitForRun("xdg-email"));
   EXPECT_EQ(tools.arguments("xdg-email"),
             (std::vector<std::string>{"--subject", "Tessellix Puzzle", "--body", "Line one\r\n\r\n--not an option & more",
                                       "--attach", attachment, "--bcc", "bob@example.org", "--cc", "cy@example.org",
                                       "ann@example.org"}));
 }
 
+// Only statuses that say nothing was started, or an attachment was not
+// there to read, are failures; a mail program that ran and then ended
+// badly (4, its own status, a signal) is no failure anyone can know of.
 TEST(LinuxMailClient, ExitStatusesBecomeResults) {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {2, 11}, {3, 2}, {4, 2}, {5, 12}, {77, 2}};
-  for (const auto& [status, result] : cases) {
-    FakeTools tools;
-    tools.addTool("xdg-email", status);
-    const std::string attachment = tools.file("p.exe");
-    writeFile(attachment, "sfx");
-    LinuxMailClient client;
-    EXPECT_EQ(client.sendMail(sampleMessage(attachment)), result) << "exit " << status;
-  }
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 2}, {2, 11}, {3, 2}, {4, 0}, {5, 12}, {77, 0}, {-1, 0}};
+  for (const auto& [status, result] : cases) EXPECT_EQ(resultOfXdgEmailExit(status), result) << "exit " << status;
+}
+
+// The hand-over returns while the mail program stays open; a failure that
+// its tool reports when it ends arrives later, through the callback.
+TEST(LinuxMailClient, ReturnsAtOnceAndReportsALateFailureThroughTheCallback) {
+  FakeTools tools;
+  tools.addTool("xdg-email", 0, "", true);
+  const std::string attachment = tools.file("p.exe");
+  writeFile(attachment, "sfx");
+  LinuxMailClient client;
+  // Shared with the watching thread, which may outlive a failed test.
+  const auto late = std::make_shared<std::promise<int>>();
+  auto outcome = late->get_future();
+  EXPECT_EQ(client.sendMail(sampleMessage(attachment), [late](int result) { late->set_value(result); }),
+            mailresult::kSuccess);
+  ASSERT_TRUE(tools.waitForRun("xdg-email"));
+  EXPECT_EQ(outcome.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  tools.release("xdg-email", 2);
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(outcome.get(), mailresult::kAttachmentNotFound);
 }
 
 TEST(LinuxMailClient, AMissingAttachmentIsReportedWithoutRunningTheTool) {
@@ -109,6 +149,29 @@ TEST(LinuxMailClient, WithoutXdgEmailTheSendCountsAsCancelledAndTheAnswerIsKept)
   MailMessage message;
   EXPECT_EQ(client.sendMail(message), mailresult::kUserAbort);
   EXPECT_FALSE(tools.ran("xdg-email"));
+}
+
+// The desktop shell hands a document to xdg-open and returns while the
+// handler stays; only statuses that say nothing was opened are reported.
+TEST(NativeShell, OpenDocumentReturnsAtOnceAndReportsOnlyWhatOpenedNothing) {
+  const std::pair<int, bool> cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {-1, false}};
+  for (const auto& [status, nothing] : cases) EXPECT_EQ(xdgOpenOpenedNothing(status), nothing) << "exit " << status;
+
+  FakeTools tools;
+  tools.addTool("xdg-open", 0, "", true);
+  const auto notOpened = std::make_shared<std::promise<void>>();
+  auto outcome = notOpened->get_future();
+  NativeShell shell;
+  EXPECT_TRUE(shell.openDocument("-page.html", [notOpened] { notOpened->set_value(); }));
+  ASSERT_TRUE(tools.waitForRun("xdg-open"));
+  EXPECT_EQ(tools.arguments("xdg-open"), std::vector<std::string>{"./-page.html"});
+  EXPECT_EQ(outcome.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  tools.release("xdg-open", 3);
+  EXPECT_EQ(outcome.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  // Without xdg-open the hand-over cannot start, and says so at once.
+  FakeTools none;
+  EXPECT_FALSE(NativeShell().openDocument("page.html"));
 }
 
 TEST(LinuxMailClient, DefaultHandlerIsWhatXdgMimeNames) {
@@ -163,6 +226,7 @@ TEST(LinuxMailClient, SendToAFriendAttachesTheOneFilePageThroughXdgEmail) {
     f.make("bothbutton");
     ASSERT_TRUE(f.main().tellbutton.enabled) << f.lastBox().text;
     f.main().click("tellbutton");
+    ASSERT_TRUE(tools.waitForRun("xdg-email"));
     const auto args = tools.arguments("xdg-email");
     const auto attach = std::find(args.begin(), args.end(), "--attach");
     ASSERT_NE(attach, args.end());

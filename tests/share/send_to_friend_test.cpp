@@ -234,7 +234,9 @@ TEST(SendToAFriend, TheOneFilePageIsAttachedAndNeverTheProgram) {
 
 // A mail service that fails in a way of its own.
 struct ThrowingMailClient : RecordingMailClient {
-  int sendMail(const platform::MailMessage&) override { throw std::runtime_error("mail program crashed"); }
+  int sendMail(const platform::MailMessage&, platform::LateMailResult) override {
+    throw std::runtime_error("mail program crashed");
+  }
 };
 
 const std::string kAttachByHand = "\r\n\r\nAttach the puzzle to your message by hand:\r\n" + kExe;
@@ -307,6 +309,37 @@ TEST(SendToAFriend, EveryFailureShowsOneBoxWithWhatToDoByHand) {
     f.send();
     EXPECT_EQ(f.shell.opened.size(), 1u);
     EXPECT_TRUE(f.ui.boxes().empty());
+  }
+}
+
+// The mail program runs on its own after the hand-over: a failure learnt
+// only later (no program took the address, the attachment was missing) is
+// shown from the window's thread, with the same text and hints as one
+// known at once, and nothing is shown before.
+TEST(SendToAFriend, AFailureLearntLaterIsShownFromTheWindowsThread) {
+  {
+    FriendFixture f;
+    f.mail.handler = "";
+    f.shell.notOpenedLater = true;
+    f.main().mainpicturebox.setText("/home/ann/pics/cat.png");
+    f.finishBuild("bothbutton");
+    f.send();
+    EXPECT_TRUE(f.ui.boxes().empty());
+    EXPECT_EQ(f.ui.runPosted(), 1);
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.ui.boxes()[0].caption, "Send To A Friend");
+    EXPECT_EQ(f.ui.boxes()[0].text, kNoMailProgram + kAttachByHand + kPublish);
+  }
+  {
+    FriendFixture f;
+    f.mail.handler = "outlook.desktop";
+    f.mail.lateResult = platform::mailresult::kAttachmentNotFound;
+    f.finishBuild("windowsbutton");
+    f.send();
+    EXPECT_TRUE(f.ui.boxes().empty());
+    EXPECT_EQ(f.ui.runPosted(), 1);
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    EXPECT_EQ(f.ui.boxes()[0].text, share::mapiErrorMessage(11) + kAttachByHand);
   }
 }
 

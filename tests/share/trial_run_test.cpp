@@ -49,18 +49,29 @@ TEST(TestPuzzle, WebBuildOpensThePage) {
   EXPECT_TRUE(f.ui.boxes().empty());
 }
 
+// Known at once (the hand-over could not start) or only once the shell's
+// tool has ended (no handler took the page): the same box, once, from the
+// window's thread.
 TEST(TestPuzzle, WebBuildWithoutABrowserSaysSoOnce) {
-  AppFixture f;
-  finishBuild(f, "webbutton", true);
-  f.shell.openResult = false;
-  f.main().click("testbutton");
-  ASSERT_EQ(f.ui.boxes().size(), 1u);
-  const auto& box = f.ui.boxes()[0];
-  EXPECT_EQ(box.text, "Cannot locate Web browser.  You can test the new web page with your favorite Web browser.");
-  EXPECT_EQ(box.caption, "Cannot Find Web Browser");
-  EXPECT_EQ(box.buttons, platform::Buttons::Ok);
-  EXPECT_TRUE(f.shell.started.empty());
-  EXPECT_TRUE(f.main().testbutton.enabled);
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "learnt later" : "known at once");
+    AppFixture f;
+    finishBuild(f, "webbutton", true);
+    f.shell.openResult = later;
+    f.shell.notOpenedLater = later;
+    f.main().click("testbutton");
+    if (later) {
+      EXPECT_TRUE(f.ui.boxes().empty());
+      EXPECT_EQ(f.ui.runPosted(), 1);
+    }
+    ASSERT_EQ(f.ui.boxes().size(), 1u);
+    const auto& box = f.ui.boxes()[0];
+    EXPECT_EQ(box.text, "Cannot locate Web browser.  You can test the new web page with your favorite Web browser.");
+    EXPECT_EQ(box.caption, "Cannot Find Web Browser");
+    EXPECT_EQ(box.buttons, platform::Buttons::Ok);
+    EXPECT_TRUE(f.shell.started.empty());
+    EXPECT_TRUE(f.main().testbutton.enabled);
+  }
 }
 
 TEST(TestPuzzle, WindowsAndBothBuildsPlayTheIntermediateProgramInTheLinuxPlayerNotThePage) {

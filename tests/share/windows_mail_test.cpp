@@ -47,6 +47,13 @@ struct OutlookMachine : tx::testing::AppFixture {
   static std::string NativeFilesProgramFolder() { return platform::NativeFiles().programFolder(); }
 };
 
+// The mail program runs on its own after the hand-over: its record comes
+// when it has come, and a failure reaches the window later.
+bool waitForFile(const std::string& path) {
+  for (int i = 0; i < 2000 && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 TEST(WindowsMail, TheRegistryNamesTheMailProgramAndDeclaresMapi) {
   OutlookMachine m;
   EXPECT_EQ(m.mail.defaultMailHandler(), "Microsoft Outlook");
@@ -60,6 +67,7 @@ TEST(WindowsMail, OurStandInGetsThePuzzleAttachedWithFlags11) {
   const std::string record = dir.file("mapi.txt");
   SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
   m.main().click("tellbutton");
+  ASSERT_TRUE(waitForFile(record));
   SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
   EXPECT_TRUE(m.ui.boxes().empty()) << m.ui.boxes().front().text;
   const std::string made = readFile(record);
@@ -84,6 +92,7 @@ TEST(WindowsMail, OurStandInGetsTheOneFilePageAndNotTheProgram) {
   const std::string record = dir.file("mapi.txt");
   SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
   m.main().click("tellbutton");
+  ASSERT_TRUE(waitForFile(record));
   SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
   EXPECT_TRUE(m.ui.boxes().empty()) << m.ui.boxes().front().text;
   const std::string made = readFile(record);
@@ -103,6 +112,10 @@ TEST(WindowsMail, WinesMapiWithoutAProfileFailsAndTheFailureIsShown) {
   OutlookMachine m;
   if (m.besideStandIn()) GTEST_SKIP() << "this program sits beside the stand-in mapi32.dll";
   m.main().click("tellbutton");
+  for (int i = 0; i < 2000 && m.ui.boxes().empty(); ++i) {
+    m.ui.runPosted();
+    Sleep(10);
+  }
   ASSERT_EQ(m.ui.boxes().size(), 1u);
   EXPECT_EQ(m.ui.boxes()[0].caption, share::kSendFailureCaption);
   EXPECT_EQ(m.ui.boxes()[0].icon, platform::Icon::Stop);

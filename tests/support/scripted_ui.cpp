@@ -27,6 +27,21 @@ void ScriptedUi::setCursor(Cursor cursor) {
   cursorChanges_.push_back(cursor);
 }
 
+void ScriptedUi::post(std::function<void()> task) {
+  const std::lock_guard lock(postedLock_);
+  posted_.push_back(std::move(task));
+}
+
+int ScriptedUi::runPosted() {
+  std::deque<std::function<void()>> due;
+  {
+    const std::lock_guard lock(postedLock_);
+    due.swap(posted_);
+  }
+  for (auto& task : due) task();
+  return static_cast<int>(due.size());
+}
+
 void ScriptedUi::clearRecords() {
   boxes_.clear();
   dialogs_.clear();

@@ -4,6 +4,8 @@
 // answer is a test error and throws, so an unexpected box never passes
 // unnoticed.
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -35,7 +37,14 @@ class ScriptedUi : public Ui {
   std::optional<std::string> saveFileDialog(const FileDialogSpec& spec) override;
   void setCursor(Cursor cursor) override;
   Cursor cursor() const override { return cursor_; }
-  void processMessages() override { ++messagePumps_; }
+  void processMessages() override {
+    if (duringLongWork) duringLongWork();
+    ++messagePumps_;
+  }
+  // Kept until the test runs them, as an event loop would later.
+  void post(std::function<void()> task) override;
+  // Runs the tasks posted so far, on this thread; how many ran.
+  int runPosted();
 
   const std::vector<ShownBox>& boxes() const { return boxes_; }
   const std::vector<FileDialogSpec>& dialogs() const { return dialogs_; }
@@ -54,6 +63,8 @@ class ScriptedUi : public Ui {
   std::vector<Cursor> cursorChanges_;
   Cursor cursor_ = Cursor::Default;
   int messagePumps_ = 0;
+  std::mutex postedLock_;
+  std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace tx::platform

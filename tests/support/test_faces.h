@@ -49,12 +49,15 @@ class RecordingShell : public Shell {
     std::vector<std::string> args;
   };
   bool openResult = true;
+  // The hand-over starts, and it turns out afterwards that nothing took it.
+  bool notOpenedLater = false;
   bool startResult = true;
   std::vector<std::string> opened;
   std::vector<Started> started;
 
-  bool openDocument(const std::string& target) override {
+  bool openDocument(const std::string& target, NotOpened notOpened = {}) override {
     opened.push_back(target);
+    if (openResult && notOpenedLater && notOpened) notOpened();
     return openResult;
   }
   bool startProgram(const std::string& path, const std::vector<std::string>& args = {}) override {

@@ -30,8 +30,11 @@ class RecordingMailClient : public MailClient {
     if (attaches) return *attaches;
     return paths::lowerAZ(defaultMailHandler()).find("outlook") != std::string::npos;
   }
-  int sendMail(const MailMessage& message) override {
+  // A result that the hand-over learns only after it returned.
+  std::optional<int> lateResult;
+  int sendMail(const MailMessage& message, LateMailResult later = {}) override {
     sent.push_back(message);
+    if (result == mailresult::kSuccess && lateResult && later) later(*lateResult);
     return result;
   }
 };

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <sstream>
 #include <utility>
 
 #include "player/x_session.h"
+#include "share/send_to_friend.h"
 #include "support/app_fixture.h"
 #include "support/temp_dir.h"
 #include "windows/wine.h"
@@ -51,13 +55,13 @@ class MakerWindowTest : public ::testing::Test {
     tx::testing::endWineServer();  // before this test's display goes
   }
 
-  void start() {
-    program_ = spawnProgram({"wine", TX_PROGRAM_DIR "/tessellix.exe"},
-                            {{"DISPLAY", x.display()},
-                             {"WINEPREFIX", TX_WINEPREFIX},
-                             {"WINEDEBUG", "-all"},
-                             {"TX_UI_REPORT", winePath(report)}},
-                            dir.file("stdout.txt"), dir.file("stderr.txt"));
+  void start(const std::string& programFolder = TX_PROGRAM_DIR, std::map<std::string, std::string> env = {}) {
+    env.insert({{"DISPLAY", x.display()},
+                {"WINEPREFIX", TX_WINEPREFIX},
+                {"WINEDEBUG", "-all"},
+                {"TX_UI_REPORT", winePath(report)}});
+    program_ = spawnProgram({"wine", programFolder + "/tessellix.exe"}, env, dir.file("stdout.txt"),
+                            dir.file("stderr.txt"));
   }
 
   // The exit status once the program has ended, or nothing after `limit`.
@@ -519,6 +523,85 @@ TEST_F(MakerWindowTest, TheCloseBoxOfAFixedFrameEndsTheProgram) {
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(w->x + w->width + right - top / 2), at(w->y - top / 2), "click", "1"}), 0);
   EXPECT_EQ(ended(), 0) << "the close box ends the program";
   stopProgram(wm.pid);
+}
+
+// Send To A Friend hands the message to the mail program and returns: while
+// the mail program's compose window stays open (a stand-in MAPI32.DLL whose
+// MAPISendMail stays until the test lets it go), the window answers a click
+// on Options at once, and no failure box follows.
+TEST_F(MakerWindowTest, SendToAFriendHandsOverAndTheWindowAnswersWhileTheMailProgramStaysOpen) {
+  namespace fs = std::filesystem;
+  // The program folder, with the stand-in beside the program, where it is loaded from.
+  const fs::path folder = dir.file("program");
+  fs::create_directory(folder);
+  // The program itself is copied: Wine would take a link's target folder for the program's own.
+  for (const auto& entry : fs::directory_iterator(TX_PROGRAM_DIR)) {
+    if (entry.path().filename() == "tessellix.exe") fs::copy_file(entry.path(), folder / "tessellix.exe");
+    else fs::create_symlink(entry.path(), folder / entry.path().filename());
+  }
+  fs::copy_file(TX_WINDOWS_TEST_DIR "/mail/mapi32.dll", folder / "mapi32.dll");
+  // An Outlook product as the default mail program, and MAPI declared present.
+  const std::string reg = "WINEPREFIX='" TX_WINEPREFIX "' WINEDEBUG=-all wine reg add ";
+  ASSERT_EQ(std::system((reg + "'HKLM\\Software\\Clients\\Mail' /ve /d 'Microsoft Outlook' /f >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((reg + "'HKLM\\SOFTWARE\\Microsoft\\Windows Messaging Subsystem' /v MAPI /d 1 /f >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  // The server that reg started has no display: the program gets one of its own.
+  tx::testing::endWineServer();
+  fs::create_directory(dir.file("pics"));
+  fs::copy_file(TX_PROGRAM_DIR "/example.jpg", dir.file("pics/Cat.jpg"));
+  const std::string record = dir.file("mapi.txt"), hold = dir.file("mapi-hold");
+  // Wine takes a DLL it implements itself from the program's folder only when told to.
+  start(folder.string(), {{"TX_MAPI_RECORD", winePath(record)}, {"TX_MAPI_HOLD", winePath(hold)},
+                          {"WINEDLLOVERRIDES", "mapi32=n,b"}});
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
+  const Tpfmain& form = model.main();
+  click(*w, form.absoluteRect(form.mainpicturebox));
+  ASSERT_EQ(x.run({"xdotool", "type", "--delay", "20", winePath(dir.file("pics/Cat.jpg"))}), 0);
+  click(*w, form.absoluteRect(form.compilebutton));  // Build For "Both", as at start
+  ASSERT_FALSE(lastReport(report, "Tessellix", 1, 120s).empty()) << readText(report);
+  // The summary: the other window captioned "Tessellix".
+  std::string summary;
+  for (int i = 0; i < 100 && summary.empty(); ++i) {
+    std::istringstream ids(output({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}));
+    for (std::string id; ids >> id;)
+      if (id != w->id) summary = id;
+    if (summary.empty()) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(summary.empty()) << "no summary box";
+  press(ShownWindow{summary}, "Return");
+  for (int i = 0; i < 100 && output({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}).find(summary) !=
+                                 std::string::npos;
+       ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(dir.file("pics/Cat.puzzle.html")) || fs::exists(dir.file("pics/Cat.exe"))) << readText(report);
+
+  click(*w, form.absoluteRect(form.tellbutton));
+  for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(record)) << "the mail program was not handed the message: " << readText(report);
+
+  const auto clicked = Clock::now();
+  click(*w, form.absoluteRect(form.control("optionbutton")));
+  std::string options;
+  while (options.empty() && Clock::now() - clicked < 10s)
+    options = output({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix Options$"});
+  const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked);
+  ASSERT_FALSE(options.empty()) << "the window did not answer while the mail program stayed open";
+  std::cout << "the window answered a click " << answered.count()
+            << " ms after it was sent (click and the search for the dialog included)\n";
+  // Far above the answer time, far below the stand-in's stay: a loaded
+  // machine does not fail it, a window that waits always does.
+  EXPECT_LT(answered, 2000ms);
+
+  tx::testing::writeFile(hold, "done");  // the user closes the compose window
+  const auto dialog = waitForWindow("Tessellix Options", 20s);
+  ASSERT_TRUE(dialog);
+  click(*dialog, model.options().absoluteRect(model.options().control("okbutton")));
+  EXPECT_TRUE(gone("Tessellix Options"));
+  EXPECT_EQ(readText(report).find(share::kSendFailureCaption), std::string::npos) << readText(report);
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // leave no partial archive, and the self-extractor mode with its prefix.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "deflate_support.h"
@@ -302,7 +303,7 @@ TEST_F(WriterTest, ALargeMemberOnBothCoresIsOneOrdinaryMember) {
   EXPECT_EQ(reading.members[0].compressedSize, ends[0]);
   EXPECT_TRUE(std::is_sorted(filePercents.begin(), filePercents.end()));
   EXPECT_EQ(filePercents.back(), 100);
-  EXPECT_GT(ui.messagePumps(), 10);
+  EXPECT_GT(ui.messagePumps(), 0);
 
   files.failWritesFrom(40);
   zip.SetZipName(dir.file("failed.zip"));
@@ -539,6 +540,40 @@ TEST_F(SelfExtractorTest, FailuresLeaveNeitherOutputNorTemporaryStub) {
   // Empty paths: nothing at all.
   EXPECT_EQ(zip.MakeSelfExtractor("", dir.file("p.exe"), block), 0);
   EXPECT_EQ(zip.MakeSelfExtractor(stubPath, "", block), 0);
+}
+
+// Messages get through during long work, but never more often than every
+// kMessageInterval however small the blocks: each round costs a trip to
+// the window system, which would otherwise outweigh the work itself.
+TEST_F(WriterTest, MessagesGetThroughNoMoreOftenThanTheInterval) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const std::string stored = make("big.exe", asText(tx::testing::binaryBytes(4000000, 53)));
+  const auto interval = TZADEva::kMessageInterval;
+  zip.PackLevel = 0;  // 16000-byte blocks: 250 of them
+  {
+    // Fast work: one round at the start, then one per interval at most.
+    zip.SetZipName(dir.file("fast.zip"));
+    zip.FilesList = {stored};
+    const auto start = Clock::now();
+    EXPECT_EQ(zip.Zip(), 1);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(ui.messagePumps(), 1);
+    EXPECT_LE(ui.messagePumps(), 1 + elapsed / interval) << duration_cast<milliseconds>(elapsed).count() << " ms";
+  }
+  {
+    // Slow work (every block takes a millisecond or more): messages still get through all along.
+    ui.clearRecords();
+    zip.OnFilePercentDone = [](TZADEva&, int) { std::this_thread::sleep_for(milliseconds(1)); };
+    zip.SetZipName(dir.file("slow.zip"));
+    zip.FilesList = {stored};
+    const auto start = Clock::now();
+    EXPECT_EQ(zip.Zip(), 1);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_LE(ui.messagePumps(), 1 + elapsed / interval);
+    EXPECT_GE(ui.messagePumps(), elapsed / (4 * interval)) << duration_cast<milliseconds>(elapsed).count() << " ms";
+  }
 }
 
 }  // namespace
