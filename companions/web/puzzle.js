@@ -312,20 +312,22 @@ function readSettings(pairs) {
   };
 }
 
-// Where to look for a file that a param names, in order. The maker writes
-// opening, completion and sound as typed, often a path on the maker's own
-// disk (C:\pics\done.jpg, /home/me/done.jpg); the maker also copies the file
-// beside the page, so its file name beside the page is always a candidate.
-// A drive or backslash path is never a web path, and is not tried as one.
+// Where to look for a file that a param names, in order, as the native
+// player looks: the value as it stands, then its file name (the text after
+// the last "/", "\" or ":") beside the page. The maker writes opening,
+// completion and sound as typed, often a path on the maker's own disk
+// (C:\pics\done.jpg, /home/me/done.jpg), and copies the file beside the
+// page. A value is a file's name, never an address already encoded: "%",
+// "\" and ":" are characters of the name ("Gran%20Canaria.jpg" as saved by
+// a download tool, "a:b.jpg" and "a\b.jpg" on Linux), and only "/" parts a
+// relative path into folders.
 /** @param {string} value @returns {string[]} */
 function assetCandidates(value) {
   const name = value.slice(Math.max(value.lastIndexOf('/'), value.lastIndexOf('\\'), value.lastIndexOf(':')) + 1);
-  const dosPath = /^[a-zA-Z]:/.test(value) || value.includes('\\');
-  const candidates = dosPath ? [] : [value];
-  if (name && !candidates.includes(name)) candidates.push(name);
-  return candidates.map((c) => c.split('/').map((part) => part && encodeURIComponent(decodeSafely(part))).join('/'));
+  const candidates = [value];
+  if (name && name !== value) candidates.push(name);
+  return candidates.map((c) => c.split('/').map(encodeURIComponent).join('/'));
 }
-function decodeSafely(text) { try { return decodeURIComponent(text); } catch (e) { return text; } }
 
 // ---------------------------------------------------------------- the table
 
@@ -1704,16 +1706,18 @@ class Player {
 
   async load() {
     const s = this.settings, base = document.baseURI;
-    this.pictureUrl = new URL(assetCandidates(s.picture)[0], base).href;
-    try {
-      const loaded = await loadPicture(this.pictureUrl, base);
-      /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
-      this.picture = loaded.picture;
-      this.pictureAddress = loaded.address;
-    } catch (e) {
+    let loaded = null;
+    for (const candidate of assetCandidates(s.picture)) {
+      this.pictureUrl = new URL(candidate, base).href;
+      if ((loaded = await loadPicture(this.pictureUrl, base).catch(() => null))) break;
+    }
+    if (!loaded) {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
     }
+    /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
+    this.picture = loaded.picture;
+    this.pictureAddress = loaded.address;
     this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
     this.seed = cutSeed(s.picture, s.columns, s.rows, this.applet.getAttribute('width') ?? '',
       this.applet.getAttribute('height') ?? '');

@@ -350,6 +350,24 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     }
   });
 
+  await t.test('a picture whose name holds "%", ":" or "\\" is shown by file:// and over HTTP', async () => {
+    for (const picture of ['Gran%20Canaria.bmp', '50%.bmp', 'a:b.bmp', 'a\\b.bmp']) {
+      const { dir, page } = makePuzzle('names', [], { picture });
+      const server = await serve(dir);
+      try {
+        for (const url of [page, server.url(picture.replace(/\.bmp$/, '.html'))]) {
+          await b.navigate(url);
+          await b.waitFor(`['preview', 'failed'].includes(${player}.phase)`);
+          assert.equal(await b.evaluate(`${player}.phase`), 'preview', `${picture} at ${url}`);
+          await assertPictureShown(b);
+        }
+        assert.ok(server.asked.includes('/' + encodeURIComponent(picture)), server.asked.join(' '));
+      } finally {
+        server.close();
+      }
+    }
+  });
+
   await t.test('markup in the params stays text; absurd counts are clamped; a script address is not followed', async () => {
     const { html, page } = makePuzzle('hostile', ['--title', '<img src=x onerror="window.hacked=1">',
       '--completion', 'javascript:window.hacked=2//www.x'], { width: 600, height: 480 });

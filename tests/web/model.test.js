@@ -113,14 +113,20 @@ test('params: names ignore case, the first wins, counts are clamped, errors are 
   assert.throws(() => m.readSettings([['picture', 'a.gif'], ['columns', '4']]), /"rows" setting/);
 });
 
-test('files named by a path off the page are looked for by file name beside the page', () => {
+test('a file is looked for by the value as it stands, then by its file name beside the page', () => {
   for (const [value, want] of [
-    ['C:\\pics\\done.jpg', ['done.jpg']],
-    ['\\\\server\\share\\done.jpg', ['done.jpg']],
+    ['C:\\pics\\done.jpg', ['C%3A%5Cpics%5Cdone.jpg', 'done.jpg']],
+    ['\\\\server\\share\\done.jpg', ['%5C%5Cserver%5Cshare%5Cdone.jpg', 'done.jpg']],
     ['/home/me/done.jpg', ['/home/me/done.jpg', 'done.jpg']],
     ['done.jpg', ['done.jpg']],
     ['my pics/a b#1.jpg', ['my%20pics/a%20b%231.jpg', 'a%20b%231.jpg']],
+    // "%", ":" and "\\" are characters of a name, never decoded or taken for a drive or folder
     ['50%.jpg', ['50%25.jpg']],
+    ['Gran%20Canaria.jpg', ['Gran%2520Canaria.jpg']],
+    ['%E2%82%AC.jpg', ['%25E2%2582%25AC.jpg']],
+    ['a:b.jpg', ['a%3Ab.jpg', 'b.jpg']],
+    ['a\\b.jpg', ['a%5Cb.jpg', 'b.jpg']],
+    ['?x.jpg', ['%3Fx.jpg']],
   ]) assert.deepEqual(m.assetCandidates(value), want, value);
 });
 
