@@ -714,15 +714,16 @@ const note = (text) => console.warn('Tessellix: ' + text);
 
 // A page that travels as one file (the page for e-mail) carries its
 // pictures and sound inside itself: each is an element whose
-// data-tessellix-file attribute holds the file's name and whose href holds
-// its contents as a data: address. A file so carried is used in place of
+// data-tessellix-file attribute holds the file's name and whose href (or,
+// for the picture the page shows where no script runs, src) holds its
+// contents as a data: address. A file so carried is used in place of
 // the file of that name beside the page, which is then never asked for.
 /** @returns {string} the address to load `candidate` from: the carried file's data: address, or the file's. */
 function addressOf(/** @type {string} */ candidate, /** @type {string} */ base) {
   const href = new URL(candidate, base).href;
   for (const carried of document.querySelectorAll('[data-tessellix-file]')) {
     if (new URL(encodeURIComponent(carried.getAttribute('data-tessellix-file') ?? ''), base).href === href)
-      return carried.getAttribute('href') ?? href;
+      return carried.getAttribute('href') ?? carried.getAttribute('src') ?? href;
   }
   return href;
 }

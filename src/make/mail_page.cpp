@@ -14,6 +14,8 @@ namespace tx::make {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kMailPageAdvice =
+    "This puzzle plays in a web browser. On a phone, save the attachment and open it in the browser.";
 
 struct MediaType {
   const char* extension;
@@ -175,9 +177,17 @@ std::string mailPageText(const PageSettings& s, std::string_view puzzleScript, s
   line("<applet code=\"puzzle.class\" width=\"" + std::to_string(s.width) + "\" height=\"" +
        std::to_string(s.height) + "\">");
   for (const std::string& text : appletParamLines(s)) line(text);
+  // The picture, carried once, is the picture of the view shown where no
+  // script runs; the other files travel as hidden links.
+  if (!files.empty()) {
+    const CarriedFile& picture = files.front();
+    const std::string attributes = "data-tessellix-file=\"" + escapeParamValue(picture.name) + "\" src=\"" +
+                                   dataAddress(picture.type, picture.bytes) + "\"";
+    for (const std::string& text : noScriptViewLines(s, attributes, kMailPageAdvice)) line(text);
+  }
   line("</applet>");
   line("</div>");
-  for (const auto& file : files) {
+  for (const auto& file : files.empty() ? files : files.subspan(1)) {
     page += "<a hidden data-tessellix-file=\"" + escapeParamValue(file.name) + "\" href=\"";
     page += dataAddress(file.type, file.bytes);
     line("\"></a>");
