@@ -333,13 +333,18 @@ function assetCandidates(value) {
 
 // The table is centred on the board with the view's aspect and 2.5 times the
 // board's area, so the ring around the board holds every piece; on an axis
-// where that ring would be narrower than 1.5 cells, the table grows.
+// where that ring would be narrower than 1.5 cells, the table grows, and so
+// does the other axis, keeping the view's aspect: the whole table fills the
+// view (a few large pieces on a phone held upright made a square table, a
+// band across the middle of the screen).
 /** @returns {Rect} */
 function tableRect(width, height, viewAspect, cellWidth, cellHeight) {
   const area = RULES.tableToBoardArea * width * height;
   let w = Math.sqrt(area * viewAspect), h = Math.sqrt(area / viewAspect);
   w = Math.max(w, width + 2 * RULES.leastRingInCells * cellWidth);
   h = Math.max(h, height + 2 * RULES.leastRingInCells * cellHeight);
+  if (w < h * viewAspect) w = h * viewAspect;
+  else h = w / viewAspect;
   return { x: (width - w) / 2, y: (height - h) / 2, w, h };
 }
 
@@ -402,24 +407,26 @@ class Game {
     return { x: this.x[p] - home.x, y: this.y[p] - home.y };
   }
 
-  // Starts over: every piece loose and alone, each cell at a uniform random
-  // spot inside the table and off the board, where there is room after 50
-  // tries, anywhere on the table otherwise.
+  // Starts over: every piece loose and alone, each piece, tabs and all, at
+  // a uniform random spot inside the table (so inside the fitted view) and
+  // off the board, where there is room after 50 tries, anywhere on the table
+  // otherwise. On a table too small for a piece, its bounds' top left corner
+  // lies on the table.
   scatter(random, table) {
     this.reset();
     const { width: W, height: H } = this.cut;
     for (let p = 0; p < this.cut.count; ++p) {
-      const cell = this.cut.home(p);
-      const spanX = Math.max(0, table.w - cell.w), spanY = Math.max(0, table.h - cell.h);
-      let x = 0, y = 0;
+      const cell = this.cut.home(p), b = this.cut.bounds[p];
+      const spanX = Math.max(0, table.w - b.w), spanY = Math.max(0, table.h - b.h);
+      let x = 0, y = 0;  // of the bounds' top left corner
       for (let attempt = 0; attempt < 50; ++attempt) {
         x = table.x + random.unit() * spanX;
         y = table.y + random.unit() * spanY;
-        const onBoard = x < W && x + cell.w > 0 && y < H && y + cell.h > 0;
+        const onBoard = x < W && x + b.w > 0 && y < H && y + b.h > 0;
         if (!onBoard) break;
       }
-      this.x[p] = x;
-      this.y[p] = y;
+      this.x[p] = x + cell.x - b.x;
+      this.y[p] = y + cell.y - b.y;
     }
     // A random stacking order, like pieces tipped out of a box.
     for (let i = this.order.length - 1; i > 0; --i) {
@@ -699,7 +706,7 @@ if (typeof module === 'object' && module.exports) {
 
 const SCATTER_STREAM = 0x5CA77E4ED5EEDn;
 const COLORS = { outside: '#2e3430', table: '#56675b', board: 'rgba(255,255,255,0.28)', text: '#fff',
-  bar: '#1d2320', button: '#3b4a40', message: '#b00', messageBack: '#fff8f8' };
+  bar: '#1d2320', button: '#3b4a40', pressed: '#6d8a75', message: '#b00', messageBack: '#fff8f8' };
 const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
 const ZOOM_STEP = 1.25;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
@@ -711,6 +718,21 @@ const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
 const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two checks of the clock
 
 const note = (text) => console.warn('Tessellix: ' + text);
+
+// A screen played by touch first (a phone, a tablet): its words are tap and
+// hold, and its controls are the bar's buttons, for it has no keys.
+const touchFirst = () => matchMedia('(pointer: coarse)').matches;
+const TOUCH_HELP_LINES = [
+  ['Drag', 'move a piece or group; drag the table to pan'],
+  ['Two fingers', 'pinch to zoom, move to pan'],
+  ['+ \u2212 Fit', 'zoom in, zoom out, see the whole table'],
+  ['Preview', 'hold to see the picture', 'thumb'],
+  ['Edges', 'edge pieces only (on / off)'],
+  ['\u21BA', 'start over: a new scatter; the progress is cleared'],
+  ['?', 'this help (on / off)'],
+];
+// A title's own prompt, said again as the game goes on.
+const BEGIN_PROMPT = /\s*(?:-\s*)?click to begin\s*$/i;
 
 // A page that travels as one file (the page for e-mail) carries its
 // pictures and sound inside itself: each is an element whose
@@ -1639,7 +1661,8 @@ class Player {
       this.title = element('div', { className: 'tessellix-title', textContent: s.title },
         { ...TEXT_STYLE, font: 'bold 18px sans-serif', padding: '4px 8px', textAlign: 'center' });
       this.box.append(this.title);
-      if (!Player.titled) document.title = s.title;
+      this.namesPage = !Player.titled;
+      if (this.namesPage) document.title = s.title;
       Player.titled = true;
     }
     // The slim bar: the time, the count, and the buttons.
@@ -1664,6 +1687,12 @@ class Player {
       for (const type of ['pointerup', 'pointerleave', 'pointercancel']) preview.addEventListener(type, show(false));
       this.buttons.preview = preview;
     }
+    this.buttons.edges = this.button('Edges', 'Edge pieces only (E)', () => this.toggleEdges());
+    this.buttons.edges.setAttribute('aria-pressed', 'false');
+    // A stray tap must not throw a game away: the button asks first.
+    this.buttons.startOver = this.button('\u21BA', 'Start over: a new scatter, the progress cleared (N)', () => {
+      if (confirm('Start over? The pieces are scattered anew and the progress so far is cleared.')) this.startOver();
+    });
     const box = this.box;
     if (box.requestFullscreen || box.webkitRequestFullscreen)
       this.buttons.fullScreen = this.button('\u2922', 'Full screen', () => this.toggleFullScreen());
@@ -1694,7 +1723,7 @@ class Player {
       ...TEXT_STYLE, display: 'none', position: 'absolute', left: '50%', top: '50%', transform: 'translate(-50%,-50%)',
       background: COLORS.bar, padding: '12px 18px', borderRadius: '6px', width: 'max-content', maxWidth: '92%', boxSizing: 'border-box',
       maxHeight: '90%', overflow: 'auto', zIndex: '1' });
-    for (const [key, what, only] of HELP_LINES) {
+    for (const [key, what, only] of touchFirst() ? TOUCH_HELP_LINES : HELP_LINES) {
       if (only === 'thumb' && !this.settings.thumbnails) continue;
       const line = element('div', {}, { ...TEXT_STYLE, display: 'flex', gap: '1em' });
       line.append(element('b', { textContent: key }, { ...TEXT_STYLE, fontWeight: 'bold', flex: '0 0 7em' }),
@@ -1901,6 +1930,9 @@ class Player {
   visible(p) { return !this.edgesOnly || this.game.isEdgePiece(p); }
   toggleEdges() {
     this.edgesOnly = !this.edgesOnly;
+    const b = this.buttons.edges;
+    b.setAttribute('aria-pressed', String(this.edgesOnly));
+    b.style.background = this.edgesOnly ? COLORS.pressed : COLORS.button;
     this.renderer.invalidate();
     this.requestRender();
   }
@@ -1979,12 +2011,30 @@ class Player {
     if (solved) text = this.solvedText;
     else if (this.phase === 'playing')
       text = `${formatClock(this.elapsed())} \u00B7 placed ${this.game.placedCount()} of ${this.cut.count}`;
-    else text = this.notice || 'Click the picture to begin';
+    else text = this.notice || `${touchFirst() ? 'Tap' : 'Click'} the picture to begin`;
     if (this.status.textContent !== text) this.status.textContent = text;
     this.playAgainButton.style.display = solved ? '' : 'none';
     const playing = this.phase === 'playing';
-    for (const b of [this.buttons.zoomIn, this.buttons.zoomOut, this.buttons.fit, this.buttons.preview])
-      if (b) b.disabled = !playing;
+    const { zoomIn, zoomOut, fit, preview, edges, startOver } = this.buttons;
+    for (const b of [zoomIn, zoomOut, fit, preview, edges, startOver]) if (b) b.disabled = !playing;
+    this.showTitle(solved);
+  }
+
+  // The title follows the game: as written before play (its "Click to
+  // Begin" said as "Tap to Begin" on a touch screen), then what it names
+  // with the pieces placed, then with the time it was solved in. The
+  // heading keeps the name alone while the game goes on.
+  showTitle(solved) {
+    const written = this.settings.title;
+    if (!this.title || this.phase === 'loading' || this.phase === 'failed') return;
+    const name = written.replace(BEGIN_PROMPT, '');
+    const state = solved ? this.solvedText :
+      this.phase === 'playing' ? `placed ${this.game.placedCount()} of ${this.cut.count}` : '';
+    const before = touchFirst() ? written.replace(/click(?= to begin\s*$)/i, 'Tap') : written;
+    const heading = state && name ? name : before;
+    if (this.title.textContent !== heading) this.title.textContent = heading;
+    const title = !state ? before : name ? `${name} - ${state}` : state[0].toUpperCase() + state.slice(1);
+    if (this.namesPage && document.title !== title) document.title = title;
   }
 
   // ---------------------------------------------- drawing

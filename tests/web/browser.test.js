@@ -244,7 +244,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     assert.equal(await b.evaluate(`${player}.thumbnail`), false);
     await b.key('F1', 'F1');
     assert.equal(await b.evaluate(`getComputedStyle(${player}.help).display`), 'block');
-    assert.match(await b.evaluate(`${player}.help.textContent`), /start over/);
+    assert.match(await b.evaluate(`${player}.help.textContent`), /start over/i);
     await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
   });
 
@@ -445,7 +445,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.ok(c.width >= 390 - 20 && c.height >= 844 * 0.75, `the puzzle takes the screen: ${c.width} x ${c.height}`);
       const buttons = await b.evaluate(`[...${player}.bar.querySelectorAll('button')].filter((e) => e.offsetParent)
         .map((e) => { const r = e.getBoundingClientRect(); return [e.title, r.width, r.height, r.bottom]; })`);
-      assert.equal(buttons.length, 6, buttons.join(' '));
+      assert.equal(buttons.length, 8, buttons.join(' '));
       for (const [name, w, h, bottom] of buttons) {
         assert.ok(w >= 44 && h >= 44, `${name}: ${w} x ${h}`);
         assert.ok(bottom <= c.top + 0.5, `${name} keeps off the board`);
@@ -494,6 +494,87 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
     }
   });
+  await t.test('a phone held upright: the table fills the screen, every piece starts in sight, touch words, ' +
+    'edges and start over by buttons a screen reader names, the title follows the game', async () => {
+    await b.page('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+    await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    try {
+      const { page } = makePuzzle('upright', ['--columns', '3', '--rows', '2']);
+      await b.navigate(page);
+      await b.waitFor(`${player}.phase === 'preview'`);
+      assert.equal(await b.evaluate(`${player}.status.textContent`), 'Tap the picture to begin');
+      assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - Tap to Begin');
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Help"]')));
+      const help = await b.evaluate(`${player}.help.textContent`);
+      for (const words of ['Two fingers', 'Edges', 'start over', 'hold to see the picture'])
+        assert.ok(help.includes(words), `"${words}" in the help: ${help}`);
+      assert.ok(!/\bF1\b|Wheel|Space/.test(help), `no keys in a touch screen's help: ${help}`);
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Help"]')));
+
+      // The buttons by the names a screen reader reads.
+      const { root } = await b.page('DOM.getDocument', { depth: 0 });
+      const named = async (name) => (await b.page('Accessibility.queryAXTree',
+        { nodeId: root.nodeId, accessibleName: name, role: 'button' })).nodes;
+      for (const name of ['Edge pieces only (E)', 'Start over: a new scatter, the progress cleared (N)'])
+        assert.equal((await named(name)).length, 1, name);
+
+      let s = await state(b);
+      await b.touchDrag(s.origin, s.origin, 1);  // a tap
+      await b.waitFor(`${player}.phase === 'playing'`);
+      assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - placed 0 of 6');
+      assert.equal(await b.evaluate(`${player}.title.textContent`), 'Tessellix Puzzle');
+      // The whole table fills the canvas, and every piece, tabs and all, lies in sight.
+      const inSight = () => b.evaluate(`(() => {
+        const p = ${player}, g = p.game, probe = p.probe(), c = probe.canvas, t = p.table, out = [];
+        const a = probe.toPage(t.x, t.y), z = probe.toPage(t.x + t.w, t.y + t.h);
+        for (let q = 0; q < p.cut.count; ++q) {
+          const e = g.homeError(q), bd = p.cut.bounds[q];
+          const from = probe.toPage(bd.x + e.x, bd.y + e.y), to = probe.toPage(bd.x + e.x + bd.w, bd.y + e.y + bd.h);
+          if (from.x < c.left - 0.5 || from.y < c.top - 0.5 || to.x > c.left + c.width + 0.5 || to.y > c.top + c.height + 0.5)
+            out.push(q);
+        }
+        return { out, table: [a.x - c.left, a.y - c.top, z.x - a.x - c.width, z.y - a.y - c.height] };
+      })()`);
+      let sight = await inSight();
+      assert.ok(sight.table.every((v) => Math.abs(v) < 1), `the table fills the canvas: ${sight.table}`);
+      assert.deepEqual(sight.out, [], 'pieces partly out of sight');
+
+      const edges = await centreOf(b, 'button[title^="Edge pieces"]');
+      await b.click(edges.x, edges.y);
+      assert.equal(await b.evaluate(`${player}.edgesOnly`), true);
+      assert.equal(await b.evaluate(`${player}.buttons.edges.getAttribute('aria-pressed')`), 'true');
+      await b.click(edges.x, edges.y);
+      assert.equal(await b.evaluate(`${player}.edgesOnly`), false);
+
+      // Start over asks first: declined, nothing changes; accepted, a new scatter.
+      await dragTopmostHome(b, await state(b), (from, to) => b.touchDrag(from, to));
+      s = await state(b);
+      const placed = s.pieces.filter((p) => p.placed).length;
+      assert.ok(placed >= 1);
+      await b.waitFor(`document.title === 'Tessellix Puzzle - placed ${placed} of 6'`);
+      const startOver = await centreOf(b, 'button[title^="Start over"]');
+      for (const accept of [false, true]) {
+        const asked = b.waitForEvent('Page.javascriptDialogOpening');
+        const clicked = b.click(startOver.x, startOver.y);
+        assert.match((await asked).message, /^Start over\?/);
+        await b.page('Page.handleJavaScriptDialog', { accept });
+        await clicked;
+        const after = await state(b);
+        if (!accept) assert.deepEqual(after.pieces, s.pieces, 'declined: the game stays');
+        else assert.equal(after.pieces.filter((p) => p.placed).length, 0, 'accepted: every piece loose again');
+      }
+      assert.deepEqual((await inSight()).out, [], 'pieces partly out of sight after starting over');
+
+      for (let guard = 0; guard < 12 && (s = await state(b)).phase === 'playing'; ++guard)
+        await dragTopmostHome(b, s, (from, to) => b.touchDrag(from, to));
+      assert.equal(s.phase, 'solved');
+      assert.match(await b.evaluate('document.title'), /^Tessellix Puzzle - Solved in 0:\d\d$/);
+    } finally {
+      await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
+  });
+
   await t.test('while a zoom goes on, the last frame is scaled to the view by the compositor and replaced once the zoom settles', async () => {
     const { page } = makePuzzle('composited', ['--columns', '4', '--rows', '2', '--prescrambled']);
     await b.navigate(page);
