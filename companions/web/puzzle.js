@@ -732,7 +732,7 @@ const TOUCH_HELP_LINES = [
   ['?', 'this help (on / off)'],
 ];
 // A title's own prompt, said again as the game goes on.
-const BEGIN_PROMPT = /\s*(?:-\s*)?click to begin\s*$/i;
+const BEGIN_PROMPT = /[\s-]*click to begin\s*$/i;
 
 // A page that travels as one file (the page for e-mail) carries its
 // pictures and sound inside itself: each is an element whose
