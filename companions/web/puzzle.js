@@ -1224,11 +1224,13 @@ class Renderer {
     for (const id of g.order) if (id !== this.lifted) add(g.groups.get(id));
     return pieces;
   }
-  // Whether a piece, where it lies now, reaches into a model rectangle.
+  // Whether a piece as drawn, where it lies now, reaches into a model
+  // rectangle: an atlas draws a piece with one of its own pixels around its
+  // bounds (its edge's outer half and smoothing), `margin` model pixels.
   /** @param {number} piece @param {Rect} rect */
-  reaches(piece, rect) {
-    const p = this.player, b = p.cut.bounds[piece], e = p.game.homeError(piece), x = b.x + e.x, y = b.y + e.y;
-    return x < rect.x + rect.w && y < rect.y + rect.h && x + b.w > rect.x && y + b.h > rect.y;
+  reaches(piece, rect, margin = 1 / this.usableAtlas().k) {
+    const p = this.player, b = p.cut.bounds[piece], e = p.game.homeError(piece), x = b.x + e.x - margin, y = b.y + e.y - margin;
+    return x < rect.x + rect.w && y < rect.y + rect.h && x + b.w + 2 * margin > rect.x && y + b.h + 2 * margin > rect.y;
   }
   // The model rectangle around a group's pieces where they lie now, and
   // also where they lay at `before` (earlier positions of every piece).
@@ -1262,9 +1264,12 @@ class Renderer {
     this.repaint(rect);
   }
 
-  // Draws the scene anew within a model rectangle, whose whole pixels are
-  // painted: the table, then every piece that reaches into them, in order.
-  // A scene being drawn for another view is started again.
+  // Draws the scene anew within a model rectangle around pieces' bounds,
+  // with the atlas's pixel around them, whose whole pixels are painted: the
+  // table, then every piece that reaches into them, in order. (Zoomed in
+  // far, an atlas pixel is many of the scene's: a piece's edge left outside
+  // its bounds stayed on the table as a stray line.) A scene being drawn
+  // for another view is started again.
   /** @param {Rect} rect */
   repaint(rect) {
     this.shown = null;
@@ -1274,12 +1279,13 @@ class Renderer {
       this.job = null;
       this.stale = true;
     }
-    const x0 = Math.max(0, Math.floor((rect.x - sc.x) * sc.k) - 1), y0 = Math.max(0, Math.floor((rect.y - sc.y) * sc.k) - 1);
-    const x1 = Math.min(sc.pw, Math.ceil((rect.x + rect.w - sc.x) * sc.k) + 1);
-    const y1 = Math.min(sc.ph, Math.ceil((rect.y + rect.h - sc.y) * sc.k) + 1);
+    const atlas = this.usableAtlas(), m = 1 / atlas.k;
+    const x0 = Math.max(0, Math.floor((rect.x - m - sc.x) * sc.k) - 1), y0 = Math.max(0, Math.floor((rect.y - m - sc.y) * sc.k) - 1);
+    const x1 = Math.min(sc.pw, Math.ceil((rect.x + rect.w + m - sc.x) * sc.k) + 1);
+    const y1 = Math.min(sc.ph, Math.ceil((rect.y + rect.h + m - sc.y) * sc.k) + 1);
     if (x1 <= x0 || y1 <= y0) return;
     const area = { x: sc.x + x0 / sc.k, y: sc.y + y0 / sc.k, w: (x1 - x0) / sc.k, h: (y1 - y0) / sc.k };
-    const ctx = sc.canvas.getContext('2d', { alpha: false }), atlas = this.usableAtlas(), g = this.player.game;
+    const ctx = sc.canvas.getContext('2d', { alpha: false }), g = this.player.game;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.beginPath();
@@ -1421,9 +1427,9 @@ class Renderer {
   drawSprite() {
     const p = this.player, atlas = this.usableAtlas(), g = p.game, v = p.view, r = p.dpr;
     const pieces = g.groups.get(this.lifted).pieces, lead = pieces[0], le = g.homeError(lead);
-    const around = this.groupRect(this.lifted);
-    let x0 = around.x - 1, y0 = around.y - 1;
-    const x1 = x0 + around.w + 2, y1 = y0 + around.h + 2;
+    const around = this.groupRect(this.lifted), m = 1 / atlas.k + 1;  // the atlas's pixel around, and one more
+    let x0 = around.x - m, y0 = around.y - m;
+    const x1 = x0 + around.w + 2 * m, y1 = y0 + around.h + 2 * m;
     const k = Math.min(v.s * r, 4096 / (x1 - x0), 4096 / (y1 - y0));
     if (k === v.s * r) {
       x0 = (Math.floor((x0 * v.s + v.ox) * r) / r - v.ox) / v.s;

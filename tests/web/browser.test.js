@@ -131,6 +131,24 @@ async function dragTopmostHome(b, s, drag = (from, to) => b.drag(from, to)) {
   await drag(toPage(s, middle.x, middle.y), toPage(s, p.home.x + p.home.w / 2, p.home.y + p.home.h / 2));
 }
 
+// The canvas as drawn now, and every piece drawn straight from the atlas in
+// the game's order, the lifted group last: how many pixels differ clearly.
+const freshDifference = (b) => b.evaluate(`(() => {
+  const p = ${player}, c = p.canvas, ctx = c.getContext('2d'), r = p.renderer, g = p.game;
+  const read = () => ctx.getImageData(0, 0, c.width, c.height).data;
+  p.render();
+  const cached = read();
+  r.clear(); r.modelTransform(ctx); r.emptyTable(ctx);
+  const draw = (q) => { const e = g.homeError(q); r.atlas.draw(ctx, q, e.x, e.y); };
+  for (const group of g.groups.values()) if (group.placed) group.pieces.forEach(draw);
+  for (const id of g.order) if (id !== r.lifted) g.groups.get(id).pieces.forEach(draw);
+  if (r.lifted >= 0) g.groups.get(r.lifted).pieces.forEach(draw);
+  const fresh = read();
+  let differ = 0;
+  for (let i = 0; i < fresh.length; i += 4)
+    if (Math.abs(fresh[i] - cached[i]) + Math.abs(fresh[i + 1] - cached[i + 1]) + Math.abs(fresh[i + 2] - cached[i + 2]) > 60) ++differ;
+  return differ; })()`);
+
 test('puzzle.js in headless Chromium', { skip }, async (t) => {
   const b = await Browser.launch();
   t.after(() => b.close());
@@ -575,6 +593,38 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     }
   });
 
+  await t.test('a phone zoomed in far: after drags among the pieces, the canvas equals a fresh drawing', async () => {
+    await b.page('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+    await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    try {
+      const { page } = makePuzzle('stray', ['--columns', '12', '--rows', '8', '--prescrambled'], { width: 960, height: 720 });
+      await b.navigate(page);
+      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready`);
+      // Zoomed in about the topmost piece until a cell is about a third of the screen wide: six
+      // canvas pixels of the scene for every pixel of the atlas.
+      await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
+        const h = p.cut.home(q), v = p.view;
+        p.zoom(2 / v.s, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
+      await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job && ${player}.canvas.style.transform === ''`);
+      assert.equal(await b.evaluate(`${player}.renderer.scene.k / ${player}.renderer.atlas.k`), 6);
+      // Pieces in sight, dragged by touch a little way, over and off their neighbours.
+      let moves = 0;
+      for (; moves < 8; ++moves) {
+        const middles = await middlesInSight(b);
+        if (!middles.length) break;
+        const { at } = middles[moves % middles.length];
+        await b.touchDrag(at, { x: at.x + (moves % 2 ? -37 : 41), y: at.y + (moves % 3 ? 29 : -23) }, 6);
+        await b.waitFor(`${player}.renderer.lifted < 0 && !${player}.renderer.job`);
+      }
+      assert.equal(moves, 8, 'pieces in sight to drag');
+      const differ = await freshDifference(b);
+      assert.ok(differ < 40, `${differ} pixels differ from a fresh drawing`);
+    } finally {
+      await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
+  });
+
   await t.test('while a zoom goes on, the last frame is scaled to the view by the compositor and replaced once the zoom settles', async () => {
     const { page } = makePuzzle('composited', ['--columns', '4', '--rows', '2', '--prescrambled']);
     await b.navigate(page);
@@ -661,23 +711,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'playing'`);
-    // The canvas as drawn now, and every piece drawn straight from the atlas
-    // in the game's order, the lifted group last: how many pixels differ clearly.
-    const compare = () => b.evaluate(`(() => {
-      const p = ${player}, c = p.canvas, ctx = c.getContext('2d'), r = p.renderer, g = p.game;
-      const read = () => ctx.getImageData(0, 0, c.width, c.height).data;
-      p.render();
-      const cached = read();
-      r.clear(); r.modelTransform(ctx); r.emptyTable(ctx);
-      const draw = (q) => { const e = g.homeError(q); r.atlas.draw(ctx, q, e.x, e.y); };
-      for (const group of g.groups.values()) if (group.placed) group.pieces.forEach(draw);
-      for (const id of g.order) if (id !== r.lifted) g.groups.get(id).pieces.forEach(draw);
-      if (r.lifted >= 0) g.groups.get(r.lifted).pieces.forEach(draw);
-      const fresh = read();
-      let differ = 0;
-      for (let i = 0; i < fresh.length; i += 4)
-        if (Math.abs(fresh[i] - cached[i]) + Math.abs(fresh[i + 1] - cached[i + 1]) + Math.abs(fresh[i + 2] - cached[i + 2]) > 60) ++differ;
-      return differ; })()`);
+    const compare = () => freshDifference(b);
     let s = await state(b);
     const c = (await b.evaluate(`${player}.probe()`)).canvas;
     for (let i = 0; i < 3; ++i)
