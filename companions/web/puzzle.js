@@ -2084,6 +2084,11 @@ class Player {
   }
 }
 
+// The view shown where no script runs stands inside the applet tag; it goes
+// now, before the page is laid out, so its picture is not loaded for it.
+for (const view of document.querySelectorAll('.tessellix-noscript'))
+  /** @type {HTMLElement} */ (view).style.display = 'none';
+
 function start() {
   // Pages made before phones had no viewport line; without one a phone lays
   // the page out for a desktop width and the puzzle comes out tiny.

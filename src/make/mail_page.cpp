@@ -181,8 +181,12 @@ std::string mailPageText(const PageSettings& s, std::string_view puzzleScript, s
   // script runs; the other files travel as hidden links.
   if (!files.empty()) {
     const CarriedFile& picture = files.front();
-    const std::string attributes = "data-tessellix-file=\"" + escapeParamValue(picture.name) + "\" src=\"" +
-                                   dataAddress(picture.type, picture.bytes) + "\"";
+    // Not in a noscript element, as the web page's view is: it carries the
+    // picture for the player, and a mail app that strips the script from a
+    // browser that runs scripts would show nothing. Lazy: hidden by the
+    // player before a layout, it is never decoded.
+    const std::string attributes = "loading=\"lazy\" data-tessellix-file=\"" + escapeParamValue(picture.name) +
+                                   "\" src=\"" + dataAddress(picture.type, picture.bytes) + "\"";
     for (const std::string& text : noScriptViewLines(s, attributes, kMailPageAdvice)) line(text);
   }
   line("</applet>");

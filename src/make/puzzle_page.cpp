@@ -114,9 +114,12 @@ std::string puzzlePageText(const PageSettings& s) {
   line("height=\"" + std::to_string(s.height) + "\">");
   for (const std::string& text : appletParamLines(s)) line(text);
   if (s.playsInBrowsers) {
-    // Lazy: once the player has hidden the view, its copy of the picture is never fetched.
-    const std::string picture = "loading=\"lazy\" src=\"" + relativeAddress(s.pictureName) + "\"";
-    for (const std::string& text : noScriptViewLines(s, picture, kWebPageAdvice)) line(text);
+    // In a noscript element: a browser that runs the player never parses
+    // the view, so never fetches the picture a second time for it.
+    line("<noscript>");
+    for (const std::string& text : noScriptViewLines(s, "src=\"" + relativeAddress(s.pictureName) + "\"", kWebPageAdvice))
+      line(text);
+    line("</noscript>");
   }
   line("</applet>");
   if (s.playsInBrowsers) line("<script src=\"puzzle.js\"></script>");

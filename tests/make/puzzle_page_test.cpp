@@ -96,13 +96,14 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersIsAStandardsModeUtf8PageThatLoadsPuzzle
   EXPECT_NE(ticked.find("value=\"Фото été\""), std::string::npos) << ticked;
   // Inside the applet tag, after the params: the view shown where no script
   // runs, with the title, the picture beside the page and where to play.
-  const auto view = ticked.find("<span class=\"tessellix-noscript\"");
+  const auto view = ticked.find("<noscript>\r\n<span class=\"tessellix-noscript\"");
   ASSERT_NE(view, std::string::npos) << ticked;
   EXPECT_LT(ticked.find("<param name=\"title\""), view);
   const std::string viewText = ticked.substr(view, ticked.find("</applet>") - view);
   for (const char* part : {">Фото été</b>\r\n", "alt=\"Фото été\" width=\"3\" height=\"2\"",
                            "max-width:calc(70vh * 3 / 2)", "src=\"%D0%A4%D0%BE%D1%82%D0%BE_%C3%A9t%C3%A9.bmp\">\r\n",
-                           ">This puzzle plays in a web browser with JavaScript turned on.</span>\r\n</span>\r\n"})
+                           ">This puzzle plays in a web browser with JavaScript turned on.</span>\r\n</span>\r\n"
+                           "</noscript>\r\n"})
     EXPECT_NE(viewText.find(part), std::string::npos) << part << " in " << viewText;
 
   f.options().modernpagebox.checked = false;
@@ -111,7 +112,7 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersIsAStandardsModeUtf8PageThatLoadsPuzzle
   // Unticked, the page is the old applet page: the ticked one without its
   // three head lines, the view and the script line.
   std::string expected = ticked;
-  expected.erase(expected.find("<span class=\"tessellix-noscript\""), viewText.size());
+  expected.erase(view, viewText.size());
   expected.replace(0, head.size(), "<html>\r\n<head>\r\n</head>\r\n");
   expected.erase(expected.find("<script"), std::string("<script src=\"puzzle.js\"></script>\r\n").size());
   EXPECT_EQ(readFile(plain), expected);

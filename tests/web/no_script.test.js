@@ -42,19 +42,36 @@ const view = (b) => b.evaluate(`(() => {
     viewport: { width: innerWidth, height: innerHeight }, players: document.querySelectorAll('.tessellix').length };
 })()`);
 
-test('the view shown where no script runs', { skip }, async (t) => {
-  const dir = scratchFolder('tx-noscript-');
-  writeBmp(path.join(dir, 'Cat.bmp'), 640, 480, (x, y) => QUADRANTS[(x < 320 ? 0 : 1) + (y < 240 ? 0 : 2)]);
+// A puzzle in a folder of its own, its picture of a size of its own: each
+// run meets pictures no earlier page left in the browser's memory.
+function makePuzzle(width) {
+  const dir = scratchFolder('tx-noscript-'), height = width * 3 / 4;
+  writeBmp(path.join(dir, 'Cat.bmp'), width, height, (x, y) => QUADRANTS[(x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2)]);
   execFileSync(cli, ['make', '--picture', path.join(dir, 'Cat.bmp'), '--build', 'both', '--for', 'linux', '--title', TITLE],
     { stdio: 'pipe', env: { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') } });
+  return dir;
+}
+
+test('the view shown where no script runs', { skip }, async (t) => {
   const b = await Browser.launch();
   t.after(() => b.close());
 
-  for (const screen of SCREENS) {
+  for (const [i, screen] of SCREENS.entries()) {
+    const dir = makePuzzle(640 - 40 * i);
     await b.page('Emulation.setDeviceMetricsOverride', { width: screen.width, height: screen.height,
       deviceScaleFactor: screen.deviceScaleFactor, mobile: screen.mobile });
     for (const page of PAGES) {
       const url = pathToFileURL(path.join(dir, page.file)).href;
+      await t.test(`${page.name}, ${screen.name}: scripts on, the puzzle takes the view's place`, async () => {
+        await b.navigate(url);
+        await b.waitFor(`Tessellix.players[0].phase === 'preview'`);
+        const v = await view(b);
+        assert.equal(v.players, 1);
+        assert.ok(!v.shown, 'the view is gone');
+        assert.ok(!v.text.includes('plays in a web browser'), v.text);
+        // The web page's view was never parsed, so its picture was not fetched a second time.
+        if (page.file === 'Cat.html') assert.equal(await b.evaluate(`document.querySelector('.tessellix-noscript')`), null);
+      });
       await t.test(`${page.name}, ${screen.name}: scripts off, the title, the picture fitted and where to play`, async () => {
         await b.page('Emulation.setScriptExecutionDisabled', { value: true });
         try {
@@ -79,14 +96,6 @@ test('the view shown where no script runs', { skip }, async (t) => {
         } finally {
           await b.page('Emulation.setScriptExecutionDisabled', { value: false });
         }
-      });
-      await t.test(`${page.name}, ${screen.name}: scripts on, the puzzle takes the view's place`, async () => {
-        await b.navigate(url);
-        await b.waitFor(`Tessellix.players[0].phase === 'preview'`);
-        const v = await view(b);
-        assert.equal(v.players, 1);
-        assert.ok(!v.shown, 'the view is gone');
-        assert.ok(!v.text.includes('plays in a web browser'), v.text);
       });
     }
   }
