@@ -228,7 +228,9 @@ MailPageOutcome writeMailPage(platform::Files& files, const MailPageRequest& req
     return outcome;
   }
   CarriedFile picture{settings.pictureName, mediaTypeOf(settings.pictureName), {}};
-  const std::uint64_t fixedSize = script->size() + extras.encodedSize + 4096;
+  // The title stands in the page four times (the head, its param and the
+  // view's heading and picture), each character at most six as escaped.
+  const std::uint64_t fixedSize = script->size() + extras.encodedSize + 4096 + 24 * settings.title.size();
   if (fixedSize + base64Size(*pictureSize) > kMailPageLimit) {
     std::string why;
     auto copy = picture::scaledJpegCopy(files, request.picture, kMailPictureSide, why);
