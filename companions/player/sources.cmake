@@ -6,7 +6,7 @@
 set(tx_player_model_sources
   text.cpp container.cpp page.cpp image.cpp reduce.cpp wav.cpp cut.cpp game.cpp view.cpp font.cpp progress.cpp
   raster.cpp detail.cpp scene.cpp session.cpp overlays.cpp puzzle.cpp small_files.cpp maker_layout.cpp
-  make_your_own.cpp)
+  make_your_own.cpp window_title.cpp)
 # Linux: the picture decoders over libjpeg-turbo, giflib and libpng, the
 # POSIX file face, and the FLTK host with its sound and browser.
 set(tx_player_linux_sources decode_bmp.cpp decode_jpeg.cpp decode_gif.cpp decode_png.cpp small_files_linux.cpp

@@ -312,32 +312,39 @@ function readSettings(pairs) {
   };
 }
 
-// Where to look for a file that a param names, in order. The maker writes
-// opening, completion and sound as typed, often a path on the maker's own
-// disk (C:\pics\done.jpg, /home/me/done.jpg); the maker also copies the file
-// beside the page, so its file name beside the page is always a candidate.
-// A drive or backslash path is never a web path, and is not tried as one.
+// Where to look for a file that a param names, in order, as the native
+// player looks: the value as it stands, then its file name (the text after
+// the last "/", "\" or ":") beside the page. The maker writes opening,
+// completion and sound as typed, often a path on the maker's own disk
+// (C:\pics\done.jpg, /home/me/done.jpg), and copies the file beside the
+// page. A value is a file's name, never an address already encoded: "%",
+// "\" and ":" are characters of the name ("Gran%20Canaria.jpg" as saved by
+// a download tool, "a:b.jpg" and "a\b.jpg" on Linux), and only "/" parts a
+// relative path into folders.
 /** @param {string} value @returns {string[]} */
 function assetCandidates(value) {
   const name = value.slice(Math.max(value.lastIndexOf('/'), value.lastIndexOf('\\'), value.lastIndexOf(':')) + 1);
-  const dosPath = /^[a-zA-Z]:/.test(value) || value.includes('\\');
-  const candidates = dosPath ? [] : [value];
-  if (name && !candidates.includes(name)) candidates.push(name);
-  return candidates.map((c) => c.split('/').map((part) => part && encodeURIComponent(decodeSafely(part))).join('/'));
+  const candidates = [value];
+  if (name && name !== value) candidates.push(name);
+  return candidates.map((c) => c.split('/').map(encodeURIComponent).join('/'));
 }
-function decodeSafely(text) { try { return decodeURIComponent(text); } catch (e) { return text; } }
 
 // ---------------------------------------------------------------- the table
 
 // The table is centred on the board with the view's aspect and 2.5 times the
 // board's area, so the ring around the board holds every piece; on an axis
-// where that ring would be narrower than 1.5 cells, the table grows.
+// where that ring would be narrower than 1.5 cells, the table grows, and so
+// does the other axis, keeping the view's aspect: the whole table fills the
+// view (a few large pieces on a phone held upright made a square table, a
+// band across the middle of the screen).
 /** @returns {Rect} */
 function tableRect(width, height, viewAspect, cellWidth, cellHeight) {
   const area = RULES.tableToBoardArea * width * height;
   let w = Math.sqrt(area * viewAspect), h = Math.sqrt(area / viewAspect);
   w = Math.max(w, width + 2 * RULES.leastRingInCells * cellWidth);
   h = Math.max(h, height + 2 * RULES.leastRingInCells * cellHeight);
+  if (w < h * viewAspect) w = h * viewAspect;
+  else h = w / viewAspect;
   return { x: (width - w) / 2, y: (height - h) / 2, w, h };
 }
 
@@ -400,24 +407,26 @@ class Game {
     return { x: this.x[p] - home.x, y: this.y[p] - home.y };
   }
 
-  // Starts over: every piece loose and alone, each cell at a uniform random
-  // spot inside the table and off the board, where there is room after 50
-  // tries, anywhere on the table otherwise.
+  // Starts over: every piece loose and alone, each piece, tabs and all, at
+  // a uniform random spot inside the table (so inside the fitted view) and
+  // off the board, where there is room after 50 tries, anywhere on the table
+  // otherwise. On a table too small for a piece, its bounds' top left corner
+  // lies on the table.
   scatter(random, table) {
     this.reset();
     const { width: W, height: H } = this.cut;
     for (let p = 0; p < this.cut.count; ++p) {
-      const cell = this.cut.home(p);
-      const spanX = Math.max(0, table.w - cell.w), spanY = Math.max(0, table.h - cell.h);
-      let x = 0, y = 0;
+      const cell = this.cut.home(p), b = this.cut.bounds[p];
+      const spanX = Math.max(0, table.w - b.w), spanY = Math.max(0, table.h - b.h);
+      let x = 0, y = 0;  // of the bounds' top left corner
       for (let attempt = 0; attempt < 50; ++attempt) {
         x = table.x + random.unit() * spanX;
         y = table.y + random.unit() * spanY;
-        const onBoard = x < W && x + cell.w > 0 && y < H && y + cell.h > 0;
+        const onBoard = x < W && x + b.w > 0 && y < H && y + b.h > 0;
         if (!onBoard) break;
       }
-      this.x[p] = x;
-      this.y[p] = y;
+      this.x[p] = x + cell.x - b.x;
+      this.y[p] = y + cell.y - b.y;
     }
     // A random stacking order, like pieces tipped out of a box.
     for (let i = this.order.length - 1; i > 0; --i) {
@@ -697,7 +706,7 @@ if (typeof module === 'object' && module.exports) {
 
 const SCATTER_STREAM = 0x5CA77E4ED5EEDn;
 const COLORS = { outside: '#2e3430', table: '#56675b', board: 'rgba(255,255,255,0.28)', text: '#fff',
-  bar: '#1d2320', button: '#3b4a40', message: '#b00', messageBack: '#fff8f8' };
+  bar: '#1d2320', button: '#3b4a40', pressed: '#6d8a75', message: '#b00', messageBack: '#fff8f8' };
 const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
 const ZOOM_STEP = 1.25;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
@@ -710,17 +719,33 @@ const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two check
 
 const note = (text) => console.warn('Tessellix: ' + text);
 
+// A screen played by touch first (a phone, a tablet): its words are tap and
+// hold, and its controls are the bar's buttons, for it has no keys.
+const touchFirst = () => matchMedia('(pointer: coarse)').matches;
+const TOUCH_HELP_LINES = [
+  ['Drag', 'move a piece or group; drag the table to pan'],
+  ['Two fingers', 'pinch to zoom, move to pan'],
+  ['+ \u2212 Fit', 'zoom in, zoom out, see the whole table'],
+  ['Preview', 'hold to see the picture', 'thumb'],
+  ['Edges', 'edge pieces only (on / off)'],
+  ['\u21BA', 'start over: a new scatter; the progress is cleared'],
+  ['?', 'this help (on / off)'],
+];
+// A title's own prompt, said again as the game goes on.
+const BEGIN_PROMPT = /[\s-]*click to begin\s*$/i;
+
 // A page that travels as one file (the page for e-mail) carries its
 // pictures and sound inside itself: each is an element whose
-// data-tessellix-file attribute holds the file's name and whose href holds
-// its contents as a data: address. A file so carried is used in place of
+// data-tessellix-file attribute holds the file's name and whose href (or,
+// for the picture the page shows where no script runs, src) holds its
+// contents as a data: address. A file so carried is used in place of
 // the file of that name beside the page, which is then never asked for.
 /** @returns {string} the address to load `candidate` from: the carried file's data: address, or the file's. */
 function addressOf(/** @type {string} */ candidate, /** @type {string} */ base) {
   const href = new URL(candidate, base).href;
   for (const carried of document.querySelectorAll('[data-tessellix-file]')) {
     if (new URL(encodeURIComponent(carried.getAttribute('data-tessellix-file') ?? ''), base).href === href)
-      return carried.getAttribute('href') ?? href;
+      return carried.getAttribute('href') ?? carried.getAttribute('src') ?? href;
   }
   return href;
 }
@@ -1199,11 +1224,13 @@ class Renderer {
     for (const id of g.order) if (id !== this.lifted) add(g.groups.get(id));
     return pieces;
   }
-  // Whether a piece, where it lies now, reaches into a model rectangle.
+  // Whether a piece as drawn, where it lies now, reaches into a model
+  // rectangle: an atlas draws a piece with one of its own pixels around its
+  // bounds (its edge's outer half and smoothing), `margin` model pixels.
   /** @param {number} piece @param {Rect} rect */
-  reaches(piece, rect) {
-    const p = this.player, b = p.cut.bounds[piece], e = p.game.homeError(piece), x = b.x + e.x, y = b.y + e.y;
-    return x < rect.x + rect.w && y < rect.y + rect.h && x + b.w > rect.x && y + b.h > rect.y;
+  reaches(piece, rect, margin = 1 / this.usableAtlas().k) {
+    const p = this.player, b = p.cut.bounds[piece], e = p.game.homeError(piece), x = b.x + e.x - margin, y = b.y + e.y - margin;
+    return x < rect.x + rect.w && y < rect.y + rect.h && x + b.w + 2 * margin > rect.x && y + b.h + 2 * margin > rect.y;
   }
   // The model rectangle around a group's pieces where they lie now, and
   // also where they lay at `before` (earlier positions of every piece).
@@ -1237,9 +1264,12 @@ class Renderer {
     this.repaint(rect);
   }
 
-  // Draws the scene anew within a model rectangle, whose whole pixels are
-  // painted: the table, then every piece that reaches into them, in order.
-  // A scene being drawn for another view is started again.
+  // Draws the scene anew within a model rectangle around pieces' bounds,
+  // with the atlas's pixel around them, whose whole pixels are painted: the
+  // table, then every piece that reaches into them, in order. (Zoomed in
+  // far, an atlas pixel is many of the scene's: a piece's edge left outside
+  // its bounds stayed on the table as a stray line.) A scene being drawn
+  // for another view is started again.
   /** @param {Rect} rect */
   repaint(rect) {
     this.shown = null;
@@ -1249,12 +1279,13 @@ class Renderer {
       this.job = null;
       this.stale = true;
     }
-    const x0 = Math.max(0, Math.floor((rect.x - sc.x) * sc.k) - 1), y0 = Math.max(0, Math.floor((rect.y - sc.y) * sc.k) - 1);
-    const x1 = Math.min(sc.pw, Math.ceil((rect.x + rect.w - sc.x) * sc.k) + 1);
-    const y1 = Math.min(sc.ph, Math.ceil((rect.y + rect.h - sc.y) * sc.k) + 1);
+    const atlas = this.usableAtlas(), m = 1 / atlas.k;
+    const x0 = Math.max(0, Math.floor((rect.x - m - sc.x) * sc.k) - 1), y0 = Math.max(0, Math.floor((rect.y - m - sc.y) * sc.k) - 1);
+    const x1 = Math.min(sc.pw, Math.ceil((rect.x + rect.w + m - sc.x) * sc.k) + 1);
+    const y1 = Math.min(sc.ph, Math.ceil((rect.y + rect.h + m - sc.y) * sc.k) + 1);
     if (x1 <= x0 || y1 <= y0) return;
     const area = { x: sc.x + x0 / sc.k, y: sc.y + y0 / sc.k, w: (x1 - x0) / sc.k, h: (y1 - y0) / sc.k };
-    const ctx = sc.canvas.getContext('2d', { alpha: false }), atlas = this.usableAtlas(), g = this.player.game;
+    const ctx = sc.canvas.getContext('2d', { alpha: false }), g = this.player.game;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.beginPath();
@@ -1396,9 +1427,9 @@ class Renderer {
   drawSprite() {
     const p = this.player, atlas = this.usableAtlas(), g = p.game, v = p.view, r = p.dpr;
     const pieces = g.groups.get(this.lifted).pieces, lead = pieces[0], le = g.homeError(lead);
-    const around = this.groupRect(this.lifted);
-    let x0 = around.x - 1, y0 = around.y - 1;
-    const x1 = x0 + around.w + 2, y1 = y0 + around.h + 2;
+    const around = this.groupRect(this.lifted), m = 1 / atlas.k + 1;  // the atlas's pixel around, and one more
+    let x0 = around.x - m, y0 = around.y - m;
+    const x1 = x0 + around.w + 2 * m, y1 = y0 + around.h + 2 * m;
     const k = Math.min(v.s * r, 4096 / (x1 - x0), 4096 / (y1 - y0));
     if (k === v.s * r) {
       x0 = (Math.floor((x0 * v.s + v.ox) * r) / r - v.ox) / v.s;
@@ -1636,7 +1667,8 @@ class Player {
       this.title = element('div', { className: 'tessellix-title', textContent: s.title },
         { ...TEXT_STYLE, font: 'bold 18px sans-serif', padding: '4px 8px', textAlign: 'center' });
       this.box.append(this.title);
-      if (!Player.titled) document.title = s.title;
+      this.namesPage = !Player.titled;
+      if (this.namesPage) document.title = s.title;
       Player.titled = true;
     }
     // The slim bar: the time, the count, and the buttons.
@@ -1661,6 +1693,12 @@ class Player {
       for (const type of ['pointerup', 'pointerleave', 'pointercancel']) preview.addEventListener(type, show(false));
       this.buttons.preview = preview;
     }
+    this.buttons.edges = this.button('Edges', 'Edge pieces only (E)', () => this.toggleEdges());
+    this.buttons.edges.setAttribute('aria-pressed', 'false');
+    // A stray tap must not throw a game away: the button asks first.
+    this.buttons.startOver = this.button('\u21BA', 'Start over: a new scatter, the progress cleared (N)', () => {
+      if (confirm('Start over? The pieces are scattered anew and the progress so far is cleared.')) this.startOver();
+    });
     const box = this.box;
     if (box.requestFullscreen || box.webkitRequestFullscreen)
       this.buttons.fullScreen = this.button('\u2922', 'Full screen', () => this.toggleFullScreen());
@@ -1691,7 +1729,7 @@ class Player {
       ...TEXT_STYLE, display: 'none', position: 'absolute', left: '50%', top: '50%', transform: 'translate(-50%,-50%)',
       background: COLORS.bar, padding: '12px 18px', borderRadius: '6px', width: 'max-content', maxWidth: '92%', boxSizing: 'border-box',
       maxHeight: '90%', overflow: 'auto', zIndex: '1' });
-    for (const [key, what, only] of HELP_LINES) {
+    for (const [key, what, only] of touchFirst() ? TOUCH_HELP_LINES : HELP_LINES) {
       if (only === 'thumb' && !this.settings.thumbnails) continue;
       const line = element('div', {}, { ...TEXT_STYLE, display: 'flex', gap: '1em' });
       line.append(element('b', { textContent: key }, { ...TEXT_STYLE, fontWeight: 'bold', flex: '0 0 7em' }),
@@ -1704,16 +1742,18 @@ class Player {
 
   async load() {
     const s = this.settings, base = document.baseURI;
-    this.pictureUrl = new URL(assetCandidates(s.picture)[0], base).href;
-    try {
-      const loaded = await loadPicture(this.pictureUrl, base);
-      /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
-      this.picture = loaded.picture;
-      this.pictureAddress = loaded.address;
-    } catch (e) {
+    let loaded = null;
+    for (const candidate of assetCandidates(s.picture)) {
+      this.pictureUrl = new URL(candidate, base).href;
+      if ((loaded = await loadPicture(this.pictureUrl, base).catch(() => null))) break;
+    }
+    if (!loaded) {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
     }
+    /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
+    this.picture = loaded.picture;
+    this.pictureAddress = loaded.address;
     this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
     this.seed = cutSeed(s.picture, s.columns, s.rows, this.applet.getAttribute('width') ?? '',
       this.applet.getAttribute('height') ?? '');
@@ -1896,6 +1936,9 @@ class Player {
   visible(p) { return !this.edgesOnly || this.game.isEdgePiece(p); }
   toggleEdges() {
     this.edgesOnly = !this.edgesOnly;
+    const b = this.buttons.edges;
+    b.setAttribute('aria-pressed', String(this.edgesOnly));
+    b.style.background = this.edgesOnly ? COLORS.pressed : COLORS.button;
     this.renderer.invalidate();
     this.requestRender();
   }
@@ -1974,12 +2017,30 @@ class Player {
     if (solved) text = this.solvedText;
     else if (this.phase === 'playing')
       text = `${formatClock(this.elapsed())} \u00B7 placed ${this.game.placedCount()} of ${this.cut.count}`;
-    else text = this.notice || 'Click the picture to begin';
+    else text = this.notice || `${touchFirst() ? 'Tap' : 'Click'} the picture to begin`;
     if (this.status.textContent !== text) this.status.textContent = text;
     this.playAgainButton.style.display = solved ? '' : 'none';
     const playing = this.phase === 'playing';
-    for (const b of [this.buttons.zoomIn, this.buttons.zoomOut, this.buttons.fit, this.buttons.preview])
-      if (b) b.disabled = !playing;
+    const { zoomIn, zoomOut, fit, preview, edges, startOver } = this.buttons;
+    for (const b of [zoomIn, zoomOut, fit, preview, edges, startOver]) if (b) b.disabled = !playing;
+    this.showTitle(solved);
+  }
+
+  // The title follows the game: as written before play (its "Click to
+  // Begin" said as "Tap to Begin" on a touch screen), then what it names
+  // with the pieces placed, then with the time it was solved in. The
+  // heading keeps the name alone while the game goes on.
+  showTitle(solved) {
+    const written = this.settings.title;
+    if (!this.title || this.phase === 'loading' || this.phase === 'failed') return;
+    const name = written.replace(BEGIN_PROMPT, '');
+    const state = solved ? this.solvedText :
+      this.phase === 'playing' ? `placed ${this.game.placedCount()} of ${this.cut.count}` : '';
+    const before = touchFirst() ? written.replace(/click(?= to begin\s*$)/i, 'Tap') : written;
+    const heading = state && name ? name : before;
+    if (this.title.textContent !== heading) this.title.textContent = heading;
+    const title = !state ? before : name ? `${name} - ${state}` : state[0].toUpperCase() + state.slice(1);
+    if (this.namesPage && document.title !== title) document.title = title;
   }
 
   // ---------------------------------------------- drawing
@@ -2022,6 +2083,11 @@ class Player {
              columns: this.cut?.columns, rows: this.cut?.rows, lastFrameMs: this.lastFrameMs, toPage };
   }
 }
+
+// The view shown where no script runs stands inside the applet tag; it goes
+// now, before the page is laid out, so its picture is not loaded for it.
+for (const view of document.querySelectorAll('.tessellix-noscript'))
+  /** @type {HTMLElement} */ (view).style.display = 'none';
 
 function start() {
   // Pages made before phones had no viewport line; without one a phone lays

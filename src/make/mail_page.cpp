@@ -15,6 +15,8 @@ namespace tx::make {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kMailPageAdvice =
+    "This puzzle plays in a web browser. On a phone, save the attachment and open it in the browser.";
 
 struct MediaType {
   const char* extension;
@@ -178,9 +180,21 @@ std::string mailPageText(const PageSettings& s, std::string_view puzzleScript, s
   line("<applet code=\"puzzle.class\" width=\"" + std::to_string(s.width) + "\" height=\"" +
        std::to_string(s.height) + "\">");
   for (const std::string& text : appletParamLines(s)) line(text);
+  // The picture, carried once, is the picture of the view shown where no
+  // script runs; the other files travel as hidden links.
+  if (!files.empty()) {
+    const CarriedFile& picture = files.front();
+    // Not in a noscript element, as the web page's view is: it carries the
+    // picture for the player, and a mail app that strips the script from a
+    // browser that runs scripts would show nothing. Lazy: hidden by the
+    // player before a layout, it is never decoded.
+    const std::string attributes = "loading=\"lazy\" data-tessellix-file=\"" + escapeParamValue(picture.name) +
+                                   "\" src=\"" + dataAddress(picture.type, picture.bytes) + "\"";
+    for (const std::string& text : noScriptViewLines(s, attributes, kMailPageAdvice)) line(text);
+  }
   line("</applet>");
   line("</div>");
-  for (const auto& file : files) {
+  for (const auto& file : files.empty() ? files : files.subspan(1)) {
     page += "<a hidden data-tessellix-file=\"" + escapeParamValue(file.name) + "\" href=\"";
     page += dataAddress(file.type, file.bytes);
     line("\"></a>");
@@ -217,7 +231,9 @@ MailPageOutcome writeMailPage(platform::Files& files, const MailPageRequest& req
     return outcome;
   }
   CarriedFile picture{settings.pictureName, mediaTypeOf(settings.pictureName), {}};
-  const std::uint64_t fixedSize = script->size() + extras.encodedSize + 4096;
+  // The title stands in the page four times (the head, its param and the
+  // view's heading and picture), each character at most six as escaped.
+  const std::uint64_t fixedSize = script->size() + extras.encodedSize + 4096 + 24 * settings.title.size();
   if (fixedSize + base64Size(*pictureSize) > kMailPageLimit) {
     std::string why;
     auto copy = picture::scaledJpegCopy(files, request.picture, kMailPictureSide, why);

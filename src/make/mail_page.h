@@ -29,7 +29,8 @@ struct CarriedFile {
 };
 
 // The document's bytes. `settings` name the carried files by file name; the
-// completion, when it is a web address, stays an address.
+// completion, when it is a web address, stays an address. The first file is
+// the picture, which the page also shows where no script runs.
 std::string mailPageText(const PageSettings& settings, std::string_view puzzleScript,
                          std::span<const CarriedFile> files);
 

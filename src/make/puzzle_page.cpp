@@ -5,6 +5,7 @@ namespace tx::make {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kWebPageAdvice = "This puzzle plays in a web browser with JavaScript turned on.";
 
 std::string param(const char* name, const std::string& value) {
   return std::string("<param name=\"") + name + "\" value=\"" + escapeParamValue(value) + "\">";
@@ -31,6 +32,44 @@ std::string escapeParamValue(const std::string& value) {
     }
   }
   return out;
+}
+
+std::string relativeAddress(std::string_view fileName) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : fileName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+        c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> noScriptViewLines(const PageSettings& s, std::string_view pictureAttributes,
+                                           std::string_view advice) {
+  // Only elements that may stand inside the page's paragraph, made blocks by
+  // their style. The picture takes the width, and at most 70 % of the
+  // screen's height, so the title and the advice stay in sight with it.
+  const std::string width = std::to_string(s.width), height = std::to_string(s.height);
+  const std::string title = escapeParamValue(s.title);
+  std::vector<std::string> lines{"<span class=\"tessellix-noscript\" style=\"display:block;font:16px/1.4 sans-serif;"
+                                 "text-align:center\">"};
+  if (!s.title.empty()) lines.push_back("<b style=\"display:block;font-size:1.25em;margin:0.3em 0\">" + title + "</b>");
+  std::string picture = "<img alt=\"" + title + "\" width=\"" + width + "\" height=\"" + height +
+                        "\" style=\"display:block;margin:0 auto;width:100%;height:auto;max-width:calc(70vh * " + width +
+                        " / " + height + ")\" ";
+  picture += pictureAttributes;
+  picture += ">";
+  lines.push_back(std::move(picture));
+  lines.push_back("<span style=\"display:block;margin:0.5em\">" + std::string(advice) + "</span>");
+  lines.push_back("</span>");
+  return lines;
 }
 
 std::vector<std::string> appletParamLines(const PageSettings& s) {
@@ -74,6 +113,14 @@ std::string puzzlePageText(const PageSettings& s) {
   line("width=\"" + std::to_string(s.width) + "\"");
   line("height=\"" + std::to_string(s.height) + "\">");
   for (const std::string& text : appletParamLines(s)) line(text);
+  if (s.playsInBrowsers) {
+    // In a noscript element: a browser that runs the player never parses
+    // the view, so never fetches the picture a second time for it.
+    line("<noscript>");
+    for (const std::string& text : noScriptViewLines(s, "src=\"" + relativeAddress(s.pictureName) + "\"", kWebPageAdvice))
+      line(text);
+    line("</noscript>");
+  }
   line("</applet>");
   if (s.playsInBrowsers) line("<script src=\"puzzle.js\"></script>");
   line("</p>");

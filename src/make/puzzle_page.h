@@ -5,6 +5,7 @@
 // and the puzzle player of a Windows puzzle reads them from the page packed
 // as its first member.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tx::make {
@@ -33,6 +34,20 @@ std::string puzzlePageText(const PageSettings& settings);
 // without its line end: the one list of params that the puzzle page and
 // the one-file page both carry.
 std::vector<std::string> appletParamLines(const PageSettings& settings);
+
+// The view that a browser shows where no script runs (a mail app's
+// preview, a browser with scripts off): the title, the picture fitted to
+// the screen and `advice`, a sentence or two on where the puzzle plays. Its
+// lines stand inside the applet tag after the params, as the tag's fallback
+// content, so the player hides them with the tag when the puzzle starts.
+// `pictureAttributes` end the picture's img tag: at least its src.
+std::vector<std::string> noScriptViewLines(const PageSettings& settings, std::string_view pictureAttributes,
+                                           std::string_view advice);
+
+// A file name as a relative address that names that file beside the page:
+// every byte but letters, digits and "-._~" as %XX, so "%", ":", "\", "#"
+// and "?" stay parts of the name.
+std::string relativeAddress(std::string_view fileName);
 
 // A param value as it stands between double quotes: "&", "\"", "<" and ">"
 // become character references, and so do control characters such as a line

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   written.allowThumbnail = (data[2] & 1) != 0;
   written.prescrambled = (data[2] & 2) != 0;
   written.repeatSound = (data[2] & 4) != 0;
+  written.playsInBrowsers = (data[2] & 8) != 0;  // with the view shown where no script runs
   written.pictureName = texts[0];
   written.completion = texts[1];
   written.title = texts[2];

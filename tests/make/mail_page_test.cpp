@@ -64,9 +64,14 @@ TEST(MailPage, TheDocumentIsStandardsModeAndCarriesEverything) {
         "<param name=\"goto\" value=\"done.png\">", "<param name=\"title\" value=\"Ann's &lt;cat&gt; &amp; &quot;dog&quot;\">",
         "<param name=\"sound\" value=\"tada.wav\">", "<param name=\"loop\" value=\"1\">",
         "<param name=\"opening\" value=\"start.gif\">",
-        "<a hidden data-tessellix-file=\"Cat.jpg\" href=\"data:image/jpeg;base64,SlBFRw==\"></a>",
+        "data-tessellix-file=\"Cat.jpg\" src=\"data:image/jpeg;base64,SlBFRw==\">",
+        "This puzzle plays in a web browser. On a phone, save the attachment and open it in the browser.</span>",
         "<a hidden data-tessellix-file=\"done.png\" href=\"data:image/png;base64,UE5H\"></a>"})
     EXPECT_NE(page.find(std::string(line) + "\r\n"), std::string::npos) << line;
+  // The picture is carried once, as the picture of the view shown where no
+  // script runs, which stands inside the applet tag.
+  EXPECT_EQ(count(page, "base64,SlBFRw=="), 1u);
+  EXPECT_LT(page.find("<span class=\"tessellix-noscript\""), page.find("</applet>"));
   // The script cannot end the script element early.
   EXPECT_NE(page.find("<script>\r\nvar a = '<\\/script>'; start();\r\n</script>\r\n</body>\r\n</html>\r\n"),
             std::string::npos);
@@ -261,7 +266,7 @@ TEST_F(MailPageFixture, APictureThatWouldPassTheLimitTravelsAsAScaledJpegCopy) {
     EXPECT_EQ(page.size(), outcome.size);
     EXPECT_NE(page.find("width=\"" + std::to_string(c.copyWidth) + "\" height=\"" + std::to_string(c.copyHeight) + "\""),
               std::string::npos);
-    const std::string prefix = "data-tessellix-file=\"" + std::string(c.name) + "\" href=\"data:image/jpeg;base64,";
+    const std::string prefix = "data-tessellix-file=\"" + std::string(c.name) + "\" src=\"data:image/jpeg;base64,";
     const auto at = page.find(prefix);
     ASSERT_NE(at, std::string::npos);
     const auto start = at + prefix.size();

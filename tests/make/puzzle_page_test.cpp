@@ -94,16 +94,40 @@ TEST(PuzzlePage, APageThatPlaysInBrowsersIsAStandardsModeUtf8PageThatLoadsPuzzle
   // Typed text goes out as its UTF-8 bytes, unchanged.
   EXPECT_NE(ticked.find("value=\"Фото_été.bmp\""), std::string::npos) << ticked;
   EXPECT_NE(ticked.find("value=\"Фото été\""), std::string::npos) << ticked;
+  // Inside the applet tag, after the params: the view shown where no script
+  // runs, with the title, the picture beside the page and where to play.
+  const auto view = ticked.find("<noscript>\r\n<span class=\"tessellix-noscript\"");
+  ASSERT_NE(view, std::string::npos) << ticked;
+  EXPECT_LT(ticked.find("<param name=\"title\""), view);
+  const std::string viewText = ticked.substr(view, ticked.find("</applet>") - view);
+  for (const char* part : {">Фото été</b>\r\n", "alt=\"Фото été\" width=\"3\" height=\"2\"",
+                           "max-width:calc(70vh * 3 / 2)", "src=\"%D0%A4%D0%BE%D1%82%D0%BE_%C3%A9t%C3%A9.bmp\">\r\n",
+                           ">This puzzle plays in a web browser with JavaScript turned on.</span>\r\n</span>\r\n"
+                           "</noscript>\r\n"})
+    EXPECT_NE(viewText.find(part), std::string::npos) << part << " in " << viewText;
 
   f.options().modernpagebox.checked = false;
   const std::string plain = f.root.file("plain.html");
   ASSERT_EQ(makehtml(f.platform, plain, make::puzzlePageText(app::pageSettingsOf(f.main()))), PageOutcome::Written);
   // Unticked, the page is the old applet page: the ticked one without its
-  // three head lines and the script line.
+  // three head lines, the view and the script line.
   std::string expected = ticked;
+  expected.erase(view, viewText.size());
   expected.replace(0, head.size(), "<html>\r\n<head>\r\n</head>\r\n");
   expected.erase(expected.find("<script"), std::string("<script src=\"puzzle.js\"></script>\r\n").size());
   EXPECT_EQ(readFile(plain), expected);
+}
+
+TEST(PuzzlePage, APictureNameIsAddressedAsTheFileOfThatName) {
+  for (const auto& [name, address] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Cat.jpg", "Cat.jpg"},
+           {"Gran%20Canaria.jpg", "Gran%2520Canaria.jpg"},
+           {"a:b.jpg", "a%3Ab.jpg"},
+           {"a\\b.jpg", "a%5Cb.jpg"},
+           {"a b#1?.jpg", "a%20b%231%3F.jpg"},
+           {"x&\"<y~_-.jpg", "x%26%22%3Cy~_-.jpg"},
+           {"été.jpg", "%C3%A9t%C3%A9.jpg"}})
+    EXPECT_EQ(relativeAddress(name), address) << name;
 }
 
 // The page written by the main window from its controls, over a table of option settings.

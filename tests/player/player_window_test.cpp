@@ -187,12 +187,15 @@ TEST_F(PlayerWindowTest, APuzzleIsSolvedPartlyByJoiningPiecesAwayFromHomeAndMovi
   dragWithMouse(x, middleOnScreen(r, joined), screenPoint(r, top.homeX + top.w / 2.0 - 2, top.homeY + top.h / 2.0 + 1));
   r = waitForReport(report, [](const Report& r) { return r.placed == 2; });
   EXPECT_TRUE(pieceOf(r, a).placed && pieceOf(r, b).placed);
+  // The title follows the game (xdotool waits for it, within x.run's 20 seconds).
+  EXPECT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^Window Test - placed 2 of 12$"}), 0) << "the title in play";
 
   r = solveWithMouse(x, report, r);
   EXPECT_EQ(r.phase, "solved");
   // The finished picture whole, with "Solved in m:ss" in the status line below it.
   r = waitForScreen(report, [](const Report& r) { return r.phase == "solved"; });
   EXPECT_EQ(r.status.rfind("Solved in 0:", 0), 0u) << r.status;
+  EXPECT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^Window Test - " + r.status + "$"}), 0) << "the title solved";
   EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.0);
   r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
   close(player, r);
@@ -232,8 +235,9 @@ TEST_F(PlayerWindowTest, ADropEightPixelsOffSnapsTheStatusLineCountsItAndTheWind
 
   for (const auto& [width, height] : {std::pair{640, 400}, std::pair{1000, 740}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-    ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Window Test - Click to Begin$", "windowsize", at(width),
-                     at(height)}), 0);
+    // The window by its title in play.
+    ASSERT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^Window Test - placed 1 of 12$", "windowsize",
+                     at(width), at(height)}), 0);
     r = waitForScreen(report, [&](const Report& r) { return r.width == width && r.height == height; });
     EXPECT_EQ(r.viewWidth, width);
     EXPECT_LT(r.viewHeight, height);

@@ -7,6 +7,7 @@
 #include "puzzle_files.h"
 #include "overlays.h"
 #include "session.h"
+#include "window_title.h"
 #include "support/temp_dir.h"
 
 namespace tx::player {
@@ -232,6 +233,35 @@ TEST(Session, AnOpeningPictureComesFirstAndPrescrambledPuzzlesStartScattered) {
       s.release({1, 1});
       EXPECT_EQ(s.phase(), c.afterClick) << c.opening << c.prescramble;
     }
+  }
+}
+
+TEST(Session, TheWindowTitleFollowsTheGame) {
+  struct Case {
+    const char* written;
+    const char* playing;  // with one piece of two placed
+    const char* solved;
+  };
+  const Case cases[] = {
+      {"Tessellix Puzzle - Click to Begin", "Tessellix Puzzle - placed 1 of 2", "Tessellix Puzzle - Solved in 1:15"},
+      {"Ann's cat -- CLICK to begin  ", "Ann's cat - placed 1 of 2", "Ann's cat - Solved in 1:15"},
+      {"Ann's cat", "Ann's cat - placed 1 of 2", "Ann's cat - Solved in 1:15"},
+      {"Click to begin", "Placed 1 of 2", "Solved in 1:15"},
+      {"Click to begin now", "Click to begin now - placed 1 of 2", "Click to begin now - Solved in 1:15"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    Session s(f.setup(200, 100, 2, 1));
+    EXPECT_EQ(windowTitle(c.written, s), c.written) << "before play";
+    s.press({0, 0});
+    s.release({0, 0});
+    f.now += 75;
+    dragHome(s, topLoose(s));
+    ASSERT_EQ(s.game().placedCount(), 1);
+    EXPECT_EQ(windowTitle(c.written, s), c.playing);
+    dragHome(s, topLoose(s));
+    ASSERT_EQ(s.phase(), Phase::Solved);
+    EXPECT_EQ(windowTitle(c.written, s), c.solved);
   }
 }
 

@@ -131,6 +131,24 @@ async function dragTopmostHome(b, s, drag = (from, to) => b.drag(from, to)) {
   await drag(toPage(s, middle.x, middle.y), toPage(s, p.home.x + p.home.w / 2, p.home.y + p.home.h / 2));
 }
 
+// The canvas as drawn now, and every piece drawn straight from the atlas in
+// the game's order, the lifted group last: how many pixels differ clearly.
+const freshDifference = (b) => b.evaluate(`(() => {
+  const p = ${player}, c = p.canvas, ctx = c.getContext('2d'), r = p.renderer, g = p.game;
+  const read = () => ctx.getImageData(0, 0, c.width, c.height).data;
+  p.render();
+  const cached = read();
+  r.clear(); r.modelTransform(ctx); r.emptyTable(ctx);
+  const draw = (q) => { const e = g.homeError(q); r.atlas.draw(ctx, q, e.x, e.y); };
+  for (const group of g.groups.values()) if (group.placed) group.pieces.forEach(draw);
+  for (const id of g.order) if (id !== r.lifted) g.groups.get(id).pieces.forEach(draw);
+  if (r.lifted >= 0) g.groups.get(r.lifted).pieces.forEach(draw);
+  const fresh = read();
+  let differ = 0;
+  for (let i = 0; i < fresh.length; i += 4)
+    if (Math.abs(fresh[i] - cached[i]) + Math.abs(fresh[i + 1] - cached[i + 1]) + Math.abs(fresh[i + 2] - cached[i + 2]) > 60) ++differ;
+  return differ; })()`);
+
 test('puzzle.js in headless Chromium', { skip }, async (t) => {
   const b = await Browser.launch();
   t.after(() => b.close());
@@ -244,7 +262,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     assert.equal(await b.evaluate(`${player}.thumbnail`), false);
     await b.key('F1', 'F1');
     assert.equal(await b.evaluate(`getComputedStyle(${player}.help).display`), 'block');
-    assert.match(await b.evaluate(`${player}.help.textContent`), /start over/);
+    assert.match(await b.evaluate(`${player}.help.textContent`), /start over/i);
     await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
   });
 
@@ -350,6 +368,24 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     }
   });
 
+  await t.test('a picture whose name holds "%", ":" or "\\" is shown by file:// and over HTTP', async () => {
+    for (const picture of ['Gran%20Canaria.bmp', '50%.bmp', 'a:b.bmp', 'a\\b.bmp']) {
+      const { dir, page } = makePuzzle('names', [], { picture });
+      const server = await serve(dir);
+      try {
+        for (const url of [page, server.url(picture.replace(/\.bmp$/, '.html'))]) {
+          await b.navigate(url);
+          await b.waitFor(`['preview', 'failed'].includes(${player}.phase)`);
+          assert.equal(await b.evaluate(`${player}.phase`), 'preview', `${picture} at ${url}`);
+          await assertPictureShown(b);
+        }
+        assert.ok(server.asked.includes('/' + encodeURIComponent(picture)), server.asked.join(' '));
+      } finally {
+        server.close();
+      }
+    }
+  });
+
   await t.test('markup in the params stays text; absurd counts are clamped; a script address is not followed', async () => {
     const { html, page } = makePuzzle('hostile', ['--title', '<img src=x onerror="window.hacked=1">',
       '--completion', 'javascript:window.hacked=2//www.x'], { width: 600, height: 480 });
@@ -427,7 +463,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.ok(c.width >= 390 - 20 && c.height >= 844 * 0.75, `the puzzle takes the screen: ${c.width} x ${c.height}`);
       const buttons = await b.evaluate(`[...${player}.bar.querySelectorAll('button')].filter((e) => e.offsetParent)
         .map((e) => { const r = e.getBoundingClientRect(); return [e.title, r.width, r.height, r.bottom]; })`);
-      assert.equal(buttons.length, 6, buttons.join(' '));
+      assert.equal(buttons.length, 8, buttons.join(' '));
       for (const [name, w, h, bottom] of buttons) {
         assert.ok(w >= 44 && h >= 44, `${name}: ${w} x ${h}`);
         assert.ok(bottom <= c.top + 0.5, `${name} keeps off the board`);
@@ -476,6 +512,119 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
     }
   });
+  await t.test('a phone held upright: the table fills the screen, every piece starts in sight, touch words, ' +
+    'edges and start over by buttons a screen reader names, the title follows the game', async () => {
+    await b.page('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+    await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    try {
+      const { page } = makePuzzle('upright', ['--columns', '3', '--rows', '2']);
+      await b.navigate(page);
+      await b.waitFor(`${player}.phase === 'preview'`);
+      assert.equal(await b.evaluate(`${player}.status.textContent`), 'Tap the picture to begin');
+      assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - Tap to Begin');
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Help"]')));
+      const help = await b.evaluate(`${player}.help.textContent`);
+      for (const words of ['Two fingers', 'Edges', 'start over', 'hold to see the picture'])
+        assert.ok(help.includes(words), `"${words}" in the help: ${help}`);
+      assert.ok(!/\bF1\b|Wheel|Space/.test(help), `no keys in a touch screen's help: ${help}`);
+      await b.click(...Object.values(await centreOf(b, 'button[title^="Help"]')));
+
+      // The buttons by the names a screen reader reads.
+      const { root } = await b.page('DOM.getDocument', { depth: 0 });
+      const named = async (name) => (await b.page('Accessibility.queryAXTree',
+        { nodeId: root.nodeId, accessibleName: name, role: 'button' })).nodes;
+      for (const name of ['Edge pieces only (E)', 'Start over: a new scatter, the progress cleared (N)'])
+        assert.equal((await named(name)).length, 1, name);
+
+      let s = await state(b);
+      await b.touchDrag(s.origin, s.origin, 1);  // a tap
+      await b.waitFor(`${player}.phase === 'playing'`);
+      assert.equal(await b.evaluate('document.title'), 'Tessellix Puzzle - placed 0 of 6');
+      assert.equal(await b.evaluate(`${player}.title.textContent`), 'Tessellix Puzzle');
+      // The whole table fills the canvas, and every piece, tabs and all, lies in sight.
+      const inSight = () => b.evaluate(`(() => {
+        const p = ${player}, g = p.game, probe = p.probe(), c = probe.canvas, t = p.table, out = [];
+        const a = probe.toPage(t.x, t.y), z = probe.toPage(t.x + t.w, t.y + t.h);
+        for (let q = 0; q < p.cut.count; ++q) {
+          const e = g.homeError(q), bd = p.cut.bounds[q];
+          const from = probe.toPage(bd.x + e.x, bd.y + e.y), to = probe.toPage(bd.x + e.x + bd.w, bd.y + e.y + bd.h);
+          if (from.x < c.left - 0.5 || from.y < c.top - 0.5 || to.x > c.left + c.width + 0.5 || to.y > c.top + c.height + 0.5)
+            out.push(q);
+        }
+        return { out, table: [a.x - c.left, a.y - c.top, z.x - a.x - c.width, z.y - a.y - c.height] };
+      })()`);
+      let sight = await inSight();
+      assert.ok(sight.table.every((v) => Math.abs(v) < 1), `the table fills the canvas: ${sight.table}`);
+      assert.deepEqual(sight.out, [], 'pieces partly out of sight');
+
+      const edges = await centreOf(b, 'button[title^="Edge pieces"]');
+      await b.click(edges.x, edges.y);
+      assert.equal(await b.evaluate(`${player}.edgesOnly`), true);
+      assert.equal(await b.evaluate(`${player}.buttons.edges.getAttribute('aria-pressed')`), 'true');
+      await b.click(edges.x, edges.y);
+      assert.equal(await b.evaluate(`${player}.edgesOnly`), false);
+
+      // Start over asks first: declined, nothing changes; accepted, a new scatter.
+      await dragTopmostHome(b, await state(b), (from, to) => b.touchDrag(from, to));
+      s = await state(b);
+      const placed = s.pieces.filter((p) => p.placed).length;
+      assert.ok(placed >= 1);
+      await b.waitFor(`document.title === 'Tessellix Puzzle - placed ${placed} of 6'`);
+      const startOver = await centreOf(b, 'button[title^="Start over"]');
+      for (const accept of [false, true]) {
+        const asked = b.waitForEvent('Page.javascriptDialogOpening');
+        const clicked = b.click(startOver.x, startOver.y);
+        assert.match((await asked).message, /^Start over\?/);
+        await b.page('Page.handleJavaScriptDialog', { accept });
+        await clicked;
+        const after = await state(b);
+        if (!accept) assert.deepEqual(after.pieces, s.pieces, 'declined: the game stays');
+        else assert.equal(after.pieces.filter((p) => p.placed).length, 0, 'accepted: every piece loose again');
+      }
+      assert.deepEqual((await inSight()).out, [], 'pieces partly out of sight after starting over');
+
+      for (let guard = 0; guard < 12 && (s = await state(b)).phase === 'playing'; ++guard)
+        await dragTopmostHome(b, s, (from, to) => b.touchDrag(from, to));
+      assert.equal(s.phase, 'solved');
+      assert.match(await b.evaluate('document.title'), /^Tessellix Puzzle - Solved in 0:\d\d$/);
+    } finally {
+      await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
+  });
+
+  await t.test('a phone zoomed in far: after drags among the pieces, the canvas equals a fresh drawing', async () => {
+    await b.page('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+    await b.page('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+    try {
+      const { page } = makePuzzle('stray', ['--columns', '12', '--rows', '8', '--prescrambled'], { width: 960, height: 720 });
+      await b.navigate(page);
+      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready`);
+      // Zoomed in about the topmost piece until a cell is about a third of the screen wide: six
+      // canvas pixels of the scene for every pixel of the atlas.
+      await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
+        const h = p.cut.home(q), v = p.view;
+        p.zoom(2 / v.s, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
+      await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job && ${player}.canvas.style.transform === ''`);
+      assert.equal(await b.evaluate(`${player}.renderer.scene.k / ${player}.renderer.atlas.k`), 6);
+      // Pieces in sight, dragged by touch a little way, over and off their neighbours.
+      let moves = 0;
+      for (; moves < 8; ++moves) {
+        const middles = await middlesInSight(b);
+        if (!middles.length) break;
+        const { at } = middles[moves % middles.length];
+        await b.touchDrag(at, { x: at.x + (moves % 2 ? -37 : 41), y: at.y + (moves % 3 ? 29 : -23) }, 6);
+        await b.waitFor(`${player}.renderer.lifted < 0 && !${player}.renderer.job`);
+      }
+      assert.equal(moves, 8, 'pieces in sight to drag');
+      const differ = await freshDifference(b);
+      assert.ok(differ < 40, `${differ} pixels differ from a fresh drawing`);
+    } finally {
+      await b.page('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await b.page('Emulation.setDeviceMetricsOverride', { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+    }
+  });
+
   await t.test('while a zoom goes on, the last frame is scaled to the view by the compositor and replaced once the zoom settles', async () => {
     const { page } = makePuzzle('composited', ['--columns', '4', '--rows', '2', '--prescrambled']);
     await b.navigate(page);
@@ -562,23 +711,7 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const { page } = makePuzzle('caches', ['--columns', '8', '--rows', '6', '--prescrambled'], { width: 480, height: 360 });
     await b.navigate(page);
     await b.waitFor(`${player}.phase === 'playing'`);
-    // The canvas as drawn now, and every piece drawn straight from the atlas
-    // in the game's order, the lifted group last: how many pixels differ clearly.
-    const compare = () => b.evaluate(`(() => {
-      const p = ${player}, c = p.canvas, ctx = c.getContext('2d'), r = p.renderer, g = p.game;
-      const read = () => ctx.getImageData(0, 0, c.width, c.height).data;
-      p.render();
-      const cached = read();
-      r.clear(); r.modelTransform(ctx); r.emptyTable(ctx);
-      const draw = (q) => { const e = g.homeError(q); r.atlas.draw(ctx, q, e.x, e.y); };
-      for (const group of g.groups.values()) if (group.placed) group.pieces.forEach(draw);
-      for (const id of g.order) if (id !== r.lifted) g.groups.get(id).pieces.forEach(draw);
-      if (r.lifted >= 0) g.groups.get(r.lifted).pieces.forEach(draw);
-      const fresh = read();
-      let differ = 0;
-      for (let i = 0; i < fresh.length; i += 4)
-        if (Math.abs(fresh[i] - cached[i]) + Math.abs(fresh[i + 1] - cached[i + 1]) + Math.abs(fresh[i + 2] - cached[i + 2]) > 60) ++differ;
-      return differ; })()`);
+    const compare = () => freshDifference(b);
     let s = await state(b);
     const c = (await b.evaluate(`${player}.probe()`)).canvas;
     for (let i = 0; i < 3; ++i)

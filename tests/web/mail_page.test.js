@@ -155,6 +155,24 @@ test('the one-file page alone in a folder', { skip }, async (t) => {
   });
 });
 
+// Names are carried as they are: "%" is no escape, ":" no drive, "\\" no folder.
+test('a one-file page whose pictures\' names hold "%", ":" or "\\" shows them', { skip }, async (t) => {
+  const b = await Browser.launch({ fileAccess: false });
+  t.after(() => b.close());
+  for (const name of ['Gran%20Canaria', 'a:b', 'a\\b']) {
+    const { url } = mailPageAlone('names', (dir) => {
+      writeBmp(path.join(dir, `${name}.bmp`), W, H, pixel);
+      writeBmp(path.join(dir, `done ${name}.bmp`), 60, 40, () => DONE);
+      return path.join(dir, `${name}.bmp`);
+    }, (dir) => ['--completion', path.join(dir, `done ${name}.bmp`)]);
+    await b.navigate(url);
+    await b.waitFor(`['preview', 'failed'].includes(${player}.phase)`);
+    assert.equal(await b.evaluate(`${player}.phase`), 'preview', name);
+    assert.equal(await b.evaluate(`${player}.pictureAddress.slice(0, 22)`), 'data:image/bmp;base64,', name);
+    assert.equal(await b.waitFor(`${player}.completion?.src.slice(0, 22)`), 'data:image/bmp;base64,', name);
+  }
+});
+
 // Debian's firefox-esr, headless, through Marionette: the page alone in its
 // folder shows the picture where the player says it is.
 test('the one-file page in firefox-esr', { skip: skip || (!Firefox.available() && 'no firefox-esr') }, async () => {

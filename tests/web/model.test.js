@@ -113,14 +113,20 @@ test('params: names ignore case, the first wins, counts are clamped, errors are 
   assert.throws(() => m.readSettings([['picture', 'a.gif'], ['columns', '4']]), /"rows" setting/);
 });
 
-test('files named by a path off the page are looked for by file name beside the page', () => {
+test('a file is looked for by the value as it stands, then by its file name beside the page', () => {
   for (const [value, want] of [
-    ['C:\\pics\\done.jpg', ['done.jpg']],
-    ['\\\\server\\share\\done.jpg', ['done.jpg']],
+    ['C:\\pics\\done.jpg', ['C%3A%5Cpics%5Cdone.jpg', 'done.jpg']],
+    ['\\\\server\\share\\done.jpg', ['%5C%5Cserver%5Cshare%5Cdone.jpg', 'done.jpg']],
     ['/home/me/done.jpg', ['/home/me/done.jpg', 'done.jpg']],
     ['done.jpg', ['done.jpg']],
     ['my pics/a b#1.jpg', ['my%20pics/a%20b%231.jpg', 'a%20b%231.jpg']],
+    // "%", ":" and "\\" are characters of a name, never decoded or taken for a drive or folder
     ['50%.jpg', ['50%25.jpg']],
+    ['Gran%20Canaria.jpg', ['Gran%2520Canaria.jpg']],
+    ['%E2%82%AC.jpg', ['%25E2%2582%25AC.jpg']],
+    ['a:b.jpg', ['a%3Ab.jpg', 'b.jpg']],
+    ['a\\b.jpg', ['a%5Cb.jpg', 'b.jpg']],
+    ['?x.jpg', ['%3Fx.jpg']],
   ]) assert.deepEqual(m.assetCandidates(value), want, value);
 });
 
@@ -139,8 +145,13 @@ test('the table: 2.5 x the board, the view aspect, a ring of at least 1.5 cells'
   assert.ok(Math.abs(t.x + t.w / 2 - 200) < 1e-9 && Math.abs(t.y + t.h / 2 - 150) < 1e-9, 'centred on the board');
   const one = m.tableRect(400, 300, 4 / 3, 400, 300);  // a single piece
   assert.ok(Math.abs(one.w - 1600) < 1e-9 && Math.abs(one.h - 1200) < 1e-9);
-  const wide = m.tableRect(400, 300, 20, 40, 30);  // a very wide view
-  assert.ok(wide.h >= 300 + 3 * 30 - 1e-9);
+  // Grown for the ring on one axis, the table keeps the view's aspect: a very
+  // wide view, and a phone held upright with a few large pieces.
+  for (const [aspect, cw, ch] of [[20, 40, 30], [390 / 760, 80, 90]]) {
+    const grown = m.tableRect(400, 300, aspect, cw, ch);
+    assert.ok(grown.w >= 400 + 3 * cw - 1e-9 && grown.h >= 300 + 3 * ch - 1e-9, `a ring of 1.5 cells at ${aspect}`);
+    assert.ok(Math.abs(grown.w / grown.h - aspect) < 1e-9, `the view's aspect ${aspect}: ${grown.w} x ${grown.h}`);
+  }
   // Snapping: within max(10 screen pixels, a fifth of a piece as drawn), at every zoom.
   for (const [cw, ch, scale, want] of [[10, 12, 1, 10], [100, 60, 1, 12], [100, 60, 0.5, 20], [100, 60, 4, 12],
     [30, 30, 0.25, 40]]) assert.equal(m.snapTolerance(cw, ch, scale), want, `${cw} x ${ch} at ${scale}`);
@@ -227,16 +238,17 @@ test('draw order: grabbing brings a group to the front; the topmost piece is hit
   assert.equal(game.pieceAt(middle), 0);
 });
 
-test('a scatter puts every piece on the table and off the board when there is room', () => {
-  for (const [cols, rows, aspect] of [[20, 15, 4 / 3], [50, 40, 1], [2, 2, 3]]) {
+test('a scatter puts every piece, tabs and all, on the table and off the board when there is room', () => {
+  for (const [cols, rows, aspect] of [[20, 15, 4 / 3], [50, 40, 1], [2, 2, 3], [3, 2, 390 / 760]]) {
     const cut = m.makeCut(cols * 20, rows * 20, cols, rows, 1n);
     const game = new m.Game(cut);
     const table = m.tableRect(cut.width, cut.height, aspect, 20, 20);
     game.scatter(new m.Random(42n), table);
     for (let p = 0; p < cut.count; ++p) {
-      const x = game.x[p], y = game.y[p];
-      assert.ok(x >= table.x - 1e-9 && y >= table.y - 1e-9 && x + 20 <= table.x + table.w + 1e-9 && y + 20 <= table.y + table.h + 1e-9);
-      assert.ok(x >= cut.width || x + 20 <= 0 || y >= cut.height || y + 20 <= 0, `piece ${p} lies on the board`);
+      const e = game.homeError(p), b = cut.bounds[p], x = b.x + e.x, y = b.y + e.y;
+      assert.ok(x >= table.x - 1e-9 && y >= table.y - 1e-9 && x + b.w <= table.x + table.w + 1e-9 &&
+        y + b.h <= table.y + table.h + 1e-9, `piece ${p} of ${cols} x ${rows} sticks out of the table`);
+      assert.ok(x >= cut.width || x + b.w <= 0 || y >= cut.height || y + b.h <= 0, `piece ${p} lies on the board`);
     }
     assert.equal(game.placedCount(), 0);
     assert.equal(new Set(game.order).size, cut.count);

@@ -22,6 +22,6 @@ size=$(stat -c %s "$page")
 [ "$size" -lt 15000000 ] || fail "the one-file page is $size bytes"
 grep -q "scaled down to at most 3000 pixels a side" <<<"$out" || fail "the summary does not say it was scaled: $out"
 grep -q '<applet code="puzzle.class" width="3000" height="2000">' "$page" || fail "the page is not sized to the copy"
-grep -q 'data-tessellix-file="Photo.jpg" href="data:image/jpeg;base64,/9j/' "$page" || fail "no JPEG carried"
+grep -q 'data-tessellix-file="Photo.jpg" src="data:image/jpeg;base64,/9j/' "$page" || fail "no JPEG carried"
 cmp -s "$sandbox/Photo.jpg" "$sandbox/out/Photo.jpg" || fail "the picture beside the page is not the original"
 echo "Windows maker: 24 MP photo of $photo bytes, one-file page of $size bytes, build $ms ms under Wine"

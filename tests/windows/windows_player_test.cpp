@@ -172,9 +172,15 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
                      at((fromY + toY) / 2), "mousemove", at(toX), at(toY), "mouseup", "1"}),
               0);
     r = waitForReport(report, [placed](const Report& r) { return r.placed == placed; });
+    // The title follows the game (xdotool waits for it, within x.run's 20 seconds).
+    if (placed == 1) {
+      EXPECT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^Cat Puzzle - placed 1 of 6$"}), 0) << "the title in play";
+    }
   }
   // The finished picture stays a moment with the time it took, then the puzzle is complete.
   EXPECT_EQ(r.phase, "solved");
+  EXPECT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^Cat Puzzle - Solved in 0:[0-9][0-9]$"}), 0)
+      << "the title solved";
   r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
   closeAndCheckTheFolderIsGone(r, program);
 }

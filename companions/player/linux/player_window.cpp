@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser.h"
+#include "window_title.h"
 
 namespace tx::player {
 
@@ -55,7 +56,7 @@ int sessionKey(int event) {
 
 PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
                            std::chrono::steady_clock::time_point started)
-    : Fl_Window(session.width(), session.height()), session_(session), title_(title), hooks_(hooks),
+    : Fl_Window(session.width(), session.height()), session_(session), written_(title), title_(title), hooks_(hooks),
       started_(started) {
   label(title_.c_str());
   box(FL_NO_BOX);
@@ -171,6 +172,10 @@ void PlayerWindow::afterEvent(const std::string& note) {
     if (!openInBrowser(*address, why)) std::fprintf(stderr, "puzzle: %s\n", why.c_str());
   }
   if (session_.takeMakerWanted() && onMakeYourOwn) hooks_.makerOutcome(onMakeYourOwn());
+  if (std::string title = windowTitle(written_, session_); title != title_) {
+    title_ = std::move(title);
+    label(title_.c_str());
+  }
   if (!hooks_.reporting()) return;
   hooks_.report(session_, x(), y(), note);
   // Nothing left to draw: what the report says is on the screen already.

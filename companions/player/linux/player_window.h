@@ -51,7 +51,8 @@ class PlayerWindow : public Fl_Window {
   void refined();
 
   Session& session_;
-  std::string title_;
+  const std::string written_;  // the title as the window opened with it
+  std::string title_;          // the title shown now, which follows the game
   TestHooks& hooks_;
   std::chrono::steady_clock::time_point started_;
   bool shown_ = false;

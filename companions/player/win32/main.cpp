@@ -145,8 +145,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Session session(std::move(setup));
   printNotes(session);
 
-  std::wstring title = widen(displayText(puzzle.settings.title));
-  if (title.empty()) title = kCaption;
+  std::string title = displayText(puzzle.settings.title);
+  if (title.empty()) title = narrow(kCaption);
   TestHooks hooks;
   const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
   // Made before the window, so it outlives every message the window handles.

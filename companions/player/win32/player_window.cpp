@@ -8,6 +8,7 @@
 
 #include "puzzle.h"
 #include "win32/wide.h"
+#include "window_title.h"
 
 namespace tx::player::win32 {
 
@@ -38,9 +39,9 @@ Point pointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam
 
 }  // namespace
 
-PlayerWindow::PlayerWindow(Session& session, const std::wstring& title, TestHooks& hooks,
+PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
                            std::chrono::steady_clock::time_point started, HICON icon)
-    : session_(session), hooks_(hooks), started_(started),
+    : session_(session), written_(title), title_(title), hooks_(hooks), started_(started),
       pixels_(static_cast<std::size_t>(session.width()) * session.height()) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
@@ -61,7 +62,7 @@ PlayerWindow::PlayerWindow(Session& session, const std::wstring& title, TestHook
 
   RECT outer{0, 0, session.width(), session.height()};
   AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
-  window_ = CreateWindowExW(0, kWindowClass, title.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  window_ = CreateWindowExW(0, kWindowClass, widen(title).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, this);
   repaint({0, 0, session.width(), session.height()});
 }
@@ -287,6 +288,10 @@ void PlayerWindow::afterEvent(const std::string& note) {
     if (result <= 32) std::fprintf(stderr, "puzzle: no browser took %s\n", address->c_str());
   }
   if (session_.takeMakerWanted() && onMakeYourOwn) hooks_.makerOutcome(onMakeYourOwn());
+  if (std::string title = windowTitle(written_, session_); window_ && title != title_) {
+    title_ = std::move(title);
+    SetWindowTextW(window_, widen(title_).c_str());
+  }
   if (!hooks_.reporting() || !window_) return;
   POINT origin{0, 0};
   ClientToScreen(window_, &origin);

@@ -20,7 +20,8 @@ namespace tx::player::win32 {
 
 class PlayerWindow {
  public:
-  PlayerWindow(Session& session, const std::wstring& title, TestHooks& hooks,
+  // `title`: UTF-8; the window's title then follows the game.
+  PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
                std::chrono::steady_clock::time_point started, HICON icon);
   ~PlayerWindow();
   PlayerWindow(const PlayerWindow&) = delete;
@@ -56,6 +57,8 @@ class PlayerWindow {
   void refined();
 
   Session& session_;
+  const std::string written_;  // the title as the window opened with it
+  std::string title_;          // the title shown now
   TestHooks& hooks_;
   std::chrono::steady_clock::time_point started_;
   HWND window_ = nullptr;
