@@ -3,7 +3,7 @@
 // it ended. Every failure box ends the handler with Make Puzzle enabled again.
 #include "app/build_request.h"
 #include "app/main_window.h"
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "options/optform.h"
 
 namespace tx::app {
@@ -53,7 +53,7 @@ void Tpfmain::compilebuttonClick() {
   }
   if (const auto& failure = result.mailPageFailure)
     platform.ui.messageBox(failure->text, failure->caption, platform::Buttons::Ok, platform::Icon::Stop);
-  platform.ui.messageBox(result.summary, kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
+  platform.ui.messageBox(result.summary, formats::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
   compilebutton.enabled = true;
 }
 

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "make/summaries.h"
 #include "make/web_companions.h"
 #include "package/makesfx.h"
@@ -29,7 +29,7 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
       package::makesfx(files, zip, request.programFolder, out.exefile, request.tempexefile, request.system);
     } catch (const std::exception& error) {
       removeWindowsOnlyPage();
-      outcome.failure = Refusal{error.what(), app::kApplicationTitle, platform::Icon::Stop};
+      outcome.failure = Refusal{error.what(), formats::kApplicationTitle, platform::Icon::Stop};
       return outcome;
     }
   }

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 
 namespace tx::share {
 
@@ -42,7 +42,7 @@ const std::vector<std::vector<std::string_view>> kHelpParagraphs = {
      "  To post on the web, upload the HTML page, puzzle.js, puzzle.class, and the ",
      "picture file to your server.  A Windows puzzle is a 64-bit program for Windows 7 or later; ",
      "the console front end can make the same puzzle as a Linux program."},
-    {app::kApplicationTitle, " home page: ", app::kHomePage},
+    {formats::kApplicationTitle, " home page: ", formats::kHomePage},
 };
 
 }  // namespace
@@ -71,7 +71,7 @@ void showhelp(platform::Platform& platform) {
     platform.shell.openDocument(platform.files.resolveLinks(page));
     return;
   }
-  platform.ui.messageBox(builtInHelpText(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
+  platform.ui.messageBox(builtInHelpText(), formats::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
 }
 
 }  // namespace tx::share

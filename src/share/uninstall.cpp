@@ -1,6 +1,6 @@
 #include "share/uninstall.h"
 
-#include "app_info.h"
+#include "formats/app_info.h"
 
 namespace tx::share {
 
@@ -17,7 +17,7 @@ bool uninstall(platform::Platform& platform) {
   const bool removed = platform.files.deleteFile(program);
   platform.ui.messageBox(removed ? "Tessellix has been removed."
                                  : "Tessellix could not be removed: " + program + " could not be deleted.",
-                         app::kApplicationTitle, Buttons::Ok, Icon::Plain);
+                         formats::kApplicationTitle, Buttons::Ok, Icon::Plain);
   return true;
 }
 
