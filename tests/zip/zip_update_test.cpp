@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <atomic>
+#include <filesystem>
+#include <future>
 #include <thread>
 
 #include "deflate_support.h"
@@ -448,14 +450,35 @@ TEST_F(UpdateTest, PlantedLinksAreNeverFollowed) {
 }
 #endif
 
-// Two updates of one archive at once take turns on the archive's lock:
-// the second starts while the first is inside its update, waits, then
-// reads the archive the first delivered. Neither file is lost.
+// The files of a second updater: they tell when it asks for the archive's
+// lock, and keep a copy of the archive as it lies once the lock is granted.
+class LockWatchingFiles : public tx::platform::SandboxFiles {
+ public:
+  LockWatchingFiles(std::string programFolder, std::string windowsDirectory, std::string seenCopy)
+      : SandboxFiles(std::move(programFolder), std::move(windowsDirectory)), seenCopy_(std::move(seenCopy)) {}
+  std::unique_ptr<tx::platform::FileLock> lockFile(const std::string& path) override {
+    if (!asked_.exchange(true)) asking.set_value();
+    auto lock = SandboxFiles::lockFile(path);
+    std::filesystem::copy_file(path, seenCopy_, std::filesystem::copy_options::overwrite_existing);
+    return lock;
+  }
+  std::promise<void> asking;
+
+ private:
+  std::atomic<bool> asked_{false};
+  std::string seenCopy_;
+};
+
+// Two updates of one archive at once take turns on the archive's lock: the
+// second starts while the first is inside its update and asks for the lock,
+// which it gets only once the first has delivered its archive; then it
+// reads that archive. Neither file is lost.
 TEST_F(UpdateTest, TwoUpdatesAtOnceKeepBothFiles) {
   writeBaseArchive();
   const std::string d = make("d.txt", "delta", kNew);
   const std::string e = make("e.txt", "echo", kNew);
-  tx::platform::SandboxFiles otherFiles(dir.folder(), dir.folder() + "win2");
+  const std::string seen = dir.file("seen.zip");
+  LockWatchingFiles otherFiles(dir.folder(), dir.folder() + "win2", seen);
   tx::platform::ScriptedUi otherUi;
   TZADEva other(otherFiles, otherUi);
   other.TempPath = dir.file("tmp");
@@ -466,14 +489,18 @@ TEST_F(UpdateTest, TwoUpdatesAtOnceKeepBothFiles) {
   zip.OnStartZip = [&](TZADEva&, const std::string&, TZipHeaderInfo&, bool&) {
     if (second.joinable()) return;
     second = std::thread([&] { secondAdded = other.Zip(); });
-    // Time for the second update to read the archive, were it not locked.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first goes on once the second has reached the lock it holds.
+    otherFiles.asking.get_future().wait();
   };
   zip.SetZipName(archive());
   zip.FilesList = {d};
   EXPECT_EQ(zip.Zip(), 1);
   second.join();
   EXPECT_EQ(secondAdded, 1);
+  // What the second found under the lock was the first's archive, whole.
+  const auto found = checkArchive(seen);
+  EXPECT_EQ(found.members.size(), 4u);
+  EXPECT_NE(found.find("d.txt"), nullptr) << "the second update got the lock while the first held it";
   const auto reading = checkArchive(archive());
   ASSERT_EQ(reading.members.size(), 5u);
   EXPECT_NE(reading.find("d.txt"), nullptr);
