@@ -4,10 +4,16 @@
 // followed, and a delivery that never loses the old archive.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "deflate_support.h"
@@ -457,12 +463,36 @@ class LockWatchingFiles : public tx::platform::SandboxFiles {
   LockWatchingFiles(std::string programFolder, std::string windowsDirectory, std::string seenCopy)
       : SandboxFiles(std::move(programFolder), std::move(windowsDirectory)), seenCopy_(std::move(seenCopy)) {}
   std::unique_ptr<tx::platform::FileLock> lockFile(const std::string& path) override {
+#ifdef __linux__
+    thread = static_cast<int>(::syscall(SYS_gettid));
+#endif
     if (!asked_.exchange(true)) asking.set_value();
     auto lock = SandboxFiles::lockFile(path);
     std::filesystem::copy_file(path, seenCopy_, std::filesystem::copy_options::overwrite_existing);
+    holding = true;
     return lock;
   }
+
+  // Returns once the asking thread holds the lock or sleeps in the kernel
+  // waiting for it. The thread that let it ask is often the one the system
+  // runs next, so its request may not have reached the lock yet.
+  void waitUntilWaitingOrHolding() {
+    asking.get_future().wait();
+#ifdef __linux__
+    const std::string stat = "/proc/self/task/" + std::to_string(thread.load()) + "/stat";
+    while (!holding) {
+      std::ifstream in(stat);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto state = text.rfind(") ");  // the name may hold spaces and brackets
+      if (state != std::string::npos && text[state + 2] == 'S') return;
+      std::this_thread::yield();
+    }
+#endif
+  }
+
   std::promise<void> asking;
+  std::atomic<int> thread{0};
+  std::atomic<bool> holding{false};
 
  private:
   std::atomic<bool> asked_{false};
@@ -489,8 +519,8 @@ TEST_F(UpdateTest, TwoUpdatesAtOnceKeepBothFiles) {
   zip.OnStartZip = [&](TZADEva&, const std::string&, TZipHeaderInfo&, bool&) {
     if (second.joinable()) return;
     second = std::thread([&] { secondAdded = other.Zip(); });
-    // The first goes on once the second has reached the lock it holds.
-    otherFiles.asking.get_future().wait();
+    // The first goes on once the second waits for the lock it holds.
+    otherFiles.waitUntilWaitingOrHolding();
   };
   zip.SetZipName(archive());
   zip.FilesList = {d};
