@@ -32,6 +32,17 @@ inline constexpr double kSnapPieceFraction = 0.2;
 inline constexpr double kSolvedSeconds = 2.5;
 inline constexpr double kSaveDelaySeconds = 1.0;
 
+// The scatter: each piece takes the first of kScatterDraws random spots
+// that keeps it off the board. A game's first scatter and every start over
+// after it draw from their own stream of the cut's seed, so the same
+// puzzle scatters alike in every player and each start over differently.
+inline constexpr int kScatterDraws = 50;
+inline constexpr std::uint64_t kScatterStream = 0x5CA77E4ED5EEDull;
+inline constexpr std::uint64_t kRestartStream = 0x9E3779B97F4A7C15ull;
+inline constexpr std::uint64_t scatterSeed(std::uint64_t cutSeed, int restarts) {
+  return cutSeed ^ kScatterStream ^ (static_cast<std::uint64_t>(restarts) * kRestartStream);
+}
+
 inline std::string lowerAscii(std::string_view text) {
   std::string lower(text);
   for (char& c : lower)
