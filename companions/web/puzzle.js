@@ -140,7 +140,7 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
 // Counts that leave every cell at least `minimum` pixels wide and high, so
 // every piece of a small picture can be seen and taken hold of.
 /** @returns {{ columns: number, rows: number }} */
-function usableGrid(width, height, columns, rows, minimum = 6) {
+function usableGrid(width, height, columns, rows, minimum = RULES.smallestCell) {
   const clamp = (v, hi) => Math.min(Math.max(v, 1), Math.max(1, hi));
   return { columns: clamp(Math.min(columns, Math.trunc(width / Math.max(1, minimum))), columns),
            rows: clamp(Math.min(rows, Math.trunc(height / Math.max(1, minimum))), rows) };
@@ -256,6 +256,7 @@ const RULES = Object.freeze({
   snapScreenPixels: 10, snapPieceFraction: 0.2,
   solvedSeconds: 2.5, saveDelaySeconds: 1.0,
   scatterDraws: 50, scatterStream: '5ca77e4ed5eed', restartStream: '9e3779b97f4a7c15',
+  zoomStep: 1.25, leastLargestScale: 4, largestCellOnScreen: 160, smallestCell: 6,
 });
 
 // The seed of a game's scatter: its first (restarts 0) and each start over
@@ -629,7 +630,8 @@ class Game {
 // ---------------------------------------------------------------- the view
 
 // Screen = model * s + offset (CSS pixels of the canvas). The smallest scale
-// shows the whole table; the largest is 4, or where a cell is 160 px wide.
+// shows the whole table; the largest is RULES.leastLargestScale, or where a
+// cell is RULES.largestCellOnScreen px wide.
 /** @param {Rect} table @returns {View} */
 function fitView(table, viewWidth, viewHeight) {
   const s = Math.min(viewWidth / table.w, viewHeight / table.h);
@@ -639,7 +641,7 @@ function fitView(table, viewWidth, viewHeight) {
 /** @param {Rect} table @returns {ScaleLimits} */
 function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
   const min = fitView(table, viewWidth, viewHeight).s;
-  return { min, max: Math.max(min, 4, 160 / cellWidth) };
+  return { min, max: Math.max(min, RULES.leastLargestScale, RULES.largestCellOnScreen / cellWidth) };
 }
 
 // Keeps the table in sight: centred on an axis where it fits, else with no
@@ -728,7 +730,7 @@ if (typeof module === 'object' && module.exports) {
 const COLORS = { outside: '#2e3430', table: '#56675b', board: 'rgba(255,255,255,0.28)', text: '#fff',
   bar: '#1d2320', button: '#3b4a40', message: '#b00', messageBack: '#fff8f8' };
 const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
-const ZOOM_STEP = 1.25;
+const ZOOM_STEP = RULES.zoomStep;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
 const BUTTON_PX = 44;        // the least a fingertip hits surely
 const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds

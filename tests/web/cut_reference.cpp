@@ -80,10 +80,12 @@ void printRules() {
   std::printf(
       "{\"maxColumns\":%d,\"maxRows\":%d,\"tableToBoardArea\":%.17g,\"leastRingInCells\":%.17g,"
       "\"snapScreenPixels\":%.17g,\"snapPieceFraction\":%.17g,\"solvedSeconds\":%.17g,\"saveDelaySeconds\":%.17g,"
-      "\"scatterDraws\":%d,\"scatterStream\":\"%llx\",\"restartStream\":\"%llx\",",
+      "\"scatterDraws\":%d,\"scatterStream\":\"%llx\",\"restartStream\":\"%llx\",\"zoomStep\":%.17g,"
+      "\"leastLargestScale\":%.17g,\"largestCellOnScreen\":%.17g,\"smallestCell\":%d,",
       f::kMaxColumns, f::kMaxRows, f::kTableToBoardArea, f::kLeastRingInCells, f::kSnapScreenPixels,
       f::kSnapPieceFraction, f::kSolvedSeconds, f::kSaveDelaySeconds, f::kScatterDraws,
-      static_cast<unsigned long long>(f::kScatterStream), static_cast<unsigned long long>(f::kRestartStream));
+      static_cast<unsigned long long>(f::kScatterStream), static_cast<unsigned long long>(f::kRestartStream),
+      f::kZoomStep, f::kLeastLargestScale, f::kLargestCellOnScreen, f::kSmallestCell);
   // The address rules over texts that tell them apart (none needs escaping in JSON).
   const char* const addresses[] = {"www.example.com/x", "HTTP://A.B", "see https://a.b/c", "http:/x", "wwwx.bmp",
                                    "C:/pics/done.bmp", "https://x", "mail http://a and https://b", "WWW.X.ORG", ""};
