@@ -42,12 +42,27 @@ function(tx_check_layers layers)
     endforeach()
   endforeach()
 
+  # Nothing sits at the root of the tree: a header there belongs to no layer,
+  # so every layer could include it and the check below would not see it.
+  file(GLOB stray RELATIVE ${TX_SRC_DIR} ${TX_SRC_DIR}/*.h ${TX_SRC_DIR}/*.cpp)
+  foreach(name IN LISTS stray)
+    message(FATAL_ERROR "src/${name} sits at the root of src, in no library: move it into the folder of the lowest library that uses it")
+  endforeach()
+
   # Includes: "folder/file.h" names the folder of a library; it must not lie
-  # above the including file's own folder.
+  # above the including file's own folder. "file.h" must be a neighbour.
   foreach(folder IN LISTS folders)
     list(FIND folders ${folder} rank)
     file(GLOB sources ${TX_SRC_DIR}/${folder}/*.h ${TX_SRC_DIR}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
+      file(STRINGS ${source} local_includes REGEX "^#include \"[a-z0-9_]+\\.h\"")
+      foreach(line IN LISTS local_includes)
+        string(REGEX REPLACE "^#include \"([a-z0-9_]+\\.h)\".*" "\\1" name "${line}")
+        if(NOT EXISTS ${TX_SRC_DIR}/${folder}/${name})
+          file(RELATIVE_PATH shown ${TX_SRC_DIR}/.. ${source})
+          message(FATAL_ERROR "${shown} includes \"${name}\", which is not in ${folder}/: name a library's header by its folder")
+        endif()
+      endforeach()
       file(STRINGS ${source} includes REGEX "^#include \"[a-z0-9_/]+/[a-z0-9_]+\\.h\"")
       foreach(line IN LISTS includes)
         string(REGEX REPLACE "^#include \"([a-z0-9_/]+)/[a-z0-9_]+\\.h\".*" "\\1" target_folder "${line}")

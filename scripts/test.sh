@@ -4,14 +4,16 @@
 # then every fuzz harness for a short fixed time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 # Games that the players keep between runs go to a folder of this run, not
 # to the user's own, and go with it.
 XDG_DATA_HOME="$(mktemp -d)"
 export XDG_DATA_HOME
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 
-"$root/scripts/build.sh" "$root/build"
+# The options are given every time: scripts/run.sh builds the program alone
+# in the same folder, and a folder keeps its options otherwise.
+"$root/scripts/build.sh" "$root/build" -DTX_BUILD_TESTS=ON -DTX_BUILD_BENCH=ON -DTX_BUILD_WINDOWS=ON
 # puzzle.js's JSDoc types, checked by the tsc that package-lock.json pins;
 # nothing is built for shipping.
 (cd "$root" && npm ci --no-audit --no-fund --silent && npm run --silent typecheck)
@@ -19,7 +21,8 @@ trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 (cd "$root/build" && ctest --output-on-failure -j 2 --timeout 300 -LE gui)
 (cd "$root/build" && "$root/scripts/with_xvfb.sh" ctest --output-on-failure --timeout 300 -L gui)
 
-# The Debian package, built, installed, used from PATH and removed again.
+# The Debian package, built, unpacked and checked (in CI also installed,
+# used from PATH and removed again).
 bash "$root/tests/packages/deb_package_test.sh" "$root/build"
 
 # The Windows companions are cross-built and tested once, in the first tree.

@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/puzzle_rules.h"
 #include "geometry.h"
 
 namespace tx::player {
@@ -114,6 +115,6 @@ struct GridSize {
   int columns;
   int rows;
 };
-GridSize usableGrid(int width, int height, int columns, int rows, int minimum = 6);
+GridSize usableGrid(int width, int height, int columns, int rows, int minimum = formats::kSmallestCell);
 
 }  // namespace tx::player

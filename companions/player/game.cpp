@@ -12,8 +12,8 @@ namespace tx::player {
 namespace {
 
 using formats::kLeastRingInCells;
+using formats::kScatterDraws;
 using formats::kTableToBoardArea;
-constexpr int kScatterDraws = 50;
 
 }  // namespace
 
@@ -151,25 +151,35 @@ DropResult Game::moveAndDrop(int piece, Point position) {
 
 DropResult Game::settle(int group) {
   DropResult result;
-  const std::vector<int> dropped = members_[group];
-  for (int piece : dropped) {
-    const int column = piece % cut_.columns(), row = piece / cut_.columns();
-    const int neighbours[4][2] = {{column, row - 1}, {column + 1, row}, {column, row + 1}, {column - 1, row}};
-    for (const auto& [c, r] : neighbours) {
-      if (c < 0 || r < 0 || c >= cut_.columns() || r >= cut_.rows()) continue;
-      const int other = group_[cut_.pieceAt(c, r)];
-      if (other == group) continue;
-      // Both groups are laid out as at home, so the error between the two
-      // pieces is the difference of the groups' offsets.
-      const Point error{offset_[group].x - offset_[other].x, offset_[group].y - offset_[other].y};
-      if (std::hypot(error.x, error.y) > tolerance_) continue;
-      // Once joined to a placed group the group stays put: it joins further
-      // neighbours only where they already fit exactly.
-      if (placed_[group] && error != Point{}) continue;
-      offset_[group] = offset_[other];
-      group = join(group, other);
-      ++result.joined;
+  // The first neighbour within the tolerance, looking at the group's pieces
+  // in ascending order and at each piece's neighbours up, right, down, left.
+  auto nextJoin = [&]() -> std::optional<int> {
+    std::vector<int> pieces = members_[group];
+    std::sort(pieces.begin(), pieces.end());
+    for (int piece : pieces) {
+      const int column = piece % cut_.columns(), row = piece / cut_.columns();
+      const int neighbours[4][2] = {{column, row - 1}, {column + 1, row}, {column, row + 1}, {column - 1, row}};
+      for (const auto& [c, r] : neighbours) {
+        if (c < 0 || r < 0 || c >= cut_.columns() || r >= cut_.rows()) continue;
+        const int other = group_[cut_.pieceAt(c, r)];
+        if (other == group) continue;
+        // Both groups are laid out as at home, so the error between the two
+        // pieces is the difference of the groups' offsets.
+        const Point error{offset_[group].x - offset_[other].x, offset_[group].y - offset_[other].y};
+        if (std::hypot(error.x, error.y) <= tolerance_) return other;
+      }
     }
+    return std::nullopt;
+  };
+  while (auto other = nextJoin()) {
+    // What is placed stays put: a loose group moves to fit against a placed
+    // one, whichever was dropped; between two loose groups the dropped one moves.
+    if (placed_[group])
+      offset_[*other] = offset_[group];
+    else
+      offset_[group] = offset_[*other];
+    group = join(group, *other);
+    ++result.joined;
   }
   if (!placed_[group] && std::hypot(offset_[group].x, offset_[group].y) <= tolerance_) {
     offset_[group] = {};

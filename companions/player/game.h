@@ -1,17 +1,33 @@
 #pragma once
 // The game itself, free of any toolkit, in board pixels: the board (where the
 // picture goes, (0,0) to (W,H)) lies in the middle of a larger table; pieces
-// lie anywhere on the table, joined into groups that move as one.
+// lie anywhere on the table, joined into groups that move as one. These are
+// the rules of play of every player: puzzle.js plays by them too, and the
+// cases of tests/shared/play_cases.json hold both to them.
 //
 //  - Every piece starts as a group of its own. A group's pieces share one
 //    offset from home, so a group is always laid out exactly as at home.
-//  - When a dragged group is dropped, each of its pieces looks at its true
-//    neighbours (up, down, left, right in the grid) in other groups: one
-//    whose offset differs by no more than the snap tolerance pulls the
-//    dragged group exactly against it, and the two groups become one.
+//  - Scatter: each piece, tabs included, goes to the first of kScatterDraws
+//    random spots on the table that keeps it off the board (the last one
+//    drawn when none does); where the table is too small for the piece, its
+//    bounds' top left corner lies on the table. The first scatter and every
+//    start over draw from formats::scatterSeed(the cut's seed, restarts so
+//    far): a game scatters alike in every player, and each start over anew.
+//  - When a group is dropped, it looks for a true neighbour (up,
+//    right, down, left in the grid) in another group whose offset differs
+//    by no more than the snap tolerance, going through its pieces in
+//    ascending order; it joins the first found, and looks again, until none
+//    is left, so a chain of near neighbours joins whole. What is placed never
+//    moves: a loose group moves to fit exactly against a placed one, and
+//    between two loose groups the dropped one moves.
 //  - Then, if the group lies within the tolerance of home, it moves home
 //    and is placed: it can no longer be taken. A group joined to a placed
 //    group is placed too.
+//  - The tolerance is the larger of kSnapScreenPixels on the screen and
+//    kSnapPieceFraction of a cell's shorter side: it follows the view's scale.
+//  - A saved game is refused, changing nothing, unless every group lies as
+//    its pieces fit together, is all placed or all loose, and lies at home
+//    when placed.
 //  - Draw order: placed pieces lie below every loose one; among loose
 //    groups, the one taken last lies on top.
 #include <cstdint>

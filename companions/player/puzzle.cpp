@@ -5,7 +5,7 @@
 #include "container.h"
 #include "detail.h"
 #include "formats/picture_header.h"
-#include "random.h"
+#include "formats/puzzle_rules.h"
 #include "text.h"
 
 namespace tx::player {
@@ -34,7 +34,7 @@ std::uint64_t fnv1aOf(PictureSource& source, std::uint64_t hash) {
   for (std::int64_t at = 0; at < source.size();) {
     const std::size_t got = source.read(at, part);
     if (got == 0) break;  // cannot happen: the container throws on a short read
-    hash = fnv1a(std::string_view(reinterpret_cast<const char*>(part.data()), got), hash);
+    hash = formats::fnv1a64(std::string_view(reinterpret_cast<const char*>(part.data()), got), hash);
     at += static_cast<std::int64_t>(got);
   }
   return hash;
@@ -63,7 +63,7 @@ LoadedPuzzle loadPuzzle(const std::string& containerPath, Size box) {
     // beside its decoded pixels (see decodePicture).
     const std::atomic<bool> readOn{false};
     PuzzlePictureSource picture(containerPath, *pictureMember, readOn);
-    puzzle.progressKey = fnv1aOf(picture, fnv1a(page));
+    puzzle.progressKey = fnv1aOf(picture, formats::fnv1a64(page));
     if (auto header = readHeader(picture))
       if (formats::headerPlayable(*header))
         puzzle.pictureSize = {static_cast<int>(header->width), static_cast<int>(header->height)};

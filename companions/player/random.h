@@ -3,7 +3,6 @@
 // alone, on every machine and library, so a puzzle's shapes and scramble are
 // the same at every run.
 #include <cstdint>
-#include <string_view>
 
 namespace tx::player {
 
@@ -30,14 +29,5 @@ class Random {
  private:
   std::uint64_t state_;
 };
-
-// FNV-1a, to fold the puzzle's own bytes into a seed.
-inline std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 0xCBF29CE484222325ull) {
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
 
 }  // namespace tx::player

@@ -14,8 +14,6 @@ namespace tx::player {
 namespace {
 
 constexpr int kMargin = 6;
-constexpr std::uint64_t kScatterStream = 0x5CA77E4ED5EEDull;
-constexpr std::uint64_t kRestartStream = 0x9E3779B97F4A7C15ull;
 // A tick slightly after the clock's next whole second, so that the second
 // shown has certainly changed.
 constexpr double kPastTheSecond = 0.001;
@@ -107,7 +105,7 @@ bool Session::tryRestore() {
 
 // The first click: the pieces are scattered and the clock starts.
 Rect Session::begin() {
-  game_->scatter(setup_.seed ^ kScatterStream ^ (restarts_ * kRestartStream));
+  game_->scatter(formats::scatterSeed(setup_.seed, restarts_));
   phase_ = Phase::Playing;
   playStart_ = now();
   return rebuild();

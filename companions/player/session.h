@@ -54,7 +54,7 @@ using formats::kSolvedSeconds;
 // How long after the last change the game is saved.
 using formats::kSaveDelaySeconds;
 // One wheel notch or key press zooms by this factor.
-inline constexpr double kZoomStep = 1.25;
+using formats::kZoomStep;
 
 // "m:ss" for a number of seconds.
 std::string minutesAndSeconds(double seconds);

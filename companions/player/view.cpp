@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/puzzle_rules.h"
+
 namespace tx::player {
 
 namespace {
 
-constexpr double kLeastLargestScale = 4;
-constexpr double kLargestCellOnScreen = 160;
+using formats::kLargestCellOnScreen;
+using formats::kLeastLargestScale;
 
 // The offset on one axis: the table centred when it is no larger than the
 // view, otherwise kept covering the view.

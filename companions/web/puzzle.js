@@ -30,8 +30,11 @@
  * A dropped group joins each true neighbour that lies within the snap
  * tolerance of where it belongs relative to it, wherever on the table, and a
  * group that lies that close to home is placed: it moves no more. The
- * tolerance is max(10 screen pixels, a fifth of a piece as drawn), the same
- * rule as the native player's, at every zoom.
+ * tolerance is max(10 screen pixels, a fifth of a piece as drawn), at every
+ * zoom. The rules of play (joins, scatter, start over, what a save must be)
+ * are written once, in the native game's opening note
+ * (companions/player/game.h); tests/shared/play_cases.json holds both
+ * players to them.
  *
  * The script assumes nothing of how it came into the page (its own file, or
  * inlined into a page of one file): it reads only the applet tags' params
@@ -137,7 +140,7 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
 // Counts that leave every cell at least `minimum` pixels wide and high, so
 // every piece of a small picture can be seen and taken hold of.
 /** @returns {{ columns: number, rows: number }} */
-function usableGrid(width, height, columns, rows, minimum = 6) {
+function usableGrid(width, height, columns, rows, minimum = RULES.smallestCell) {
   const clamp = (v, hi) => Math.min(Math.max(v, 1), Math.max(1, hi));
   return { columns: clamp(Math.min(columns, Math.trunc(width / Math.max(1, minimum))), columns),
            rows: clamp(Math.min(rows, Math.trunc(height / Math.max(1, minimum))), rows) };
@@ -244,14 +247,25 @@ function insideOutline(outline, p) {
 
 // ---------------------------------------------------------------- settings
 
-// The game rules shared with the maker and the native player; the tests
-// compare them with the native ones.
+// The game rules shared with the maker and the native player
+// (src/formats/puzzle_rules.h); the tests compare them with the native ones.
+// The scatter's streams are hexadecimal texts of 64-bit numbers.
 const RULES = Object.freeze({
   maxColumns: 50, maxRows: 40,
   tableToBoardArea: 2.5, leastRingInCells: 1.5,
   snapScreenPixels: 10, snapPieceFraction: 0.2,
   solvedSeconds: 2.5, saveDelaySeconds: 1.0,
+  scatterDraws: 50, scatterStream: '5ca77e4ed5eed', restartStream: '9e3779b97f4a7c15',
+  zoomStep: 1.25, leastLargestScale: 4, largestCellOnScreen: 160, smallestCell: 6,
 });
+
+// The seed of a game's scatter: its first (restarts 0) and each start over
+// after it draw from their own stream of the cut's seed.
+/** @param {bigint} cutSeed @param {number} restarts @returns {bigint} */
+function scatterSeed(cutSeed, restarts) {
+  return cutSeed ^ BigInt('0x' + RULES.scatterStream) ^
+    ((BigInt(restarts) * BigInt('0x' + RULES.restartStream)) & MASK64);
+}
 
 function isWebAddress(text) {
   const lower = String(text).toLowerCase();
@@ -407,11 +421,11 @@ class Game {
     return { x: this.x[p] - home.x, y: this.y[p] - home.y };
   }
 
-  // Starts over: every piece loose and alone, each piece, tabs and all, at
-  // a uniform random spot inside the table (so inside the fitted view) and
-  // off the board, where there is room after 50 tries, anywhere on the table
-  // otherwise. On a table too small for a piece, its bounds' top left corner
-  // lies on the table.
+  // Starts over: every piece loose and alone, the whole piece (tabs
+  // included) at a uniform random spot on the table and off the board, where
+  // there is room after RULES.scatterDraws tries, anywhere on the table
+  // otherwise; where the table is too small for the piece, its bounds' top
+  // left corner lies on the table (the native game's rule, game.h).
   scatter(random, table) {
     this.reset();
     const { width: W, height: H } = this.cut;
@@ -419,7 +433,7 @@ class Game {
       const cell = this.cut.home(p), b = this.cut.bounds[p];
       const spanX = Math.max(0, table.w - b.w), spanY = Math.max(0, table.h - b.h);
       let x = 0, y = 0;  // of the bounds' top left corner
-      for (let attempt = 0; attempt < 50; ++attempt) {
+      for (let attempt = 0; attempt < RULES.scatterDraws; ++attempt) {
         x = table.x + random.unit() * spanX;
         y = table.y + random.unit() * spanY;
         const onBoard = x < W && x + b.w > 0 && y < H && y + b.h > 0;
@@ -467,33 +481,38 @@ class Game {
     }
   }
 
-  // Drops a group: it joins every true neighbour that lies within the
-  // tolerance of where it belongs relative to it (moving so that the two fit
-  // exactly), transitively, and then snaps home if it is near enough.
+  // Drops a group: it joins its true neighbours within the tolerance, one
+  // at a time and again after every join, and then snaps home if it is near
+  // enough; what is placed never moves. The rule, the order of the joins
+  // included, is the native game's (companions/player/game.h).
   // Returns what happened: { joined: number of joins, placed: bool }.
   drop(id) {
     let joined = 0;
-    for (let found = true; found;) {
-      found = false;
-      const group = this.groups.get(id);
-      for (const p of group.pieces) {
-        for (const q of this.neighbours(p)) {
-          if (this.groupOf[q] === id) continue;
-          const e = this.errorAgainst(p, q);
-          if (Math.hypot(e.x, e.y) > this.tolerance) continue;
-          this.moveGroup(id, -e.x, -e.y);
-          id = this.join(id, this.groupOf[q]);
-          ++joined;
-          found = true;
-          break;
-        }
-        if (found) break;
-      }
+    for (let next = this.nextJoin(id); next; next = this.nextJoin(id)) {
+      const { p, q } = next, e = this.errorAgainst(p, q), other = this.groupOf[q];
+      if (this.groups.get(id).placed) this.moveGroup(other, e.x, e.y);
+      else this.moveGroup(id, -e.x, -e.y);
+      id = this.join(id, other);
+      ++joined;
     }
     const group = this.groups.get(id);
     const err = this.homeError(group.pieces[0]);
     if (group.placed || Math.hypot(err.x, err.y) <= this.tolerance) this.place(id);
     return { joined, placed: this.groups.get(id).placed, group: id };
+  }
+
+  // The first piece of another group within the tolerance of where it
+  // belongs, looking at the group's pieces in ascending order and at each
+  // one's neighbours up, right, down, left.
+  nextJoin(id) {
+    const pieces = Int32Array.from(this.groups.get(id).pieces).sort();
+    for (const p of pieces)
+      for (const q of this.neighbours(p)) {
+        if (this.groupOf[q] === id) continue;
+        const e = this.errorAgainst(p, q);
+        if (Math.hypot(e.x, e.y) <= this.tolerance) return { p, q };
+      }
+    return null;
   }
 
   neighbours(p) {
@@ -579,6 +598,11 @@ class Game {
     if (!Array.isArray(save.pieces) || save.pieces.length !== n) fail('wrong number of pieces');
     if (!Number.isFinite(save.elapsed) || save.elapsed < 0) fail('bad play time');
     const groups = new Map();
+    /** @type {Map<number, Point>} */
+    const offsets = new Map();
+    // As in the native game (game.h): every group lies as its pieces fit
+    // together, all placed or all loose, and a placed group lies at home.
+    const near = (a, b) => Math.abs(a - b) <= 1e-6 * Math.max(1, Math.abs(a));
     save.pieces.forEach((entry, p) => {
       if (!Array.isArray(entry) || entry.length !== 4) fail(`piece ${p} is damaged`);
       const [id, x, y, placed] = entry;
@@ -587,6 +611,11 @@ class Game {
       if (!groups.has(id)) groups.set(id, { id, pieces: [], placed: placed === 1 });
       const group = groups.get(id);
       if (group.placed !== (placed === 1)) fail(`group ${id} is partly placed`);
+      const home = this.cut.home(p), offset = { x: x - home.x, y: y - home.y };
+      if (!offsets.has(id)) offsets.set(id, offset);
+      const first = offsets.get(id);
+      if (!near(offset.x, first.x) || !near(offset.y, first.y)) fail(`group ${id} does not lie as its pieces fit`);
+      if (group.placed && (!near(offset.x, 0) || !near(offset.y, 0))) fail(`group ${id} is placed away from home`);
       group.pieces.push(p);
     });
     const order = Array.isArray(save.order) ? save.order.filter((id) => groups.has(id) && !groups.get(id).placed) : [];
@@ -608,7 +637,8 @@ class Game {
 // ---------------------------------------------------------------- the view
 
 // Screen = model * s + offset (CSS pixels of the canvas). The smallest scale
-// shows the whole table; the largest is 4, or where a cell is 160 px wide.
+// shows the whole table; the largest is RULES.leastLargestScale, or where a
+// cell is RULES.largestCellOnScreen px wide.
 /** @param {Rect} table @returns {View} */
 function fitView(table, viewWidth, viewHeight) {
   const s = Math.min(viewWidth / table.w, viewHeight / table.h);
@@ -618,7 +648,7 @@ function fitView(table, viewWidth, viewHeight) {
 /** @param {Rect} table @returns {ScaleLimits} */
 function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
   const min = fitView(table, viewWidth, viewHeight).s;
-  return { min, max: Math.max(min, 4, 160 / cellWidth) };
+  return { min, max: Math.max(min, RULES.leastLargestScale, RULES.largestCellOnScreen / cellWidth) };
 }
 
 // Keeps the table in sight: centred on an axis where it fits, else with no
@@ -688,7 +718,7 @@ const HELP_LINES = [
 
 const model = {
   RULES, Random, fnv1a64, hex16, makeCut, usableGrid, insideOutline, isWebAddress, browserAddress,
-  completionAddress, readSettings, assetCandidates, tableRect, snapTolerance, Game, fitView, scaleLimits,
+  completionAddress, readSettings, assetCandidates, tableRect, snapTolerance, scatterSeed, Game, fitView, scaleLimits,
   clampView, zoomAbout, formatSolved, formatClock, cutSeed, puzzleKey, pinchView, HELP_LINES,
 };
 
@@ -704,11 +734,10 @@ if (typeof module === 'object' && module.exports) {
 // keeps the game between visits; the Input turns pointers, fingers, the
 // wheel and keys into moves; the Renderer draws.
 
-const SCATTER_STREAM = 0x5CA77E4ED5EEDn;
 const COLORS = { outside: '#2e3430', table: '#56675b', board: 'rgba(255,255,255,0.28)', text: '#fff',
   bar: '#1d2320', button: '#3b4a40', pressed: '#6d8a75', message: '#b00', messageBack: '#fff8f8' };
 const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
-const ZOOM_STEP = 1.25;
+const ZOOM_STEP = RULES.zoomStep;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
 const BUTTON_PX = 44;        // the least a fingertip hits surely
 const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
@@ -1757,6 +1786,7 @@ class Player {
     this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
     this.seed = cutSeed(s.picture, s.columns, s.rows, this.applet.getAttribute('width') ?? '',
       this.applet.getAttribute('height') ?? '');
+    this.restarts = 0;  // start overs so far: each scatters from its own stream
     if (s.opening) this.opening = await loadImage(assetCandidates(s.opening), base).catch(() => note(`the opening picture "${s.opening}" is left out`));
     this.address = completionAddress(s.completion);
     if (isWebAddress(s.completion) && !this.address) note(`the completion address "${s.completion}" is not followed`);
@@ -1791,7 +1821,7 @@ class Player {
     } else if (this.opening) {
       this.phase = 'opening';
     } else if (s.prescramble) {
-      this.scatter(this.seed ^ SCATTER_STREAM);
+      this.scatter(scatterSeed(this.seed, this.restarts = 0));
       this.phase = 'playing';
     } else {
       this.phase = 'preview';
@@ -1901,7 +1931,7 @@ class Player {
       this.startSound();
       this.phase = 'preview';
     } else if (this.phase === 'opening' || this.phase === 'preview') {
-      this.scatter(this.seed ^ SCATTER_STREAM);
+      this.scatter(scatterSeed(this.seed, this.restarts = 0));
       this.begin();
       this.phase = 'playing';
     } else {
@@ -1927,7 +1957,7 @@ class Player {
     this.elapsedBefore = 0;
     this.startedAt = performance.now();
     this.phase = 'playing';
-    this.scatter(BigInt(Math.floor(Math.random() * 2 ** 52)));
+    this.scatter(scatterSeed(this.seed, ++this.restarts));
     this.store.clear();
     this.setView(fitView(this.table, this.cssW, this.cssH));
     this.render();

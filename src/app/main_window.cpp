@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/build_request.h"
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "formats/puzzle_rules.h"
 #include "options/optform.h"
 #include "platform/paths.h"
@@ -58,8 +58,8 @@ const forms::ControlSpec kLayout[] = {
     {"Bevel6", ControlKind::VerticalLine, {481, 8, 2, 297}, "", Font::Window8, "", -1},
     {"helpbutton", ControlKind::Button, {494, 16, 89, 25}, "Help", Font::Bold9, "", 5},
     {"cancelbutton", ControlKind::Button, {495, 288, 89, 25}, "Quit", Font::Bold9, "", 6},
-    {"Label7", ControlKind::Label, {16, 322, 167, 13}, kMakerNotice, Font::Window8, "", -1},
-    {"Label1", ControlKind::Link, {16, 338, 177, 13}, kHomePage, Font::Plain9, "", -1},
+    {"Label7", ControlKind::Label, {16, 322, 167, 13}, formats::kMakerNotice, Font::Window8, "", -1},
+    {"Label1", ControlKind::Link, {16, 338, 177, 13}, formats::kHomePage, Font::Plain9, "", -1},
     // "&&" is the caption escape of a single "&".
     {"Label2", ControlKind::Label, {16, 354, 217, 13}, "Make && distribute as many puzzles as you like.", Font::Window8, "", -1},
     {"uninstallbutton", ControlKind::Button, {408, 344, 73, 19}, "Uninstall", Font::Small7, "", 9},
@@ -87,7 +87,7 @@ platform::FileDialogSpec pictureDialog() {
 }  // namespace
 
 Tpfmain::Tpfmain(platform::Platform& platform_, options::Toptmenu& optmenu_)
-    : Form(kApplicationTitle, 601, 372),
+    : Form(formats::kApplicationTitle, 601, 372),
       mainpicturebox(addControls(kLayout).control("mainpicturebox")),
       webbutton(control("webbutton")),
       windowsbutton(control("windowsbutton")),
@@ -165,7 +165,7 @@ void Tpfmain::cancelbuttonClick() { close(); }
 
 void Tpfmain::Label1Click() {
   // Whether a browser opened is not reported.
-  platform.shell.openDocument(kHomePage);
+  platform.shell.openDocument(formats::kHomePage);
 }
 
 void Tpfmain::mainbrowseClick() {

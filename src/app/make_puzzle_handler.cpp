@@ -4,7 +4,7 @@
 #include "app/build_progress.h"
 #include "app/build_request.h"
 #include "app/main_window.h"
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "make/fitting_copy.h"
 #include "options/optform.h"
 #include "platform/paths.h"
@@ -77,7 +77,7 @@ void Tpfmain::compilebuttonClick() {
     // Nothing was written: the last build's files stand, and so does what
     // Test Puzzle and Send To A Friend act on.
     if (result.failure) return fail(*result.failure);
-    platform.ui.messageBox(result.summary, kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
+    platform.ui.messageBox(result.summary, formats::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
     compilebutton.enabled = true;
     return;
   }
@@ -95,7 +95,7 @@ void Tpfmain::compilebuttonClick() {
   }
   if (const auto& failure = result.mailPageFailure)
     platform.ui.messageBox(failure->text, failure->caption, platform::Buttons::Ok, platform::Icon::Stop);
-  platform.ui.messageBox(result.summary, kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
+  platform.ui.messageBox(result.summary, formats::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
   compilebutton.enabled = true;
 }
 

@@ -2,9 +2,11 @@
 // The rules of the game that the maker and every player share: how many
 // pieces a puzzle may have, what counts as a web address and how a browser
 // is handed one, the table the pieces lie on, when a dropped piece snaps,
-// how long the solved picture stays, when a game is saved, and what seeds
-// the cut. The web player (puzzle.js) holds the same values, and its tests
-// compare them with the ones printed from this header.
+// how long the solved picture stays, when a game is saved, how far the view
+// zooms, how small a cell may be, how the pieces are scattered, and what
+// seeds the cut. The web player (puzzle.js) holds the same values in RULES,
+// and its tests compare them with the ones printed from this header. The
+// rules of play built on them are written in companions/player/game.h.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +33,28 @@ inline constexpr double kSnapPieceFraction = 0.2;
 // address, and how long after the last change the game is saved.
 inline constexpr double kSolvedSeconds = 2.5;
 inline constexpr double kSaveDelaySeconds = 1.0;
+
+// The view: a wheel notch or a zoom key zooms by kZoomStep; the largest
+// scale is the larger of kLeastLargestScale and the one that shows a cell
+// kLargestCellOnScreen pixels wide (and never less than the whole table).
+inline constexpr double kZoomStep = 1.25;
+inline constexpr double kLeastLargestScale = 4;
+inline constexpr double kLargestCellOnScreen = 160;
+
+// The columns and rows are cut down where a cell would be narrower or lower
+// than this many pixels, so that every piece can be seen and taken.
+inline constexpr int kSmallestCell = 6;
+
+// The scatter: each piece takes the first of kScatterDraws random spots
+// that keeps it off the board. A game's first scatter and every start over
+// after it draw from their own stream of the cut's seed, so the same
+// puzzle scatters alike in every player and each start over differently.
+inline constexpr int kScatterDraws = 50;
+inline constexpr std::uint64_t kScatterStream = 0x5CA77E4ED5EEDull;
+inline constexpr std::uint64_t kRestartStream = 0x9E3779B97F4A7C15ull;
+inline constexpr std::uint64_t scatterSeed(std::uint64_t cutSeed, int restarts) {
+  return cutSeed ^ kScatterStream ^ (static_cast<std::uint64_t>(restarts) * kRestartStream);
+}
 
 inline std::string lowerAscii(std::string_view text) {
   std::string lower(text);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 
 namespace tx::forms {
 
@@ -15,7 +15,7 @@ void FormHost::runHandler(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {
-    failures_->messageBox(error.what(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Stop);
+    failures_->messageBox(error.what(), formats::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Stop);
   }
   refreshAll();
 }

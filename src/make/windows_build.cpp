@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "make/mail_page_step.h"
 #include "make/summaries.h"
 #include "make/web_companions.h"
@@ -24,7 +24,7 @@ WindowsBuildOutcome windowsBuild(platform::Platform& platform, zip::TZADEva& zip
     try {
       package::makesfx(files, zip, request.programFolder, out.exefile, request.tempexefile, request.system);
     } catch (const std::exception& error) {
-      outcome.failure = Refusal{error.what(), app::kApplicationTitle, platform::Icon::Stop};
+      outcome.failure = Refusal{error.what(), formats::kApplicationTitle, platform::Icon::Stop};
       return outcome;
     }
   }

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 
 namespace tx::share {
 
@@ -46,7 +46,7 @@ const std::vector<std::vector<std::string_view>> kHelpParagraphs = {
      "in any browser, on a computer or a phone.  \"Send To A Friend\" attaches it where your e-mail program ",
      "allows it.  Mail services refuse programs: hand a puzzle program over on a USB stick or through a shared ",
      "folder."},
-    {app::kApplicationTitle, " home page: ", app::kHomePage},
+    {formats::kApplicationTitle, " home page: ", formats::kHomePage},
 };
 
 }  // namespace
@@ -75,7 +75,7 @@ void showhelp(platform::Platform& platform) {
     platform.shell.openDocument(platform.files.resolveLinks(page));
     return;
   }
-  platform.ui.messageBox(builtInHelpText(), app::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
+  platform.ui.messageBox(builtInHelpText(), formats::kApplicationTitle, platform::Buttons::Ok, platform::Icon::Plain);
 }
 
 }  // namespace tx::share

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "platform/paths.h"
 #include "platform/write_problem.h"
 
@@ -42,7 +42,7 @@ std::string joined(const std::vector<std::string>& names) {
 
 void tellPackageCommand(platform::Platform& platform, const Installation& installation) {
   platform.ui.messageBox(
-      std::string(app::kApplicationTitle) + " was installed by the package \"" + installation.package +
+      std::string(formats::kApplicationTitle) + " was installed by the package \"" + installation.package +
           "\", so the package manager removes it, with its commands, its menu entry and its record of the package:"
           "\r\n\r\n    sudo apt remove " + installation.package +
           "\r\n\r\nNothing has been deleted.",
@@ -54,7 +54,7 @@ void tellPackageCommand(platform::Platform& platform, const Installation& instal
 bool startSetupUninstaller(platform::Platform& platform, const Installation& installation) {
   if (platform.shell.startProgram(installation.uninstaller)) return true;
   platform.ui.messageBox("The uninstaller " + installation.uninstaller +
-                             " could not be started.  Nothing has been deleted.  Remove " + app::kApplicationTitle +
+                             " could not be started.  Nothing has been deleted.  Remove " + formats::kApplicationTitle +
                              " from Settings, Apps.",
                          kUninstallCaption, Buttons::Ok, Icon::Stop);
   return false;
@@ -71,18 +71,18 @@ void deleteProgramFile(platform::Platform& platform, const std::string& program)
     // of a running program from being deleted.
     if (why.empty()) why = "Windows keeps a running program's file; delete it once the program has ended";
 #endif
-    platform.ui.messageBox(std::string(app::kApplicationTitle) + " could not be removed: " + program +
+    platform.ui.messageBox(std::string(formats::kApplicationTitle) + " could not be removed: " + program +
                                " could not be deleted" + (why.empty() ? "" : ": " + why) +
                                ".  Nothing has been deleted.",
-                           app::kApplicationTitle, Buttons::Ok, Icon::Plain);
+                           formats::kApplicationTitle, Buttons::Ok, Icon::Plain);
     return;
   }
-  std::string text = std::string(app::kApplicationTitle) + " has been removed.\r\n\r\nDeleted: " + program;
+  std::string text = std::string(formats::kApplicationTitle) + " has been removed.\r\n\r\nDeleted: " + program;
   if (const auto left = companionsLeft(files, folder); !left.empty())
     text += "\r\n\r\nLeft in " + folder + ", the files that came with it: " + joined(left) +
-            ".  Delete them to remove the rest of " + app::kApplicationTitle + ".";
+            ".  Delete them to remove the rest of " + formats::kApplicationTitle + ".";
   text += "\r\n\r\nThe puzzles you made stay where they are.";
-  platform.ui.messageBox(text, app::kApplicationTitle, Buttons::Ok, Icon::Plain);
+  platform.ui.messageBox(text, formats::kApplicationTitle, Buttons::Ok, Icon::Plain);
 }
 
 }  // namespace

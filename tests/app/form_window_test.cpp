@@ -12,7 +12,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "support/app_fixture.h"
 #include "views/fltk/fltk_form_host.h"
 #include "views/fltk/fonts.h"
@@ -220,7 +220,7 @@ TEST_F(FormWindows, AFailingHandlerIsReportedAndTheProgramGoesOn) {
     shownAfter = form.shown;
     captionAfter = window.child(0)->label() ? window.child(0)->label() : "";
   });
-  EXPECT_EQ(box.caption, app::kApplicationTitle);
+  EXPECT_EQ(box.caption, formats::kApplicationTitle);
   EXPECT_EQ(box.text, "The disk is full.");
   EXPECT_TRUE(shownAfter);
   EXPECT_EQ(captionAfter, "Failed");

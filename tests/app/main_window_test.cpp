@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/build_progress.h"
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "platform/paths.h"
 #include "support/app_fixture.h"
 
@@ -43,7 +43,7 @@ TEST(MainWindow, LayoutAndFocusOrder) {
   EXPECT_EQ(m.absoluteRect(m.bothbutton).left, 71 + 96);
   EXPECT_EQ(m.absoluteRect(m.bothbutton).top, 78 + 42);
   EXPECT_EQ(m.control("uninstallbutton").font, forms::Font::Small7);
-  EXPECT_EQ(m.Label1.caption, kHomePage);
+  EXPECT_EQ(m.Label1.caption, formats::kHomePage);
   EXPECT_FALSE(m.control("image").visible);
   std::vector<std::pair<int, std::string>> order;
   for (const auto& c : m.controls())
@@ -218,7 +218,7 @@ TEST(MainWindow, HomePageLinkOpensThroughTheShellAndIgnoresFailure) {
   f.shell.openResult = false;
   f.main().click("Label1");
   ASSERT_EQ(f.shell.opened.size(), 1u);
-  EXPECT_EQ(f.shell.opened[0], kHomePage);
+  EXPECT_EQ(f.shell.opened[0], formats::kHomePage);
   EXPECT_TRUE(f.ui.boxes().empty());
 }
 

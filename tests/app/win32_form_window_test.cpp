@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "formats/wide_text.h"
 #include "support/app_fixture.h"
 #include "views/win32/win32_form_host.h"
@@ -296,7 +296,7 @@ TEST_F(Win32FormWindows, AFailingHandlerIsReportedAndTheProgramGoesOn) {
   std::string reportCaption, reportText, captionAfter;
   bool shownAfter = false;
   const auto reportBox = [] {
-    const HWND box = FindWindowW(L"#32770", wide::widen(app::kApplicationTitle).c_str());
+    const HWND box = FindWindowW(L"#32770", wide::widen(formats::kApplicationTitle).c_str());
     return box && IsWindowVisible(box) ? box : nullptr;
   };
   std::deque<Step> steps;
@@ -332,7 +332,7 @@ TEST_F(Win32FormWindows, AFailingHandlerIsReportedAndTheProgramGoesOn) {
   host.runMain(form);
   EXPECT_TRUE(script.finished()) << "the script timed out";
 
-  EXPECT_EQ(reportCaption, app::kApplicationTitle);
+  EXPECT_EQ(reportCaption, formats::kApplicationTitle);
   EXPECT_EQ(reportText, "The disk is full.");
   EXPECT_TRUE(shownAfter);
   EXPECT_EQ(captionAfter, "Failed");

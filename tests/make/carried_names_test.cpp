@@ -108,14 +108,15 @@ TEST(CarriedNames, TheFileOfThePictureNameKeepsItsOwnBytesInEveryOutput) {
         }
       }
 
-      // The one-file page carries both, each under its own name.
+      // The one-file page carries both, each under its own name: the
+      // picture as the view's image, the other file as a hidden link.
       const std::string mail = readFile(f.pics + "Cat.puzzle.html");
       EXPECT_NE(mail.find(param), std::string::npos);
-      const auto carried = [](const std::string& fileName, const std::string& bytes) {
-        return "data-tessellix-file=\"" + fileName + "\" href=\"" + dataAddress("image/bmp", bytes) + "\"";
+      const auto carried = [](const std::string& fileName, const char* attribute, const std::string& bytes) {
+        return "data-tessellix-file=\"" + fileName + "\" " + attribute + "=\"" + dataAddress("image/bmp", bytes) + "\"";
       };
-      EXPECT_NE(mail.find(carried("Cat.BMP", picture)), std::string::npos);
-      EXPECT_NE(mail.find(carried(name.carried, otherBytes)), std::string::npos);
+      EXPECT_NE(mail.find(carried("Cat.BMP", "src", picture)), std::string::npos);
+      EXPECT_NE(mail.find(carried(name.carried, "href", otherBytes)), std::string::npos);
     }
   }
 }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app_info.h"
+#include "formats/app_info.h"
 #include "share/help.h"
 #include "support/app_fixture.h"
 
@@ -71,8 +71,8 @@ TEST(Help, WithoutAPageHereOrBesideTheProgramShowsTheBuiltInText) {
   EXPECT_NE(paragraphs[1].find("is done. For best results"), std::string::npos);
   EXPECT_NE(paragraphs[3].find("later.  If you change"), std::string::npos);
   // The last paragraph names the product and its home page.
-  EXPECT_NE(paragraphs[7].find(kApplicationTitle), std::string::npos);
-  EXPECT_NE(paragraphs[7].find(kHomePage), std::string::npos);
+  EXPECT_NE(paragraphs[7].find(formats::kApplicationTitle), std::string::npos);
+  EXPECT_NE(paragraphs[7].find(formats::kHomePage), std::string::npos);
 }
 
 TEST(Help, APageInTheCurrentDirectoryIsOpenedWhateverTheShellSays) {

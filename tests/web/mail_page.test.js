@@ -135,7 +135,9 @@ test('the one-file page alone in a folder', { skip }, async (t) => {
     await dragTopmostHome(b, await state(b));
     await dragTopmostHome(b, await state(b));
     s = await state(b);
-    await new Promise((r) => setTimeout(r, 1300));  // the debounced save
+    // The debounced save has run once the store holds the pieces as they lie.
+    await b.waitFor(`(() => { const p = ${player}, kept = JSON.parse(localStorage.getItem(p.store.key) || 'null');
+      return !!kept && JSON.stringify(kept.pieces) === JSON.stringify(p.game.toSave(0).pieces); })()`);
     await b.navigate(url);
     await b.waitFor(`${player}.phase === 'playing'`);
     assert.deepEqual((await state(b)).pieces, s.pieces);

@@ -368,3 +368,10 @@ test('the puzzle key follows the params and the picture address', () => {
   assert.notEqual(a, m.puzzleKey([['picture', 'Cat.jpg'], ['columns', '5']], 'file:///a/Cat.jpg'));
   assert.notEqual(a, m.puzzleKey(pairs, 'file:///b/Cat.jpg'));
 });
+
+// The rules of play that the native game and this model share, case by case
+// (tests/shared/play_cases.json; native_cut.test.js plays them natively).
+const { cases: playCases, playCase, webModel } = require('../shared/play_cases');
+test('puzzle.js plays every shared play case', async (t) => {
+  for (const kase of playCases) await t.test(kase.name, () => playCase(webModel(m), kase));
+});

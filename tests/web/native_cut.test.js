@@ -41,6 +41,18 @@ test('the game rules are the native ones', { skip }, () => {
   }
 });
 
+// The shared play cases (tests/shared/play_cases.json) played by the native
+// game through the reference printer; model.test.js plays them in puzzle.js.
+const { cases: playCases, playCase } = require('../shared/play_cases');
+const nativeModel = (commands) => {
+  const script = commands.map(([command, ...args]) => [command, ...(command === 'restore' ? args[0].flat() : args)].join(' '));
+  const printed = execFileSync(reference, ['play'], { input: script.join('\n') + '\n' }).toString().trim();
+  return printed ? printed.split('\n').map((line) => JSON.parse(line)) : [];
+};
+test('the native game plays every shared play case', { skip }, async (t) => {
+  for (const kase of playCases) await t.test(kase.name, () => playCase(nativeModel, kase));
+});
+
 // The attributes and params of the page's applet tag, as a browser reads them.
 function readPage(html) {
   const applet = /<applet\b([^>]*)>/i.exec(html)[1];

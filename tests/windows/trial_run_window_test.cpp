@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "app/application.h"
 #include "support/scripted_ui.h"
@@ -52,15 +51,11 @@ TEST(TestPuzzleWindow, AfterAWindowsBuildTheLinuxPlayerPlaysTheBuiltContainer) {
   ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);  // no game kept from an earlier run
   main.click("testbutton");
   ::unsetenv("TX_PLAYER_REPORT");
-  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  // The player reports "painted" once the display has the frame.
+  Report r = waitForScreen(report, [](const Report& r) { return r.phase == "preview"; });
   EXPECT_EQ(r.boardWidth, 240);
   EXPECT_EQ(r.boardHeight, 160);
-  double difference = 1;
-  for (int attempt = 0; attempt < 40 && difference > 0; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(50ms);  // the window paints a moment after the report
-    difference = boardDifferenceFrom(takeScreenshot(x, dir.folder()), r, testPattern);
-  }
-  EXPECT_EQ(difference, 0.0) << "the picture, pixel for pixel";
+  EXPECT_EQ(boardDifferenceFrom(takeScreenshot(x, dir.folder()), r, testPattern), 0.0) << "the picture, pixel for pixel";
   EXPECT_EQ(x.run({"xdotool", "mousemove", std::to_string(r.windowX + 5), std::to_string(r.windowY + 5), "click", "1",
                    "key", "Escape"}),
             0);

@@ -129,16 +129,10 @@ double differenceFrom(const Screenshot& shot, const Report& r, const PixelFuncti
   return boardDifferenceFrom(shot, r, expected);
 }
 
-// The same once the window has caught up (`settled` says when): the report
-// is written when the event is handled, the window paints a moment later.
-double settledDifferenceFrom(const XServer& x, const std::string& folder, const Report& r, const PixelFunction& expected,
-                             const std::function<bool(double)>& settled = [](double d) { return d == 0; }) {
-  double difference = 1;
-  for (int attempt = 0; attempt < 40 && (attempt == 0 || !settled(difference)); ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    difference = differenceFrom(takeScreenshot(x, folder), r, expected);
-  }
-  return difference;
+// The share of the board's pixels differing from `expected` on the screen
+// as it is now; wait for the player's "painted" report (waitForScreen) first.
+double screenDifferenceFrom(const XServer& x, const std::string& folder, const Report& r, const PixelFunction& expected) {
+  return differenceFrom(takeScreenshot(x, folder), r, expected);
 }
 
 TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLeavesNothingBehind) {
@@ -155,12 +149,13 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
   ASSERT_EQ(r.boardWidth, 300);
   ASSERT_EQ(r.boardHeight, 200);
   ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Cat Puzzle$"}), 0) << "the window's title";
-  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
+  r = waitForScreen(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+  EXPECT_EQ(screenDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
 
   const auto [middleX, middleY] = onScreen(r, 150, 100);
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(middleX), at(middleY), "click", "1"}), 0);
-  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
-  EXPECT_GT(settledDifferenceFrom(x, dir.folder(), r, testPattern, [](double d) { return d > 0.4; }), 0.4)
+  r = waitForScreen(report, [](const Report& r) { return r.phase == "playing"; });
+  EXPECT_GT(screenDifferenceFrom(x, dir.folder(), r, testPattern), 0.4)
       << "the pieces are scattered";
   ASSERT_EQ(r.total, 6);
   for (int placed = r.placed + 1; placed <= r.total; ++placed) {
@@ -246,11 +241,11 @@ TEST_F(WindowsPlayerTest, TheWindowsMakerMakesAPuzzleThatPlaysAndCarriesItself) 
 
   // It plays.
   Spawned program = run(dir.file("win/Cat.exe"));
-  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+  Report r = waitForScreen(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
   EXPECT_EQ(r.boardWidth, 300);
   EXPECT_EQ(r.boardHeight, 200);
   EXPECT_EQ(x.run({"xdotool", "search", "--name", "^Made On Windows$"}), 0) << "the window's title";
-  EXPECT_EQ(settledDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
+  EXPECT_EQ(screenDifferenceFrom(x, dir.folder(), r, testPattern), 0.0) << "the picture, pixel for pixel";
   closeAndCheckTheFolderIsGone(r, program);
 
   // Its maker: the program folder's tx.exe, a 64-bit Windows program, which starts.
@@ -404,10 +399,9 @@ TEST_F(WindowsPlayerTest, JpegMetafileAndIconPicturesShowInTheirColours) {
     const std::string program = make(dir.file(std::string("pics/") + c.file), c.file);
     fs::remove(report);
     Spawned player = run(program);
-    const Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+    // The player reports "painted" once the display has the frame.
+    const Report r = waitForScreen(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
     ASSERT_GT(r.boardWidth, 8);
-    // The X server may show the frame a moment after the report: the
-    // points are read again until they agree, for at most ten seconds.
     std::vector<std::vector<int>> got, wanted;
     const auto agree = [&] {
       for (size_t i = 0; i < got.size(); ++i)
@@ -415,19 +409,14 @@ TEST_F(WindowsPlayerTest, JpegMetafileAndIconPicturesShowInTheirColours) {
           if (std::abs(got[i][k] - wanted[i][k]) > c.tolerance) return false;
       return !got.empty();
     };
-    for (int attempt = 0; attempt < 50 && !agree(); ++attempt) {
-      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      const Screenshot shot = takeScreenshot(x, dir.folder());
-      got.clear();
-      wanted.clear();
-      for (const auto& [fx, fy] : {std::pair{0.25, 0.5}, std::pair{0.75, 0.5}, std::pair{0.5, 0.25}, std::pair{0.3, 0.7}}) {
-        const int px = static_cast<int>(r.boardWidth * fx), py = static_cast<int>(r.boardHeight * fy);
-        const Color want = c.expected(px * 64 / r.boardWidth, py);
-        const auto [sx, sy] = onScreen(r, px + 0.5, py + 0.5);
-        const std::uint8_t* pixel = shot.pixel(sx, sy);
-        got.push_back({pixel[0], pixel[1], pixel[2]});
-        wanted.push_back({want.r, want.g, want.b});
-      }
+    const Screenshot shot = takeScreenshot(x, dir.folder());
+    for (const auto& [fx, fy] : {std::pair{0.25, 0.5}, std::pair{0.75, 0.5}, std::pair{0.5, 0.25}, std::pair{0.3, 0.7}}) {
+      const int px = static_cast<int>(r.boardWidth * fx), py = static_cast<int>(r.boardHeight * fy);
+      const Color want = c.expected(px * 64 / r.boardWidth, py);
+      const auto [sx, sy] = onScreen(r, px + 0.5, py + 0.5);
+      const std::uint8_t* pixel = shot.pixel(sx, sy);
+      got.push_back({pixel[0], pixel[1], pixel[2]});
+      wanted.push_back({want.r, want.g, want.b});
     }
     EXPECT_TRUE(agree()) << "the colours at a quarter across, three quarters across, a quarter down, and (0.3, 0.7): "
                          << ::testing::PrintToString(got) << " for " << ::testing::PrintToString(wanted);

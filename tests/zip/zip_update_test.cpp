@@ -4,8 +4,16 @@
 // followed, and a delivery that never loses the old archive.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
-#include <chrono>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <thread>
 
 #include "deflate_support.h"
@@ -543,14 +551,59 @@ TEST_F(UpdateTest, TheSweepTakesOnlyWhatUpdatesMarkedAsTheirs) {
   EXPECT_EQ(readFile(running), "being built");
 }
 
-// Two updates of one archive at once take turns on the archive's lock:
-// the second starts while the first is inside its update, waits, then
-// reads the archive the first delivered. Neither file is lost.
+// The files of a second updater: they tell when it asks for the archive's
+// lock, and keep a copy of the archive as it lies once the lock is granted.
+class LockWatchingFiles : public tx::platform::SandboxFiles {
+ public:
+  LockWatchingFiles(std::string programFolder, std::string windowsDirectory, std::string seenCopy)
+      : SandboxFiles(std::move(programFolder), std::move(windowsDirectory)), seenCopy_(std::move(seenCopy)) {}
+  std::unique_ptr<tx::platform::FileLock> lockFile(const std::string& path) override {
+#ifdef __linux__
+    thread = static_cast<int>(::syscall(SYS_gettid));
+#endif
+    if (!asked_.exchange(true)) asking.set_value();
+    auto lock = SandboxFiles::lockFile(path);
+    std::filesystem::copy_file(path, seenCopy_, std::filesystem::copy_options::overwrite_existing);
+    holding = true;
+    return lock;
+  }
+
+  // Returns once the asking thread holds the lock or sleeps in the kernel
+  // waiting for it. The thread that let it ask is often the one the system
+  // runs next, so its request may not have reached the lock yet.
+  void waitUntilWaitingOrHolding() {
+    asking.get_future().wait();
+#ifdef __linux__
+    const std::string stat = "/proc/self/task/" + std::to_string(thread.load()) + "/stat";
+    while (!holding) {
+      std::ifstream in(stat);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto state = text.rfind(") ");  // the name may hold spaces and brackets
+      if (state != std::string::npos && text[state + 2] == 'S') return;
+      std::this_thread::yield();
+    }
+#endif
+  }
+
+  std::promise<void> asking;
+  std::atomic<int> thread{0};
+  std::atomic<bool> holding{false};
+
+ private:
+  std::atomic<bool> asked_{false};
+  std::string seenCopy_;
+};
+
+// Two updates of one archive at once take turns on the archive's lock: the
+// second starts while the first is inside its update and asks for the lock,
+// which it gets only once the first has delivered its archive; then it
+// reads that archive. Neither file is lost.
 TEST_F(UpdateTest, TwoUpdatesAtOnceKeepBothFiles) {
   writeBaseArchive();
   const std::string d = make("d.txt", "delta", kNew);
   const std::string e = make("e.txt", "echo", kNew);
-  tx::platform::SandboxFiles otherFiles(dir.folder(), dir.folder() + "win2");
+  const std::string seen = dir.file("seen.zip");
+  LockWatchingFiles otherFiles(dir.folder(), dir.folder() + "win2", seen);
   tx::platform::ScriptedUi otherUi;
   TZADEva other(otherFiles, otherUi);
   other.TempPath = dir.file("tmp");
@@ -561,14 +614,18 @@ TEST_F(UpdateTest, TwoUpdatesAtOnceKeepBothFiles) {
   zip.OnStartZip = [&](TZADEva&, const std::string&, TZipHeaderInfo&, bool&) {
     if (second.joinable()) return;
     second = std::thread([&] { secondAdded = other.Zip(); });
-    // Time for the second update to read the archive, were it not locked.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first goes on once the second waits for the lock it holds.
+    otherFiles.waitUntilWaitingOrHolding();
   };
   zip.SetZipName(archive());
   zip.FilesList = {d};
   EXPECT_EQ(zip.Zip(), 1);
   second.join();
   EXPECT_EQ(secondAdded, 1);
+  // What the second found under the lock was the first's archive, whole.
+  const auto found = checkArchive(seen);
+  EXPECT_EQ(found.members.size(), 4u);
+  EXPECT_NE(found.find("d.txt"), nullptr) << "the second update got the lock while the first held it";
   const auto reading = checkArchive(archive());
   ASSERT_EQ(reading.members.size(), 5u);
   EXPECT_NE(reading.find("d.txt"), nullptr);
