@@ -525,6 +525,37 @@ TEST_F(PlayerWindowTest, APictureLargerThanTheWindowStaysSharpWhenZoomedIn) {
   close(player, r);
 }
 
+// Solved, the finished picture fills the view whatever the zoom was,
+// keeping its shape, centred; a new window size fits it again.
+TEST_F(PlayerWindowTest, TheSolvedPictureFillsTheWindowKeepingItsShape) {
+  std::string program =
+      makePuzzleProgram(dir, {{"p.html", puzzlePage(patternPage("2", "2"))}, {"Pattern.bmp", pictureBmp(400, 300)}});
+  Spawned player = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  const double playScale = r.scale;
+  r = solveWithMouse(x, report, r);
+  const Image picture = patternPicture(400, 300);
+  for (const auto& [width, height] : {std::pair{0, 0}, std::pair{500, 600}}) {
+    if (width > 0) {
+      ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Window Test", "windowsize", at(width), at(height)}), 0);
+      r = waitForScreen(report, [&](const Report& r) { return r.width == width && r.height == height; });
+    } else {
+      r = waitForScreen(report, [](const Report& r) { return r.phase == "solved"; });
+    }
+    SCOPED_TRACE(std::to_string(r.width) + " x " + std::to_string(r.height));
+    const double fitted = std::min(double(r.viewWidth) / r.boardWidth, double(r.viewHeight) / r.boardHeight);
+    EXPECT_NEAR(r.scale, fitted, 1e-9) << "the board fills the view (in play: " << playScale << ")";
+    EXPECT_NEAR(r.offsetX, (r.viewWidth - r.boardWidth * r.scale) / 2, 1e-6);
+    EXPECT_NEAR(r.offsetY, (r.viewHeight - r.boardHeight * r.scale) / 2, 1e-6);
+    EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.0);
+  }
+  r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
+  EXPECT_NEAR(r.scale, std::min(double(r.viewWidth) / r.boardWidth, double(r.viewHeight) / r.boardHeight), 1e-9);
+  close(player, r);
+}
+
 // At the deepest zoom of a 50 x 40 puzzle a board pixel is several screen
 // pixels wide. A piece of a picture of one colour shows nothing but its
 // outline, bevel and shadow: drawn at the screen's scale, their steps from
