@@ -10,8 +10,8 @@
 #include "formats/damaged_puzzle.h"
 #include "image.h"
 #include "overlays.h"
+#include "grid_steps.h"
 #include "puzzle_files.h"
-#include "sharpness.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
 #include "x_session.h"
@@ -596,9 +596,9 @@ TEST_F(PlayerWindowTest, AtTheDeepestZoomAPiecesOutlineIsAsFineAsTheScreen) {
   const Rect area = intersection(Rect{left - r.windowX, upper - r.windowY, right - left, lower - upper},
                                  Rect{0, 0, r.viewWidth, r.viewHeight});
   const Screenshot shot = takeScreenshot(x, dir.folder());
-  const GridSteps steps = stepsOnTheBoardGrid(
-      [&](int wx, int wy) { return shot.pixel(r.windowX + wx, r.windowY + wy); }, area, r.scale,
-      PointF{r.offsetX, r.offsetY});
+  const GridSteps steps =
+      stepsOnTheBoardGrid([&](int wx, int wy) { return shot.pixel(r.windowX + wx, r.windowY + wy); }, area.x, area.y,
+                          area.right(), area.bottom(), r.scale, r.offsetX, r.offsetY);
   std::printf("scale %.2f: %ld steps on the board's grid, %ld elsewhere (share on the grid %.3f)\n", r.scale,
               steps.onGrid, steps.elsewhere, steps.share());
   EXPECT_GT(steps.onGrid + steps.elsewhere, 500) << "the outline is on the screen";

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "grid_steps.h"
 #include "session.h"
 #include "sharpness.h"
 
@@ -76,8 +77,9 @@ TEST(ZoomedScene, PlacedNeighboursLeaveNoGapAndTheOutlineFollowsTheCurve) {
       }
     EXPECT_EQ(gaps, 0);
 
-    const testing::GridSteps steps = testing::stepsOnTheBoardGrid(
-        [&](int x, int y) { return s.frame().pixel(x, y); }, inside, scale, s.view().offset());
+    const testing::GridSteps steps =
+        testing::stepsOnTheBoardGrid([&](int x, int y) { return s.frame().pixel(x, y); }, inside.x, inside.y,
+                                     inside.right(), inside.bottom(), scale, s.view().offset().x, s.view().offset().y);
     EXPECT_GT(steps.onGrid + steps.elsewhere, 200);
     EXPECT_LT(steps.share(), 2 / scale) << steps.onGrid << " on the grid, " << steps.elsewhere << " elsewhere";
   }

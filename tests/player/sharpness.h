@@ -1,8 +1,7 @@
 #pragma once
 // How sharp a zoomed view is: what the frame shows in the middle of the
-// pieces against the picture's own pixels at the same place, and how much
-// of the pieces' outlines follows the board's pixel grid, for the
-// sharpness tests and the benchmark.
+// pieces against the picture's own pixels at the same place, for the
+// sharpness test and the benchmark.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,42 +41,6 @@ inline double differenceInPieceMiddles(const Session& s, const Image& picture) {
       }
   }
   return count ? sum / count : 255;
-}
-
-// How blocky what is drawn in `area` of the screen is: of the neighbouring
-// screen pixels (side by side, and one above the other) whose colours
-// differ, the share that lie on either side of a board pixel's border, for
-// a view of `scale` screen pixels a board pixel with the board's origin at
-// `offset`. An outline drawn at the board's size and enlarged changes only
-// where a board pixel ends: the share is 1. One drawn at the screen's own
-// scale changes anywhere along its curve: the share comes near 1 / scale.
-// `pixel(x, y)` is the colour at a screen pixel.
-struct GridSteps {
-  long onGrid = 0, elsewhere = 0;
-  double share() const { return onGrid + elsewhere ? double(onGrid) / (onGrid + elsewhere) : 1.0; }
-};
-template <class Pixel>
-GridSteps stepsOnTheBoardGrid(const Pixel& pixel, Rect area, double scale, PointF offset) {
-  GridSteps steps;
-  auto boardCell = [scale](int screen, double origin) { return std::floor((screen + 0.5 - origin) / scale); };
-  for (int y = area.y; y < area.bottom(); ++y)
-    for (int x = area.x; x < area.right(); ++x) {
-      const std::uint8_t* here = pixel(x, y);
-      const struct {
-        bool inside, crossesGrid;
-        int nx, ny;
-      } neighbours[] = {
-          {x + 1 < area.right(), boardCell(x, offset.x) != boardCell(x + 1, offset.x), x + 1, y},
-          {y + 1 < area.bottom(), boardCell(y, offset.y) != boardCell(y + 1, offset.y), x, y + 1},
-      };
-      for (const auto& n : neighbours) {
-        if (!n.inside) continue;
-        const std::uint8_t* there = pixel(n.nx, n.ny);
-        if (here[0] == there[0] && here[1] == there[1] && here[2] == there[2]) continue;
-        ++(n.crossesGrid ? steps.onGrid : steps.elsewhere);
-      }
-    }
-  return steps;
 }
 
 // Starts play, puts the pieces whose cells have their middle in the middle
