@@ -274,8 +274,14 @@ const Scene::Mask& Scene::maskFor(int piece, double scale, PointF origin, Rect n
   Mask& m = masks_[piece];
   const PointF phase = phaseOf(origin);
   const bool samePhase = std::abs(m.phase.x - phase.x) < 1e-6 && std::abs(m.phase.y - phase.y) < 1e-6;
-  if (m.pixels.empty() || m.scale != scale || !(moving || samePhase) ||
-      !contains(m.rect.moved(maskBase(m, origin).x, maskBase(m, origin).y), needed)) {
+  // A kept mask serves when it holds every pixel of the piece that is needed
+  // (the area asked for may reach past the piece by the margin of maskedArea).
+  const auto holdsNeeded = [&] {
+    const Point base = maskBase(m, origin);
+    const Rect whole = maskArea(piece, scale, m.phase).moved(base.x, base.y);
+    return contains(m.rect.moved(base.x, base.y), intersection(needed, whole));
+  };
+  if (m.pixels.empty() || m.scale != scale || !(moving || samePhase) || !holdsNeeded()) {
     const Rect whole = maskArea(piece, scale, phase);
     Rect rect = whole;
     if (static_cast<std::int64_t>(whole.w) * whole.h > kWholeMaskPixels)
@@ -283,6 +289,7 @@ const Scene::Mask& Scene::maskFor(int piece, double scale, PointF origin, Rect n
                                                -static_cast<int>(std::floor(origin.y))));
     maskBytes_ -= m.pixels.size();
     makeMask(m, piece, scale, phase, rect);
+    ++masksMade_;
     maskBytes_ += m.pixels.size();
     keepWithinBudget(piece);
   }

@@ -70,8 +70,9 @@ class Scene {
 
   // Whether pieces are drawn from masks made at the screen's scale.
   static bool masked(const View& view) { return view.scale() > 1; }
-  // What the masks hold now (tests, benchmarks).
+  // What the masks hold now, and how many were made so far (tests, benchmarks).
   std::size_t maskBytes() const { return maskBytes_; }
+  std::uint64_t masksMade() const { return masksMade_; }
 
   // The screen pixels a piece's sprite, or a group's, covers where it lies now.
   Rect spriteArea(const Game& game, const View& view, int piece) const;
@@ -136,6 +137,7 @@ class Scene {
   mutable std::vector<Mask> masks_;  // per piece; empty until drawn zoomed in
   mutable std::size_t maskBytes_ = 0;
   mutable std::uint64_t maskUses_ = 0;
+  mutable std::uint64_t masksMade_ = 0;
   mutable double maskScale_ = 0;  // the scale of the masks kept
   mutable std::vector<int> homeColumns_, homeRows_;  // per screen column or row of a paint: the board pixel under it
   mutable std::vector<int> columns_;  // per screen column of a paint: the board column under it

@@ -85,6 +85,22 @@ TEST(ZoomedScene, PlacedNeighboursLeaveNoGapAndTheOutlineFollowsTheCurve) {
   }
 }
 
+// The masks are kept: the same view drawn again makes none, and a pan
+// makes only those of the pieces it brings into view.
+TEST(ZoomedScene, MasksAreMadeOnceForAZoomAndKeptWhilePanning) {
+  Session s(plainPuzzle(200, 160, 10, 8));
+  testing::placeMiddleAndZoom(s, 1, 5.3);
+  const Scene& scene = s.scene();
+  const std::uint64_t made = scene.masksMade();
+  ASSERT_GT(made, 4u);
+  s.zoomTo({0, 0}, 5.3);  // the whole frame drawn again
+  EXPECT_EQ(scene.masksMade(), made);
+  pan(s, 3, 2);
+  EXPECT_LT(scene.masksMade() - made, made / 2) << "a pan of a few pixels";
+  s.zoomTo({0, 0}, 4.1);
+  EXPECT_GT(scene.masksMade() - made, 4u) << "a new zoom makes them anew";
+}
+
 // The frame while a group is dragged, and once it is dropped, is the frame
 // drawn afresh: nothing of the group stays behind where it was.
 TEST(ZoomedScene, ADraggedPieceLeavesNothingBehind) {
