@@ -358,29 +358,32 @@ void Scene::paintMasked(Image& canvas, const Game& game, const View& view, int p
     detailIndices(detailColumns_, clip.x, clip.w, offset.x, scale, shift.x, true);
     detailIndices(detailRows_, clip.y, clip.h, offset.y, scale, shift.y, false);
   } else {
-    auto homePixels = [&](std::vector<int>& out, int first, int count, double originAxis, int last) {
-      out.resize(count);
-      for (int i = 0; i < count; ++i) out[i] = std::clamp(boardPixel(first + i, originAxis, scale), 0, last);
-    };
-    homePixels(homeColumns_, clip.x, clip.w, origin.x, picture_.width - 1);
-    homePixels(homeRows_, clip.y, clip.h, origin.y, picture_.height - 1);
+    // Columns as byte offsets into a row of the picture.
+    homeColumns_.resize(clip.w);
+    for (int i = 0; i < clip.w; ++i)
+      homeColumns_[i] = 3 * std::clamp(boardPixel(clip.x + i, origin.x, scale), 0, picture_.width - 1);
+    homeRows_.resize(clip.h);
+    for (int i = 0; i < clip.h; ++i)
+      homeRows_[i] = std::clamp(boardPixel(clip.y + i, origin.y, scale), 0, picture_.height - 1);
   }
   const bool loose = !game.placed(piece);
-  std::uint8_t src[3];
+  std::uint8_t detailPixel[3];
   for (int y = clip.y; y < clip.bottom(); ++y) {
     const std::uint8_t* mask =
         m.pixels.data() + (static_cast<size_t>(y - base.y - m.rect.y) * m.rect.w + (clip.x - base.x - m.rect.x)) * 4;
     std::uint8_t* dst = canvas.pixel(clip.x, y);
     const int row = y - clip.y;
+    const std::uint8_t* pictureRow = detailed ? nullptr : picture_.pixel(0, homeRows_[row]);
     for (int x = 0; x < clip.w; ++x, dst += 3, mask += 4) {
-      const unsigned alpha = mask[0], light = mask[1], dark = mask[2], shadow = loose ? mask[3] : 0;
+      const unsigned alpha = mask[0];
       if (alpha == 0) {
-        if (shadow)
+        if (const unsigned shadow = loose ? mask[3] : 0)
           for (int i = 0; i < 3; ++i) dst[i] = static_cast<std::uint8_t>((dst[i] * (255 - shadow) + 127) / 255);
         continue;
       }
-      if (detailed) detail_->pixel(detailColumns_[x], detailRows_[row], src);
-      else std::memcpy(src, picture_.pixel(homeColumns_[x], homeRows_[row]), 3);
+      const std::uint8_t* src = pictureRow ? pictureRow + homeColumns_[x] : detailPixel;
+      if (!pictureRow) detail_->pixel(detailColumns_[x], detailRows_[row], detailPixel);
+      const unsigned light = mask[1], dark = mask[2], shadow = loose ? mask[3] : 0;
       if (alpha == 255 && light == 0 && dark == 0) {
         std::memcpy(dst, src, 3);
         continue;
