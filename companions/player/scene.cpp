@@ -49,6 +49,7 @@ Scene::Scene(const Image& picture, const PuzzleCut& cut)
     : picture_(picture), cut_(cut), shadowOffset_(std::clamp(std::min(cut.home(0).w, cut.home(0).h) / 12, 1, 4)) {
   sprites_.reserve(cut.pieceCount());
   for (int piece = 0; piece < cut.pieceCount(); ++piece) sprites_.push_back(makeSprite(piece));
+  masks_.resize(cut.pieceCount());
 }
 
 Scene::Sprite Scene::makeSprite(int piece) const {
@@ -69,7 +70,6 @@ Scene::Sprite Scene::makeSprite(int piece) const {
   s.color.assign(pixels * 3, 0);
   s.keepLoose.assign(pixels, 255);
   s.keepPlaced.assign(pixels, 255);
-  s.inner.assign(pixels, 0);
   for (int y = 0; y < s.rect.h; ++y) {
     const float* a = padded.data() + static_cast<size_t>(y + pad) * stride + pad;
     const float* shadowRow = a - static_cast<ptrdiff_t>(shadowOffset_) * stride - shadowOffset_;
@@ -87,7 +87,6 @@ Scene::Sprite Scene::makeSprite(int piece) const {
       const double dark = std::max(0.0, alpha - std::min<double>(a[x + 1], a[x + stride]));
       const int px = std::clamp(bounds.x + x, 0, picture.width - 1);
       const std::uint8_t* src = picture.pixel(px, py);
-      s.inner[i] = alpha >= 1 && light <= 0 && dark <= 0;
       for (int c = 0; c < 3; ++c) {
         double v = src[c] * (1 - 0.55 * dark);
         v += (255 - v) * 0.4 * light;
@@ -99,6 +98,7 @@ Scene::Sprite Scene::makeSprite(int piece) const {
 }
 
 Rect Scene::spriteArea(const Game& game, const View& view, int piece) const {
+  if (masked(view)) return maskedArea(game, view, piece);
   const Rect home = cut_.home(piece);
   const Point at = game.position(piece);
   return view.onScreen(sprites_[piece].rect.moved(at.x - home.x, at.y - home.y));
@@ -179,14 +179,16 @@ void Scene::paintGroup(Image& canvas, const Game& game, const View& view, int gr
   PaintOptions all = options;
   all.withoutGroup.reset();
   for (int piece : game.stack())
-    if (game.groupOf(piece) == group && shown(game, piece, all)) paintPiece(canvas, game, view, piece, area);
+    if (game.groupOf(piece) == group && shown(game, piece, all)) paintPiece(canvas, game, view, piece, area, true);
 }
 
-void Scene::paintPiece(Image& canvas, const Game& game, const View& view, int piece, Rect area) const {
+void Scene::paintPiece(Image& canvas, const Game& game, const View& view, int piece, Rect area,
+                       bool moving) const {
   const Sprite& s = sprites_[piece];
   const Rect where = spriteArea(game, view, piece);
   const Rect clip = intersection(intersection(area, where), canvasRect(canvas));
   if (clip.empty()) return;
+  if (masked(view)) return paintMasked(canvas, game, view, piece, clip, moving);
   const Rect home = cut_.home(piece);
   const Point at = game.position(piece);
   const int spriteX = s.rect.x + at.x - home.x, spriteY = s.rect.y + at.y - home.y;
@@ -196,27 +198,16 @@ void Scene::paintPiece(Image& canvas, const Game& game, const View& view, int pi
   for (int x = 0; x < clip.w; ++x)
     columns_[x] = std::clamp(boardPixel(clip.x + x, offset.x, scale) - spriteX, 0, s.rect.w - 1);
   const std::vector<std::uint8_t>& keep = game.placed(piece) ? s.keepPlaced : s.keepLoose;
-  const bool detailed = detailShown(view);
-  if (detailed) {
-    detailIndices(detailColumns_, clip.x, clip.w, offset.x, scale, at.x - home.x, true);
-    detailIndices(detailRows_, clip.y, clip.h, offset.y, scale, at.y - home.y, false);
-  }
   for (int y = clip.y; y < clip.bottom(); ++y) {
     const int row = std::clamp(boardPixel(y, offset.y, scale) - spriteY, 0, s.rect.h - 1);
     const size_t first = static_cast<size_t>(row) * s.rect.w;
     const std::uint8_t* color = s.color.data() + first * 3;
     const std::uint8_t* k = keep.data() + first;
-    const std::uint8_t* inner = s.inner.data() + first;
-    const int detailRow = detailed ? detailRows_[y - clip.y] : 0;
     std::uint8_t* dst = canvas.pixel(clip.x, y);
     for (int x = 0; x < clip.w; ++x, dst += 3) {
       const int column = columns_[x];
       const unsigned keepShare = k[column];
       if (keepShare == 255) continue;
-      if (detailed && inner[column]) {
-        detail_->pixel(detailColumns_[x], detailRow, dst);
-        continue;
-      }
       const std::uint8_t* c = color + column * 3;
       if (keepShare == 0) {
         dst[0] = c[0];
@@ -225,6 +216,184 @@ void Scene::paintPiece(Image& canvas, const Game& game, const View& view, int pi
         continue;
       }
       for (int i = 0; i < 3; ++i) dst[i] = static_cast<std::uint8_t>(std::min(255u, c[i] + (dst[i] * keepShare + 127) / 255));
+    }
+  }
+}
+
+namespace {
+
+// The screen position of the board's origin for a piece shown away from
+// home by `shift` board pixels.
+PointF originOf(const View& view, Point shift) {
+  return {shift.x * view.scale() + view.offset().x, shift.y * view.scale() + view.offset().y};
+}
+
+PointF phaseOf(PointF origin) { return {origin.x - std::floor(origin.x), origin.y - std::floor(origin.y)}; }
+
+// The bevel is one board pixel wide, the shadow falls `shadowOffset` board
+// pixels down and right: in whole screen pixels at `scale`.
+int bevelPixels(double scale) { return std::max(1, static_cast<int>(std::lround(scale))); }
+int shadowPixels(int shadowOffset, double scale) { return static_cast<int>(std::lround(shadowOffset * scale)); }
+
+bool contains(Rect outer, Rect inner) { return inner.empty() || intersection(outer, inner) == inner; }
+
+}  // namespace
+
+Rect Scene::maskArea(int piece, double scale, PointF phase) const {
+  const Rect b = cut_.bounds(piece);
+  const int shadow = shadowPixels(shadowOffset_, scale);
+  const int left = static_cast<int>(std::floor(b.x * scale + phase.x));
+  const int top = static_cast<int>(std::floor(b.y * scale + phase.y));
+  const int right = static_cast<int>(std::ceil(b.right() * scale + phase.x)) + shadow;
+  const int bottom = static_cast<int>(std::ceil(b.bottom() * scale + phase.y)) + shadow;
+  return {left, top, right - left, bottom - top};
+}
+
+Point Scene::maskBase(const Mask& mask, PointF origin) {
+  return {static_cast<int>(std::lround(origin.x - mask.phase.x)), static_cast<int>(std::lround(origin.y - mask.phase.y))};
+}
+
+// A one-pixel margin all round: a dragged group's masks may be placed up
+// to half a pixel from where a mask made for the place would lie.
+Rect Scene::maskedArea(const Game& game, const View& view, int piece) const {
+  const Rect home = cut_.home(piece);
+  const Point at = game.position(piece);
+  const PointF origin = originOf(view, {at.x - home.x, at.y - home.y});
+  const Rect area = maskArea(piece, view.scale(), phaseOf(origin));
+  return {area.x + static_cast<int>(std::floor(origin.x)) - 1, area.y + static_cast<int>(std::floor(origin.y)) - 1,
+          area.w + 2, area.h + 2};
+}
+
+const Scene::Mask& Scene::maskFor(int piece, double scale, PointF origin, Rect needed, Rect visible,
+                                  bool moving) const {
+  if (scale != maskScale_) {
+    for (Mask& m : masks_) std::vector<std::uint8_t>().swap(m.pixels);
+    maskBytes_ = 0;
+    maskScale_ = scale;
+  }
+  Mask& m = masks_[piece];
+  const PointF phase = phaseOf(origin);
+  const bool samePhase = std::abs(m.phase.x - phase.x) < 1e-6 && std::abs(m.phase.y - phase.y) < 1e-6;
+  // A kept mask serves when it holds every pixel of the piece that is needed
+  // (the area asked for may reach past the piece by the margin of maskedArea).
+  const auto holdsNeeded = [&] {
+    const Point base = maskBase(m, origin);
+    const Rect whole = maskArea(piece, scale, m.phase).moved(base.x, base.y);
+    return contains(m.rect.moved(base.x, base.y), intersection(needed, whole));
+  };
+  if (m.pixels.empty() || m.scale != scale || !(moving || samePhase) || !holdsNeeded()) {
+    const Rect whole = maskArea(piece, scale, phase);
+    Rect rect = whole;
+    if (static_cast<std::int64_t>(whole.w) * whole.h > kWholeMaskPixels)
+      rect = intersection(whole, visible.moved(-static_cast<int>(std::floor(origin.x)),
+                                               -static_cast<int>(std::floor(origin.y))));
+    maskBytes_ -= m.pixels.size();
+    makeMask(m, piece, scale, phase, rect);
+    ++masksMade_;
+    maskBytes_ += m.pixels.size();
+    keepWithinBudget(piece);
+  }
+  m.used = ++maskUses_;
+  return m;
+}
+
+void Scene::makeMask(Mask& m, int piece, double scale, PointF phase, Rect rect) const {
+  m.scale = scale;
+  m.phase = phase;
+  m.rect = rect;
+  m.pixels.assign(static_cast<size_t>(std::max(0, rect.w)) * std::max(0, rect.h) * 4, 0);
+  if (rect.empty()) return;
+  const int bevel = bevelPixels(scale), shadow = shadowPixels(shadowOffset_, scale);
+  const int pad = std::max(bevel, shadow);
+  const Rect padded{rect.x - pad, rect.y - pad, rect.w + 2 * pad, rect.h + 2 * pad};
+  std::vector<PointF> outline = cut_.outline(piece);
+  for (PointF& p : outline) p = {p.x * scale + phase.x, p.y * scale + phase.y};
+  std::vector<float> cover = coverage(outline, padded);
+  for (float& c : cover) c = std::min(1.0f, c);
+  const int stride = padded.w;
+  for (int y = 0; y < rect.h; ++y) {
+    const float* a = cover.data() + static_cast<size_t>(y + pad) * stride + pad;
+    std::uint8_t* out = m.pixels.data() + static_cast<size_t>(y) * rect.w * 4;
+    for (int x = 0; x < rect.w; ++x, out += 4) {
+      const double alpha = a[x];
+      out[3] = toByte(255 * 0.35 * a[x - static_cast<ptrdiff_t>(shadow) * stride - shadow]);
+      if (alpha <= 0) continue;
+      // As on the sprites: facing the light where the piece ends one board
+      // pixel above or to the left, in shade where it ends below or right.
+      const double light = std::max(0.0, alpha - std::min<double>(a[x - bevel], a[x - static_cast<ptrdiff_t>(bevel) * stride]));
+      const double dark = std::max(0.0, alpha - std::min<double>(a[x + bevel], a[x + static_cast<ptrdiff_t>(bevel) * stride]));
+      out[0] = toByte(255 * alpha);
+      out[1] = toByte(255 * light);
+      out[2] = toByte(255 * dark);
+    }
+  }
+}
+
+void Scene::keepWithinBudget(int keep) const {
+  if (maskBytes_ <= kMaskBudgetBytes) return;
+  std::vector<std::pair<std::uint64_t, int>> byUse;
+  for (int piece = 0; piece < static_cast<int>(masks_.size()); ++piece)
+    if (piece != keep && !masks_[piece].pixels.empty()) byUse.emplace_back(masks_[piece].used, piece);
+  std::sort(byUse.begin(), byUse.end());
+  for (const auto& [used, piece] : byUse) {
+    if (maskBytes_ <= kMaskBudgetBytes / 4 * 3) break;
+    maskBytes_ -= masks_[piece].pixels.size();
+    std::vector<std::uint8_t>().swap(masks_[piece].pixels);
+  }
+}
+
+void Scene::paintMasked(Image& canvas, const Game& game, const View& view, int piece, Rect clip, bool moving) const {
+  const Rect home = cut_.home(piece);
+  const Point at = game.position(piece);
+  const Point shift{at.x - home.x, at.y - home.y};
+  const double scale = view.scale();
+  const PointF origin = originOf(view, shift);
+  const Mask& m = maskFor(piece, scale, origin, clip, canvasRect(canvas), moving);
+  const Point base = maskBase(m, origin);
+  clip = intersection(clip, m.rect.moved(base.x, base.y));
+  if (clip.empty()) return;
+  const bool detailed = detailShown(view);
+  if (detailed) {
+    const PointF offset = view.offset();
+    detailIndices(detailColumns_, clip.x, clip.w, offset.x, scale, shift.x, true);
+    detailIndices(detailRows_, clip.y, clip.h, offset.y, scale, shift.y, false);
+  } else {
+    // Columns as byte offsets into a row of the picture.
+    homeColumns_.resize(clip.w);
+    for (int i = 0; i < clip.w; ++i)
+      homeColumns_[i] = 3 * std::clamp(boardPixel(clip.x + i, origin.x, scale), 0, picture_.width - 1);
+    homeRows_.resize(clip.h);
+    for (int i = 0; i < clip.h; ++i)
+      homeRows_[i] = std::clamp(boardPixel(clip.y + i, origin.y, scale), 0, picture_.height - 1);
+  }
+  const bool loose = !game.placed(piece);
+  std::uint8_t detailPixel[3];
+  for (int y = clip.y; y < clip.bottom(); ++y) {
+    const std::uint8_t* mask =
+        m.pixels.data() + (static_cast<size_t>(y - base.y - m.rect.y) * m.rect.w + (clip.x - base.x - m.rect.x)) * 4;
+    std::uint8_t* dst = canvas.pixel(clip.x, y);
+    const int row = y - clip.y;
+    const std::uint8_t* pictureRow = detailed ? nullptr : picture_.pixel(0, homeRows_[row]);
+    for (int x = 0; x < clip.w; ++x, dst += 3, mask += 4) {
+      const unsigned alpha = mask[0];
+      if (alpha == 0) {
+        if (const unsigned shadow = loose ? mask[3] : 0)
+          for (int i = 0; i < 3; ++i) dst[i] = static_cast<std::uint8_t>((dst[i] * (255 - shadow) + 127) / 255);
+        continue;
+      }
+      const std::uint8_t* src = pictureRow ? pictureRow + homeColumns_[x] : detailPixel;
+      if (!pictureRow) detail_->pixel(detailColumns_[x], detailRows_[row], detailPixel);
+      const unsigned light = mask[1], dark = mask[2], shadow = loose ? mask[3] : 0;
+      if (alpha == 255 && light == 0 && dark == 0) {
+        std::memcpy(dst, src, 3);
+        continue;
+      }
+      const double keep = (255 - alpha) / 255.0 * (255 - shadow) / 255.0;
+      for (int i = 0; i < 3; ++i) {
+        double v = src[i] * (1 - 0.55 * dark / 255);
+        v += (255 - v) * 0.4 * light / 255;
+        dst[i] = toByte(v * alpha / 255 + dst[i] * keep);
+      }
     }
   }
 }

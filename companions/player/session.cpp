@@ -352,6 +352,10 @@ Rect Session::solved() {
   solvedAt_ = now();
   phase_ = Phase::Solved;
   thumbnailShown_ = false;
+  // The finished picture fills the view, keeping its shape: the view now
+  // looks onto the board alone, and a new window size fits it again.
+  *view_ = View(view_->width(), view_->height(), {0, 0, cut_->width(), cut_->height()},
+                double(cut_->width()) / cut_->columns());
   changedAt_.reset();
   if (!setup_.progressPath.empty()) removeProgressFile(setup_.progressPath);
   return rebuild();

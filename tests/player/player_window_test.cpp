@@ -10,6 +10,7 @@
 #include "formats/damaged_puzzle.h"
 #include "image.h"
 #include "overlays.h"
+#include "grid_steps.h"
 #include "puzzle_files.h"
 #include "support/png_writer.h"
 #include "support/temp_dir.h"
@@ -525,6 +526,87 @@ TEST_F(PlayerWindowTest, APictureLargerThanTheWindowStaysSharpWhenZoomedIn) {
     }
   ASSERT_GT(count, 3 * 400) << "the piece's middle is on the screen";
   EXPECT_LT(sum / count, 2.0) << "mean difference per channel from the picture's own pixels";
+  close(player, r);
+}
+
+// Solved, the finished picture fills the view whatever the zoom was,
+// keeping its shape, centred; a new window size fits it again.
+TEST_F(PlayerWindowTest, TheSolvedPictureFillsTheWindowKeepingItsShape) {
+  std::string program =
+      makePuzzleProgram(dir, {{"p.html", puzzlePage(patternPage("2", "2"))}, {"Pattern.bmp", pictureBmp(400, 300)}});
+  Spawned player = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 200), at(r.windowY + 150), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  const double playScale = r.scale;
+  r = solveWithMouse(x, report, r);
+  const Image picture = patternPicture(400, 300);
+  for (const auto& [width, height] : {std::pair{0, 0}, std::pair{500, 600}}) {
+    if (width > 0) {
+      ASSERT_EQ(x.run({"xdotool", "search", "--name", "^Window Test", "windowsize", at(width), at(height)}), 0);
+      r = waitForScreen(report, [&](const Report& r) { return r.width == width && r.height == height; });
+    } else {
+      r = waitForScreen(report, [](const Report& r) { return r.phase == "solved"; });
+    }
+    SCOPED_TRACE(std::to_string(r.width) + " x " + std::to_string(r.height));
+    const double fitted = std::min(double(r.viewWidth) / r.boardWidth, double(r.viewHeight) / r.boardHeight);
+    EXPECT_NEAR(r.scale, fitted, 1e-9) << "the board fills the view (in play: " << playScale << ")";
+    EXPECT_NEAR(r.offsetX, (r.viewWidth - r.boardWidth * r.scale) / 2, 1e-6);
+    EXPECT_NEAR(r.offsetY, (r.viewHeight - r.boardHeight * r.scale) / 2, 1e-6);
+    EXPECT_EQ(boardDifference(takeScreenshot(x, dir.folder()), r, picture), 0.0);
+  }
+  r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
+  EXPECT_NEAR(r.scale, std::min(double(r.viewWidth) / r.boardWidth, double(r.viewHeight) / r.boardHeight), 1e-9);
+  close(player, r);
+}
+
+// At the deepest zoom of a 50 x 40 puzzle a board pixel is several screen
+// pixels wide. A piece of a picture of one colour shows nothing but its
+// outline, bevel and shadow: drawn at the screen's scale, their steps from
+// one screen pixel to the next follow the curve, not the board's grid.
+TEST_F(PlayerWindowTest, AtTheDeepestZoomAPiecesOutlineIsAsFineAsTheScreen) {
+  PageFields page;
+  page.width = 1000;
+  page.height = 800;
+  page.picture = "plain.bmp";
+  page.columns = "50";
+  page.rows = "40";
+  const std::string bmp = bmp24(1000, 800, [](int, int) { return Color{200, 150, 90}; });
+  std::string program = makePuzzleProgram(dir, {{"plain.html", puzzlePage(page)}, {"plain.bmp", bmp}});
+  Spawned player = start(program);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; });
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(r.windowX + 10), at(r.windowY + 10), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+
+  // The topmost piece to the board's middle, then the wheel over it until the zoom goes no deeper.
+  const Report::Piece moved = r.pieces.front();
+  dragWithMouse(x, middleOnScreen(r, moved), screenPoint(r, r.boardWidth / 2.0, r.boardHeight / 2.0));
+  r = waitForScreen(report, [&](const Report& r) { return pieceOf(r, moved.index).x != moved.x; });
+  const auto pointer = middleOnScreen(r, pieceOf(r, moved.index));
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(pointer.first), at(pointer.second)}), 0);
+  for (double before = 0; r.scale > before + 1e-9;) {
+    before = r.scale;
+    const long sequence = r.sequence;
+    ASSERT_EQ(x.run({"xdotool", "click", "4"}), 0);
+    r = waitForScreen(report, [sequence](const Report& r) { return r.sequence > sequence; });
+  }
+  ASSERT_GT(r.scale, 6) << "a board pixel at the deepest zoom";
+  const Report::Piece top = pieceOf(r, moved.index);
+  ASSERT_EQ(r.pieces.front().index, top.index);
+
+  // The piece's cell with room for its tabs and shadow, inside the view.
+  const auto [left, upper] = screenPoint(r, top.x - top.w * 0.5, top.y - top.h * 0.5);
+  const auto [right, lower] = screenPoint(r, top.x + top.w * 1.5, top.y + top.h * 1.5);
+  const Rect area = intersection(Rect{left - r.windowX, upper - r.windowY, right - left, lower - upper},
+                                 Rect{0, 0, r.viewWidth, r.viewHeight});
+  const Screenshot shot = takeScreenshot(x, dir.folder());
+  const GridSteps steps =
+      stepsOnTheBoardGrid([&](int wx, int wy) { return shot.pixel(r.windowX + wx, r.windowY + wy); }, area.x, area.y,
+                          area.right(), area.bottom(), r.scale, r.offsetX, r.offsetY);
+  std::printf("scale %.2f: %ld steps on the board's grid, %ld elsewhere (share on the grid %.3f)\n", r.scale,
+              steps.onGrid, steps.elsewhere, steps.share());
+  EXPECT_GT(steps.onGrid + steps.elsewhere, 500) << "the outline is on the screen";
+  EXPECT_LT(steps.share(), 2 / r.scale) << "steps on the grid: " << steps.onGrid << ", elsewhere: " << steps.elsewhere;
   close(player, r);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "player/grid_steps.h"
 #include "player/jpeg_writer.h"
 #include "support/app_fixture.h"
 #include "player/puzzle_files.h"
@@ -92,10 +93,11 @@ class WindowsPlayerTest : public ::testing::Test {
   }
 
   // Makes a Windows puzzle from `picture` with the console front end.
-  std::string make(const std::string& picture, const std::string& title, const std::string& grid = "2") {
+  std::string make(const std::string& picture, const std::string& title, const std::string& grid = "2",
+                   const std::string& rows = "2") {
     const std::map<std::string, std::string> sandbox = {{"XDG_CACHE_HOME", dir.file("cache")}, {"TMPDIR", dir.file("tmp")}};
     Spawned maker = spawnProgram({dir.file("program/tessellix-cli"), "make", "--picture", picture, "--build", "windows",
-                                  "--columns", grid, "--rows", "2", "--title", title},
+                                  "--columns", grid, "--rows", rows, "--title", title},
                                  sandbox, dir.file("make.txt"), dir.file("make-errors.txt"));
     EXPECT_EQ(waitForExit(maker.pid, 60s), 0) << readText(dir.file("make-errors.txt"));
     return fs::path(picture).replace_extension(".exe").string();
@@ -177,6 +179,58 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
   EXPECT_EQ(x.run({"xdotool", "search", "--sync", "--name", "^Cat Puzzle - Solved in 0:[0-9][0-9]$"}), 0)
       << "the title solved";
   r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
+  closeAndCheckTheFolderIsGone(r, program);
+}
+
+// At the deepest zoom of a 50 x 40 puzzle a board pixel is several screen
+// pixels wide: a piece of a picture of one colour shows only its outline,
+// bevel and shadow, and they follow the curve from one screen pixel to the
+// next instead of the board's grid.
+TEST_F(WindowsPlayerTest, AtTheDeepestZoomAPiecesOutlineIsAsFineAsTheScreen) {
+  writeFile(dir.file("pics/Plain.bmp"), bmp24(1000, 800, [](int, int) { return Color{200, 150, 90}; }));
+  const std::string plain = make(dir.file("pics/Plain.bmp"), "Plain", "50", "40");
+  Spawned program = run(plain);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+  const auto [middleX, middleY] = onScreen(r, r.boardWidth / 2.0, r.boardHeight / 2.0);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(middleX), at(middleY), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+
+  // The topmost piece to the board's middle, then "+" until the zoom goes no deeper.
+  const Report::Piece moved = r.pieces.front();
+  const auto [fromX, fromY] = onScreen(r, moved.x + moved.w / 2.0, moved.y + moved.h / 2.0);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "mousemove",
+                   at((fromX + middleX) / 2), at((fromY + middleY) / 2), "mousemove", at(middleX), at(middleY),
+                   "mouseup", "1"}),
+            0);
+  r = waitForScreen(report, [&](const Report& r) {
+    return r.pieces.front().index == moved.index && r.pieces.front().x != moved.x;
+  });
+  for (double before = 0; r.scale > before + 1e-9;) {
+    before = r.scale;
+    const long sequence = r.sequence;
+    ASSERT_EQ(x.run({"xdotool", "key", "plus"}), 0);
+    r = waitForScreen(report, [sequence](const Report& r) { return r.sequence > sequence; });
+  }
+  ASSERT_GT(r.scale, 6) << "a board pixel at the deepest zoom";
+  const Report::Piece top = r.pieces.front();
+  ASSERT_EQ(top.index, moved.index);
+
+  // The piece's cell with room for its tabs and shadow, inside the view.
+  const auto [left, upper] = onScreen(r, top.x - top.w * 0.5, top.y - top.h * 0.5);
+  const auto [right, lower] = onScreen(r, top.x + top.w * 1.5, top.y + top.h * 1.5);
+  GridSteps steps;
+  for (int attempt = 0; attempt < 40 && (attempt == 0 || steps.share() >= 2 / r.scale); ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Screenshot shot = takeScreenshot(x, dir.folder());
+    steps = stepsOnTheBoardGrid([&](int wx, int wy) { return shot.pixel(r.windowX + wx, r.windowY + wy); },
+                                std::max(0, left - r.windowX), std::max(0, upper - r.windowY),
+                                std::min(r.viewWidth, right - r.windowX), std::min(r.viewHeight, lower - r.windowY),
+                                r.scale, r.offsetX, r.offsetY);
+  }
+  std::printf("Windows player at scale %.2f: %ld steps on the board's grid, %ld elsewhere (share on the grid %.3f)\n",
+              r.scale, steps.onGrid, steps.elsewhere, steps.share());
+  EXPECT_GT(steps.onGrid + steps.elsewhere, 500) << "the outline is on the screen";
+  EXPECT_LT(steps.share(), 2 / r.scale) << "steps on the grid: " << steps.onGrid << ", elsewhere: " << steps.elsewhere;
   closeAndCheckTheFolderIsGone(r, program);
 }
 
