@@ -100,6 +100,25 @@ class SourcePicture {
 };
 
 [[noreturn]] void cannotShow() { throw DecodeError("the picture is damaged or of a kind Windows cannot show"); }
+[[noreturn]] void noDecoders() { throw DecodeError("the system's picture decoders cannot start"); }
+
+// Whether WIC's library loads from the system folder. Wine's GDI+ decodes
+// raster pictures through it: where it is missing or switched off, GDI+'s
+// first call into it raises an exception that no code here can catch, and
+// Wine opens its crash dialog, which waits for a click while the puzzle
+// program waits for the player. Windows has carried it since Vista.
+bool systemDecodersLoad() {
+  static const bool loads = [] {
+    std::wstring path(MAX_PATH, L'\0');
+    const UINT length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+    if (length == 0 || length >= path.size()) return false;
+    path.resize(length);
+    // Kept loaded: GDI+ uses it from now on.
+    const HMODULE library = LoadLibraryW((path + L"\\windowscodecs.dll").c_str());
+    return library && GetProcAddress(library, "WICCreateImagingFactory_Proxy");
+  }();
+  return loads;
+}
 
 // Over white: what a transparent part of the picture shows.
 std::uint8_t overWhite(unsigned value, unsigned alpha) {
@@ -267,7 +286,7 @@ void wicRows(PictureSource& source, RowSink& sink) {
   IWICImagingFactory* factoryPointer = nullptr;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(&factoryPointer))))
-    throw DecodeError("the system's picture decoders cannot start");
+    noDecoders();
   const Com<IWICImagingFactory> factory = held(factoryPointer);
   // Made first, so that it goes last, after everything that reads it.
   struct Detaching {
@@ -442,6 +461,7 @@ Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
     return wicPicture(source, box);
   }
   const bool metafile = isMetafile(header.format);
+  if (!metafile && !systemDecodersLoad()) noDecoders();
   SourcePicture source(bytes, metafile);
   if (!metafile) {
     gp::Bitmap* bitmap = source.bitmap();
