@@ -13,7 +13,10 @@
 //   alone hands out bands (on Windows it decodes no more than they need;
 //   Wine's decodes the whole once, 72 MB for 24 megapixels). WIC reads
 //   the bytes itself from the puzzle file, so that they are not held too.
-//   The other kinds go through GDI+;
+//   Where the decoder can decode at a smaller size itself (Windows' JPEG
+//   decoder at 1/2, 1/4 and 1/8; Wine's cannot), the bands come at the
+//   smallest of those that the view still needs. The other kinds go
+//   through GDI+;
 // - a metafile is played record by record straight onto a canvas of the
 //   size it will be shown at, and playing stops after a bounded number of
 //   records or a bounded time: what was drawn by then is the picture.
