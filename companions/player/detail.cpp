@@ -246,7 +246,7 @@ DetailPicture decodeDetail(PictureSource& source, Size target) {
     const PictureSource& source_;
   };
   StoppingBuilder builder(target, source);
-  if (decodeSystemRows(source, builder)) return builder.finish();
+  if (decodeSystemRows(source, builder, target)) return builder.finish();
 #endif
   return decodeDetailWhole(readAll(source), target);
 }
@@ -254,6 +254,26 @@ DetailPicture decodeDetail(PictureSource& source, Size target) {
 DetailPicture decodeDetail(std::span<const std::uint8_t> bytes, Size target) {
   BytesSource source(bytes);
   return decodeDetail(source, target);
+}
+
+Size scaledDecodeSize(Size stored, Size wanted, const ClosestDecodeSize& closest) {
+  if (wanted.empty() || wanted.width >= stored.width || wanted.height >= stored.height) return stored;
+  const auto offered = [&](Size asked) -> std::optional<Size> {
+    const std::optional<Size> size = closest(asked);
+    if (!size || size->width < wanted.width || size->height < wanted.height || size->width > stored.width ||
+        size->height > stored.height)
+      return std::nullopt;
+    return size;
+  };
+  if (std::optional<Size> size = offered(wanted)) return *size;
+  // The decoder went below the size asked (its nearest scale) or offered
+  // nothing for it: the halvings that scaled decoders make, smallest first.
+  for (int shift = 3; shift >= 1; --shift) {
+    const Size halved{(stored.width + (1 << shift) - 1) >> shift, (stored.height + (1 << shift) - 1) >> shift};
+    if (halved.width < wanted.width || halved.height < wanted.height) continue;
+    if (std::optional<Size> size = offered(halved)) return *size;
+  }
+  return stored;
 }
 
 }  // namespace tx::player

@@ -18,6 +18,7 @@
 //    picture bytes --decoder rows--> RowShrinker --rows--> DetailPicture
 //      6000 x 4000     (JPEG at 7/8)  area mean     4928 x 3284, Y + Cb/Cr at 1/2
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -180,12 +181,27 @@ DetailPicture detailOf(const Image& picture, Size target, Chroma chroma = Chroma
 void decodeJpegRows(std::span<const std::uint8_t> bytes, Size box, RowSink& sink);
 // The same, reading the bytes from `source` as libjpeg asks for them.
 void decodeJpegRows(PictureSource& source, Size box, RowSink& sink);
-// The Windows decoder's rows of a JPEG or PNG, through WIC, at full size,
-// WIC reading the bytes from `source` itself; false (and nothing decoded)
-// for the other kinds. Throws DecodeError, or what the source throws.
-bool decodeSystemRows(PictureSource& source, RowSink& sink);
+// The Windows decoder's rows of a JPEG or PNG, through WIC, WIC reading the
+// bytes from `source` itself; false (and nothing decoded) for the other
+// kinds. Throws DecodeError, or what the source throws. The rows come at
+// full size, or smaller where the decoder itself can decode at a smaller
+// size (see scaledDecodeSize) that is no smaller than the picture fitted
+// into `box` (an empty box: full size).
+bool decodeSystemRows(PictureSource& source, RowSink& sink, Size box = {});
 // The same picture reduced for `box` (see decodePicture); nullopt for the
 // other kinds.
 std::optional<Image> decodeSystemPicture(PictureSource& source, Size box);
+
+// What a decoder offers when asked to decode a picture at a smaller size:
+// the size it would decode at instead (its nearest one, which may be larger
+// or smaller than asked), or nullopt when it decodes at the stored size
+// only. Windows' JPEG decoder offers 1/2, 1/4 and 1/8 of the stored size.
+using ClosestDecodeSize = std::function<std::optional<Size>(Size asked)>;
+// The size to decode a picture of `stored` size at when it is wanted at
+// `wanted` (its fitted size): the smallest size the decoder offers that is
+// no smaller than `wanted` on either axis, asked for as `wanted` and, where
+// the decoder went below, as the smallest halving of `stored` that is no
+// smaller; `stored` where it offers none of them.
+Size scaledDecodeSize(Size stored, Size wanted, const ClosestDecodeSize& closest);
 
 }  // namespace tx::player

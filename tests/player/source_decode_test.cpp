@@ -4,7 +4,10 @@
 // fails fails the decode with its own error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "detail.h"
 #include "puzzle_files.h"
+#include "reduce.h"
 
 namespace tx::player {
 namespace {
@@ -131,6 +135,101 @@ TEST(DecodeFromSource, ASourceThatFailsFailsTheDecodeWithItsOwnError) {
     EXPECT_STREQ(e.what(), "the disk is gone");
   }
 }
+
+// Decoders that decode a picture at a smaller size themselves, or not: the
+// size asked of them is the smallest they offer that still covers the size
+// wanted, and the stored size when they offer none.
+TEST(ScaledDecoding, TheSizeChosenIsTheSmallestOfferedThatCoversTheWantedSize) {
+  const Size stored{6000, 4000};
+  // Scales of 1/2, 1/4 and 1/8 (rounded up, as a JPEG's blocks are), the
+  // one nearest to the size asked (which may be smaller than asked), or
+  // the next larger one.
+  const auto halvings = [stored](bool nearest) {
+    return [stored, nearest](Size asked) -> std::optional<Size> {
+      Size best = stored;
+      for (int shift = 1; shift <= 3; ++shift) {
+        const Size s{(stored.width + (1 << shift) - 1) >> shift, (stored.height + (1 << shift) - 1) >> shift};
+        const bool covers = s.width >= asked.width && s.height >= asked.height;
+        if (nearest ? std::abs(s.width - asked.width) < std::abs(best.width - asked.width) : covers) best = s;
+      }
+      return best;
+    };
+  };
+  const ClosestDecodeSize none = [](Size) -> std::optional<Size> { return std::nullopt; };
+  const ClosestDecodeSize exact = [](Size asked) -> std::optional<Size> { return asked; };
+  const ClosestDecodeSize larger = [](Size) -> std::optional<Size> { return Size{8000, 6000}; };
+  struct Case {
+    const char* name;
+    ClosestDecodeSize closest;
+    Size wanted;
+    Size chosen;
+  };
+  const Case cases[] = {
+      {"no scaled decoding", none, {1232, 821}, stored},
+      {"the next larger halving", halvings(false), {1232, 821}, {1500, 1000}},
+      {"the nearest halving, above the size wanted", halvings(true), {1400, 933}, {1500, 1000}},
+      {"the nearest halving, below it: asked again for the halving", halvings(true), {1100, 733}, {1500, 1000}},
+      {"an eighth exactly", halvings(false), {750, 500}, {750, 500}},
+      {"just over half: no halving covers it", halvings(false), {3001, 2001}, stored},
+      {"any size", exact, {1232, 821}, {1232, 821}},
+      {"a size larger than stored", larger, {1232, 821}, stored},
+      {"the stored size wanted", halvings(false), stored, stored},
+      {"the whole picture wanted", halvings(false), {}, stored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(scaledDecodeSize(stored, c.wanted, c.closest), c.chosen);
+  }
+}
+
+#ifdef _WIN32
+// The rows' size and the rows themselves.
+class KeptRows : public RowSink {
+ public:
+  void begin(int width, int height) override { size = {width, height}; }
+  void row(const std::uint8_t* rgb) override { rows.insert(rows.end(), rgb, rgb + size.width * 3); }
+  Size size;
+  std::vector<std::uint8_t> rows;
+};
+
+// WIC's rows of a JPEG wanted at a quarter of its size come at that size
+// where the decoder decodes smaller itself (Windows' does), and at full
+// size where it does not (Wine's): either way the picture reduced from
+// them is the one reduced from the full-size rows, exactly where they are
+// those rows, within a few levels where the decoder made them smaller.
+TEST(ScaledDecoding, WicRowsOfAJpegWantedSmallerGiveThePictureTheFullRowsGive) {
+  const std::vector<std::uint8_t> bytes(kJpeg.begin(), kJpeg.end());
+  const Size stored{40, 24}, box{10, 6};
+  BytesSource source(bytes);
+  KeptRows full, scaled;
+  ASSERT_TRUE(decodeSystemRows(source, full));
+  ASSERT_EQ(full.size, stored);
+  ASSERT_TRUE(decodeSystemRows(source, scaled, box));
+  ASSERT_EQ(scaled.rows.size(), static_cast<std::size_t>(scaled.size.width) * scaled.size.height * 3);
+  const bool decodedSmaller = scaled.size != stored;
+  std::printf("WIC's JPEG decoder here %s\n", decodedSmaller ? "decodes at a smaller size itself" : "decodes at full size only");
+  if (!decodedSmaller) {
+    EXPECT_TRUE(scaled.rows == full.rows) << "the same rows as without a box";
+  } else {
+    EXPECT_EQ(scaled.size, (Size{10, 6})) << "a quarter, the smallest halving that covers the box";
+  }
+  // As the first frame reduces them.
+  const auto reduced = [box](const KeptRows& kept) {
+    RowReducer reducer(kept.size.width, kept.size.height, reductionFactor(kept.size.width, kept.size.height, box), 0xFF);
+    for (int y = 0; y < kept.size.height; ++y) reducer.addRow(&kept.rows[static_cast<std::size_t>(y) * kept.size.width * 3]);
+    return reducer.finish();
+  };
+  const Image want = reduced(full), got = reduced(scaled);
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  int largest = 0;
+  for (std::size_t i = 0; i < want.rgb.size(); ++i) largest = std::max(largest, std::abs(got.rgb[i] - want.rgb[i]));
+  EXPECT_LE(largest, decodedSmaller ? 12 : 0);
+  const Image picture = decodePicture(source, box);
+  EXPECT_EQ(picture.width, got.width);
+  EXPECT_TRUE(picture.rgb == got.rgb) << "the first frame's decode takes the same rows";
+}
+#endif
 
 }  // namespace
 }  // namespace tx::player

@@ -103,15 +103,16 @@ class WindowsPlayerTest : public ::testing::Test {
     return fs::path(picture).replace_extension(".exe").string();
   }
 
-  // Runs the made program under Wine on the test's display.
-  Spawned run(const std::string& program) {
-    return spawnProgram({"wine", program},
-                        {{"DISPLAY", x.display()},
-                         {"WINEPREFIX", TX_WINEPREFIX},
-                         {"WINEDEBUG", "-all"},
-                         {"TX_PLAYER_REPORT", winePath(report)},
-                         {"TX_PLAYER_MESSAGES", winePath(dir.file("messages.txt"))}},
-                        dir.file("stdout.txt"), dir.file("stderr.txt"));
+  // Runs the made program under Wine on the test's display, with `extra`
+  // added to its environment.
+  Spawned run(const std::string& program, const std::map<std::string, std::string>& extra = {}) {
+    std::map<std::string, std::string> environment = {{"DISPLAY", x.display()},
+                                                      {"WINEPREFIX", TX_WINEPREFIX},
+                                                      {"WINEDEBUG", "-all"},
+                                                      {"TX_PLAYER_REPORT", winePath(report)},
+                                                      {"TX_PLAYER_MESSAGES", winePath(dir.file("messages.txt"))}};
+    environment.insert(extra.begin(), extra.end());
+    return spawnProgram({"wine", program}, environment, dir.file("stdout.txt"), dir.file("stderr.txt"));
   }
 
   void closeAndCheckTheFolderIsGone(const Report& r, const Spawned& program) {
@@ -492,6 +493,33 @@ TEST_F(WindowsPlayerTest, APictureWindowsCannotDecodeGivesThePlayersErrorNotACra
   EXPECT_EQ(messages.rfind("error: ", 0), 0u) << messages;
   EXPECT_NE(messages.find("Broken.bmp"), std::string::npos) << messages;
   EXPECT_FALSE(fs::exists(report)) << "no window was shown";
+}
+
+// Without WIC's library (switched off here, as in a Wine prefix that lacks
+// it) neither the pictures read through WIC (JPEG) nor those read through
+// GDI+ (BMP: Wine's GDI+ decodes through WIC) can be shown: the puzzle says
+// so and ends, leaving nothing behind, instead of waiting on Wine's crash
+// dialog.
+TEST_F(WindowsPlayerTest, WithoutTheSystemsPictureDecodersThePuzzleSaysItCannotShowThePictureAndEnds) {
+  const std::pair<const char*, std::string> pictures[] = {
+      {"Cat.jpg", jpegOf(64, 48, false, testPattern, 90)},
+      {"Dog.bmp", bmp24(64, 48, testPattern)},
+  };
+  for (const auto& [name, bytes] : pictures) {
+    SCOPED_TRACE(name);
+    writeFile(dir.file(std::string("pics/") + name), bytes);
+    const std::string program = make(dir.file(std::string("pics/") + name), "No Decoders");
+    fs::remove(dir.file("messages.txt"));
+    Spawned player = run(program, {{"WINEDLLOVERRIDES", "windowscodecs=d"}});
+    const std::optional<int> status = waitForExit(player.pid, 60s);
+    if (!status) stopProgram(player.pid);
+    EXPECT_EQ(status, 5) << "the puzzle did not end (status 5) within a minute";
+    EXPECT_EQ(readText(dir.file("messages.txt")), "error: the picture \"" + std::string(name) +
+                                                      "\" cannot be shown: the system's picture decoders cannot start\n");
+    EXPECT_FALSE(fs::exists(report)) << "no window was shown";
+    tx::testing::endWineServer();  // ends a crash dialog the player may have left
+    EXPECT_EQ(tempEntries(), tempBefore_) << "the extraction folder was left behind";
+  }
 }
 
 }  // namespace

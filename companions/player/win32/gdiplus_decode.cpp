@@ -13,7 +13,10 @@
 //   alone hands out bands (on Windows it decodes no more than they need;
 //   Wine's decodes the whole once, 72 MB for 24 megapixels). WIC reads
 //   the bytes itself from the puzzle file, so that they are not held too.
-//   The other kinds go through GDI+;
+//   Where the decoder can decode at a smaller size itself (Windows' JPEG
+//   decoder at 1/2, 1/4 and 1/8; Wine's cannot), the bands come at the
+//   smallest of those that the view still needs. The other kinds go
+//   through GDI+;
 // - a JPEG of more scans than any photograph has is refused before WIC
 //   sees it (WIC has no way to stop a decode part way): its markers are
 //   walked a block at a time (formats/jpeg_scans.h);
@@ -32,6 +35,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -104,6 +108,25 @@ class SourcePicture {
 };
 
 [[noreturn]] void cannotShow() { throw DecodeError("the picture is damaged or of a kind Windows cannot show"); }
+[[noreturn]] void noDecoders() { throw DecodeError("the system's picture decoders cannot start"); }
+
+// Whether WIC's library loads from the system folder. Wine's GDI+ decodes
+// raster pictures through it: where it is missing or switched off, GDI+'s
+// first call into it raises an exception that no code here can catch, and
+// Wine opens its crash dialog, which waits for a click while the puzzle
+// program waits for the player. Windows has carried it since Vista.
+bool systemDecodersLoad() {
+  static const bool loads = [] {
+    std::wstring path(MAX_PATH, L'\0');
+    const UINT length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+    if (length == 0 || length >= path.size()) return false;
+    path.resize(length);
+    // Kept loaded: GDI+ uses it from now on.
+    const HMODULE library = LoadLibraryW((path + L"\\windowscodecs.dll").c_str());
+    return library && GetProcAddress(library, "WICCreateImagingFactory_Proxy");
+  }();
+  return loads;
+}
 
 // Over white: what a transparent part of the picture shows.
 std::uint8_t overWhite(unsigned value, unsigned alpha) {
@@ -146,6 +169,19 @@ template <typename T>
 Com<T> held(T* object) {
   return Com<T>(object);
 }
+
+// A decoder's own transforms while it decodes (IWICBitmapSourceTransform,
+// which the mingw-w64 headers do not declare): of them only scaling is
+// used, where a JPEG decoder skips most of the work for a smaller size.
+struct DECLSPEC_NOVTABLE ScalingFrame : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rows, UINT width, UINT height, WICPixelFormatGUID* format,
+                                               WICBitmapTransformOptions transform, UINT stride, UINT bytes,
+                                               BYTE* into) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL* supported) = 0;
+};
+constexpr IID kScalingFrameId = {0x3b16811b, 0x6a43, 0x4ec9, {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
 
 // COM for one decode (WIC runs on it); nothing to undo when the thread had it.
 class ComApartment {
@@ -264,14 +300,91 @@ class SourceStream final : public IStream {
   std::atomic<ULONG> references_{1};
 };
 
+// Where the rows of a frame come from: WIC's CopyPixels of a band of them,
+// at `size`, as blue, green, red (opaque) or blue, green, red, alpha.
+struct FrameRows {
+  Size size;
+  bool opaque = true;
+  std::function<HRESULT(const WICRect& band, UINT stride, UINT bytes, BYTE* into)> copy;
+
+  UINT stride() const { return (static_cast<UINT>(size.width) * (opaque ? 3 : 4) + 3) / 4 * 4; }
+  int bandRows(int top) const { return std::min(kBandRows, size.height - top); }
+  // The band of rows from `top` on into `band`, made as large as it needs.
+  HRESULT copyBand(int top, std::vector<std::uint8_t>& band) const {
+    band.resize(static_cast<std::size_t>(stride()) * kBandRows);
+    const WICRect part{0, top, size.width, bandRows(top)};
+    return copy(part, stride(), static_cast<UINT>(band.size()), band.data());
+  }
+};
+
+// The frame decoded by the decoder itself at a smaller size no smaller than
+// `wanted`, where it offers that (Windows' JPEG decoder does, Wine's does
+// not); nullopt where it does not, or not as blue, green, red.
+std::optional<FrameRows> scaledRows(IWICBitmapFrameDecode& frame, Size full, Size wanted,
+                                    Com<ScalingFrame>& scaling) {
+  if (wanted.empty()) return std::nullopt;
+  ScalingFrame* scalingPointer = nullptr;
+  if (FAILED(frame.QueryInterface(kScalingFrameId, reinterpret_cast<void**>(&scalingPointer))) || !scalingPointer)
+    return std::nullopt;
+  scaling = held(scalingPointer);
+  // Only where there is no transparency to lose: asked for blue, green,
+  // red, a decoder would drop it rather than lay it on white.
+  WICPixelFormatGUID kept{};
+  if (FAILED(frame.GetPixelFormat(&kept)) || !isOpaque(kept)) return std::nullopt;
+  BOOL upright = FALSE;
+  if (FAILED(scaling->DoesSupportTransform(WICBitmapTransformRotate0, &upright)) || !upright) return std::nullopt;
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  if (FAILED(scaling->GetClosestPixelFormat(&format)) || !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR))
+    return std::nullopt;
+  const Size size = scaledDecodeSize(full, wanted, [&](Size asked) -> std::optional<Size> {
+    UINT width = static_cast<UINT>(asked.width), height = static_cast<UINT>(asked.height);
+    if (FAILED(scaling->GetClosestSize(&width, &height)) || width > kMaxSide || height > kMaxSide) return std::nullopt;
+    return Size{static_cast<int>(width), static_cast<int>(height)};
+  });
+  if (size == full) return std::nullopt;
+  ScalingFrame* from = scaling.get();
+  return FrameRows{size, true, [from, size](const WICRect& band, UINT stride, UINT bytes, BYTE* into) {
+                     WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+                     return from->CopyPixels(&band, static_cast<UINT>(size.width), static_cast<UINT>(size.height),
+                                             &format, WICBitmapTransformRotate0, stride, bytes, into);
+                   }};
+}
+
+// The frame's rows at the stored size, through a converter where they are
+// not blue, green, red already (`converter` holds it).
+FrameRows storedRows(IWICImagingFactory& factory, IWICBitmapFrameDecode& frame, Size stored,
+                     Com<IWICFormatConverter>& converter) {
+  // A picture without transparency (every JPEG) comes as blue, green, red:
+  // nothing to compose, and a quarter fewer bytes to copy.
+  WICPixelFormatGUID format{};
+  if (FAILED(frame.GetPixelFormat(&format))) cannotShow();
+  const bool opaque = isOpaque(format);
+  // Rows already in that form are copied from the frame itself.
+  IWICBitmapSource* from = &frame;
+  if (!IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
+    IWICFormatConverter* converterPointer = nullptr;
+    if (FAILED(factory.CreateFormatConverter(&converterPointer))) cannotShow();
+    converter = held(converterPointer);
+    if (FAILED(converter->Initialize(&frame, opaque ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
+      cannotShow();
+    from = converter.get();
+  }
+  return FrameRows{stored, opaque, [from](const WICRect& band, UINT stride, UINT bytes, BYTE* into) {
+                     return from->CopyPixels(&band, stride, bytes, into);
+                   }};
+}
+
 // Reads a JPEG or PNG through WIC a band of rows at a time; each row goes
-// to `sink` as RGB, transparent parts over white.
-void wicRows(PictureSource& source, RowSink& sink) {
+// to `sink` as RGB, transparent parts over white. The rows are no smaller
+// than the picture fitted into `box`, and smaller than stored where the
+// decoder can make them so.
+void wicRows(PictureSource& source, RowSink& sink, Size box) {
   ComApartment com;
   IWICImagingFactory* factoryPointer = nullptr;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void**>(&factoryPointer))))
-    throw DecodeError("the system's picture decoders cannot start");
+    noDecoders();
   const Com<IWICImagingFactory> factory = held(factoryPointer);
   // Made first, so that it goes last, after everything that reads it.
   struct Detaching {
@@ -296,43 +409,35 @@ void wicRows(PictureSource& source, RowSink& sink) {
   UINT width = 0, height = 0;
   if (FAILED(frame->GetSize(&width, &height))) cannotShow();
   checkPictureSize(width, height);
-  // A picture without transparency (every JPEG) comes as blue, green, red:
-  // nothing to compose, and a quarter fewer bytes to copy.
-  WICPixelFormatGUID stored{};
-  if (FAILED(frame->GetPixelFormat(&stored))) cannotShow();
-  const bool opaque = isOpaque(stored);
-  // Rows already in that form are copied from the frame itself.
-  IWICBitmapSource* rowsFrom = frame.get();
-  Com<IWICFormatConverter> converter;
-  if (!IsEqualGUID(stored, GUID_WICPixelFormat24bppBGR)) {
-    IWICFormatConverter* converterPointer = nullptr;
-    if (FAILED(factory->CreateFormatConverter(&converterPointer))) cannotShow();
-    converter = held(converterPointer);
-    if (FAILED(converter->Initialize(frame.get(), opaque ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA,
-                                     WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
-      cannotShow();
-    rowsFrom = converter.get();
-  }
+  const Size stored{static_cast<int>(width), static_cast<int>(height)};
+  const Size wanted = box.empty() ? Size{} : fitInto(stored.width, stored.height, box.width, box.height, false);
 
-  sink.begin(static_cast<int>(width), static_cast<int>(height));
-  const UINT pixelBytes = opaque ? 3 : 4;
-  const UINT stride = (width * pixelBytes + 3) / 4 * 4;
-  std::vector<std::uint8_t> band(static_cast<std::size_t>(stride) * kBandRows);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
-  for (UINT top = 0; top < height; top += kBandRows) {
-    const WICRect rows{0, static_cast<INT>(top), static_cast<INT>(width), static_cast<INT>(std::min<UINT>(kBandRows, height - top))};
-    if (FAILED(rowsFrom->CopyPixels(&rows, stride, static_cast<UINT>(band.size()), band.data()))) cannotRead();
-    for (INT y = 0; y < rows.Height; ++y) {
+  Com<ScalingFrame> scaling;
+  Com<IWICFormatConverter> converter;
+  std::vector<std::uint8_t> band;
+  std::optional<FrameRows> rows = scaledRows(*frame, stored, wanted, scaling);
+  // A decoder that offers a smaller size but cannot make it is read at the
+  // stored size.
+  const bool firstBandCopied = rows && SUCCEEDED(rows->copyBand(0, band));
+  if (!firstBandCopied) rows = storedRows(*factory, *frame, stored, converter);
+
+  const int rowsWidth = rows->size.width, rowsHeight = rows->size.height;
+  sink.begin(rowsWidth, rowsHeight);
+  const UINT stride = rows->stride();
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rowsWidth) * 3);
+  for (int top = 0; top < rowsHeight; top += kBandRows) {
+    if (!(top == 0 && firstBandCopied) && FAILED(rows->copyBand(top, band))) cannotRead();
+    for (int y = 0; y < rows->bandRows(top); ++y) {
       const std::uint8_t* p = band.data() + static_cast<std::size_t>(y) * stride;
       std::uint8_t* q = rgb.data();
-      if (opaque) {
-        for (UINT x = 0; x < width; ++x, p += 3, q += 3) {  // blue, green, red
+      if (rows->opaque) {
+        for (int x = 0; x < rowsWidth; ++x, p += 3, q += 3) {  // blue, green, red
           q[0] = p[2];
           q[1] = p[1];
           q[2] = p[0];
         }
       } else {
-        for (UINT x = 0; x < width; ++x, p += 4, q += 3) {  // blue, green, red, alpha
+        for (int x = 0; x < rowsWidth; ++x, p += 4, q += 3) {  // blue, green, red, alpha
           q[0] = overWhite(p[2], p[3]);
           q[1] = overWhite(p[1], p[3]);
           q[2] = overWhite(p[0], p[3]);
@@ -360,7 +465,7 @@ class ReducingSink : public RowSink {
 
 Image wicPicture(PictureSource& source, Size box) {
   ReducingSink sink(box);
-  wicRows(source, sink);
+  wicRows(source, sink, box);
   return sink.finish();
 }
 
@@ -446,9 +551,9 @@ bool readByWic(const formats::PictureHeader& header, PictureSource& source) {
 
 }  // namespace
 
-bool decodeSystemRows(PictureSource& source, RowSink& sink) {
+bool decodeSystemRows(PictureSource& source, RowSink& sink, Size box) {
   if (!readByWic(checkedHeader(readHeader(source)), source)) return false;
-  wicRows(source, sink);
+  wicRows(source, sink, box);
   return true;
 }
 
@@ -462,6 +567,7 @@ Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
   BytesSource bytesSource(bytes);
   if (readByWic(header, bytesSource)) return wicPicture(bytesSource, box);
   const bool metafile = isMetafile(header.format);
+  if (!metafile && !systemDecodersLoad()) noDecoders();
   SourcePicture source(bytes, metafile);
   if (!metafile) {
     gp::Bitmap* bitmap = source.bitmap();
