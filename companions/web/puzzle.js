@@ -58,6 +58,10 @@
  * @typedef {{ picture: string, columns: number, rows: number, thumbnails: boolean, prescramble: boolean,
  *   completion: string, title: string, sound: string, loopSound: boolean, opening: string }} Settings
  * @typedef {{ view: View, mid: Point, distance: number }} Fingers
+ * @typedef {[id: number, x: number, y: number, placed: number]} SavedPiece  placed: 0 or 1
+ * @typedef {{ version: number, columns: number, rows: number, width: number, height: number, elapsed: number,
+ *   order: number[], pieces: SavedPiece[] }} Save
+ * @typedef {[keys: string, what: string, only?: string]} HelpLine  only: 'thumb', shown with thumbnails only
  */
 
 // ---------------------------------------------------------------- numbers
@@ -76,6 +80,7 @@ class Random {
     return z ^ (z >> 31n);
   }
   unit() { return Number(this.next() >> 11n) * 2 ** -53; }  // [0, 1)
+  /** @param {number} spread */
   jitter(spread) { return (this.unit() * 2 - 1) * spread; }  // [-spread, spread)
   coin() { return (this.next() & 1n) === 1n; }
 }
@@ -89,6 +94,7 @@ function fnv1a64(text, hash = 0xCBF29CE484222325n) {
   }
   return hash;
 }
+/** @param {bigint} hash */
 const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 
 // ---------------------------------------------------------------- the cut
@@ -96,6 +102,7 @@ const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 /** @type {Side[]} */
 const SIDES = ['top', 'right', 'bottom', 'left'];
 
+/** @param {Point} p0 @param {Point} p1 @param {Point} p2 @param {Point} p3 @param {number} t @returns {Point} */
 function cubic(p0, p1, p2, p3, t) {
   const u = 1 - t, a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
   return { x: a * p0.x + b * p1.x + c * p2.x + d * p3.x, y: a * p0.y + b * p1.y + c * p2.y + d * p3.y };
@@ -118,10 +125,12 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
   const d = random.jitter(0.02), e = random.jitter(0.03);
   const length = horizontal ? to.x - from.x : to.y - from.y;
   const middle = length / 2;
+  /** @type {(along: number, across: number) => Point} */
   const at = (along, across) => {
     const offset = across * scale * bulge;
     return horizontal ? { x: from.x + along, y: from.y + offset } : { x: from.x + offset, y: from.y + along };
   };
+  /** @type {(u: number, v: number) => Point} */
   const tab = (u, v) => at(middle + u * scale, v);
   const p = [at(0, 0), at(0.2 * length, a), tab(b + d, -t + c), tab(-t + b, t + c),
     tab(-2 * t + b - d, 3 * t + c), tab(2 * t + b - d, 3 * t + c), tab(t + b, t + c),
@@ -139,8 +148,12 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
 
 // Counts that leave every cell at least `minimum` pixels wide and high, so
 // every piece of a small picture can be seen and taken hold of.
-/** @returns {{ columns: number, rows: number }} */
+/**
+ * @param {number} width @param {number} height @param {number} columns @param {number} rows @param {number} [minimum]
+ * @returns {{ columns: number, rows: number }}
+ */
 function usableGrid(width, height, columns, rows, minimum = RULES.smallestCell) {
+  /** @type {(v: number, hi: number) => number} */
   const clamp = (v, hi) => Math.min(Math.max(v, 1), Math.max(1, hi));
   return { columns: clamp(Math.min(columns, Math.trunc(width / Math.max(1, minimum))), columns),
            rows: clamp(Math.min(rows, Math.trunc(height / Math.max(1, minimum))), rows) };
@@ -155,13 +168,22 @@ function usableGrid(width, height, columns, rows, minimum = RULES.smallestCell) 
 function makeCut(width, height, columns, rows, seed) {
   columns = Math.max(1, columns);
   rows = Math.max(1, rows);
-  const xs = [], ys = [];
+  /** @type {number[]} */
+  const xs = [];
+  /** @type {number[]} */
+  const ys = [];
   for (let c = 0; c <= columns; ++c) xs.push(Math.round(c * width / columns));
   for (let r = 0; r <= rows; ++r) ys.push(Math.round(r * height / rows));
-  const cellWidth = (c) => xs[c + 1] - xs[c], cellHeight = (r) => ys[r + 1] - ys[r];
+  /** @type {(c: number) => number} */
+  const cellWidth = (c) => xs[c + 1] - xs[c];
+  /** @type {(r: number) => number} */
+  const cellHeight = (r) => ys[r + 1] - ys[r];
   const random = new Random(seed);
   // Edges are made in a fixed order so that a seed always gives the same cut.
-  const horizontal = [], vertical = [];
+  /** @type {Curve[]} */
+  const horizontal = [];
+  /** @type {Curve[]} */
+  const vertical = [];
   for (let r = 0; r <= rows; ++r)
     for (let c = 0; c < columns; ++c) {
       const border = r === 0 || r === rows;
@@ -220,6 +242,7 @@ function makeCut(width, height, columns, rows, seed) {
     sidePoints, sideCubics,
   };
   for (let piece = 0; piece < cut.count; ++piece) {
+    /** @type {Point[]} */
     const outline = [];
     for (const side of SIDES) outline.push(...sidePoints(piece, side).slice(0, -1));
     let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
@@ -267,6 +290,7 @@ function scatterSeed(cutSeed, restarts) {
     ((BigInt(restarts) * BigInt('0x' + RULES.restartStream)) & MASK64);
 }
 
+/** @param {string} text */
 function isWebAddress(text) {
   const lower = String(text).toLowerCase();
   return lower.includes('http://') || lower.includes('https://') || lower.includes('www.');
@@ -274,6 +298,7 @@ function isWebAddress(text) {
 
 // A web address as the browser should get it: from its "http://" or
 // "https://" on, and one without a scheme ("www.example.com") is given "http://".
+/** @param {string} address */
 function browserAddress(address) {
   const lower = address.toLowerCase();
   if (lower.startsWith('http://') || lower.startsWith('https://')) return address;
@@ -293,6 +318,7 @@ function completionAddress(completion) {
   return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
 }
 
+/** @param {Map<string, string>} params @param {string} name @param {number} max */
 function count(params, name, max) {
   const text = (params.get(name) ?? '').trim();
   if (!/^[+-]?\d+$/.test(text)) throw new Error(`the puzzle's "${name}" setting is not a number: "${text}"`);
@@ -304,11 +330,13 @@ function count(params, name, max) {
 // native player. Throws when the picture is not named or a count is no number.
 /** @param {Iterable<[string, string]>} pairs @returns {Settings} */
 function readSettings(pairs) {
+  /** @type {Map<string, string>} */
   const params = new Map();
   for (const [name, value] of pairs) {
     const key = String(name).toLowerCase();
     if (!params.has(key)) params.set(key, String(value ?? ''));
   }
+  /** @type {(name: string) => string} */
   const text = (name) => params.get(name) ?? '';
   const picture = text('picture');
   if (!picture) throw new Error('the puzzle names no picture');
@@ -351,7 +379,10 @@ function assetCandidates(value) {
 // does the other axis, keeping the view's aspect: the whole table fills the
 // view (a few large pieces on a phone held upright made a square table, a
 // band across the middle of the screen).
-/** @returns {Rect} */
+/**
+ * @param {number} width @param {number} height @param {number} viewAspect @param {number} cellWidth
+ * @param {number} cellHeight @returns {Rect}
+ */
 function tableRect(width, height, viewAspect, cellWidth, cellHeight) {
   const area = RULES.tableToBoardArea * width * height;
   let w = Math.sqrt(area * viewAspect), h = Math.sqrt(area / viewAspect);
@@ -377,11 +408,24 @@ class Game {
   /** @param {Cut} cut */
   constructor(cut) {
     this.cut = cut;
+    /** @type {number} the snap tolerance, model pixels */
+    this.tolerance;
+    /** @type {Float64Array} where each piece's cell lies now */
+    this.x;
+    /** @type {Float64Array} */
+    this.y;
+    /** @type {Int32Array} each piece's group id */
+    this.groupOf;
+    /** @type {Map<number, Group>} */
+    this.groups;
+    /** @type {number[]} */
+    this.order;
     this.setScale(1);
     this.reset();
   }
 
   // The view's scale decides the snap tolerance (screen pixels per model pixel).
+  /** @param {number} scale */
   setScale(scale) {
     this.tolerance = snapTolerance(this.cut.width / this.cut.columns, this.cut.height / this.cut.rows, scale);
   }
@@ -392,7 +436,6 @@ class Game {
     this.x = new Float64Array(n);
     this.y = new Float64Array(n);
     this.groupOf = new Int32Array(n);
-    /** @type {Map<number, Group>} */
     this.groups = new Map();
     for (let p = 0; p < n; ++p) {
       const home = this.cut.home(p);
@@ -404,18 +447,28 @@ class Game {
     this.order = [...this.groups.keys()];  // loose groups, bottom first
   }
 
-  group(piece) { return this.groups.get(this.groupOf[piece]); }
+  /** @param {number} piece */
+  group(piece) { return this.groupById(this.groupOf[piece]); }
+  // A group that the game holds: an id from groupOf or the order always is one.
+  /** @param {number} id @returns {Group} */
+  groupById(id) {
+    const group = this.groups.get(id);
+    if (!group) throw new Error(`the game holds no group ${id}`);
+    return group;
+  }
   placedCount() {
     let n = 0;
     for (const g of this.groups.values()) if (g.placed) n += g.pieces.length;
     return n;
   }
   complete() { return this.placedCount() === this.cut.count; }
+  /** @param {number} p */
   isEdgePiece(p) {
     const c = p % this.cut.columns, r = Math.trunc(p / this.cut.columns);
     return c === 0 || r === 0 || c === this.cut.columns - 1 || r === this.cut.rows - 1;
   }
   // Position error of a piece against its home.
+  /** @param {number} p @returns {Point} */
   homeError(p) {
     const home = this.cut.home(p);
     return { x: this.x[p] - home.x, y: this.y[p] - home.y };
@@ -426,6 +479,7 @@ class Game {
   // there is room after RULES.scatterDraws tries, anywhere on the table
   // otherwise; where the table is too small for the piece, its bounds' top
   // left corner lies on the table (the native game's rule, game.h).
+  /** @param {Random} random @param {Rect} table */
   scatter(random, table) {
     this.reset();
     const { width: W, height: H } = this.cut;
@@ -453,7 +507,7 @@ class Game {
   /** @param {Point} point @param {(piece: number) => boolean} [visible] */
   pieceAt(point, visible = () => true) {
     for (let i = this.order.length - 1; i >= 0; --i) {
-      for (const p of this.groups.get(this.order[i]).pieces) {
+      for (const p of this.groupById(this.order[i]).pieces) {
         if (!visible(p)) continue;
         const err = this.homeError(p), b = this.cut.bounds[p];
         const atHome = { x: point.x - err.x, y: point.y - err.y };
@@ -465,6 +519,7 @@ class Game {
   }
 
   // Brings the loose group of the piece to the front; returns its id.
+  /** @param {number} piece */
   grab(piece) {
     const id = this.groupOf[piece];
     const at = this.order.indexOf(id);
@@ -474,8 +529,9 @@ class Game {
     return id;
   }
 
+  /** @param {number} id @param {number} dx @param {number} dy */
   moveGroup(id, dx, dy) {
-    for (const p of this.groups.get(id).pieces) {
+    for (const p of this.groupById(id).pieces) {
       this.x[p] += dx;
       this.y[p] += dy;
     }
@@ -486,26 +542,28 @@ class Game {
   // enough; what is placed never moves. The rule, the order of the joins
   // included, is the native game's (companions/player/game.h).
   // Returns what happened: { joined: number of joins, placed: bool }.
+  /** @param {number} id @returns {{ joined: number, placed: boolean, group: number }} */
   drop(id) {
     let joined = 0;
     for (let next = this.nextJoin(id); next; next = this.nextJoin(id)) {
       const { p, q } = next, e = this.errorAgainst(p, q), other = this.groupOf[q];
-      if (this.groups.get(id).placed) this.moveGroup(other, e.x, e.y);
+      if (this.groupById(id).placed) this.moveGroup(other, e.x, e.y);
       else this.moveGroup(id, -e.x, -e.y);
       id = this.join(id, other);
       ++joined;
     }
-    const group = this.groups.get(id);
+    const group = this.groupById(id);
     const err = this.homeError(group.pieces[0]);
     if (group.placed || Math.hypot(err.x, err.y) <= this.tolerance) this.place(id);
-    return { joined, placed: this.groups.get(id).placed, group: id };
+    return { joined, placed: this.groupById(id).placed, group: id };
   }
 
   // The first piece of another group within the tolerance of where it
   // belongs, looking at the group's pieces in ascending order and at each
   // one's neighbours up, right, down, left.
+  /** @param {number} id @returns {{ p: number, q: number } | null} */
   nextJoin(id) {
-    const pieces = Int32Array.from(this.groups.get(id).pieces).sort();
+    const pieces = Int32Array.from(this.groupById(id).pieces).sort();
     for (const p of pieces)
       for (const q of this.neighbours(p)) {
         if (this.groupOf[q] === id) continue;
@@ -515,9 +573,12 @@ class Game {
     return null;
   }
 
+  /** @param {number} p */
   neighbours(p) {
     const { columns, rows } = this.cut;
-    const c = p % columns, r = Math.trunc(p / columns), out = [];
+    const c = p % columns, r = Math.trunc(p / columns);
+    /** @type {number[]} */
+    const out = [];
     if (r > 0) out.push(p - columns);
     if (c < columns - 1) out.push(p + 1);
     if (r < rows - 1) out.push(p + columns);
@@ -526,6 +587,7 @@ class Game {
   }
 
   // P's position error relative to Q: zero when P lies exactly against Q.
+  /** @param {number} p @param {number} q @returns {Point} */
   errorAgainst(p, q) {
     const hp = this.cut.home(p), hq = this.cut.home(q);
     return { x: (this.x[p] - this.x[q]) - (hp.x - hq.x), y: (this.y[p] - this.y[q]) - (hp.y - hq.y) };
@@ -533,8 +595,9 @@ class Game {
 
   // Joins the dragged group into another; the result keeps the dragged
   // group's place in the drawing order and is placed if either was.
+  /** @param {number} dragged @param {number} other */
   join(dragged, other) {
-    const a = this.groups.get(dragged), b = this.groups.get(other);
+    const a = this.groupById(dragged), b = this.groupById(other);
     for (const p of b.pieces) {
       this.groupOf[p] = dragged;
       a.pieces.push(p);
@@ -547,8 +610,9 @@ class Game {
   }
 
   // Moves the group exactly home; it becomes placed and leaves the loose order.
+  /** @param {number} id */
   place(id) {
-    const group = this.groups.get(id);
+    const group = this.groupById(id);
     for (const p of group.pieces) {
       const home = this.cut.home(p);
       this.x[p] = home.x;
@@ -561,16 +625,18 @@ class Game {
 
   // Moves every loose group that sticks out of the table (saved on another
   // screen, or the window has changed) the least way back onto it.
+  /** @param {Rect} table */
   keepInside(table) {
     for (const id of this.order) {
       let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
-      for (const p of this.groups.get(id).pieces) {
+      for (const p of this.groupById(id).pieces) {
         const cell = this.cut.home(p);
         left = Math.min(left, this.x[p]); right = Math.max(right, this.x[p] + cell.w);
         top = Math.min(top, this.y[p]); bottom = Math.max(bottom, this.y[p] + cell.h);
       }
       // The least shift that brings [low, high] into [start, end]; when it
       // is longer than that, its start goes onto the start.
+      /** @type {(low: number, high: number, start: number, end: number) => number} */
       const shift = (low, high, start, end) =>
         low < start || high - low > end - start ? start - low : high > end ? end - high : 0;
       this.moveGroup(id, shift(left, right, table.x, table.x + table.w), shift(top, bottom, table.y, table.y + table.h));
@@ -579,7 +645,9 @@ class Game {
 
   // -------------------------------------------------- save and restore
   // For each piece: [group id, x, y, placed 0/1]; the loose order, bottom first.
+  /** @param {number} elapsedMs @returns {Save} */
   toSave(elapsedMs) {
+    /** @type {SavedPiece[]} */
     const pieces = [];
     for (let p = 0; p < this.cut.count; ++p)
       pieces.push([this.groupOf[p], this.x[p], this.y[p], this.group(p).placed ? 1 : 0]);
@@ -589,40 +657,61 @@ class Game {
 
   // Restores a save of this same cut; throws (changing nothing) when it is
   // damaged or belongs to another puzzle. Returns the elapsed play time.
-  restore(save) {
+  /** @param {unknown} data the save as read from its text @returns {number} */
+  restore(data) {
+    /** @type {(why: string) => never} */
     const fail = (why) => { throw new Error(why); };
+    /** @type {(value: unknown) => value is number} */
+    const finiteNumber = (value) => Number.isFinite(value);
+    /** @type {(value: unknown) => value is number} */
+    const wholeNumber = (value) => Number.isInteger(value);
     const n = this.cut.count;
-    if (!save || typeof save !== 'object' || save.version !== 1) fail('unknown save format');
+    if (!data || typeof data !== 'object') fail('unknown save format');
+    // What the text holds, each field checked below before it is used.
+    const save = /** @type {{ [field: string]: unknown }} */ (data);
+    if (save.version !== 1) fail('unknown save format');
     if (save.columns !== this.cut.columns || save.rows !== this.cut.rows ||
         save.width !== this.cut.width || save.height !== this.cut.height) fail('the save is of another puzzle');
-    if (!Array.isArray(save.pieces) || save.pieces.length !== n) fail('wrong number of pieces');
-    if (!Number.isFinite(save.elapsed) || save.elapsed < 0) fail('bad play time');
+    /** @type {unknown[] | null} */
+    const pieces = Array.isArray(save.pieces) ? save.pieces : null;
+    if (!pieces || pieces.length !== n) fail('wrong number of pieces');
+    const elapsed = save.elapsed;
+    if (!finiteNumber(elapsed) || elapsed < 0) fail('bad play time');
+    /** @type {Map<number, Group>} */
     const groups = new Map();
     /** @type {Map<number, Point>} */
     const offsets = new Map();
+    /** @type {Array<[id: number, x: number, y: number]>} */
+    const lie = [];  // each piece's group and place, once checked
     // As in the native game (game.h): every group lies as its pieces fit
     // together, all placed or all loose, and a placed group lies at home.
+    /** @type {(a: number, b: number) => boolean} */
     const near = (a, b) => Math.abs(a - b) <= 1e-6 * Math.max(1, Math.abs(a));
-    save.pieces.forEach((entry, p) => {
+    pieces.forEach((entry, p) => {
       if (!Array.isArray(entry) || entry.length !== 4) fail(`piece ${p} is damaged`);
+      /** @type {unknown[]} */
       const [id, x, y, placed] = entry;
-      if (!Number.isInteger(id) || id < 0 || id >= n || !Number.isFinite(x) || !Number.isFinite(y) ||
+      if (!wholeNumber(id) || id < 0 || id >= n || !finiteNumber(x) || !finiteNumber(y) ||
           Math.abs(x) > 1e7 || Math.abs(y) > 1e7 || (placed !== 0 && placed !== 1)) fail(`piece ${p} is damaged`);
-      if (!groups.has(id)) groups.set(id, { id, pieces: [], placed: placed === 1 });
-      const group = groups.get(id);
+      let group = groups.get(id);
+      if (!group) groups.set(id, group = { id, pieces: [], placed: placed === 1 });
       if (group.placed !== (placed === 1)) fail(`group ${id} is partly placed`);
       const home = this.cut.home(p), offset = { x: x - home.x, y: y - home.y };
-      if (!offsets.has(id)) offsets.set(id, offset);
-      const first = offsets.get(id);
+      let first = offsets.get(id);
+      if (!first) offsets.set(id, first = offset);
       if (!near(offset.x, first.x) || !near(offset.y, first.y)) fail(`group ${id} does not lie as its pieces fit`);
       if (group.placed && (!near(offset.x, 0) || !near(offset.y, 0))) fail(`group ${id} is placed away from home`);
       group.pieces.push(p);
+      lie.push([id, x, y]);
     });
-    const order = Array.isArray(save.order) ? save.order.filter((id) => groups.has(id) && !groups.get(id).placed) : [];
+    /** @type {(id: unknown) => id is number} */
+    const looseGroup = (id) => typeof id === 'number' && groups.get(id)?.placed === false;
+    /** @type {number[]} */
+    const order = Array.isArray(save.order) ? save.order.filter(looseGroup) : [];
     for (const [id, group] of groups) if (!group.placed && !order.includes(id)) order.push(id);
     if (new Set(order).size !== order.length) fail('damaged order');
 
-    save.pieces.forEach(([id, x, y], p) => {
+    lie.forEach(([id, x, y], p) => {
       this.groupOf[p] = id;
       this.x[p] = x;
       this.y[p] = y;
@@ -630,7 +719,7 @@ class Game {
     this.groups = groups;
     this.order = order;
     for (const group of groups.values()) if (group.placed) this.place(group.id);
-    return save.elapsed;
+    return elapsed;
   }
 }
 
@@ -639,13 +728,13 @@ class Game {
 // Screen = model * s + offset (CSS pixels of the canvas). The smallest scale
 // shows the whole table; the largest is RULES.leastLargestScale, or where a
 // cell is RULES.largestCellOnScreen px wide.
-/** @param {Rect} table @returns {View} */
+/** @param {Rect} table @param {number} viewWidth @param {number} viewHeight @returns {View} */
 function fitView(table, viewWidth, viewHeight) {
   const s = Math.min(viewWidth / table.w, viewHeight / table.h);
   return { s, ox: (viewWidth - table.w * s) / 2 - table.x * s, oy: (viewHeight - table.h * s) / 2 - table.y * s };
 }
 
-/** @param {Rect} table @returns {ScaleLimits} */
+/** @param {Rect} table @param {number} viewWidth @param {number} viewHeight @param {number} cellWidth @returns {ScaleLimits} */
 function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
   const min = fitView(table, viewWidth, viewHeight).s;
   return { min, max: Math.max(min, RULES.leastLargestScale, RULES.largestCellOnScreen / cellWidth) };
@@ -653,8 +742,9 @@ function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
 
 // Keeps the table in sight: centred on an axis where it fits, else with no
 // empty margin beyond its edges.
-/** @param {View} view @param {Rect} table @returns {View} */
+/** @param {View} view @param {Rect} table @param {number} viewWidth @param {number} viewHeight @returns {View} */
 function clampView(view, table, viewWidth, viewHeight) {
+  /** @type {(offset: number, start: number, length: number, size: number) => number} */
   const axis = (offset, start, length, size) => {
     const shown = length * view.s;
     if (shown <= size) return (size - shown) / 2 - start * view.s;
@@ -664,7 +754,11 @@ function clampView(view, table, viewWidth, viewHeight) {
 }
 
 // Zooms by `factor` about a screen point, which keeps the model point under it.
-/** @param {View} view @param {ScaleLimits} limits @returns {View} */
+/**
+ * @param {View} view @param {number} factor @param {number} sx @param {number} sy @param {ScaleLimits} limits
+ * @returns {View}
+ */
+
 function zoomAbout(view, factor, sx, sy, limits) {
   const s = Math.min(limits.max, Math.max(limits.min, view.s * factor));
   const mx = (sx - view.ox) / view.s, my = (sy - view.oy) / view.s;
@@ -672,10 +766,12 @@ function zoomAbout(view, factor, sx, sy, limits) {
 }
 
 // Play time as m:ss (minutes keep counting past an hour).
+/** @param {number} ms */
 function formatClock(ms) {
   const seconds = Math.max(0, Math.floor(ms / 1000));
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
+/** @param {number} ms */
 const formatSolved = (ms) => `Solved in ${formatClock(ms)}`;
 
 // Two fingers: the model point under their first midpoint stays under their
@@ -703,7 +799,9 @@ function puzzleKey(pairs, pictureUrl) {
   return fnv1a64(text);
 }
 
+/** @type {HelpLine[]} */
 const HELP_LINES = [
+
   ['Drag', 'move a piece or group; drag the table to pan'],
   ['Two fingers', 'pinch to zoom, move to pan'],
   ['Wheel', 'zoom about the pointer'],
