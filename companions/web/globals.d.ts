@@ -9,3 +9,6 @@ interface Document {
   webkitFullscreenElement?: Element | null;
   webkitExitFullscreen?: () => void;
 }
+// The page's puzzles, for tests and measurements: the model and a player for
+// each applet tag.
+declare var Tessellix: { model: object, players: object[] } | undefined;

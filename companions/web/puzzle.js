@@ -58,6 +58,10 @@
  * @typedef {{ picture: string, columns: number, rows: number, thumbnails: boolean, prescramble: boolean,
  *   completion: string, title: string, sound: string, loopSound: boolean, opening: string }} Settings
  * @typedef {{ view: View, mid: Point, distance: number }} Fingers
+ * @typedef {[id: number, x: number, y: number, placed: number]} SavedPiece  placed: 0 or 1
+ * @typedef {{ version: number, columns: number, rows: number, width: number, height: number, elapsed: number,
+ *   order: number[], pieces: SavedPiece[] }} Save
+ * @typedef {[keys: string, what: string, only?: string]} HelpLine  only: 'thumb', shown with thumbnails only
  */
 
 // ---------------------------------------------------------------- numbers
@@ -76,6 +80,7 @@ class Random {
     return z ^ (z >> 31n);
   }
   unit() { return Number(this.next() >> 11n) * 2 ** -53; }  // [0, 1)
+  /** @param {number} spread */
   jitter(spread) { return (this.unit() * 2 - 1) * spread; }  // [-spread, spread)
   coin() { return (this.next() & 1n) === 1n; }
 }
@@ -89,6 +94,7 @@ function fnv1a64(text, hash = 0xCBF29CE484222325n) {
   }
   return hash;
 }
+/** @param {bigint} hash */
 const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 
 // ---------------------------------------------------------------- the cut
@@ -96,6 +102,7 @@ const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 /** @type {Side[]} */
 const SIDES = ['top', 'right', 'bottom', 'left'];
 
+/** @param {Point} p0 @param {Point} p1 @param {Point} p2 @param {Point} p3 @param {number} t @returns {Point} */
 function cubic(p0, p1, p2, p3, t) {
   const u = 1 - t, a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
   return { x: a * p0.x + b * p1.x + c * p2.x + d * p3.x, y: a * p0.y + b * p1.y + c * p2.y + d * p3.y };
@@ -118,10 +125,12 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
   const d = random.jitter(0.02), e = random.jitter(0.03);
   const length = horizontal ? to.x - from.x : to.y - from.y;
   const middle = length / 2;
+  /** @type {(along: number, across: number) => Point} */
   const at = (along, across) => {
     const offset = across * scale * bulge;
     return horizontal ? { x: from.x + along, y: from.y + offset } : { x: from.x + offset, y: from.y + along };
   };
+  /** @type {(u: number, v: number) => Point} */
   const tab = (u, v) => at(middle + u * scale, v);
   const p = [at(0, 0), at(0.2 * length, a), tab(b + d, -t + c), tab(-t + b, t + c),
     tab(-2 * t + b - d, 3 * t + c), tab(2 * t + b - d, 3 * t + c), tab(t + b, t + c),
@@ -139,8 +148,12 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
 
 // Counts that leave every cell at least `minimum` pixels wide and high, so
 // every piece of a small picture can be seen and taken hold of.
-/** @returns {{ columns: number, rows: number }} */
+/**
+ * @param {number} width @param {number} height @param {number} columns @param {number} rows @param {number} [minimum]
+ * @returns {{ columns: number, rows: number }}
+ */
 function usableGrid(width, height, columns, rows, minimum = RULES.smallestCell) {
+  /** @type {(v: number, hi: number) => number} */
   const clamp = (v, hi) => Math.min(Math.max(v, 1), Math.max(1, hi));
   return { columns: clamp(Math.min(columns, Math.trunc(width / Math.max(1, minimum))), columns),
            rows: clamp(Math.min(rows, Math.trunc(height / Math.max(1, minimum))), rows) };
@@ -155,13 +168,22 @@ function usableGrid(width, height, columns, rows, minimum = RULES.smallestCell) 
 function makeCut(width, height, columns, rows, seed) {
   columns = Math.max(1, columns);
   rows = Math.max(1, rows);
-  const xs = [], ys = [];
+  /** @type {number[]} */
+  const xs = [];
+  /** @type {number[]} */
+  const ys = [];
   for (let c = 0; c <= columns; ++c) xs.push(Math.round(c * width / columns));
   for (let r = 0; r <= rows; ++r) ys.push(Math.round(r * height / rows));
-  const cellWidth = (c) => xs[c + 1] - xs[c], cellHeight = (r) => ys[r + 1] - ys[r];
+  /** @type {(c: number) => number} */
+  const cellWidth = (c) => xs[c + 1] - xs[c];
+  /** @type {(r: number) => number} */
+  const cellHeight = (r) => ys[r + 1] - ys[r];
   const random = new Random(seed);
   // Edges are made in a fixed order so that a seed always gives the same cut.
-  const horizontal = [], vertical = [];
+  /** @type {Curve[]} */
+  const horizontal = [];
+  /** @type {Curve[]} */
+  const vertical = [];
   for (let r = 0; r <= rows; ++r)
     for (let c = 0; c < columns; ++c) {
       const border = r === 0 || r === rows;
@@ -220,6 +242,7 @@ function makeCut(width, height, columns, rows, seed) {
     sidePoints, sideCubics,
   };
   for (let piece = 0; piece < cut.count; ++piece) {
+    /** @type {Point[]} */
     const outline = [];
     for (const side of SIDES) outline.push(...sidePoints(piece, side).slice(0, -1));
     let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
@@ -267,6 +290,7 @@ function scatterSeed(cutSeed, restarts) {
     ((BigInt(restarts) * BigInt('0x' + RULES.restartStream)) & MASK64);
 }
 
+/** @param {string} text */
 function isWebAddress(text) {
   const lower = String(text).toLowerCase();
   return lower.includes('http://') || lower.includes('https://') || lower.includes('www.');
@@ -274,6 +298,7 @@ function isWebAddress(text) {
 
 // A web address as the browser should get it: from its "http://" or
 // "https://" on, and one without a scheme ("www.example.com") is given "http://".
+/** @param {string} address */
 function browserAddress(address) {
   const lower = address.toLowerCase();
   if (lower.startsWith('http://') || lower.startsWith('https://')) return address;
@@ -293,6 +318,7 @@ function completionAddress(completion) {
   return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
 }
 
+/** @param {Map<string, string>} params @param {string} name @param {number} max */
 function count(params, name, max) {
   const text = (params.get(name) ?? '').trim();
   if (!/^[+-]?\d+$/.test(text)) throw new Error(`the puzzle's "${name}" setting is not a number: "${text}"`);
@@ -304,11 +330,13 @@ function count(params, name, max) {
 // native player. Throws when the picture is not named or a count is no number.
 /** @param {Iterable<[string, string]>} pairs @returns {Settings} */
 function readSettings(pairs) {
+  /** @type {Map<string, string>} */
   const params = new Map();
   for (const [name, value] of pairs) {
     const key = String(name).toLowerCase();
     if (!params.has(key)) params.set(key, String(value ?? ''));
   }
+  /** @type {(name: string) => string} */
   const text = (name) => params.get(name) ?? '';
   const picture = text('picture');
   if (!picture) throw new Error('the puzzle names no picture');
@@ -351,7 +379,10 @@ function assetCandidates(value) {
 // does the other axis, keeping the view's aspect: the whole table fills the
 // view (a few large pieces on a phone held upright made a square table, a
 // band across the middle of the screen).
-/** @returns {Rect} */
+/**
+ * @param {number} width @param {number} height @param {number} viewAspect @param {number} cellWidth
+ * @param {number} cellHeight @returns {Rect}
+ */
 function tableRect(width, height, viewAspect, cellWidth, cellHeight) {
   const area = RULES.tableToBoardArea * width * height;
   let w = Math.sqrt(area * viewAspect), h = Math.sqrt(area / viewAspect);
@@ -377,11 +408,24 @@ class Game {
   /** @param {Cut} cut */
   constructor(cut) {
     this.cut = cut;
+    /** @type {number} the snap tolerance, model pixels */
+    this.tolerance;
+    /** @type {Float64Array} where each piece's cell lies now */
+    this.x;
+    /** @type {Float64Array} */
+    this.y;
+    /** @type {Int32Array} each piece's group id */
+    this.groupOf;
+    /** @type {Map<number, Group>} */
+    this.groups;
+    /** @type {number[]} */
+    this.order;
     this.setScale(1);
     this.reset();
   }
 
   // The view's scale decides the snap tolerance (screen pixels per model pixel).
+  /** @param {number} scale */
   setScale(scale) {
     this.tolerance = snapTolerance(this.cut.width / this.cut.columns, this.cut.height / this.cut.rows, scale);
   }
@@ -392,7 +436,6 @@ class Game {
     this.x = new Float64Array(n);
     this.y = new Float64Array(n);
     this.groupOf = new Int32Array(n);
-    /** @type {Map<number, Group>} */
     this.groups = new Map();
     for (let p = 0; p < n; ++p) {
       const home = this.cut.home(p);
@@ -404,18 +447,28 @@ class Game {
     this.order = [...this.groups.keys()];  // loose groups, bottom first
   }
 
-  group(piece) { return this.groups.get(this.groupOf[piece]); }
+  /** @param {number} piece */
+  group(piece) { return this.groupById(this.groupOf[piece]); }
+  // A group that the game holds: an id from groupOf or the order always is one.
+  /** @param {number} id @returns {Group} */
+  groupById(id) {
+    const group = this.groups.get(id);
+    if (!group) throw new Error(`the game holds no group ${id}`);
+    return group;
+  }
   placedCount() {
     let n = 0;
     for (const g of this.groups.values()) if (g.placed) n += g.pieces.length;
     return n;
   }
   complete() { return this.placedCount() === this.cut.count; }
+  /** @param {number} p */
   isEdgePiece(p) {
     const c = p % this.cut.columns, r = Math.trunc(p / this.cut.columns);
     return c === 0 || r === 0 || c === this.cut.columns - 1 || r === this.cut.rows - 1;
   }
   // Position error of a piece against its home.
+  /** @param {number} p @returns {Point} */
   homeError(p) {
     const home = this.cut.home(p);
     return { x: this.x[p] - home.x, y: this.y[p] - home.y };
@@ -426,6 +479,7 @@ class Game {
   // there is room after RULES.scatterDraws tries, anywhere on the table
   // otherwise; where the table is too small for the piece, its bounds' top
   // left corner lies on the table (the native game's rule, game.h).
+  /** @param {Random} random @param {Rect} table */
   scatter(random, table) {
     this.reset();
     const { width: W, height: H } = this.cut;
@@ -453,7 +507,7 @@ class Game {
   /** @param {Point} point @param {(piece: number) => boolean} [visible] */
   pieceAt(point, visible = () => true) {
     for (let i = this.order.length - 1; i >= 0; --i) {
-      for (const p of this.groups.get(this.order[i]).pieces) {
+      for (const p of this.groupById(this.order[i]).pieces) {
         if (!visible(p)) continue;
         const err = this.homeError(p), b = this.cut.bounds[p];
         const atHome = { x: point.x - err.x, y: point.y - err.y };
@@ -465,6 +519,7 @@ class Game {
   }
 
   // Brings the loose group of the piece to the front; returns its id.
+  /** @param {number} piece */
   grab(piece) {
     const id = this.groupOf[piece];
     const at = this.order.indexOf(id);
@@ -474,8 +529,9 @@ class Game {
     return id;
   }
 
+  /** @param {number} id @param {number} dx @param {number} dy */
   moveGroup(id, dx, dy) {
-    for (const p of this.groups.get(id).pieces) {
+    for (const p of this.groupById(id).pieces) {
       this.x[p] += dx;
       this.y[p] += dy;
     }
@@ -486,26 +542,28 @@ class Game {
   // enough; what is placed never moves. The rule, the order of the joins
   // included, is the native game's (companions/player/game.h).
   // Returns what happened: { joined: number of joins, placed: bool }.
+  /** @param {number} id @returns {{ joined: number, placed: boolean, group: number }} */
   drop(id) {
     let joined = 0;
     for (let next = this.nextJoin(id); next; next = this.nextJoin(id)) {
       const { p, q } = next, e = this.errorAgainst(p, q), other = this.groupOf[q];
-      if (this.groups.get(id).placed) this.moveGroup(other, e.x, e.y);
+      if (this.groupById(id).placed) this.moveGroup(other, e.x, e.y);
       else this.moveGroup(id, -e.x, -e.y);
       id = this.join(id, other);
       ++joined;
     }
-    const group = this.groups.get(id);
+    const group = this.groupById(id);
     const err = this.homeError(group.pieces[0]);
     if (group.placed || Math.hypot(err.x, err.y) <= this.tolerance) this.place(id);
-    return { joined, placed: this.groups.get(id).placed, group: id };
+    return { joined, placed: this.groupById(id).placed, group: id };
   }
 
   // The first piece of another group within the tolerance of where it
   // belongs, looking at the group's pieces in ascending order and at each
   // one's neighbours up, right, down, left.
+  /** @param {number} id @returns {{ p: number, q: number } | null} */
   nextJoin(id) {
-    const pieces = Int32Array.from(this.groups.get(id).pieces).sort();
+    const pieces = Int32Array.from(this.groupById(id).pieces).sort();
     for (const p of pieces)
       for (const q of this.neighbours(p)) {
         if (this.groupOf[q] === id) continue;
@@ -515,9 +573,12 @@ class Game {
     return null;
   }
 
+  /** @param {number} p */
   neighbours(p) {
     const { columns, rows } = this.cut;
-    const c = p % columns, r = Math.trunc(p / columns), out = [];
+    const c = p % columns, r = Math.trunc(p / columns);
+    /** @type {number[]} */
+    const out = [];
     if (r > 0) out.push(p - columns);
     if (c < columns - 1) out.push(p + 1);
     if (r < rows - 1) out.push(p + columns);
@@ -526,6 +587,7 @@ class Game {
   }
 
   // P's position error relative to Q: zero when P lies exactly against Q.
+  /** @param {number} p @param {number} q @returns {Point} */
   errorAgainst(p, q) {
     const hp = this.cut.home(p), hq = this.cut.home(q);
     return { x: (this.x[p] - this.x[q]) - (hp.x - hq.x), y: (this.y[p] - this.y[q]) - (hp.y - hq.y) };
@@ -533,8 +595,9 @@ class Game {
 
   // Joins the dragged group into another; the result keeps the dragged
   // group's place in the drawing order and is placed if either was.
+  /** @param {number} dragged @param {number} other */
   join(dragged, other) {
-    const a = this.groups.get(dragged), b = this.groups.get(other);
+    const a = this.groupById(dragged), b = this.groupById(other);
     for (const p of b.pieces) {
       this.groupOf[p] = dragged;
       a.pieces.push(p);
@@ -547,8 +610,9 @@ class Game {
   }
 
   // Moves the group exactly home; it becomes placed and leaves the loose order.
+  /** @param {number} id */
   place(id) {
-    const group = this.groups.get(id);
+    const group = this.groupById(id);
     for (const p of group.pieces) {
       const home = this.cut.home(p);
       this.x[p] = home.x;
@@ -561,16 +625,18 @@ class Game {
 
   // Moves every loose group that sticks out of the table (saved on another
   // screen, or the window has changed) the least way back onto it.
+  /** @param {Rect} table */
   keepInside(table) {
     for (const id of this.order) {
       let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
-      for (const p of this.groups.get(id).pieces) {
+      for (const p of this.groupById(id).pieces) {
         const cell = this.cut.home(p);
         left = Math.min(left, this.x[p]); right = Math.max(right, this.x[p] + cell.w);
         top = Math.min(top, this.y[p]); bottom = Math.max(bottom, this.y[p] + cell.h);
       }
       // The least shift that brings [low, high] into [start, end]; when it
       // is longer than that, its start goes onto the start.
+      /** @type {(low: number, high: number, start: number, end: number) => number} */
       const shift = (low, high, start, end) =>
         low < start || high - low > end - start ? start - low : high > end ? end - high : 0;
       this.moveGroup(id, shift(left, right, table.x, table.x + table.w), shift(top, bottom, table.y, table.y + table.h));
@@ -579,7 +645,9 @@ class Game {
 
   // -------------------------------------------------- save and restore
   // For each piece: [group id, x, y, placed 0/1]; the loose order, bottom first.
+  /** @param {number} elapsedMs @returns {Save} */
   toSave(elapsedMs) {
+    /** @type {SavedPiece[]} */
     const pieces = [];
     for (let p = 0; p < this.cut.count; ++p)
       pieces.push([this.groupOf[p], this.x[p], this.y[p], this.group(p).placed ? 1 : 0]);
@@ -589,40 +657,61 @@ class Game {
 
   // Restores a save of this same cut; throws (changing nothing) when it is
   // damaged or belongs to another puzzle. Returns the elapsed play time.
-  restore(save) {
+  /** @param {unknown} data the save as read from its text @returns {number} */
+  restore(data) {
+    /** @type {(why: string) => never} */
     const fail = (why) => { throw new Error(why); };
+    /** @type {(value: unknown) => value is number} */
+    const finiteNumber = (value) => Number.isFinite(value);
+    /** @type {(value: unknown) => value is number} */
+    const wholeNumber = (value) => Number.isInteger(value);
     const n = this.cut.count;
-    if (!save || typeof save !== 'object' || save.version !== 1) fail('unknown save format');
+    if (!data || typeof data !== 'object') fail('unknown save format');
+    // What the text holds, each field checked below before it is used.
+    const save = /** @type {{ [field: string]: unknown }} */ (data);
+    if (save.version !== 1) fail('unknown save format');
     if (save.columns !== this.cut.columns || save.rows !== this.cut.rows ||
         save.width !== this.cut.width || save.height !== this.cut.height) fail('the save is of another puzzle');
-    if (!Array.isArray(save.pieces) || save.pieces.length !== n) fail('wrong number of pieces');
-    if (!Number.isFinite(save.elapsed) || save.elapsed < 0) fail('bad play time');
+    /** @type {unknown[] | null} */
+    const pieces = Array.isArray(save.pieces) ? save.pieces : null;
+    if (!pieces || pieces.length !== n) fail('wrong number of pieces');
+    const elapsed = save.elapsed;
+    if (!finiteNumber(elapsed) || elapsed < 0) fail('bad play time');
+    /** @type {Map<number, Group>} */
     const groups = new Map();
     /** @type {Map<number, Point>} */
     const offsets = new Map();
+    /** @type {Array<[id: number, x: number, y: number]>} */
+    const lie = [];  // each piece's group and place, once checked
     // As in the native game (game.h): every group lies as its pieces fit
     // together, all placed or all loose, and a placed group lies at home.
+    /** @type {(a: number, b: number) => boolean} */
     const near = (a, b) => Math.abs(a - b) <= 1e-6 * Math.max(1, Math.abs(a));
-    save.pieces.forEach((entry, p) => {
+    pieces.forEach((entry, p) => {
       if (!Array.isArray(entry) || entry.length !== 4) fail(`piece ${p} is damaged`);
+      /** @type {unknown[]} */
       const [id, x, y, placed] = entry;
-      if (!Number.isInteger(id) || id < 0 || id >= n || !Number.isFinite(x) || !Number.isFinite(y) ||
+      if (!wholeNumber(id) || id < 0 || id >= n || !finiteNumber(x) || !finiteNumber(y) ||
           Math.abs(x) > 1e7 || Math.abs(y) > 1e7 || (placed !== 0 && placed !== 1)) fail(`piece ${p} is damaged`);
-      if (!groups.has(id)) groups.set(id, { id, pieces: [], placed: placed === 1 });
-      const group = groups.get(id);
+      let group = groups.get(id);
+      if (!group) groups.set(id, group = { id, pieces: [], placed: placed === 1 });
       if (group.placed !== (placed === 1)) fail(`group ${id} is partly placed`);
       const home = this.cut.home(p), offset = { x: x - home.x, y: y - home.y };
-      if (!offsets.has(id)) offsets.set(id, offset);
-      const first = offsets.get(id);
+      let first = offsets.get(id);
+      if (!first) offsets.set(id, first = offset);
       if (!near(offset.x, first.x) || !near(offset.y, first.y)) fail(`group ${id} does not lie as its pieces fit`);
       if (group.placed && (!near(offset.x, 0) || !near(offset.y, 0))) fail(`group ${id} is placed away from home`);
       group.pieces.push(p);
+      lie.push([id, x, y]);
     });
-    const order = Array.isArray(save.order) ? save.order.filter((id) => groups.has(id) && !groups.get(id).placed) : [];
+    /** @type {(id: unknown) => id is number} */
+    const looseGroup = (id) => typeof id === 'number' && groups.get(id)?.placed === false;
+    /** @type {number[]} */
+    const order = Array.isArray(save.order) ? save.order.filter(looseGroup) : [];
     for (const [id, group] of groups) if (!group.placed && !order.includes(id)) order.push(id);
     if (new Set(order).size !== order.length) fail('damaged order');
 
-    save.pieces.forEach(([id, x, y], p) => {
+    lie.forEach(([id, x, y], p) => {
       this.groupOf[p] = id;
       this.x[p] = x;
       this.y[p] = y;
@@ -630,7 +719,7 @@ class Game {
     this.groups = groups;
     this.order = order;
     for (const group of groups.values()) if (group.placed) this.place(group.id);
-    return save.elapsed;
+    return elapsed;
   }
 }
 
@@ -639,13 +728,13 @@ class Game {
 // Screen = model * s + offset (CSS pixels of the canvas). The smallest scale
 // shows the whole table; the largest is RULES.leastLargestScale, or where a
 // cell is RULES.largestCellOnScreen px wide.
-/** @param {Rect} table @returns {View} */
+/** @param {Rect} table @param {number} viewWidth @param {number} viewHeight @returns {View} */
 function fitView(table, viewWidth, viewHeight) {
   const s = Math.min(viewWidth / table.w, viewHeight / table.h);
   return { s, ox: (viewWidth - table.w * s) / 2 - table.x * s, oy: (viewHeight - table.h * s) / 2 - table.y * s };
 }
 
-/** @param {Rect} table @returns {ScaleLimits} */
+/** @param {Rect} table @param {number} viewWidth @param {number} viewHeight @param {number} cellWidth @returns {ScaleLimits} */
 function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
   const min = fitView(table, viewWidth, viewHeight).s;
   return { min, max: Math.max(min, RULES.leastLargestScale, RULES.largestCellOnScreen / cellWidth) };
@@ -653,8 +742,9 @@ function scaleLimits(table, viewWidth, viewHeight, cellWidth) {
 
 // Keeps the table in sight: centred on an axis where it fits, else with no
 // empty margin beyond its edges.
-/** @param {View} view @param {Rect} table @returns {View} */
+/** @param {View} view @param {Rect} table @param {number} viewWidth @param {number} viewHeight @returns {View} */
 function clampView(view, table, viewWidth, viewHeight) {
+  /** @type {(offset: number, start: number, length: number, size: number) => number} */
   const axis = (offset, start, length, size) => {
     const shown = length * view.s;
     if (shown <= size) return (size - shown) / 2 - start * view.s;
@@ -664,7 +754,10 @@ function clampView(view, table, viewWidth, viewHeight) {
 }
 
 // Zooms by `factor` about a screen point, which keeps the model point under it.
-/** @param {View} view @param {ScaleLimits} limits @returns {View} */
+/**
+ * @param {View} view @param {number} factor @param {number} sx @param {number} sy @param {ScaleLimits} limits
+ * @returns {View}
+ */
 function zoomAbout(view, factor, sx, sy, limits) {
   const s = Math.min(limits.max, Math.max(limits.min, view.s * factor));
   const mx = (sx - view.ox) / view.s, my = (sy - view.oy) / view.s;
@@ -672,10 +765,12 @@ function zoomAbout(view, factor, sx, sy, limits) {
 }
 
 // Play time as m:ss (minutes keep counting past an hour).
+/** @param {number} ms */
 function formatClock(ms) {
   const seconds = Math.max(0, Math.floor(ms / 1000));
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
+/** @param {number} ms */
 const formatSolved = (ms) => `Solved in ${formatClock(ms)}`;
 
 // Two fingers: the model point under their first midpoint stays under their
@@ -703,6 +798,7 @@ function puzzleKey(pairs, pictureUrl) {
   return fnv1a64(text);
 }
 
+/** @type {HelpLine[]} */
 const HELP_LINES = [
   ['Drag', 'move a piece or group; drag the table to pan'],
   ['Two fingers', 'pinch to zoom, move to pan'],
@@ -736,6 +832,7 @@ if (typeof module === 'object' && module.exports) {
 
 const COLORS = { outside: '#2e3430', table: '#56675b', board: 'rgba(255,255,255,0.28)', text: '#fff',
   bar: '#1d2320', button: '#3b4a40', pressed: '#6d8a75', message: '#b00', messageBack: '#fff8f8' };
+/** @type {Record<number, number>} */
 const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
 const ZOOM_STEP = RULES.zoomStep;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
@@ -746,11 +843,16 @@ const ATLAS_STEP_PIECES = 50; // pieces of an atlas layer drawn between two chec
 const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
 const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two checks of the clock
 
+/** @param {string} text */
 const note = (text) => console.warn('Tessellix: ' + text);
+// What a caught error says.
+/** @param {unknown} e */
+const messageOf = (e) => (e instanceof Error ? e.message : String(e));
 
 // A screen played by touch first (a phone, a tablet): its words are tap and
 // hold, and its controls are the bar's buttons, for it has no keys.
 const touchFirst = () => matchMedia('(pointer: coarse)').matches;
+/** @type {HelpLine[]} */
 const TOUCH_HELP_LINES = [
   ['Drag', 'move a piece or group; drag the table to pan'],
   ['Two fingers', 'pinch to zoom, move to pan'],
@@ -779,9 +881,10 @@ function addressOf(/** @type {string} */ candidate, /** @type {string} */ base) 
   return href;
 }
 
-/** @returns {Promise<HTMLImageElement>} the first candidate that loads, decoded. */
+/** @param {string[]} candidates @param {string} base @returns {Promise<HTMLImageElement>} the first candidate that loads, decoded. */
 function loadImage(candidates, base) {
   return new Promise((resolve, reject) => {
+    /** @param {number} i */
     const next = (i) => {
       if (i >= candidates.length) return reject(new Error('not found'));
       const img = new Image();
@@ -799,7 +902,7 @@ function loadImage(candidates, base) {
 // page's thread, whatever img.decode() did, and a 24 MP photograph takes a
 // phone a second there. A picture that cannot be fetched (a page opened as
 // a file) is loaded as an image. Also gives the address it came from.
-/** @returns {Promise<{ picture: ImageBitmap | HTMLImageElement, address: string }>} */
+/** @param {string} url @param {string} base @returns {Promise<{ picture: ImageBitmap | HTMLImageElement, address: string }>} */
 async function loadPicture(url, base) {
   const address = addressOf(url, base);
   try {
@@ -816,10 +919,13 @@ const pictureSize = (picture) => 'naturalWidth' in picture ?
 
 // The picture at another size, from its decoded pixels, drawn with the
 // canvas's high quality filter.
-/** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} img @returns {Promise<HTMLCanvasElement>} */
+/**
+ * @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} img @param {number} width @param {number} height
+ * @returns {Promise<HTMLCanvasElement>}
+ */
 async function scaledCopy(img, width, height) {
   const canvas = element('canvas', { width: Math.max(1, Math.round(width)), height: Math.max(1, Math.round(height)) });
-  const ctx = canvas.getContext('2d');
+  const ctx = context2d(canvas);
   ctx.imageSmoothingQuality = 'high';
   ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
   return canvas;
@@ -837,6 +943,15 @@ function element(tag, props, style) {
   return e;
 }
 
+// A canvas's 2D context. A canvas has none only once it has given out
+// another kind, which none of these ever does.
+/** @param {HTMLCanvasElement} canvas @param {CanvasRenderingContext2DSettings} [settings] */
+function context2d(canvas, settings) {
+  const ctx = canvas.getContext('2d', settings);
+  if (!ctx) throw new Error('a canvas gives no 2D context');
+  return ctx;
+}
+
 // ---------------------------------------------------------------- progress
 
 // The game kept between visits under one key. Storage may be switched off
@@ -846,30 +961,38 @@ class ProgressStore {
   /** @param {string} key */
   constructor(key) {
     this.key = key;
+    /** @type {Map<string, string>} */
     this.memory = new Map();
     this.storage = ProgressStore.storage();
   }
 
+  /** @returns {Storage | null} */
   static storage() {
     try {
       const s = window.localStorage;
       s.getItem('tessellix:probe');
       return s;
     } catch (e) {
-      note('progress is kept only while the page is open: ' + e.message);
+      note('progress is kept only while the page is open: ' + messageOf(e));
       return null;
     }
   }
 
   read() { return this.storage ? this.storage.getItem(this.key) : this.memory.get(this.key) ?? null; }
+  /** @param {string} text */
   write(text) {
     if (!this.storage) return this.memory.set(this.key, text);
-    try { this.storage.setItem(this.key, text); } catch (e) { note('progress cannot be kept: ' + e.message); }
+    try { this.storage.setItem(this.key, text); } catch (e) { note('progress cannot be kept: ' + messageOf(e)); }
   }
   clear() { this.storage ? this.storage.removeItem(this.key) : this.memory.delete(this.key); }
 }
 
 // ---------------------------------------------------------------- input
+
+/**
+ * A drag: a group of pieces carried, or the table panned.
+ * @typedef {{ pointer: number, pan?: false, group: number, last: Point } | { pointer: number, pan: true, last: Point }} Drag
+ */
 
 // Pointers (mouse, pen, one finger) drag pieces and pan; two fingers pinch
 // about their midpoint and pan; the wheel zooms; keys as the help lists.
@@ -880,15 +1003,20 @@ class Input {
   /** @param {Player} player */
   constructor(player) {
     this.player = player;
-    this.pointers = new Map();  // id -> last point, in CSS pixels of the canvas
-    this.drag = null;           // { pointer, group, last } or { pointer, pan: true, last }
-    this.pinch = null;          // { ids, start: { view, mid, distance } }
+    /** @type {Map<number, Point>} id -> last point, in CSS pixels of the canvas */
+    this.pointers = new Map();
+    /** @type {Drag | null} */
+    this.drag = null;
+    /** @type {{ ids: number[], start: Fingers } | null} */
+    this.pinch = null;
+    /** @type {number | undefined} wheel notches not yet zoomed by */
+    this.wheelSum;
     // Pointers are taken on the stage: while a zoom settles, the canvas may
     // be scaled smaller than the stage and not lie under every point of it.
     const stage = player.stage, c = player.canvas;
     stage.addEventListener('pointerdown', (e) => this.down(e));
     stage.addEventListener('pointermove', (e) => this.move(e));
-    for (const type of ['pointerup', 'pointercancel']) stage.addEventListener(type, (e) => this.up(e));
+    for (const type of /** @type {const} */ (['pointerup', 'pointercancel'])) stage.addEventListener(type, (e) => this.up(e));
     stage.addEventListener('wheel', (e) => this.wheel(e), { passive: false });
     stage.addEventListener('contextmenu', (e) => e.preventDefault());
     c.addEventListener('keydown', (e) => this.key(e, true));
@@ -896,18 +1024,20 @@ class Input {
     // Keys pressed with nothing focused go to the puzzle last played.
     if (!Input.active) {
       Input.active = this;
-      for (const [type, down] of /** @type {Array<[string, boolean]>} */ ([['keydown', true], ['keyup', false]]))
+      for (const [type, down] of /** @type {Array<['keydown' | 'keyup', boolean]>} */ ([['keydown', true], ['keyup', false]]))
         document.addEventListener(type, (e) => {
-          if (e.target === document.body || e.target === document.documentElement) Input.active.key(e, down);
+          if (e.target === document.body || e.target === document.documentElement) Input.active?.key(e, down);
         });
     }
   }
 
+  /** @param {MouseEvent} e @returns {Point} */
   point(e) {
     const p = this.player, r = p.stage.getBoundingClientRect();
     return { x: (e.clientX - r.left) * p.cssW / (r.width || 1), y: (e.clientY - r.top) * p.cssH / (r.height || 1) };
   }
 
+  /** @param {PointerEvent} e */
   down(e) {
     const p = this.player;
     Input.active = this;
@@ -938,11 +1068,21 @@ class Input {
     const ids = [...this.pointers.keys()].slice(0, 2);
     this.pinch = { ids, start: { view: { ...this.player.view }, ...this.fingers(ids) } };
   }
+  /** @param {number[]} ids */
   fingers(ids) {
-    const [a, b] = ids.map((id) => this.pointers.get(id));
+    const [a, b] = ids.map((id) => this.pointerAt(id));
     return { mid: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }, distance: Math.hypot(a.x - b.x, a.y - b.y) };
   }
 
+  // Where a pointer that is down lies now.
+  /** @param {number} id */
+  pointerAt(id) {
+    const at = this.pointers.get(id);
+    if (!at) throw new Error(`pointer ${id} is not down`);
+    return at;
+  }
+
+  /** @param {PointerEvent} e */
   move(e) {
     if (!this.pointers.has(e.pointerId)) return;
     const p = this.player;
@@ -964,6 +1104,7 @@ class Input {
     p.requestRender();
   }
 
+  /** @param {PointerEvent} e */
   up(e) {
     if (!this.pointers.has(e.pointerId)) return;
     if (e.type === 'pointerup') this.move(e);  // a cancelled pointer has no place to go
@@ -978,6 +1119,7 @@ class Input {
     if (!d.pan) this.player.dropGroup(d.group);
   }
 
+  /** @param {WheelEvent} e */
   wheel(e) {
     const p = this.player;
     if (p.phase !== 'playing') return;
@@ -990,10 +1132,12 @@ class Input {
     p.zoom(ZOOM_STEP ** -notches, at.x, at.y);
   }
 
+  /** @param {KeyboardEvent} e @param {boolean} down */
   key(e, down) {
     if (e.ctrlKey || e.altKey || e.metaKey) return;
     const p = this.player, k = e.key;
     const held = k === ' ' || k === 't' || k === 'T';
+    /** @type {Record<string, () => void>} */
     const actions = {
       F1: () => p.toggleHelp(), '?': () => p.toggleHelp(),
       '+': () => p.zoom(ZOOM_STEP), '=': () => p.zoom(ZOOM_STEP), '-': () => p.zoom(1 / ZOOM_STEP),
@@ -1054,6 +1198,7 @@ class Atlas {
   /** @param {Cut} cut @param {CanvasImageSource & { width: number, height: number }} source @param {number} k */
   constructor(cut, source, k) {
     this.cut = cut;
+    /** @type {(CanvasImageSource & { width: number, height: number }) | null} the picture, let go once every layer is drawn */
     this.source = source;
     this.k = k;
     this.margin = 2;  // canvas pixels around the picture, for a piece's edge and its smoothing
@@ -1068,13 +1213,15 @@ class Atlas {
   }
 
   get ready() { return this.done === this.layers.length; }
+  /** @param {number} p */
   layerOf(p) { return (p % this.cut.columns & 1) + 2 * (Math.trunc(p / this.cut.columns) & 1); }
 
   // Draws layers until `until` (a performance.now() time) or the end.
+  /** @param {number} [until] */
   build(until = Infinity) {
     const { cut, k, source, margin } = this;
     while (!this.ready) {
-      const ctx = this.layers[this.done].getContext('2d'), path = new Path2D();
+      const ctx = context2d(this.layers[this.done]), path = new Path2D();
       if (!this.pieces) {
         this.pieces = [];
         for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === this.done) this.pieces.push(p);
@@ -1083,8 +1230,12 @@ class Atlas {
       for (; this.next < end; ++this.next) tracePiece(path, cut, this.pieces[this.next]);
       ctx.setTransform(k, 0, 0, k, margin, margin);
       if (!this.picture) {
-        this.picture = ctx.createPattern(source, 'no-repeat');
-        this.picture.setTransform(new DOMMatrix([cut.width / source.width, 0, 0, cut.height / source.height, 0, 0]));
+        // The picture goes only once every layer is drawn, and a decoded
+        // picture or a canvas always gives a pattern.
+        const picture = source && ctx.createPattern(source, 'no-repeat');
+        if (!source || !picture) throw new Error('the atlas has no picture to fill its pieces with');
+        picture.setTransform(new DOMMatrix([cut.width / source.width, 0, 0, cut.height / source.height, 0, 0]));
+        this.picture = picture;
       }
       ctx.fillStyle = this.picture;
       ctx.fill(path);
@@ -1108,6 +1259,7 @@ class Atlas {
 
   // Piece p at model (dx, dy) from its home, into a context set to model
   // pixels: its rectangle and a canvas pixel around it.
+  /** @param {CanvasRenderingContext2D} ctx @param {number} p @param {number} dx @param {number} dy */
   draw(ctx, p, dx, dy) {
     const b = this.cut.bounds[p], k = this.k, m = this.margin;
     ctx.drawImage(this.layers[this.layerOf(p)], b.x * k + m - 1, b.y * k + m - 1, b.w * k + 2, b.h * k + 2,
@@ -1117,6 +1269,12 @@ class Atlas {
 
 /** @typedef {{ canvas: HTMLCanvasElement, pw: number, ph: number, x: number, y: number, w: number, h: number, k: number }} Scene */
 /** @typedef {{ x: number, y: number, w: number, h: number }} PixelRect */
+/** @typedef {{ canvas: HTMLCanvasElement, dx: number, dy: number, w: number, h: number, k: number, lead: number }} Sprite */
+/** @typedef {{ scene: Scene, view: string, sprite: PixelRect | null, at: View }} Shown */
+/**
+ * @typedef {{ ctx: CanvasRenderingContext2D, region: Rect, rows: number, pieces: number[] | null, next: number,
+ *   scene: Scene }} SceneJob
+ */
 
 // Draws the player's canvas. Pan, zoom and drag frames only composite
 // cached bitmaps, a copy of whole pixels when the view is at their scale:
@@ -1139,13 +1297,22 @@ class Renderer {
     this.player = player;
     // Opaque canvases: every frame and scene paints each of its pixels, and
     // an opaque copy is cheaper than a blend.
-    this.ctx = player.canvas.getContext('2d', { alpha: false });
+    this.ctx = context2d(player.canvas, { alpha: false });
     /** @type {Scene | null} */
     this.scene = null;
+    /** @type {SceneJob | null} a scene being drawn a slice at a time */
+    this.job = null;
+    /** @type {Sprite | null} */
     this.sprite = null;
     this.lifted = -1;
+    /** @type {Atlas | null} */
     this.atlas = null;
-    this.shown = null;  // what the canvas shows: the scene, the view and the sprite's pixels
+    /** @type {Atlas | null | undefined} the first atlas, being built */
+    this.pending;
+    /** @type {number | undefined} the scale of the atlas asked for last */
+    this.wanted;
+    /** @type {Shown | null} what the canvas shows: the scene, the view and the sprite's pixels */
+    this.shown = null;
     this.transform = '';  // the canvas's CSS transform: its last frame moved and scaled to the view
     /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement | null} the whole picture as the fitted view needs it */
     this.preview = null;
@@ -1181,7 +1348,7 @@ class Renderer {
     if (this.finest) return this.finest;
     const p = this.player, k = this.finestScale(), picture = p.picture;
     this.finest = k >= 1 ? Promise.resolve(picture) : scaledCopy(picture, p.cut.width * k, p.cut.height * k).then((copy) => {
-      rasterize(copy.getContext('2d'));  // drawn now, while the picture is there
+      rasterize(context2d(copy));  // drawn now, while the picture is there
       p.picture = copy;
       if ('close' in picture) picture.close();
       return copy;
@@ -1197,11 +1364,12 @@ class Renderer {
   prepareAtlas() {
     this.finestPicture();
     const k = this.neededScale();
-    if ((this.atlas && this.atlas.k >= k) || this.wanted >= k) return this.preparing;
+    if ((this.atlas && this.atlas.k >= k) || (this.wanted !== undefined && this.wanted >= k)) return this.preparing;
     this.wanted = k;
     this.preparing = this.startAtlas(k);
     return this.preparing;
   }
+  /** @param {number} k */
   async startAtlas(k) {
     const p = this.player, finest = await this.finestPicture();
     const source = k === this.finestScale() ? finest : await scaledCopy(finest, p.cut.width * k, p.cut.height * k);
@@ -1219,6 +1387,7 @@ class Renderer {
     };
     setTimeout(slice, 0);
   }
+  /** @param {Atlas} atlas */
   install(atlas) {
     const first = !this.atlas;
     this.atlas = atlas;
@@ -1235,22 +1404,24 @@ class Renderer {
   // or, while the picture's copy is still being made, one is built from the
   // picture itself.
   usableAtlas() {
-    if (!this.atlas) {
-      const p = this.player, atlas = this.pending || new Atlas(p.cut, p.picture, this.neededScale());
-      atlas.finish();
-      this.install(atlas);
-    }
-    return this.atlas;
+    if (this.atlas) return this.atlas;
+    const p = this.player, atlas = this.pending || new Atlas(p.cut, p.picture, this.neededScale());
+    atlas.finish();
+    this.install(atlas);
+    return atlas;
   }
 
   // The visible pieces that pass `keep`, in drawing order: placed groups,
   // then the loose ones bottom first, the lifted group left out.
   /** @param {(piece: number) => boolean} keep */
   piecesInOrder(keep) {
-    const p = this.player, g = p.game, pieces = [];
+    const p = this.player, g = p.game;
+    /** @type {number[]} */
+    const pieces = [];
+    /** @param {Group} group */
     const add = (group) => { for (const q of group.pieces) if (p.visible(q) && keep(q)) pieces.push(q); };
     for (const group of g.groups.values()) if (group.placed) add(group);
-    for (const id of g.order) if (id !== this.lifted) add(g.groups.get(id));
+    for (const id of g.order) if (id !== this.lifted) add(g.groupById(id));
     return pieces;
   }
   // Whether a piece as drawn, where it lies now, reaches into a model
@@ -1267,7 +1438,7 @@ class Renderer {
   groupRect(id, before) {
     const p = this.player, g = p.game;
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    for (const q of g.groups.get(id).pieces) {
+    for (const q of g.groupById(id).pieces) {
       const b = p.cut.bounds[q], home = p.cut.home(q);
       for (const [x, y] of before ? [[g.x[q], g.y[q]], [before.x[q], before.y[q]]] : [[g.x[q], g.y[q]]]) {
         const left = b.x + x - home.x, top = b.y + y - home.y;
@@ -1279,6 +1450,7 @@ class Renderer {
   }
 
   // A group is taken: the scene without it, and the group's own sprite.
+  /** @param {number} group */
   lift(group) {
     this.lifted = group;
     this.sprite = null;
@@ -1314,7 +1486,7 @@ class Renderer {
     const y1 = Math.min(sc.ph, Math.ceil((rect.y + rect.h + m - sc.y) * sc.k) + 1);
     if (x1 <= x0 || y1 <= y0) return;
     const area = { x: sc.x + x0 / sc.k, y: sc.y + y0 / sc.k, w: (x1 - x0) / sc.k, h: (y1 - y0) / sc.k };
-    const ctx = sc.canvas.getContext('2d', { alpha: false }), g = this.player.game;
+    const ctx = context2d(sc.canvas, { alpha: false }), g = this.player.game;
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.beginPath();
@@ -1328,6 +1500,7 @@ class Renderer {
     ctx.restore();
   }
 
+  /** @param {CanvasRenderingContext2D} ctx */
   modelTransform(ctx) {
     const { s, ox, oy } = this.player.view, r = this.player.dpr;
     ctx.setTransform(r * s, 0, 0, r * s, r * ox, r * oy);
@@ -1342,6 +1515,7 @@ class Renderer {
 
   // The table and the board's outline, one CSS pixel wide, into a context
   // set to model pixels at `k` canvas pixels per model pixel.
+  /** @param {CanvasRenderingContext2D} ctx @param {number} [k] */
   emptyTable(ctx, k = this.player.view.s * this.player.dpr) {
     const p = this.player, t = p.table;
     ctx.fillStyle = COLORS.table;
@@ -1362,7 +1536,7 @@ class Renderer {
       if (canvas.width >= w && canvas.height >= h) continue;
       canvas.width = Math.max(canvas.width, w);
       canvas.height = Math.max(canvas.height, h);
-      const ctx = canvas.getContext('2d', { alpha: false });
+      const ctx = context2d(canvas, { alpha: false });
       ctx.fillRect(0, 0, 1, 1);
       rasterize(ctx);
     }
@@ -1398,6 +1572,7 @@ class Renderer {
     ctx.restore();
     ctx.setTransform(sc.k, 0, 0, sc.k, -sc.x * sc.k, -sc.y * sc.k);  // model pixels, for the pieces
   }
+  /** @param {boolean} settled */
   sceneCovers(settled) {
     const sc = this.scene, p = this.player, v = p.view;
     if (!sc || (settled && sc.k !== v.s * p.dpr)) return false;
@@ -1409,20 +1584,22 @@ class Renderer {
 
   // A scene to draw for the view as it is now, into the canvas not shown:
   // the table a band of rows at a time, then the pieces in it, bottom first.
+  /** @returns {SceneJob} */
   startScene() {
     const p = this.player, region = this.sceneRegion(), k = p.view.s * p.dpr;
     const pw = Math.max(1, Math.ceil(region.w * k)), ph = Math.max(1, Math.ceil(region.h * k));
     const canvases = this.sceneCanvases(), canvas = canvases[this.scene?.canvas === canvases[0] ? 1 : 0];
-    const ctx = canvas.getContext('2d', { alpha: false });
+    const ctx = context2d(canvas, { alpha: false });
     // Its whole pixels span a little more than the region: drawn at that span, it is not stretched.
     const scene = { canvas, pw, ph, x: region.x, y: region.y, w: pw / k, h: ph / k, k };
-    return { ctx, region, rows: 0, /** @type {number[] | null} */ pieces: null, next: 0, scene };
+    return { ctx, region, rows: 0, pieces: null, next: 0, scene };
   }
 
   // Draws the job until `until`, checking the clock after every band of
   // the table, the list of its pieces and every few pieces (a throttled
   // phone spent two frames' time on filling a whole scene at once); true
   // when the scene is complete, and then shown from the next frame on.
+  /** @param {SceneJob} job @param {number} [until] */
   continueScene(job, until = Infinity) {
     const timed = until !== Infinity, over = () => timed && performance.now() >= until;
     for (const sc = job.scene; job.rows < sc.ph;) {
@@ -1455,7 +1632,7 @@ class Renderer {
   // group too large for one canvas), from a whole pixel of the canvas.
   drawSprite() {
     const p = this.player, atlas = this.usableAtlas(), g = p.game, v = p.view, r = p.dpr;
-    const pieces = g.groups.get(this.lifted).pieces, lead = pieces[0], le = g.homeError(lead);
+    const pieces = g.groupById(this.lifted).pieces, lead = pieces[0], le = g.homeError(lead);
     const around = this.groupRect(this.lifted), m = 1 / atlas.k + 1;  // the atlas's pixel around, and one more
     let x0 = around.x - m, y0 = around.y - m;
     const x1 = x0 + around.w + 2 * m, y1 = y0 + around.h + 2 * m;
@@ -1465,7 +1642,7 @@ class Renderer {
       y0 = (Math.floor((y0 * v.s + v.oy) * r) / r - v.oy) / v.s;
     }
     const canvas = element('canvas', { width: Math.ceil((x1 - x0) * k), height: Math.ceil((y1 - y0) * k) });
-    const ctx = canvas.getContext('2d');
+    const ctx = context2d(canvas);
     ctx.setTransform(k, 0, 0, k, -x0 * k, -y0 * k);
     for (const q of pieces) {
       if (!p.visible(q)) continue;
@@ -1480,6 +1657,10 @@ class Renderer {
   // (0, 0) on canvas point (x, y), each `scale` canvas pixels wide: at
   // scale 1, a copy of whole pixels; else stretched, with the nearest pixel
   // when `quick` (a zoom in progress, drawn sharp once it settles).
+  /**
+   * @param {HTMLCanvasElement} canvas @param {number} w @param {number} h @param {number} x @param {number} y
+   * @param {number} scale @param {boolean} quick
+   */
   blit(canvas, w, h, x, y, scale, quick) {
     const ctx = this.ctx;
     if (Math.abs(scale - 1) < 1e-9) {
@@ -1494,9 +1675,9 @@ class Renderer {
   }
 
   // The sprite's canvas pixels where it lies now.
-  /** @returns {PixelRect} */
-  spritePixels() {
-    const p = this.player, v = p.view, r = p.dpr, sp = this.sprite, e = p.game.homeError(sp.lead);
+  /** @param {Sprite} sp @returns {PixelRect} */
+  spritePixels(sp) {
+    const p = this.player, v = p.view, r = p.dpr, e = p.game.homeError(sp.lead);
     const x = ((e.x + sp.dx) * v.s + v.ox) * r, y = ((e.y + sp.dy) * v.s + v.oy) * r, scale = v.s * r / sp.k;
     const x0 = Math.floor(x), y0 = Math.floor(y);
     return { x: x0, y: y0, w: Math.ceil(x + sp.canvas.width * scale) - x0 + 1, h: Math.ceil(y + sp.canvas.height * scale) - y0 + 1 };
@@ -1509,6 +1690,7 @@ class Renderer {
   // at every notch). A scene for the new scale is begun once the zoom
   // settles, and shown in a frame of its own once it is complete.
   // `plain`: nothing is drawn over the frame (a banner, the picture).
+  /** @param {boolean} settled @param {boolean} [plain] */
   play(settled, plain = true) {
     const p = this.player, ctx = this.ctx, was = this.shown;
     let finished = false;
@@ -1527,7 +1709,9 @@ class Renderer {
       }
     }
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
-    const sc = this.scene, v = p.view, r = p.dpr, c = ctx.canvas;
+    const sc = this.scene;
+    if (!sc) return;  // never so: a scene missing was drawn whole above
+    const v = p.view, r = p.dpr, c = ctx.canvas;
     if (plain && was && !was.sprite && this.lifted < 0 && (sc.k !== v.s * r || (finished && this.transform))) {
       this.composite(was.at);
       if (settled && (this.job || finished)) p.requestRender();  // the rest of the scene, or the scene shown
@@ -1535,18 +1719,19 @@ class Renderer {
     }
     this.composite(null);
     const viewKey = `${v.s} ${v.ox} ${v.oy} ${c.width} ${c.height}`;
-    const sprite = this.sprite && this.spritePixels();
+    const sprite = this.sprite && this.spritePixels(this.sprite);
     // Nothing moved: the canvas shows the frame already.
     if (plain && was && was.scene === sc && was.view === viewKey && !was.sprite && !sprite) {
       if (this.job && settled) p.requestRender();
       return;
     }
     // Only the lifted group moved: only where it was and where it is are drawn.
-    const partial = was && was.scene === sc && was.view === viewKey && was.sprite && sprite;
+    const wasSprite = was && was.sprite;
+    const partial = was && was.scene === sc && was.view === viewKey && wasSprite && sprite;
     if (partial) {
-      const x0 = Math.max(0, Math.min(was.sprite.x, sprite.x)), y0 = Math.max(0, Math.min(was.sprite.y, sprite.y));
-      const x1 = Math.min(c.width, Math.max(was.sprite.x + was.sprite.w, sprite.x + sprite.w));
-      const y1 = Math.min(c.height, Math.max(was.sprite.y + was.sprite.h, sprite.y + sprite.h));
+      const x0 = Math.max(0, Math.min(wasSprite.x, sprite.x)), y0 = Math.max(0, Math.min(wasSprite.y, sprite.y));
+      const x1 = Math.min(c.width, Math.max(wasSprite.x + wasSprite.w, sprite.x + sprite.w));
+      const y1 = Math.min(c.height, Math.max(wasSprite.y + wasSprite.h, sprite.y + sprite.h));
       ctx.save();
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.beginPath();
@@ -1596,6 +1781,7 @@ class Renderer {
   }
 
   // The whole picture on the board, as before play and after it.
+  /** @param {CanvasImageSource} picture */
   board(picture) {
     const p = this.player, ctx = this.ctx;
     this.shown = null;
@@ -1606,6 +1792,7 @@ class Renderer {
     ctx.drawImage(picture, 0, 0, p.board.width, p.board.height);
   }
 
+  /** @param {HTMLImageElement} img */
   fitted(img) {
     const ctx = this.ctx, c = ctx.canvas;
     this.shown = null;
@@ -1616,6 +1803,7 @@ class Renderer {
     ctx.drawImage(img, (c.width - w) / 2, (c.height - h) / 2, w, h);
   }
 
+  /** @param {string} text */
   banner(text) {
     const p = this.player, ctx = this.ctx, r = p.dpr;
     ctx.setTransform(r, 0, 0, r, 0, 0);
@@ -1630,6 +1818,7 @@ class Renderer {
   }
 
   // The picture in the top-right corner, a third of the view at most.
+  /** @param {CanvasImageSource} img */
   thumbnail(img) {
     const p = this.player, ctx = this.ctx, r = p.dpr, W = p.board.width, H = p.board.height;
     const k = Math.min(p.cssW / 3 / W, p.cssH / 3 / H);
@@ -1652,25 +1841,106 @@ class Player {
 
   /** @param {HTMLElement} applet */
   constructor(applet) {
+    // What build() and load() set, before the phase leaves 'loading' (or
+    // 'failed', where the player stops); all but the optional ones are there
+    // whenever a method that uses them runs.
+    /** @type {Settings} */
+    this.settings;
+    /** @type {HTMLDivElement | undefined} */
+    this.title;
+    /** @type {boolean | undefined} whether this puzzle's title names the page */
+    this.namesPage;
+    /** @type {HTMLDivElement} */
+    this.bar;
+    /** @type {HTMLSpanElement} */
+    this.status;
+    /** @type {HTMLButtonElement} */
+    this.playAgainButton;
+    /** @type {{ [name: string]: HTMLButtonElement }} the bar's buttons, in the bar's order */
+    this.buttons;
+    /** @type {HTMLCanvasElement} */
+    this.canvas;
+    /** @type {HTMLDivElement} */
+    this.stage;
+    /** @type {HTMLDivElement} */
+    this.help;
+    /** @type {Renderer} */
+    this.renderer;
+    /** @type {Input} */
+    this.input;
+    /** @type {string} */
+    this.pictureUrl;
+    /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
+    this.picture;
+    /** @type {string} */
+    this.pictureAddress;
+    /** @type {ProgressStore} */
+    this.store;
+    /** @type {bigint} the cut's seed */
+    this.seed;
+    /** @type {number} start overs so far: each scatters from its own stream */
+    this.restarts;
+    /** @type {HTMLImageElement | void} */
+    this.opening;
+    /** @type {HTMLImageElement | undefined} */
+    this.completion;
+    /** @type {string | null} where the page goes when the puzzle is solved */
+    this.address;
+    /** @type {HTMLAudioElement | undefined} */
+    this.audio;
+    /** @type {{ width: number, height: number }} */
+    this.board;
+    /** @type {{ w: number, h: number }} a cell's average size */
+    this.cell;
+    /** @type {Cut} */
+    this.cut;
+    /** @type {Game} */
+    this.game;
+    /** @type {Rect} */
+    this.table;
+    /** @type {View} */
+    this.view;
+    /** @type {ScaleLimits} */
+    this.limits;
+    /** @type {number} */
+    this.cssW;
+    /** @type {number} */
+    this.cssH;
+    /** @type {number} */
+    this.dpr;
+    /** @type {number} play time before startedAt, ms */
+    this.elapsedBefore;
+    /** @type {number} when play began or went on (performance.now()); 0: not now */
+    this.startedAt;
+    /** @type {boolean} */
+    this.edgesOnly;
+    /** @type {string} */
+    this.solvedText;
+    /** @type {string | undefined} why a new game begins */
+    this.notice;
+    /** @type {boolean | undefined} the picture is shown over the table */
+    this.thumbnail;
     this.applet = applet;
     /** @type {Array<[string, string]>} */
     this.pairs = [...applet.querySelectorAll('param')].map((p) => [p.getAttribute('name') || '', p.getAttribute('value') || '']);
+    /** @type {'loading' | 'failed' | 'opening' | 'preview' | 'playing' | 'solved' | 'complete'} */
     this.phase = 'loading';
     this.box = element('div', { className: 'tessellix' },
       { display: 'block', position: 'relative', width: '100%', maxWidth: '100%', boxSizing: 'border-box',
         background: COLORS.outside, color: COLORS.text, textAlign: 'left', margin: '0 auto' });
     applet.style.display = 'none';
-    applet.parentNode.insertBefore(this.box, applet.nextSibling);
+    applet.parentNode?.insertBefore(this.box, applet.nextSibling);
     try {
       this.settings = readSettings(this.pairs);
     } catch (e) {
-      this.showMessage('This puzzle cannot be played: ' + e.message + '.');
+      this.showMessage('This puzzle cannot be played: ' + messageOf(e) + '.');
       return;
     }
     this.build();
     this.load();
   }
 
+  /** @param {string} text */
   showMessage(text) {
     const message = element('p', { className: 'tessellix-message', textContent: text },
       { padding: '1em', margin: '0', border: '1px solid ' + COLORS.message, color: COLORS.message,
@@ -1680,6 +1950,7 @@ class Player {
     this.phase = 'failed';
   }
 
+  /** @param {string} text @param {string} title @param {() => void} [onClick] @param {object} [extra] */
   button(text, title, onClick, extra = {}) {
     const b = element('button', { type: 'button', textContent: text, title, ...extra }, {
       minWidth: BUTTON_PX + 'px', height: BUTTON_PX + 'px', padding: '0 10px', margin: '2px', border: '0',
@@ -1717,6 +1988,7 @@ class Player {
     };
     if (s.thumbnails) {
       const preview = this.button('Preview', 'Hold to see the picture (T or Space)');
+      /** @type {(on: boolean) => (e: Event) => void} */
       const show = (on) => (e) => { e.preventDefault(); this.setThumbnail(on); };
       preview.addEventListener('pointerdown', show(true));
       for (const type of ['pointerup', 'pointerleave', 'pointercancel']) preview.addEventListener(type, show(false));
@@ -1729,7 +2001,7 @@ class Player {
       if (confirm('Start over? The pieces are scattered anew and the progress so far is cleared.')) this.startOver();
     });
     const box = this.box;
-    if (box.requestFullscreen || box.webkitRequestFullscreen)
+    if (typeof box.requestFullscreen === 'function' || box.webkitRequestFullscreen)
       this.buttons.fullScreen = this.button('\u2922', 'Full screen', () => this.toggleFullScreen());
     this.buttons.help = this.button('?', 'Help (F1)', () => this.toggleHelp());
     this.bar.append(...Object.values(this.buttons));
@@ -1771,6 +2043,7 @@ class Player {
 
   async load() {
     const s = this.settings, base = document.baseURI;
+    /** @type {{ picture: ImageBitmap | HTMLImageElement, address: string } | null} */
     let loaded = null;
     for (const candidate of assetCandidates(s.picture)) {
       this.pictureUrl = new URL(candidate, base).href;
@@ -1780,13 +2053,12 @@ class Player {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
     }
-    /** @type {ImageBitmap | HTMLImageElement | HTMLCanvasElement} the picture decoded, or its finest copy */
     this.picture = loaded.picture;
     this.pictureAddress = loaded.address;
     this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
     this.seed = cutSeed(s.picture, s.columns, s.rows, this.applet.getAttribute('width') ?? '',
       this.applet.getAttribute('height') ?? '');
-    this.restarts = 0;  // start overs so far: each scatters from its own stream
+    this.restarts = 0;
     if (s.opening) this.opening = await loadImage(assetCandidates(s.opening), base).catch(() => note(`the opening picture "${s.opening}" is left out`));
     this.address = completionAddress(s.completion);
     if (isWebAddress(s.completion) && !this.address) note(`the completion address "${s.completion}" is not followed`);
@@ -1836,6 +2108,7 @@ class Player {
     }, 0));
   }
 
+  /** @param {string[]} candidates @param {string} base */
   makeSound(candidates, base) {
     const audio = element('audio', { preload: 'auto', loop: this.settings.loopSound });
     let i = 0;
@@ -1897,6 +2170,7 @@ class Player {
   }
 
   // `zooming`: the view is changing scale now and is drawn sharp once it settles.
+  /** @param {View} view @param {boolean} [zooming] */
   setView(view, zooming = view.s !== this.view?.s) {
     // The offset is kept to whole pixels of the canvas, where the cached
     // bitmaps are copied pixel for pixel.
@@ -1910,16 +2184,18 @@ class Player {
     }
     this.requestRender();
   }
+  /** @param {number} factor @param {number} [sx] @param {number} [sy] */
   zoom(factor, sx = this.cssW / 2, sy = this.cssH / 2) {
     if (this.phase === 'playing') this.setView(zoomAbout(this.view, factor, sx, sy, this.limits));
   }
   fit() { if (this.phase === 'playing') this.setView(fitView(this.table, this.cssW, this.cssH)); }
+  /** @param {number} sx @param {number} sy @returns {Point} */
   toModel(sx, sy) { return { x: (sx - this.view.ox) / this.view.s, y: (sy - this.view.oy) / this.view.s }; }
 
   toggleFullScreen() {
     const d = document, box = this.box;
     if (d.fullscreenElement || d.webkitFullscreenElement) (d.exitFullscreen || d.webkitExitFullscreen).call(d);
-    else Promise.resolve(box.requestFullscreen ? box.requestFullscreen() : box.webkitRequestFullscreen())
+    else Promise.resolve(box.requestFullscreen ? box.requestFullscreen() : box.webkitRequestFullscreen?.())
       .catch((e) => note('full screen refused: ' + e.message));
   }
 
@@ -1940,6 +2216,7 @@ class Player {
     this.render();
   }
 
+  /** @param {bigint} seed */
   scatter(seed) {
     this.game.scatter(new Random(seed), this.table);
     this.renderer.invalidate();
@@ -1963,6 +2240,7 @@ class Player {
     this.render();
   }
 
+  /** @param {number} p */
   visible(p) { return !this.edgesOnly || this.game.isEdgePiece(p); }
   toggleEdges() {
     this.edgesOnly = !this.edgesOnly;
@@ -1973,6 +2251,7 @@ class Player {
     this.requestRender();
   }
 
+  /** @param {number} group */
   dropGroup(group) {
     // A drop moves the pieces it joins, a little: the scene is drawn anew around where they were and are.
     const before = { x: this.game.x.slice(), y: this.game.y.slice() };
@@ -2021,7 +2300,7 @@ class Player {
       this.startedAt = performance.now();
       return true;
     } catch (e) {
-      note('the saved progress is ignored: ' + e.message);
+      note('the saved progress is ignored: ' + messageOf(e));
       this.notice = 'The saved game could not be read: a new game begins.';
       this.store.clear();
       this.game.reset();
@@ -2029,6 +2308,7 @@ class Player {
     }
   }
 
+  /** @param {boolean} on */
   setThumbnail(on) {
     if (!this.settings.thumbnails || this.thumbnail === on) return;
     this.thumbnail = on;
@@ -2060,6 +2340,7 @@ class Player {
   // Begin" said as "Tap to Begin" on a touch screen), then what it names
   // with the pieces placed, then with the time it was solved in. The
   // heading keeps the name alone while the game goes on.
+  /** @param {boolean} solved */
   showTitle(solved) {
     const written = this.settings.title;
     if (!this.title || this.phase === 'loading' || this.phase === 'failed') return;
@@ -2090,7 +2371,7 @@ class Player {
     if (this.phase === 'playing' || this.phase === 'solved') {
       r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5, this.phase === 'playing' && !this.thumbnail);
     } else if (this.phase === 'opening') {
-      r.fitted(this.opening);
+      if (this.opening) r.fitted(this.opening);
     } else if (this.phase === 'complete' && this.completion) {
       r.fitted(this.completion);
     } else {
@@ -2101,12 +2382,13 @@ class Player {
     if (this.phase === 'solved' || this.thumbnail) r.overdrawn();
     this.showStatus();
     this.lastFrameMs = performance.now() - started;
-    if (this.phase !== 'loading') this.shownAt = this.shownAt || performance.now();  // since the page began to load
+    this.shownAt = this.shownAt || performance.now();  // since the page began to load
   }
 
   // For tests and measurements: where things are, in CSS pixels of the page.
   probe() {
     const r = this.stage.getBoundingClientRect();
+    /** @type {(mx: number, my: number) => Point} */
     const toPage = (mx, my) => ({ x: r.left + (mx * this.view.s + this.view.ox) * r.width / this.cssW,
                                   y: r.top + (my * this.view.s + this.view.oy) * r.height / this.cssH });
     return { phase: this.phase, view: { ...this.view }, canvas: { left: r.left, top: r.top, width: r.width, height: r.height },
