@@ -35,12 +35,17 @@ void readGifRows(FileSource& file, RgbRows& target);
 
 // A picture made smaller while its rows arrive: each pixel of the result is
 // the mean of a square block of `factor` x `factor` pixels (the blocks of
-// the last row and column may be cut short), the smallest whole factor that
-// brings both sides to at most `maxSide`. Holds one row of sums and the
-// result. Refuses a picture of more pixels than a puzzle may have.
+// the last row and column may be cut short). Holds one row of sums and the
+// result.
 class RowReducer final : public RgbRows {
  public:
-  explicit RowReducer(int maxSide) : maxSide_(maxSide) {}
+  // The smallest whole factor that brings both sides to at most `maxSide`;
+  // refuses a picture of more pixels than a puzzle may have.
+  explicit RowReducer(int maxSide);
+  // The smallest whole factor that makes a picture of any size small enough
+  // to be a puzzle picture (fittingReductionFactor).
+  static RowReducer toFitAPuzzle();
+
   void begin(int width, int height) override;
   void row(std::span<const std::uint8_t> rgb) override;
 
@@ -51,9 +56,11 @@ class RowReducer final : public RgbRows {
   bool complete() const { return inHeight_ > 0 && rowsIn_ == inHeight_; }
 
  private:
+  RowReducer(std::function<int(int width, int height)> factorFor, bool refuseUnplayable);
   void emitBand();
 
-  int maxSide_;
+  std::function<int(int width, int height)> factorFor_;
+  bool refuseUnplayable_;
   int inWidth_ = 0, inHeight_ = 0, factor_ = 1;
   int outWidth_ = 0, outHeight_ = 0;
   int rowsIn_ = 0, rowsInBand_ = 0;

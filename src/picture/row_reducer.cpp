@@ -1,19 +1,36 @@
 #include <algorithm>
+#include <utility>
 
 #include "formats/picture_limits.h"
 #include "picture/decoders.h"
 #include "picture/pixel_rows.h"
+#include "picture/scaled_copy.h"
 
 namespace tx::picture {
 
+RowReducer::RowReducer(std::function<int(int width, int height)> factorFor, bool refuseUnplayable)
+    : factorFor_(std::move(factorFor)), refuseUnplayable_(refuseUnplayable) {}
+
+RowReducer::RowReducer(int maxSide)
+    : RowReducer(
+          [maxSide](int width, int height) {
+            const int longest = std::max(width, height);
+            return std::max(1, (longest + maxSide - 1) / maxSide);
+          },
+          true) {}
+
+RowReducer RowReducer::toFitAPuzzle() { return RowReducer(fittingReductionFactor, false); }
+
 void RowReducer::begin(int width, int height) {
   // The readers call this before they size any buffer from the picture's
-  // header: nothing larger than a puzzle may have is decoded.
-  require(formats::picturePlayable(width, height), "a picture of no pixels or larger than a puzzle may have");
+  // header: nothing larger than a puzzle may have is decoded, unless the
+  // point is to make it smaller.
+  if (refuseUnplayable_)
+    require(formats::picturePlayable(width, height), "a picture of no pixels or larger than a puzzle may have");
+  require(width > 0 && height > 0, "a picture of no pixels");
   inWidth_ = width;
   inHeight_ = height;
-  const int longest = std::max(width, height);
-  factor_ = std::max(1, (longest + maxSide_ - 1) / maxSide_);
+  factor_ = factorFor_(width, height);
   outWidth_ = (width + factor_ - 1) / factor_;
   outHeight_ = (height + factor_ - 1) / factor_;
   sums_.assign(static_cast<std::size_t>(outWidth_) * 3, 0);

@@ -39,31 +39,6 @@ struct JpegEncoder {
   }
 };
 
-std::optional<std::string> encodeJpeg(const std::vector<std::uint8_t>& pixels, int width, int height, std::string& why) {
-  auto c = std::make_unique<JpegEncoder>();
-  if (setjmp(c->error.jump)) {
-    why = c->error.message;
-    return std::nullopt;
-  }
-  jpeg_create_compress(&c->out);
-  c->created = true;
-  jpeg_mem_dest(&c->out, &c->encoded, &c->encodedSize);
-  c->out.image_width = static_cast<JDIMENSION>(width);
-  c->out.image_height = static_cast<JDIMENSION>(height);
-  c->out.input_components = 3;
-  c->out.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c->out);
-  jpeg_set_quality(&c->out, kScaledCopyQuality, TRUE);
-  jpeg_start_compress(&c->out, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  while (c->out.next_scanline < c->out.image_height) {
-    auto row = const_cast<JSAMPROW>(pixels.data() + stride * c->out.next_scanline);
-    jpeg_write_scanlines(&c->out, &row, 1);
-  }
-  jpeg_finish_compress(&c->out);
-  return std::string(reinterpret_cast<const char*>(c->encoded), c->encodedSize);
-}
-
 // The readers of the kinds that the copy can be made of; only a JPEG's
 // reader makes use of the copy's size.
 struct RowReader {
@@ -124,6 +99,21 @@ class StreamingJpegEncoder final : public RgbRows {
   std::unique_ptr<JpegEncoder> c_;
 };
 
+// A picture held whole, encoded.
+std::optional<std::string> encodeJpeg(const std::vector<std::uint8_t>& pixels, int width, int height, std::string& why) {
+  try {
+    StreamingJpegEncoder encoder;
+    encoder.begin(width, height);
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+      encoder.row(std::span(pixels).subspan(stride * static_cast<std::size_t>(y), stride));
+    return encoder.finish().bytes;
+  } catch (const BadPicture& bad) {
+    why = bad.what();
+    return std::nullopt;
+  }
+}
+
 // A JPEG copied at the largest DCT scale that fits: each decoded row goes
 // straight into the encoder, so neither picture is held whole (a
 // progressive JPEG's decoder still holds its coefficients).
@@ -135,57 +125,13 @@ ScaledCopy fittingCopyOfJpeg(platform::Files& files, const std::string& path) {
   return encoder.finish();
 }
 
-// A picture averaged over blocks of the smallest whole factor that fits, as
-// its rows arrive; holds one row of sums and the result, never the picture.
-class FittingReducer final : public RgbRows {
- public:
-  void begin(int width, int height) override {
-    require(width > 0 && height > 0, "a picture of no pixels");
-    inWidth_ = width;
-    inHeight_ = height;
-    factor_ = fittingReductionFactor(width, height);
-    outWidth_ = (width + factor_ - 1) / factor_;
-    outHeight_ = (height + factor_ - 1) / factor_;
-    sums_.assign(static_cast<std::size_t>(outWidth_) * 3, 0);
-    pixels_.reserve(static_cast<std::size_t>(outWidth_) * outHeight_ * 3);
-  }
-  void row(std::span<const std::uint8_t> rgb) override {
-    require(rowsIn_ < inHeight_ && rgb.size() == static_cast<std::size_t>(inWidth_) * 3, "a row out of place");
-    for (int x = 0; x < inWidth_; ++x)
-      for (int channel = 0; channel < 3; ++channel)
-        sums_[static_cast<std::size_t>(x / factor_) * 3 + channel] += rgb[static_cast<std::size_t>(x) * 3 + channel];
-    ++rowsIn_;
-    if (++rowsInBand_ < factor_ && rowsIn_ < inHeight_) return;
-    for (int x = 0; x < outWidth_; ++x) {
-      const auto columns = static_cast<std::uint64_t>(std::min(factor_, inWidth_ - x * factor_));
-      const std::uint64_t count = columns * static_cast<std::uint64_t>(rowsInBand_);
-      for (int channel = 0; channel < 3; ++channel) {
-        std::uint64_t& sum = sums_[static_cast<std::size_t>(x) * 3 + channel];
-        pixels_.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
-        sum = 0;
-      }
-    }
-    rowsInBand_ = 0;
-  }
-  bool complete() const { return inHeight_ > 0 && rowsIn_ == inHeight_; }
-  int width() const { return outWidth_; }
-  int height() const { return outHeight_; }
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-
- private:
-  int inWidth_ = 0, inHeight_ = 0, factor_ = 1, outWidth_ = 0, outHeight_ = 0;
-  int rowsIn_ = 0, rowsInBand_ = 0;
-  std::vector<std::uint64_t> sums_;
-  std::vector<std::uint8_t> pixels_;
-};
-
 }  // namespace
 
 std::optional<ScaledCopy> fittingJpegCopy(platform::Files& files, const std::string& path, std::string& why) {
   const auto kind = pictureKindForPath(path);
   try {
     if (kind == PictureKind::Jpeg) return fittingCopyOfJpeg(files, path);
-    FittingReducer reducer;
+    RowReducer reducer = RowReducer::toFitAPuzzle();
     if (!readRows(files, path, kind, 0, reducer)) {
       if (why.empty()) why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
       return std::nullopt;
