@@ -125,40 +125,12 @@ ScaledCopy fittingCopyOfJpeg(platform::Files& files, const std::string& path) {
   return encoder.finish();
 }
 
-}  // namespace
-
-std::optional<ScaledCopy> fittingJpegCopy(platform::Files& files, const std::string& path, std::string& why) {
-  const auto kind = pictureKindForPath(path);
+// The picture's rows through `reducer`, encoded; nothing and the reason
+// when it cannot be read or made smaller.
+std::optional<ScaledCopy> reducedCopy(platform::Files& files, const std::string& path, int maxSide,
+                                      RowReducer& reducer, std::string& why) {
   try {
-    if (kind == PictureKind::Jpeg) return fittingCopyOfJpeg(files, path);
-    RowReducer reducer = RowReducer::toFitAPuzzle();
-    if (!readRows(files, path, kind, 0, reducer)) {
-      if (why.empty()) why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
-      return std::nullopt;
-    }
-    if (!reducer.complete()) {
-      why = "the picture ends before its last row.";
-      return std::nullopt;
-    }
-    auto bytes = encodeJpeg(reducer.pixels(), reducer.width(), reducer.height(), why);
-    if (!bytes) return std::nullopt;
-    return ScaledCopy{std::move(*bytes), reducer.width(), reducer.height()};
-  } catch (const BadPicture& bad) {
-    why = bad.what();
-  } catch (const platform::FileError& error) {
-    why = error.what();
-  } catch (const std::bad_alloc&) {
-    why = "there is not enough memory to make it smaller.";
-  }
-  return std::nullopt;
-}
-
-std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
-                                         std::string& why) {
-  const auto kind = pictureKindForPath(path);
-  RowReducer reducer(maxSide);
-  try {
-    if (!readRows(files, path, kind, maxSide, reducer)) {
+    if (!readRows(files, path, pictureKindForPath(path), maxSide, reducer)) {
       why = "only a JPEG, PNG, GIF or BMP picture can be made smaller.";
       return std::nullopt;
     }
@@ -176,6 +148,29 @@ std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::stri
   auto bytes = encodeJpeg(reducer.pixels(), reducer.width(), reducer.height(), why);
   if (!bytes) return std::nullopt;
   return ScaledCopy{std::move(*bytes), reducer.width(), reducer.height()};
+}
+
+}  // namespace
+
+std::optional<ScaledCopy> fittingJpegCopy(platform::Files& files, const std::string& path, std::string& why) {
+  try {
+    if (pictureKindForPath(path) == PictureKind::Jpeg) return fittingCopyOfJpeg(files, path);
+    RowReducer reducer = RowReducer::toFitAPuzzle();
+    return reducedCopy(files, path, 0, reducer, why);
+  } catch (const BadPicture& bad) {
+    why = bad.what();
+  } catch (const platform::FileError& error) {
+    why = error.what();
+  } catch (const std::bad_alloc&) {
+    why = "there is not enough memory to make it smaller.";
+  }
+  return std::nullopt;
+}
+
+std::optional<ScaledCopy> scaledJpegCopy(platform::Files& files, const std::string& path, int maxSide,
+                                         std::string& why) {
+  RowReducer reducer(maxSide);
+  return reducedCopy(files, path, maxSide, reducer, why);
 }
 
 }  // namespace tx::picture
