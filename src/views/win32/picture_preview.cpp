@@ -9,13 +9,19 @@
 
 #include "picture/gdiplus_support.h"
 #include "picture/picture.h"
+#include "platform/preview_verdict.h"
 
 namespace tx::win32view {
 
 namespace gp = Gdiplus;
 
 HBITMAP picturePreview(platform::Files& files, const std::string& path, int width, int height) {
-  if (width <= 0 || height <= 0 || !picture::loadPicture(files, path) || !picture::gdiplus::started()) return nullptr;
+  // The header check first: for a picture too large to play the loader
+  // reports the size from the header alone, and GDI+ would then make every
+  // pixel of it to draw a few.
+  if (width <= 0 || height <= 0 || platform::previewVerdict(files, path) != platform::PreviewVerdict::Shown ||
+      !picture::loadPicture(files, path) || !picture::gdiplus::started())
+    return nullptr;
   std::vector<std::uint8_t> bytes;
   try {
     bytes = platform::readWholeFile(files, path);
