@@ -74,9 +74,9 @@ HBITMAP faceBitmap(int width, int height, std::uint8_t*& pixels) {
   return bitmap;
 }
 
-// Through WIC, whose scaler pulls the rows it needs from the decoder (which
-// decodes a JPEG at a reduced size where it can), so the preview never
-// holds the whole picture. Nothing when WIC does not take the picture.
+// Through WIC, whose scaler pulls the rows it needs from the decoder and
+// hands over the picture at the preview's size, so that the preview itself
+// never holds the whole picture. Nothing when WIC does not take the picture.
 HBITMAP throughWic(IStream* stream, int width, int height) {
   const ComScope com;
   Com<IWICImagingFactory> factory;
