@@ -114,19 +114,24 @@ TEST(WindowsMail, AttachmentsGoToAnyMailProgramThatOffersSimpleMapi) {
 }
 
 // Without Simple MAPI the message goes as a "mailto:" address that asks
-// the user to attach the puzzle, and the MAPI library is never called.
+// the user to attach the puzzle, and the MAPI library is never called,
+// whatever the mail program.
 TEST(WindowsMail, WithoutMapiTheMessageGoesAsAMailtoAddress) {
-  MailMachine m({L"Mozilla Thunderbird", L"DLLPath", L""});
-  tx::testing::TempDir dir;
-  const std::string record = dir.file("mapi.txt");
-  SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
-  m.main().click("tellbutton");
-  SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
-  ASSERT_EQ(m.shell.opened.size(), 1u);
-  EXPECT_TRUE(m.shell.opened[0].starts_with("mailto:?subject=Tessellix%20Puzzle&body=")) << m.shell.opened[0];
-  EXPECT_NE(m.shell.opened[0].find("4.%20Attach%20"), std::string::npos) << m.shell.opened[0];
-  EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_TRUE(m.ui.boxes().empty());
+  for (const MailRegistry& machine : {MailRegistry{L"Microsoft Outlook", L"DLLPathEx", L""},
+                                      MailRegistry{L"Mozilla Thunderbird", L"DLLPath", L""}}) {
+    SCOPED_TRACE(wide::narrow(machine.client));
+    MailMachine m(machine);
+    tx::testing::TempDir dir;
+    const std::string record = dir.file("mapi.txt");
+    SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
+    m.main().click("tellbutton");
+    SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
+    ASSERT_EQ(m.shell.opened.size(), 1u);
+    EXPECT_TRUE(m.shell.opened[0].starts_with("mailto:?subject=Tessellix%20Puzzle&body=")) << m.shell.opened[0];
+    EXPECT_NE(m.shell.opened[0].find("4.%20Attach%20"), std::string::npos) << m.shell.opened[0];
+    EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(m.ui.boxes().empty());
+  }
 }
 
 // Outlook, and a mail program of another name that offers Simple MAPI too.
