@@ -14,6 +14,7 @@
 
 #include "platform/fltk_ui.h"
 #include "platform/files.h"
+#include "platform/fltk_jpeg_preview.h"
 #include "platform/paths.h"
 #include "platform/preview_verdict.h"
 #include "platform/ui_report.h"
@@ -74,14 +75,22 @@ W* findWidget(Fl_Group& group) {
 
 namespace {
 
+// The longer side of the picture the preview scales down from: more than
+// the chooser's preview box ever shows.
+constexpr int kPreviewSide = 512;
+
 // Stands before FLTK's own readers: a file that fails our header check
 // becomes an empty picture of 1 x 1 clear pixel, so the preview shows
-// nothing and no reader of FLTK's decodes it; any other file goes on to them.
-Fl_Image* refuseCostlyPictures(const char* name, uchar*, int) {
+// nothing and no reader of FLTK's decodes it; a JPEG is decoded here at a
+// reduced size; any other file goes on to them.
+Fl_Image* previewReader(const char* name, uchar* header, int headerLength) {
   static NativeFiles files;
-  if (previewVerdict(files, name) == PreviewVerdict::Shown) return nullptr;
-  static const uchar kClear[4] = {0, 0, 0, 0};
-  return new Fl_RGB_Image(kClear, 1, 1, 4);
+  if (previewVerdict(files, name) != PreviewVerdict::Shown) {
+    static const uchar kClear[4] = {0, 0, 0, 0};
+    return new Fl_RGB_Image(kClear, 1, 1, 4);
+  }
+  if (headerLength >= 2 && header[0] == 0xFF && header[1] == 0xD8) return reducedJpeg(name, kPreviewSide);
+  return nullptr;
 }
 
 }  // namespace
@@ -89,7 +98,7 @@ Fl_Image* refuseCostlyPictures(const char* name, uchar*, int) {
 void registerPictureReaders() {
   static const bool registered = [] {
     // FLTK asks its readers in the order they came: ours comes first.
-    Fl_Shared_Image::add_handler(refuseCostlyPictures);
+    Fl_Shared_Image::add_handler(previewReader);
     fl_register_images();
     return true;
   }();

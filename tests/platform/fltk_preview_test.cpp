@@ -6,8 +6,12 @@
 #include <FL/Fl_Shared_Image.H>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstdio>  // before jpeglib.h, which uses size_t and FILE
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/fltk_file_chooser.h"
 #include "support/bmp_writer.h"
@@ -31,6 +35,32 @@ std::vector<std::uint8_t> bitmapClaiming(int width, int height) {
   return bytes;
 }
 
+// A red baseline JPEG of `width` x `height` pixels.
+std::vector<std::uint8_t> redJpeg(int width, int height) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3, 0);
+  for (int x = 0; x < width; ++x) row[3 * static_cast<std::size_t>(x)] = 255;
+  JSAMPROW rows[1] = {row.data()};
+  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
+  jpeg_finish_compress(&info);
+  std::vector<std::uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
 TEST(FltkPreview, OnlyPicturesThatPassTheHeaderCheckReachFltksReaders) {
   registerPictureReaders();
   const struct {
@@ -40,6 +70,10 @@ TEST(FltkPreview, OnlyPicturesThatPassTheHeaderCheckReachFltksReaders) {
     int shownWidth;  // of the picture the preview gets
   } cases[] = {
       {"a bitmap", "grey.bmp", bitmapClaiming(4, 4), 4},
+      // Decoded at a quarter: 600 pixels wide; an eighth would leave 300,
+      // fewer than the preview scales down from.
+      {"a JPEG of 2400 x 1200 pixels", "red.jpg", redJpeg(2400, 1200), 600},
+      {"a JPEG smaller than the preview", "small.jpg", redJpeg(40, 20), 40},
       {"a bitmap too large to play", "wide.bmp", bitmapClaiming(70000, 10), 1},
       {"text named as a bitmap", "note.bmp", {'h', 'e', 'l', 'l', 'o'}, 1},
   };
@@ -51,6 +85,14 @@ TEST(FltkPreview, OnlyPicturesThatPassTheHeaderCheckReachFltksReaders) {
     Fl_Shared_Image* image = Fl_Shared_Image::get(path.c_str());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->w(), c.shownWidth);
+    // Red where it was red, whoever decoded it.
+    if (c.shownWidth > 1 && std::string(c.name).ends_with(".jpg")) {
+      ASSERT_EQ(image->d(), 3);
+      const auto* pixel = reinterpret_cast<const unsigned char*>(image->data()[0]);
+      EXPECT_GT(pixel[0], 240);
+      EXPECT_LT(pixel[1], 16);
+      EXPECT_LT(pixel[2], 16);
+    }
     image->release();
   }
 }
