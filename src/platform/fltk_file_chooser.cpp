@@ -9,10 +9,14 @@
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Shared_Image.H>
 
 #include "platform/fltk_ui.h"
+#include "platform/files.h"
+#include "platform/fltk_jpeg_preview.h"
 #include "platform/paths.h"
+#include "platform/preview_verdict.h"
 #include "platform/ui_report.h"
 
 namespace tx::platform {
@@ -69,6 +73,38 @@ W* findWidget(Fl_Group& group) {
 
 }  // namespace
 
+namespace {
+
+// The longer side of the picture the preview scales down from: more than
+// the chooser's preview box ever shows.
+constexpr int kPreviewSide = 512;
+
+// Stands before FLTK's own readers: a file that fails our header check
+// becomes an empty picture of 1 x 1 clear pixel, so the preview shows
+// nothing and no reader of FLTK's decodes it; a JPEG is decoded here at a
+// reduced size; any other file goes on to them.
+Fl_Image* previewReader(const char* name, uchar* header, int headerLength) {
+  static NativeFiles files;
+  if (previewVerdict(files, name) != PreviewVerdict::Shown) {
+    static const uchar kClear[4] = {0, 0, 0, 0};
+    return new Fl_RGB_Image(kClear, 1, 1, 4);
+  }
+  if (headerLength >= 2 && header[0] == 0xFF && header[1] == 0xD8) return reducedJpeg(name, kPreviewSide);
+  return nullptr;
+}
+
+}  // namespace
+
+void registerPictureReaders() {
+  static const bool registered = [] {
+    // FLTK asks its readers in the order they came: ours comes first.
+    Fl_Shared_Image::add_handler(previewReader);
+    fl_register_images();
+    return true;
+  }();
+  (void)registered;
+}
+
 std::string caseFreePattern(const std::vector<std::string>& patterns) {
   const bool allExtensions = std::all_of(patterns.begin(), patterns.end(), [](const std::string& p) {
     return p.size() > 2 && p.compare(0, 2, "*.") == 0;
@@ -96,13 +132,7 @@ std::vector<ChooserFilter> chooserFilters(const std::string& filter) {
 
 FileChooser::FileChooser(const FileDialogSpec& spec, bool save)
     : filters_(chooserFilters(spec.filter)), defaultExtension_(spec.defaultExtension) {
-  // The preview beside the file list reads pictures through FLTK's image
-  // readers; without them it shows "?" for a JPEG and raw bytes for a GIF.
-  static const bool imagesRegistered = [] {
-    fl_register_images();
-    return true;
-  }();
-  (void)imagesRegistered;
+  registerPictureReaders();
   const std::string folder = startFolder(spec);
   const std::string title = !spec.title.empty() ? spec.title : save ? "Save As" : "Open";
   chooser_ = std::make_unique<Fl_File_Chooser>(folder.c_str(), "*", save ? Fl_File_Chooser::CREATE

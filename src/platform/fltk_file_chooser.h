@@ -37,6 +37,13 @@ std::vector<ChooserFilter> chooserFilters(const std::string& filter);
 // "*.{[bB][mM][pP],[gG][iI][fF]}" when all are "*.ext", else "{p,q}".
 std::string caseFreePattern(const std::vector<std::string>& patterns);
 
+// Lets the chooser's preview read pictures through FLTK's readers, which
+// it asks only for a file that passes our header check (previewVerdict):
+// FLTK's readers make every pixel of a picture before the preview scales it
+// down. Without them the preview shows "?" for a JPEG and raw bytes for a
+// GIF. Every chooser does this; once is enough.
+void registerPictureReaders();
+
 class FileChooser {
  public:
   // An open dialog, or a save dialog when `save` (a new name may be typed).

@@ -88,7 +88,9 @@ class WindowsMailClient : public MailClient {
   // HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows Messaging Subsystem is
   // the text "1". Decided once per object.
   bool mapiAvailable() override;
-  // The default mail program's name contains "outlook" in any letter case.
+  // The system declares Simple MAPI present and the default mail program
+  // offers it: its key under Software\Clients\Mail names the library that
+  // serves it ("DLLPathEx" or "DLLPath"), whatever the program is called.
   bool takesAttachments() override;
   // MAPISendMail of MAPI32.DLL (loaded on the first send, from the program's
   // folder or the system folder, never the current one), with no session,

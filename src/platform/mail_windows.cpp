@@ -12,7 +12,6 @@
 
 #include "formats/wide_text.h"
 #include "platform/mail.h"
-#include "platform/paths.h"
 
 namespace tx::platform {
 
@@ -93,8 +92,19 @@ std::string WindowsMailClient::defaultMailHandler() {
   return wide::narrow(machineText(L"Software\\Clients\\Mail", nullptr).value_or(L""));
 }
 
+// A mail program that offers Simple MAPI names the library that serves it
+// under its own key, HKEY_LOCAL_MACHINE\Software\Clients\Mail\<name>: the
+// system's MAPI32.DLL hands MAPISendMail on to that library, and without it
+// reports a failure of its own instead of showing a compose window. A name
+// with a "\" would reach another program's key, so it names none.
 bool WindowsMailClient::takesAttachments() {
-  return paths::lowerAZ(defaultMailHandler()).find("outlook") != std::string::npos;
+  if (!mapiAvailable()) return false;
+  const std::wstring name = machineText(L"Software\\Clients\\Mail", nullptr).value_or(L"");
+  if (name.empty() || name.find(L'\\') != std::wstring::npos) return false;
+  const std::wstring key = L"Software\\Clients\\Mail\\" + name;
+  for (const wchar_t* value : {L"DLLPathEx", L"DLLPath"})
+    if (!machineText(key.c_str(), value).value_or(L"").empty()) return true;
+  return false;
 }
 
 bool WindowsMailClient::mapiAvailable() {

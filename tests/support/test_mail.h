@@ -23,8 +23,9 @@ class RecordingMailClient : public MailClient {
     return handler;
   }
   bool mapiAvailable() override { return available; }
-  // Unless a test says otherwise, the rule of the Windows face: the
-  // program's name contains "outlook".
+  // Unless a test says otherwise, a program whose name contains "outlook"
+  // takes attachments and any other does not. Which programs really do is
+  // each face's own rule, tested with that face.
   std::optional<bool> attaches;
   bool takesAttachments() override {
     if (attaches) return *attaches;

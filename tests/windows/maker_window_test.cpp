@@ -540,9 +540,12 @@ TEST_F(MakerWindowTest, SendToAFriendHandsOverAndTheWindowAnswersWhileTheMailPro
     else fs::create_symlink(entry.path(), folder / entry.path().filename());
   }
   fs::copy_file(TX_WINDOWS_TEST_DIR "/mail/mapi32.dll", folder / "mapi32.dll");
-  // An Outlook product as the default mail program, and MAPI declared present.
+  // An Outlook product as the default mail program with its MAPI library, and MAPI declared present.
   const std::string reg = "WINEPREFIX='" TX_WINEPREFIX "' WINEDEBUG=-all wine reg add ";
   ASSERT_EQ(std::system((reg + "'HKLM\\Software\\Clients\\Mail' /ve /d 'Microsoft Outlook' /f >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((reg + "'HKLM\\Software\\Clients\\Mail\\Microsoft Outlook' /v DLLPathEx /d 'olmapi32.dll' /f "
+                                ">/dev/null 2>&1").c_str()),
+            0);
   ASSERT_EQ(std::system((reg + "'HKLM\\SOFTWARE\\Microsoft\\Windows Messaging Subsystem' /v MAPI /d 1 /f >/dev/null 2>&1")
                             .c_str()),
             0);
