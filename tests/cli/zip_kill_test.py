@@ -63,10 +63,15 @@ def main():
     def update_folders():
         return [n for n in os.listdir(tmp) if n.startswith("DUD")]
 
+    def marked_update_folders():
+        # A folder is made and then marked: a SIGKILL between the two would
+        # leave an unmarked folder, which no sweep may take for the update's.
+        return [n for n in update_folders() if os.path.exists(os.path.join(tmp, n, ".owner"))]
+
     for sig in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGKILL]:
         p = subprocess.Popen([CLI, "zip", archive, big, "--level", "9"], env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not check(wait_for(update_folders), f"{sig.name}: the update never started building"):
+        if not check(wait_for(marked_update_folders), f"{sig.name}: the update never started building"):
             p.kill()
             p.wait()
             continue
