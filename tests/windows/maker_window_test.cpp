@@ -14,6 +14,10 @@
 #include <sstream>
 #include <utility>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "player/x_session.h"
 #include "share/send_to_friend.h"
 #include "support/app_fixture.h"
@@ -603,6 +607,80 @@ TEST_F(MakerWindowTest, SendToAFriendHandsOverAndTheWindowAnswersWhileTheMailPro
   click(*dialog, model.options().absoluteRect(model.options().control("okbutton")));
   EXPECT_TRUE(gone("Tessellix Options"));
   EXPECT_EQ(readText(report).find(share::kSendFailureCaption), std::string::npos) << readText(report);
+  press(*w, "Escape");
+  EXPECT_EQ(ended(), 0);
+}
+
+// Help hands the instructions page to the browser and returns: while the
+// browser stays open (a stand-in that records the page it was given and
+// sleeps), the window answers a click on Options at once, and no box follows.
+TEST_F(MakerWindowTest, HelpHandsOverAndTheWindowAnswersWhileTheBrowserStaysOpen) {
+  namespace fs = std::filesystem;
+  // Wine's browser launcher runs the first program of the prefix's browser
+  // list that it finds on the host's PATH: the stand-in, on the PATH of
+  // this program only. It keeps its own pid for the test to end it.
+  const fs::path bin = dir.file("bin");
+  fs::create_directory(bin);
+  const std::string record = dir.file("browser.txt"), pidFile = dir.file("browser.pid");
+  const fs::path browser = bin / "tx-test-browser";
+  tx::testing::writeFile(browser.string(), "#!/bin/sh\necho $$ > '" + pidFile + "'\nprintf '%s\\n' \"$1\" > '" +
+                                               record + ".part'\nmv '" + record + ".part' '" + record +
+                                               "'\nexec sleep 600\n");
+  fs::permissions(browser, fs::perms::owner_all);
+  struct StandIn {
+    std::string pidFile;
+    ~StandIn() {
+      const std::string pid = readText(pidFile);
+      if (pid.empty()) return;
+      const pid_t id = std::stoi(pid);
+      // Wine starts it in a session of its own; otherwise it is the one process.
+      kill(getpgid(id) == id ? -id : id, SIGKILL);
+    }
+  } standIn{pidFile};
+
+  // The prefix is made without Wine's HTML engine, whose registration is
+  // what gives .html to winebrowser: the test gives it so itself. The
+  // prefix is shared with the other tests, so both go again at the end.
+  const std::string reg = "WINEPREFIX='" TX_WINEPREFIX "' WINEDEBUG=-all wine reg ";
+  const std::string browsers = "'HKCU\\Software\\Wine\\WineBrowser' /v Browsers ", html = "'HKLM\\Software\\Classes\\.html' ";
+  struct RegistryValues {
+    std::string remove;
+    ~RegistryValues() {
+      (void)std::system(remove.c_str());
+      tx::testing::endWineServer();
+    }
+  } values{reg + "delete " + browsers + "/f >/dev/null 2>&1; " + reg + "delete " + html + "/f >/dev/null 2>&1"};
+  ASSERT_EQ(std::system((reg + "add " + browsers + "/d tx-test-browser /f >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((reg + "add " + html + "/ve /d htmlfile /f >/dev/null 2>&1").c_str()), 0);
+  // The server that reg started has no display: the program gets one of its own.
+  tx::testing::endWineServer();
+
+  start(TX_PROGRAM_DIR, {{"PATH", bin.string() + ":" + std::getenv("PATH")}});
+  const auto w = waitForWindow("Tessellix");
+  ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
+  const Tpfmain& form = model.main();
+  click(*w, form.absoluteRect(form.control("helpbutton")));
+  for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(fs::exists(record)) << "the browser was not handed the page: " << readText(report);
+  EXPECT_NE(readText(record).find("puzinstruct.html"), std::string::npos) << readText(record);
+
+  const auto clicked = Clock::now();
+  click(*w, form.absoluteRect(form.control("optionbutton")));
+  std::string options;
+  while (options.empty() && Clock::now() - clicked < 10s)
+    options = output({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix Options$"});
+  const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked);
+  ASSERT_FALSE(options.empty()) << "the window did not answer while the browser stayed open";
+  std::cout << "the window answered a click " << answered.count()
+            << " ms after it was sent (click and the search for the dialog included)\n";
+  // Far above the answer time, far below the stand-in's stay.
+  EXPECT_LT(answered, 2000ms);
+
+  const auto dialog = waitForWindow("Tessellix Options", 20s);
+  ASSERT_TRUE(dialog);
+  click(*dialog, model.options().absoluteRect(model.options().control("okbutton")));
+  EXPECT_TRUE(gone("Tessellix Options"));
+  EXPECT_EQ(readText(report), "") << "no box while or after the page is handed over";
   press(*w, "Escape");
   EXPECT_EQ(ended(), 0);
 }
