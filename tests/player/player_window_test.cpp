@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "formats/damaged_puzzle.h"
@@ -280,8 +282,17 @@ TEST_F(PlayerWindowTest, TheWheelZoomsAboutThePointerAndThePiecesGrowOnScreen) {
   const Report::Piece moved = r.pieces.front();
   const int index = moved.index;
   dragWithMouse(x, middleOnScreen(r, moved), screenPoint(r, 200, 150));
+  // Dropped, not on its way: a report from the middle of the drag also shows
+  // the piece moved, and the screen would show it elsewhere by the time it
+  // is read. Where it lands it stays, or it joins a neighbour or its home.
   r = waitForScreen(report, [&](const Report& r) {
-    return !r.pieces.empty() && r.pieces.front().index == index && pieceOf(r, index).x != moved.x;
+    if (r.pieces.empty() || r.pieces.front().index != index) return false;
+    const Report::Piece& p = pieceOf(r, index);
+    const bool atTheDrop = std::abs(p.x + p.w / 2.0 - 200) <= 2 && std::abs(p.y + p.h / 2.0 - 150) <= 2;
+    const bool joined = p.placed || std::count_if(r.pieces.begin(), r.pieces.end(), [&p](const Report::Piece& q) {
+                                      return q.group == p.group;
+                                    }) > 1;
+    return p.x != moved.x && (atTheDrop || joined);
   });
   const Report::Piece top = pieceOf(r, index);
   const int before = pieceRun(r, top);
