@@ -33,7 +33,7 @@
  * tolerance is max(10 screen pixels, a fifth of a piece as drawn), at every
  * zoom. The rules of play (joins, scatter, start over, what a save must be)
  * are written once, in the native game's opening note
- * (companions/player/game.h); tests/shared/play_cases.json holds both
+ * (companions/player/model/game.h); tests/shared/play_cases.json holds both
  * players to them.
  *
  * The script assumes nothing of how it came into the page (its own file, or
@@ -540,7 +540,7 @@ class Game {
   // Drops a group: it joins its true neighbours within the tolerance, one
   // at a time and again after every join, and then snaps home if it is near
   // enough; what is placed never moves. The rule, the order of the joins
-  // included, is the native game's (companions/player/game.h).
+  // included, is the native game's (companions/player/model/game.h).
   // Returns what happened: { joined: number of joins, placed: bool }.
   /** @param {number} id @returns {{ joined: number, placed: boolean, group: number }} */
   drop(id) {

@@ -6,7 +6,7 @@
 // zooms, how small a cell may be, how the pieces are scattered, and what
 // seeds the cut. The web player (puzzle.js) holds the same values in RULES,
 // and its tests compare them with the ones printed from this header. The
-// rules of play built on them are written in companions/player/game.h.
+// rules of play built on them are written in companions/player/model/game.h.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "detail.h"
+#include "image/detail.h"
 #include "formats/jpeg_scans.h"
-#include "image.h"
+#include "image/image.h"
 #include "picture/picture.h"
 #include "picture/scaled_copy.h"
 #include "pictures/memory_files.h"

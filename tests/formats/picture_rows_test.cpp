@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "image.h"
+#include "image/image.h"
 #include "picture/decoders.h"
 #include "formats/picture_header.h"
 #include "picture/picture.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "byte_source.h"
-#include "container.h"
-#include "image.h"
+#include "puzzle/container.h"
+#include "image/image.h"
 #include "make/make_puzzle.h"
 #include "package/container_builder.h"
 #include "package/sfx_config.h"

@@ -12,7 +12,7 @@
 
 #include "fuzz_support.h"
 #include "make/puzzle_page.h"
-#include "page.h"
+#include "puzzle/page.h"
 
 namespace {
 

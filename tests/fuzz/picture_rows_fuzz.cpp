@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "image.h"
+#include "image/image.h"
 #include "picture/decoders.h"
 #include "picture/pixel_rows.h"
 

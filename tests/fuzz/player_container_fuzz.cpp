@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "container.h"
+#include "puzzle/container.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

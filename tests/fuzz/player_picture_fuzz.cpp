@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "detail.h"
+#include "image/detail.h"
 #include "fuzz_support.h"
-#include "image.h"
+#include "image/image.h"
 
 namespace {
 

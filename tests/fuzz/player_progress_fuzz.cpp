@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "cut.h"
+#include "model/cut.h"
 #include "fuzz_support.h"
-#include "game.h"
-#include "page.h"
-#include "progress.h"
+#include "model/game.h"
+#include "puzzle/page.h"
+#include "puzzle/progress.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "formats/picture_header.h"
 #include "fuzz_support.h"
-#include "image.h"
+#include "image/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

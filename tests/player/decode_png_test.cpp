@@ -3,7 +3,7 @@
 // are refused, never misread.
 #include <gtest/gtest.h>
 
-#include "image.h"
+#include "image/image.h"
 #include "support/png_writer.h"
 
 namespace tx::player {

@@ -8,11 +8,11 @@
 
 #include <gif_lib.h>
 
-#include "image.h"
+#include "image/image.h"
 #include "jpeg_writer.h"
 #include "puzzle_files.h"
-#include "reduce.h"
-#include "wav.h"
+#include "image/reduce.h"
+#include "puzzle/wav.h"
 
 namespace tx::player {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "detail.h"
+#include "image/detail.h"
 #include "jpeg_writer.h"
-#include "session.h"
+#include "play/session.h"
 #include "sharpness.h"
 
 namespace tx::player {

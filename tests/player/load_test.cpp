@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "puzzle.h"
+#include "play/puzzle.h"
 #include "puzzle_files.h"
 #include "support/temp_dir.h"
 

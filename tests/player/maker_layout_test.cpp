@@ -17,12 +17,12 @@
 #include <sstream>
 #include <thread>
 
-#include "container.h"
-#include "detached_start.h"
-#include "maker_layout.h"
+#include "puzzle/container.h"
+#include "system/detached_start.h"
+#include "puzzle/maker_layout.h"
 #include "puzzle_files.h"
-#include "session.h"
-#include "small_files.h"
+#include "play/session.h"
+#include "system/small_files.h"
 #include "support/temp_dir.h"
 
 namespace tx::player {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cut.h"
-#include "game.h"
-#include "raster.h"
+#include "model/cut.h"
+#include "model/game.h"
+#include "render/raster.h"
 
 namespace tx::player {
 namespace {

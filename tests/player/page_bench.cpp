@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "page.h"
+#include "puzzle/page.h"
 
 namespace tx::player {
 namespace {

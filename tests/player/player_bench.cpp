@@ -16,11 +16,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "detail.h"
-#include "image.h"
+#include "image/detail.h"
+#include "image/image.h"
 #include "jpeg_writer.h"
 #include "puzzle_files.h"
-#include "session.h"
+#include "play/session.h"
 #include "sharpness.h"
 #include "support/temp_dir.h"
 #include "x_session.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "formats/damaged_puzzle.h"
-#include "image.h"
-#include "overlays.h"
+#include "image/image.h"
+#include "render/overlays.h"
 #include "grid_steps.h"
 #include "puzzle_files.h"
 #include "support/png_writer.h"

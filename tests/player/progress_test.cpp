@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "progress.h"
-#include "small_files.h"
+#include "puzzle/progress.h"
+#include "system/small_files.h"
 #include "support/temp_dir.h"
 
 namespace tx::player {

@@ -1,8 +1,8 @@
 // Reading puzzle programs and their pages, over made files.
 #include <gtest/gtest.h>
 
-#include "container.h"
-#include "page.h"
+#include "puzzle/container.h"
+#include "puzzle/page.h"
 #include "puzzle_files.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "grid_steps.h"
-#include "session.h"
+#include "play/session.h"
 #include "sharpness.h"
 
 namespace tx::player {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "puzzle_files.h"
-#include "overlays.h"
-#include "session.h"
-#include "window_title.h"
+#include "render/overlays.h"
+#include "play/session.h"
+#include "play/window_title.h"
 #include "support/temp_dir.h"
 
 namespace tx::player {

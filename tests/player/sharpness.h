@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "session.h"
+#include "play/session.h"
 
 namespace tx::player::testing {
 

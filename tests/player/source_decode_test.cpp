@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "detail.h"
+#include "image/detail.h"
 #include "puzzle_files.h"
-#include "reduce.h"
+#include "image/reduce.h"
 
 namespace tx::player {
 namespace {

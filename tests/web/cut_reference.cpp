@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "cut.h"
-#include "game.h"
+#include "model/cut.h"
+#include "model/game.h"
 #include "formats/puzzle_rules.h"
-#include "image.h"
-#include "page.h"
+#include "image/image.h"
+#include "puzzle/page.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "alsa_sound.h"
+#include "linux/alsa_sound.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>

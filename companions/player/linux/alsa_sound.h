@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "wav.h"
+#include "puzzle/wav.h"
 
 namespace tx::player {
 

@@ -1,4 +1,4 @@
-#include "browser.h"
+#include "linux/browser.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

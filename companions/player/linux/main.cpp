@@ -13,17 +13,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "alsa_sound.h"
+#include "linux/alsa_sound.h"
 #include "formats/damaged_puzzle.h"
-#include "make_your_own.h"
-#include "player_window.h"
-#include "progress.h"
-#include "puzzle.h"
-#include "session.h"
-#include "small_files.h"
-#include "test_hooks.h"
-#include "text.h"
-#include "wav.h"
+#include "puzzle/make_your_own.h"
+#include "linux/player_window.h"
+#include "puzzle/progress.h"
+#include "play/puzzle.h"
+#include "play/session.h"
+#include "system/small_files.h"
+#include "play/test_hooks.h"
+#include "puzzle/text.h"
+#include "puzzle/wav.h"
 
 using namespace tx::player;
 

@@ -1,4 +1,4 @@
-#include "player_window.h"
+#include "linux/player_window.h"
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "browser.h"
-#include "window_title.h"
+#include "linux/browser.h"
+#include "play/window_title.h"
 
 namespace tx::player {
 

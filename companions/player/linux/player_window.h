@@ -10,8 +10,8 @@
 #include <future>
 #include <string>
 
-#include "session.h"
-#include "test_hooks.h"
+#include "play/session.h"
+#include "play/test_hooks.h"
 
 namespace tx::player {
 

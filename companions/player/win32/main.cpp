@@ -17,16 +17,16 @@
 #include <cstdio>
 
 #include "formats/damaged_puzzle.h"
-#include "make_your_own.h"
-#include "progress.h"
-#include "puzzle.h"
-#include "session.h"
-#include "small_files.h"
-#include "test_hooks.h"
-#include "text.h"
+#include "puzzle/make_your_own.h"
+#include "puzzle/progress.h"
+#include "play/puzzle.h"
+#include "play/session.h"
+#include "system/small_files.h"
+#include "play/test_hooks.h"
+#include "puzzle/text.h"
 #include "win32/player_window.h"
 #include "win32/sound.h"
-#include "win32/wide.h"
+#include "system/wide.h"
 
 using namespace tx::player;
 using namespace tx::player::win32;

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "puzzle.h"
-#include "win32/wide.h"
-#include "window_title.h"
+#include "play/puzzle.h"
+#include "system/wide.h"
+#include "play/window_title.h"
 
 namespace tx::player::win32 {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "session.h"
-#include "test_hooks.h"
+#include "play/session.h"
+#include "play/test_hooks.h"
 
 namespace tx::player::win32 {
 

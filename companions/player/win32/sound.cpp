@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "win32/wide.h"
+#include "system/wide.h"
 
 namespace tx::player::win32 {
 
