@@ -75,3 +75,71 @@ function(tx_check_layers layers)
     endforeach()
   endforeach()
 endfunction()
+
+# The player's folders (companions/player) are checked the same way: it is
+# compiled as one program, so there are no links to check, but its folders
+# are layers all the same.
+#
+#   tx_check_folder_layers(ROOT dir FOLDERS "a b c|d ..." [BAN folders headers why ...])
+#
+# FOLDERS lists the folders under ROOT, lowest first; "c|d" are siblings of
+# one rank (the hosts of two systems), which may not include each other. A
+# file may include "folder/file.h" only from its own folder or one listed
+# before it, and "file.h" only from its own folder. Nothing may sit at ROOT
+# itself but CMake files. BAN keeps system headers out of folders: each
+# folder whose name matches `folders` (a regular expression) refuses an
+# include <...> whose name begins with a match of `headers`, for `why`.
+function(tx_check_folder_layers)
+  cmake_parse_arguments(L "" "ROOT" "FOLDERS;BAN" ${ARGN})
+  file(RELATIVE_PATH root_shown ${CMAKE_SOURCE_DIR} ${L_ROOT})
+  string(REPLACE ";" " <- " order "${L_FOLDERS}")
+  set(rank 0)
+  set(known "")
+  foreach(entry IN LISTS L_FOLDERS)
+    string(REPLACE "|" ";" siblings "${entry}")
+    foreach(folder IN LISTS siblings)
+      list(APPEND known ${folder})
+      set(rank_of_${folder} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+
+  file(GLOB stray RELATIVE ${L_ROOT} ${L_ROOT}/*.h ${L_ROOT}/*.cpp)
+  foreach(name IN LISTS stray)
+    message(FATAL_ERROR "${root_shown}/${name} sits in no folder of ${root_shown} (${order}): "
+                        "move it into the lowest folder whose files it includes")
+  endforeach()
+
+  set(include_line "^[ \t]*#[ \t]*include[ \t]*")
+  foreach(folder IN LISTS known)
+    file(GLOB sources ${L_ROOT}/${folder}/*.h ${L_ROOT}/${folder}/*.cpp)
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${source})
+      file(STRINGS ${source} lines REGEX "${include_line}[<\"]")
+      foreach(line IN LISTS lines)
+        if(line MATCHES "${include_line}\"([^\"/]+)\"")
+          if(NOT EXISTS ${L_ROOT}/${folder}/${CMAKE_MATCH_1})
+            message(FATAL_ERROR "${shown} includes \"${CMAKE_MATCH_1}\", which is not in ${folder}/: "
+                                "name a header of another folder by its folder")
+          endif()
+        elseif(line MATCHES "${include_line}\"([a-z0-9_]+)/[^\"]+\"")
+          set(target_folder ${CMAKE_MATCH_1})
+          if(DEFINED rank_of_${target_folder} AND NOT target_folder STREQUAL folder
+             AND rank_of_${target_folder} GREATER_EQUAL rank_of_${folder})
+            message(FATAL_ERROR "${shown} includes from ${target_folder}/, which does not lie below ${folder}/: "
+                                "the folders of ${root_shown} must build on one another one way (${order})")
+          endif()
+        elseif(line MATCHES "${include_line}<([^>]+)>")
+          set(header ${CMAKE_MATCH_1})
+          set(bans ${L_BAN})
+          while(bans)
+            list(POP_FRONT bans folders_banned headers_banned why)
+            if(folder MATCHES "^(${folders_banned})$" AND header MATCHES "^(${headers_banned})")
+              message(FATAL_ERROR "${shown} includes <${header}>, which ${folder}/ may not include: ${why}")
+            endif()
+          endwhile()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
