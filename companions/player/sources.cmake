@@ -31,7 +31,8 @@ set(tx_player_image_sources image/image.cpp image/reduce.cpp image/detail.cpp)
 set(tx_player_image_linux_sources image/decode_bmp.cpp image/decode_jpeg.cpp image/decode_gif.cpp image/decode_png.cpp)
 set(tx_player_image_windows_sources image/gdiplus_decode.cpp)
 set(tx_player_render_sources render/raster.cpp render/scene.cpp render/font.cpp render/overlays.cpp)
-set(tx_player_play_sources play/session.cpp play/puzzle.cpp play/window_title.cpp play/test_hooks.cpp)
+set(tx_player_play_sources play/session.cpp play/progress_file.cpp play/puzzle.cpp play/window_title.cpp
+  play/test_hooks.cpp)
 
 # Everything below the hosts: the toolkit-free part that both players share,
 # and each system's faces of it.

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "puzzle_files.h"
-#include "render/overlays.h"
+#include "play/progress_file.h"
 #include "play/session.h"
 #include "play/window_title.h"
+#include "puzzle/progress.h"
+#include "render/overlays.h"
 #include "support/temp_dir.h"
 
 namespace tx::player {
@@ -587,17 +589,61 @@ TEST(Session, FiftyByFortyPiecesOnAPictureTooSmallForThemStillPlay) {
 
 // The game kept between runs: written a second after the last change and
 // at exit, restored by the next session of the same puzzle, cleared by
-// starting over and by solving.
+// starting over and by solving. The session says what the file holds; the
+// file is kept as the hosts keep it, after each event.
 struct Kept : Fixture {
   tx::testing::TempDir dir;
   std::string path = dir.file("data") + "/puzzle.save";
+  ProgressFile file{path};
+  // A session started as the hosts start one: with what the file holds.
   SessionSetup setup(int width = 240, int height = 180, int columns = 4, int rows = 3) {
     SessionSetup s = Fixture::setup(width, height, columns, rows);
     s.progressPath = path;
+    s.savedGame = file.read();
     s.progressKey = 0xFEEDull;
     return s;
   }
 };
+
+TEST(Session, HandsItsSaveToTheHostOnceAndTouchesNoFile) {
+  Kept k;
+  Session s(k.setup());
+  EXPECT_EQ(s.takeSave(), std::nullopt) << "nothing changed yet";
+  s.press({0, 0});
+  s.release({0, 0});
+  s.arrange(topLoose(s), {-80, 180});
+  k.now += kSaveDelaySeconds;
+  s.tick();
+  std::optional<SaveRequest> save = s.takeSave();
+  ASSERT_TRUE(save);
+  EXPECT_FALSE(save->remove);
+  std::string why;
+  const std::optional<Progress> saved = parseProgress(save->text, why);
+  ASSERT_TRUE(saved) << why;
+  EXPECT_EQ(saved->key, 0xFEEDull);
+  EXPECT_EQ(saved->pieces, s.game().arrangement());
+  EXPECT_EQ(s.takeSave(), std::nullopt) << "handed out once";
+  EXPECT_FALSE(std::filesystem::exists(k.path)) << "the host writes the file, not the session";
+
+  // A save not yet taken gives way to the removal that follows it.
+  s.arrange(topLoose(s), {-70, 180});
+  s.saveNow();
+  s.key('n', true);
+  save = s.takeSave();
+  ASSERT_TRUE(save);
+  EXPECT_TRUE(save->remove);
+
+  // Kept nowhere: nothing to hand out.
+  SessionSetup nowhere = k.setup();
+  nowhere.progressPath.clear();
+  Session unkept(std::move(nowhere));
+  unkept.press({0, 0});
+  unkept.release({0, 0});
+  unkept.arrange(topLoose(unkept), {-80, 180});
+  unkept.saveNow();
+  unkept.key('n', true);
+  EXPECT_EQ(unkept.takeSave(), std::nullopt);
+}
 
 TEST(Session, TheGameIsSavedASecondAfterAChangeAndRestoredByTheNextRun) {
   Kept k;
@@ -620,9 +666,11 @@ TEST(Session, TheGameIsSavedASecondAfterAChangeAndRestoredByTheNextRun) {
     EXPECT_NEAR(*s.secondsUntilTick(), kSaveDelaySeconds, 1e-9);
     k.now += 0.5;
     s.tick();
+    EXPECT_EQ(k.file.keep(s), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(k.path)) << "not before a second has passed";
     k.now += 0.5;
     s.tick();
+    EXPECT_EQ(k.file.keep(s), std::nullopt);
     EXPECT_TRUE(std::filesystem::exists(k.path));
     EXPECT_LE(*s.secondsUntilTick(), 1.01) << "only the status line's clock still ticks";
     arrangement = s.game().arrangement();
@@ -639,18 +687,24 @@ TEST(Session, TheGameIsSavedASecondAfterAChangeAndRestoredByTheNextRun) {
   // At exit the latest state is written, whatever the delay.
   again.arrange(2, {-80, 180});
   again.saveNow();
+  k.file.keep(again);
   Session third(k.setup());
   EXPECT_EQ(third.game().position(2), (Point{-80, 180}));
 
   // Starting over scatters afresh, clears the save and the clock.
   third.key('n', true);
+  k.file.keep(third);
   EXPECT_FALSE(std::filesystem::exists(k.path));
   EXPECT_EQ(third.game().placedCount(), 0);
   EXPECT_DOUBLE_EQ(third.elapsedSeconds(), 0);
+  third.saveNow();
+  k.file.keep(third);
+  ASSERT_TRUE(std::filesystem::exists(k.path));
   // Solving removes it for good.
   for (int piece = 0; piece < 12; ++piece) third.arrange(piece, {third.cut().home(piece).x, third.cut().home(piece).y});
   ASSERT_EQ(third.phase(), Phase::Solved);
   third.saveNow();
+  k.file.keep(third);
   EXPECT_FALSE(std::filesystem::exists(k.path));
 }
 
@@ -660,15 +714,25 @@ TEST(Session, AGameThatCannotBeKeptIsSaidOnceAndPlayGoesOn) {
   Session s(k.setup());
   s.press({0, 0});
   s.release({0, 0});
+  std::vector<std::string> notes;
   for (int i = 0; i < 3; ++i) {
     s.arrange(topLoose(s), {-80 + i, 180});
     k.now += kSaveDelaySeconds;
     s.tick();
+    if (auto note = k.file.keep(s)) notes.push_back(*note);
   }
-  auto notes = s.takeNotes();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("cannot be kept"), std::string::npos) << notes[0];
   EXPECT_EQ(s.phase(), Phase::Playing);
+  // Once a write succeeds, the next failure is news again.
+  std::filesystem::remove(k.path);
+  s.saveNow();
+  EXPECT_EQ(k.file.keep(s), std::nullopt);
+  ASSERT_TRUE(std::filesystem::is_regular_file(k.path));
+  std::filesystem::remove(k.path);
+  std::filesystem::create_directories(k.path);
+  s.saveNow();
+  EXPECT_TRUE(k.file.keep(s));
 }
 
 TEST(Session, ADamagedOrForeignSaveIsIgnoredWithANote) {
@@ -678,6 +742,7 @@ TEST(Session, ADamagedOrForeignSaveIsIgnoredWithANote) {
     s.press({0, 0});
     s.release({0, 0});
     s.saveNow();
+    k.file.keep(s);
   }
   const std::string good = readProgressFile(k.path).value_or("");
   ASSERT_FALSE(good.empty());
@@ -698,6 +763,7 @@ TEST(Session, ADamagedOrForeignSaveIsIgnoredWithANote) {
   for (auto& [what, c] : cases) {
     tx::testing::writeFile(k.path, c.first);
     SessionSetup setup = c.second;
+    setup.savedGame = k.file.read();
     Session s(std::move(setup));
     EXPECT_FALSE(s.restored()) << what;
     EXPECT_EQ(s.phase(), Phase::Preview) << what;

@@ -3,9 +3,11 @@
 // player, whose window carries the title and shows the picture pixel for
 // pixel; real drags solve it; after it closes, the extraction folder is
 // gone. Pictures of other kinds show in their colours: a JPEG read through
-// WIC, a metafile and an icon through GDI+.
+// WIC, a metafile and an icon through GDI+. A game closed is taken up
+// again by the next run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -181,6 +183,48 @@ TEST_F(WindowsPlayerTest, CatExeOpensItsTitledWindowShowsThePictureIsSolvedAndLe
       << "the title solved";
   r = waitForReport(report, [](const Report& r) { return r.phase == "complete"; });
   closeAndCheckTheFolderIsGone(r, program);
+}
+
+// The game is kept in %LOCALAPPDATA%\Tessellix when the window closes and
+// taken up again by the next run of the same puzzle.
+TEST_F(WindowsPlayerTest, ClosingAndRunningTheSamePuzzleAgainRestoresTheArrangement) {
+  writeFile(dir.file("pics/Kept.bmp"), bmp24(300, 200, testPattern));
+  const std::string kept = make(dir.file("pics/Kept.bmp"), "Kept", "3");
+  Spawned first = run(kept);
+  Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview"; }, 60s);
+  const auto [middleX, middleY] = onScreen(r, 150, 100);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(middleX), at(middleY), "click", "1"}), 0);
+  r = waitForReport(report, [](const Report& r) { return r.phase == "playing"; });
+  const Report::Piece top = r.pieces.front();
+  const auto [fromX, fromY] = onScreen(r, top.x + top.w / 2.0, top.y + top.h / 2.0);
+  const auto [homeX, homeY] = onScreen(r, top.homeX + top.w / 2.0, top.homeY + top.h / 2.0);
+  ASSERT_EQ(x.run({"xdotool", "mousemove", at(fromX), at(fromY), "mousedown", "1", "mousemove", at((fromX + homeX) / 2),
+                   at((fromY + homeY) / 2), "mousemove", at(homeX), at(homeY), "mouseup", "1"}),
+            0);
+  r = waitForReport(report, [](const Report& r) { return r.placed == 1; });
+  ASSERT_EQ(x.run({"xdotool", "key", "Escape"}), 0);
+  ASSERT_EQ(waitForExit(first.pid, 30s), 0);
+  int saves = 0;
+  for (const auto& user : fs::directory_iterator(fs::path(TX_WINEPREFIX) / "drive_c" / "users"))
+    if (fs::is_directory(user.path() / "AppData" / "Local" / "Tessellix"))
+      for (const auto& entry : fs::directory_iterator(user.path() / "AppData" / "Local" / "Tessellix"))
+        saves += entry.path().extension() == ".save";
+  ASSERT_EQ(saves, 1) << "one save file";
+
+  fs::remove(report);
+  Spawned second = run(kept);
+  const Report again = waitForReport(report, [](const Report& r) { return r.phase == "playing" && r.restored; }, 60s);
+  EXPECT_EQ(again.placed, 1);
+  ASSERT_EQ(again.pieces.size(), r.pieces.size());
+  for (const Report::Piece& p : r.pieces) {
+    const auto q = std::find_if(again.pieces.begin(), again.pieces.end(),
+                                [&](const Report::Piece& q) { return q.index == p.index; });
+    ASSERT_NE(q, again.pieces.end()) << p.index;
+    EXPECT_EQ(q->x, p.x) << p.index;
+    EXPECT_EQ(q->y, p.y) << p.index;
+    EXPECT_EQ(q->placed, p.placed) << p.index;
+  }
+  closeAndCheckTheFolderIsGone(again, second);
 }
 
 // At the deepest zoom of a 50 x 40 puzzle a board pixel is several screen

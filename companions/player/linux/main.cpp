@@ -18,6 +18,7 @@
 #include "puzzle/make_your_own.h"
 #include "linux/player_window.h"
 #include "puzzle/progress.h"
+#include "play/progress_file.h"
 #include "play/puzzle.h"
 #include "play/session.h"
 #include "system/small_files.h"
@@ -133,14 +134,16 @@ int main(int argc, char** argv) {
     return kNoDisplay;
   }
 
-  SessionSetup setup = sessionSetupFor(puzzle, windowSize, progressPath(puzzle.progressKey));
+  ProgressFile progressFile(progressPath(puzzle.progressKey));
+  SessionSetup setup = sessionSetupFor(puzzle, windowSize, progressFile.path());
+  setup.savedGame = progressFile.read();
   Session session(std::move(setup));
   printNotes(session);
 
   std::string title = displayText(puzzle.settings.title);
   if (title.empty()) title = kCaption;
   TestHooks hooks;
-  PlayerWindow window(session, title, hooks, started);
+  PlayerWindow window(session, title, hooks, progressFile, started);
   window.onMakeYourOwn = [&containerPath] { return makeYourOwn(containerPath); };
   if (auto detail = detailSizeFor(puzzle, {session.cut().width(), session.cut().height()}))
     window.refineWhenShown([path = puzzle.containerPath, member = puzzle.pictureMember,
@@ -154,6 +157,7 @@ int main(int argc, char** argv) {
   auto sound = startPuzzleSound(puzzle);
   const int status = Fl::run();
   session.saveNow();
+  if (auto failure = progressFile.keep(session)) std::fprintf(stderr, "puzzle: %s\n", failure->c_str());
   printNotes(session);
   return status;
 }

@@ -54,10 +54,10 @@ int sessionKey(int event) {
 
 }  // namespace
 
-PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
+PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks& hooks, ProgressFile& progressFile,
                            std::chrono::steady_clock::time_point started)
     : Fl_Window(session.width(), session.height()), session_(session), written_(title), title_(title), hooks_(hooks),
-      started_(started) {
+      progressFile_(progressFile), started_(started) {
   label(title_.c_str());
   box(FL_NO_BOX);
   // Any size down to a small one; the window manager may maximise it.
@@ -162,8 +162,10 @@ void PlayerWindow::refined() {
   if (hooks_.benchFrames() > 0) Fl::add_timeout(0.05, benchCallback, this);
 }
 
-// After every event: the address to open, the next tick, the test report.
+// After every event: the kept game, the next tick, the notes, the address
+// to open, the test report.
 void PlayerWindow::afterEvent(const std::string& note) {
+  if (auto failure = progressFile_.keep(session_)) std::fprintf(stderr, "puzzle: %s\n", failure->c_str());
   Fl::remove_timeout(tickCallback, this);
   if (auto wait = session_.secondsUntilTick()) Fl::add_timeout(*wait, tickCallback, this);
   for (const std::string& message : session_.takeNotes()) std::fprintf(stderr, "puzzle: %s\n", message.c_str());

@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 
+#include "play/progress_file.h"
 #include "play/session.h"
 #include "play/test_hooks.h"
 
@@ -17,7 +18,8 @@ namespace tx::player {
 
 class PlayerWindow : public Fl_Window {
  public:
-  PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
+  // The window writes the game to `progressFile` as the session says.
+  PlayerWindow(Session& session, const std::string& title, TestHooks& hooks, ProgressFile& progressFile,
                std::chrono::steady_clock::time_point started);
   ~PlayerWindow() override;
 
@@ -54,6 +56,7 @@ class PlayerWindow : public Fl_Window {
   const std::string written_;  // the title as the window opened with it
   std::string title_;          // the title shown now, which follows the game
   TestHooks& hooks_;
+  ProgressFile& progressFile_;
   std::chrono::steady_clock::time_point started_;
   bool shown_ = false;
   Refiner refiner_;

@@ -83,9 +83,8 @@ PaintOptions Session::paintOptions() const {
 }
 
 bool Session::tryRestore() {
-  if (setup_.progressPath.empty()) return false;
-  std::optional<std::string> text = readProgressFile(setup_.progressPath);
-  if (!text) return false;
+  const std::optional<std::string> text = std::exchange(setup_.savedGame, std::nullopt);
+  if (setup_.progressPath.empty() || !text) return false;
   auto ignore = [&](const std::string& why) {
     notes_.push_back("the saved game " + setup_.progressPath + " is ignored: " + why);
     return false;
@@ -331,7 +330,7 @@ Rect Session::act(Action action, bool down) {
       ++restarts_;
       playedBefore_ = 0;
       changedAt_.reset();
-      if (!setup_.progressPath.empty()) removeProgressFile(setup_.progressPath);
+      if (!setup_.progressPath.empty()) save_ = SaveRequest{true, {}};
       return begin();
     case Action::Preview:
     case Action::MakeYourOwn:
@@ -357,7 +356,7 @@ Rect Session::solved() {
   *view_ = View(view_->width(), view_->height(), {0, 0, cut_->width(), cut_->height()},
                 double(cut_->width()) / cut_->columns());
   changedAt_.reset();
-  if (!setup_.progressPath.empty()) removeProgressFile(setup_.progressPath);
+  if (!setup_.progressPath.empty()) save_ = SaveRequest{true, {}};
   return rebuild();
 }
 
@@ -402,12 +401,10 @@ void Session::saveNow() {
   progress.elapsedMs = static_cast<std::int64_t>(elapsedSeconds() * 1000);
   progress.stack = game_->stack();
   progress.pieces = game_->arrangement();
-  std::string why;
-  const bool written = writeProgressFile(setup_.progressPath, formatProgress(progress), why);
-  // Said once: the next saves would fail the same way.
-  if (!written && !saveFailed_) notes_.push_back("the game cannot be kept: " + why);
-  saveFailed_ = !written;
+  save_ = SaveRequest{false, formatProgress(progress)};
 }
+
+std::optional<SaveRequest> Session::takeSave() { return std::exchange(save_, std::nullopt); }
 
 std::vector<std::string> Session::takeNotes() { return std::exchange(notes_, {}); }
 

@@ -44,7 +44,8 @@ struct SessionSetup {
   std::optional<Image> opening;     // shown before the puzzle until a click
   std::optional<Image> completion;  // fills the window when the puzzle is done
   std::string webAddress;           // opened when the puzzle is done
-  std::string progressPath;  // where the game is kept (UTF-8); empty: nowhere
+  std::string progressPath;  // where the host keeps the game (UTF-8); empty: nowhere
+  std::optional<std::string> savedGame;  // what the host read there, left by an earlier run
   std::uint64_t progressKey = 0;       // the puzzle's hash, checked in the file
   std::function<double()> clock;       // seconds; a steady clock when empty
 };
@@ -55,6 +56,15 @@ using formats::kSolvedSeconds;
 using formats::kSaveDelaySeconds;
 // One wheel notch or key press zooms by this factor.
 using formats::kZoomStep;
+
+// What the file that keeps the game is to hold now. The session says so and
+// the host does it to the file (see ProgressFile): the session itself
+// touches no file.
+struct SaveRequest {
+  bool remove = false;  // the puzzle was solved or started over: the file goes
+  std::string text;     // otherwise the game as the file's whole text
+  bool operator==(const SaveRequest&) const = default;
+};
 
 // "m:ss" for a number of seconds.
 std::string minutesAndSeconds(double seconds);
@@ -93,8 +103,13 @@ class Session {
   // need); it saves the game after a change and ends the solved moment.
   Rect tick();
   std::optional<double> secondsUntilTick() const;
-  // Writes the game now (at exit); removes the file once the puzzle is solved.
+  // Saves the game now (at exit), whatever the delay.
   void saveNow();
+  // What the kept game's file is to hold, handed out once after the event
+  // that changed it: the game saved (a second after the last change, or by
+  // saveNow), or its removal. The latest word stands; nullopt when there is
+  // nothing to do, or the game is kept nowhere.
+  std::optional<SaveRequest> takeSave();
 
   bool thumbnailShown() const { return thumbnailShown_; }
   bool helpShown() const { return helpShown_; }
@@ -171,7 +186,7 @@ class Session {
   bool addressPending_ = false;
   bool makerWanted_ = false;
   bool restored_ = false;
-  bool saveFailed_ = false;
+  std::optional<SaveRequest> save_;
   std::optional<Point> panFrom_;
   int restarts_ = 0;
   double playedBefore_ = 0;  // seconds played in earlier runs (or before a restart)

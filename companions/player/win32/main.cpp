@@ -19,6 +19,7 @@
 #include "formats/damaged_puzzle.h"
 #include "puzzle/make_your_own.h"
 #include "puzzle/progress.h"
+#include "play/progress_file.h"
 #include "play/puzzle.h"
 #include "play/session.h"
 #include "system/small_files.h"
@@ -141,7 +142,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   for (const std::string& warning : puzzle.warnings) std::fprintf(stderr, "puzzle: %s\n", warning.c_str());
 
-  SessionSetup setup = sessionSetupFor(puzzle, windowSize, progressPath(puzzle.progressKey));
+  ProgressFile progressFile(progressPath(puzzle.progressKey));
+  SessionSetup setup = sessionSetupFor(puzzle, windowSize, progressFile.path());
+  setup.savedGame = progressFile.read();
   Session session(std::move(setup));
   printNotes(session);
 
@@ -151,7 +154,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
   // Made before the window, so it outlives every message the window handles.
   PuzzleSound sound(std::move(puzzle.sound), puzzle.settings.loopSound);
-  PlayerWindow window(session, title, hooks, started, icon);
+  PlayerWindow window(session, title, hooks, progressFile, started, icon);
   if (auto detail = detailSizeFor(puzzle, {session.cut().width(), session.cut().height()}))
     window.refineWhenShown([path = puzzle.containerPath, member = puzzle.pictureMember,
                             size = *detail](const std::atomic<bool>& stop) {
@@ -163,6 +166,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   sound.start(window.handle());
   const int status = window.run(work);
   session.saveNow();
+  if (auto failure = progressFile.keep(session)) std::fprintf(stderr, "puzzle: %s\n", failure->c_str());
   printNotes(session);
   return status;
 }

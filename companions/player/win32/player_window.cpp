@@ -39,9 +39,9 @@ Point pointOf(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam
 
 }  // namespace
 
-PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
+PlayerWindow::PlayerWindow(Session& session, const std::string& title, TestHooks& hooks, ProgressFile& progressFile,
                            std::chrono::steady_clock::time_point started, HICON icon)
-    : session_(session), written_(title), title_(title), hooks_(hooks), started_(started),
+    : session_(session), written_(title), title_(title), hooks_(hooks), progressFile_(progressFile), started_(started),
       pixels_(static_cast<std::size_t>(session.width()) * session.height()) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
@@ -274,8 +274,10 @@ void PlayerWindow::paint() {
   }
 }
 
-// After every event: the next tick, the notes, the address to open, the test report.
+// After every event: the kept game, the next tick, the notes, the address to
+// open, the test report.
 void PlayerWindow::afterEvent(const std::string& note) {
+  if (auto failure = progressFile_.keep(session_)) std::fprintf(stderr, "puzzle: %s\n", failure->c_str());
   if (window_) {
     KillTimer(window_, kTickTimer);
     if (auto wait = session_.secondsUntilTick())

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "play/progress_file.h"
 #include "play/session.h"
 #include "play/test_hooks.h"
 
@@ -20,8 +21,9 @@ namespace tx::player::win32 {
 
 class PlayerWindow {
  public:
-  // `title`: UTF-8; the window's title then follows the game.
-  PlayerWindow(Session& session, const std::string& title, TestHooks& hooks,
+  // `title`: UTF-8; the window's title then follows the game. The window
+  // writes the game to `progressFile` as the session says.
+  PlayerWindow(Session& session, const std::string& title, TestHooks& hooks, ProgressFile& progressFile,
                std::chrono::steady_clock::time_point started, HICON icon);
   ~PlayerWindow();
   PlayerWindow(const PlayerWindow&) = delete;
@@ -60,6 +62,7 @@ class PlayerWindow {
   const std::string written_;  // the title as the window opened with it
   std::string title_;          // the title shown now
   TestHooks& hooks_;
+  ProgressFile& progressFile_;
   std::chrono::steady_clock::time_point started_;
   HWND window_ = nullptr;
   BITMAPINFO bitmapInfo_{};
