@@ -6,9 +6,10 @@
 // having colour index (x + 2y) mod the colours its depth can hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,7 +234,7 @@ TEST(BmpAgreement, EveryKindIsTheSamePictureToTheMakerAndThePlayer) {
   }
 }
 
-// A byte of a good file changed, or its pixel data cut.
+// A good file with the bytes from `at` on replaced.
 Bytes patched(Bytes file, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
   return file;
