@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <cstring>
 #include <vector>
 
 namespace tx::formats {
@@ -33,6 +33,12 @@ class BlockAverager {
   // past the last are ignored.
   void addRow(const std::uint8_t* rgb) {
     if (rowsIn_ >= inHeight_) return;
+    if (factor_ == 1) {  // each block is one pixel: the row as it is
+      std::memcpy(pixels_.data() + static_cast<std::size_t>(rowsIn_) * outWidth_ * 3, rgb,
+                  static_cast<std::size_t>(outWidth_) * 3);
+      flushedRows_ = ++rowsIn_;
+      return;
+    }
     std::uint64_t* sum = sums_.data();
     for (int left = 0; left < inWidth_; left += factor_, sum += 3) {
       const std::uint8_t* end = rgb + static_cast<std::size_t>(std::min(inWidth_, left + factor_)) * 3;
