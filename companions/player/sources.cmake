@@ -25,10 +25,11 @@ set(tx_player_puzzle_sources puzzle/text.cpp puzzle/container.cpp puzzle/page.cp
   puzzle/maker_layout.cpp puzzle/make_your_own.cpp)
 set(tx_player_puzzle_linux_sources puzzle/maker_files_linux.cpp)
 set(tx_player_puzzle_windows_sources puzzle/maker_files_windows.cpp)
-set(tx_player_image_sources image/image.cpp image/reduce.cpp image/detail.cpp)
+# Bitmaps are read by both players as the maker reads them (decode_bmp.cpp).
+set(tx_player_image_sources image/image.cpp image/reduce.cpp image/detail.cpp image/decode_bmp.cpp)
 # Linux decodes over libjpeg-turbo, giflib and libpng; Windows through WIC
-# (JPEG, PNG) and GDI+ (the other kinds).
-set(tx_player_image_linux_sources image/decode_bmp.cpp image/decode_jpeg.cpp image/decode_gif.cpp image/decode_png.cpp)
+# (JPEG, PNG) and GDI+ (the other kinds but bitmaps).
+set(tx_player_image_linux_sources image/decode_jpeg.cpp image/decode_gif.cpp image/decode_png.cpp)
 set(tx_player_image_windows_sources image/gdiplus_decode.cpp)
 set(tx_player_render_sources render/raster.cpp render/scene.cpp render/font.cpp render/overlays.cpp)
 set(tx_player_play_sources play/session.cpp play/progress_file.cpp play/puzzle.cpp play/window_title.cpp

@@ -6,9 +6,11 @@
 // decode, and platform::FileError when the file cannot be read.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "formats/block_averager.h"
 #include "picture/file_source.h"
 
 namespace tx::picture {
@@ -35,7 +37,8 @@ void readGifRows(FileSource& file, RgbRows& target);
 
 // A picture made smaller while its rows arrive: each pixel of the result is
 // the mean of a square block of `factor` x `factor` pixels (the blocks of
-// the last row and column may be cut short). Holds one row of sums and the
+// the last row and column may be cut short), as the players shrink what
+// they show (formats/block_averager.h). Holds one row of sums and the
 // result.
 class RowReducer final : public RgbRows {
  public:
@@ -49,23 +52,19 @@ class RowReducer final : public RgbRows {
   void begin(int width, int height) override;
   void row(std::span<const std::uint8_t> rgb) override;
 
-  int width() const { return outWidth_; }
-  int height() const { return outHeight_; }
+  int width() const { return blocks_ ? blocks_->width() : 0; }
+  int height() const { return blocks_ ? blocks_->height() : 0; }
   // Complete once every row has arrived.
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-  bool complete() const { return inHeight_ > 0 && rowsIn_ == inHeight_; }
+  const std::vector<std::uint8_t>& pixels() const;
+  bool complete() const { return blocks_ && blocks_->complete(); }
 
  private:
   RowReducer(std::function<int(int width, int height)> factorFor, bool refuseUnplayable);
-  void emitBand();
 
   std::function<int(int width, int height)> factorFor_;
   bool refuseUnplayable_;
-  int inWidth_ = 0, inHeight_ = 0, factor_ = 1;
-  int outWidth_ = 0, outHeight_ = 0;
-  int rowsIn_ = 0, rowsInBand_ = 0;
-  std::vector<std::uint64_t> sums_;  // one row of the result, three per pixel
-  std::vector<std::uint8_t> pixels_;
+  int inWidth_ = 0;
+  std::optional<formats::BlockAverager> blocks_;
 };
 
 }  // namespace tx::picture

@@ -29,37 +29,17 @@ void RowReducer::begin(int width, int height) {
     require(formats::picturePlayable(width, height), "a picture of no pixels or larger than a puzzle may have");
   require(width > 0 && height > 0, "a picture of no pixels");
   inWidth_ = width;
-  inHeight_ = height;
-  factor_ = factorFor_(width, height);
-  outWidth_ = (width + factor_ - 1) / factor_;
-  outHeight_ = (height + factor_ - 1) / factor_;
-  sums_.assign(static_cast<std::size_t>(outWidth_) * 3, 0);
-  pixels_.clear();
-  pixels_.reserve(static_cast<std::size_t>(outWidth_) * outHeight_ * 3);
+  blocks_.emplace(width, height, factorFor_(width, height));
 }
 
 void RowReducer::row(std::span<const std::uint8_t> rgb) {
-  require(rowsIn_ < inHeight_ && rgb.size() == static_cast<std::size_t>(inWidth_) * 3, "a row out of place");
-  for (int x = 0; x < inWidth_; ++x) {
-    std::uint64_t* sum = &sums_[static_cast<std::size_t>(x / factor_) * 3];
-    for (int channel = 0; channel < 3; ++channel) sum[channel] += rgb[static_cast<std::size_t>(x) * 3 + channel];
-  }
-  ++rowsIn_;
-  if (++rowsInBand_ == factor_ || rowsIn_ == inHeight_) emitBand();
+  require(blocks_ && !blocks_->complete() && rgb.size() == static_cast<std::size_t>(inWidth_) * 3, "a row out of place");
+  blocks_->addRow(rgb.data());
 }
 
-// One row of the result from the sums of the band of rows just read.
-void RowReducer::emitBand() {
-  for (int x = 0; x < outWidth_; ++x) {
-    const std::uint64_t columns = std::min(factor_, inWidth_ - x * factor_);
-    const std::uint64_t count = columns * static_cast<std::uint64_t>(rowsInBand_);
-    for (int channel = 0; channel < 3; ++channel) {
-      std::uint64_t& sum = sums_[static_cast<std::size_t>(x) * 3 + channel];
-      pixels_.push_back(static_cast<std::uint8_t>((sum + count / 2) / count));
-      sum = 0;
-    }
-  }
-  rowsInBand_ = 0;
+const std::vector<std::uint8_t>& RowReducer::pixels() const {
+  static const std::vector<std::uint8_t> kNone;
+  return blocks_ ? blocks_->pixels() : kNone;
 }
 
 }  // namespace tx::picture

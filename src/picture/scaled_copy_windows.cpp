@@ -1,6 +1,8 @@
 // The copy through GDI+: the picture is decoded from a stream over its
-// bytes, drawn at the smaller size with the high-quality bicubic filter, and
-// saved into a memory stream by the JPEG encoder at kScaledCopyQuality.
+// bytes (a bitmap as the players decode it, formats/bmp.h: GDI+ under Wine
+// refuses some that the maker takes, alpha bit fields among them), drawn at
+// the smaller size with the high-quality bicubic filter, and saved into a
+// memory stream by the JPEG encoder at kScaledCopyQuality.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -9,10 +11,15 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "formats/bmp.h"
 #include "formats/picture_limits.h"
 #include "picture/gdiplus_support.h"
+#include "picture/picture.h"
 #include "picture/scaled_copy.h"
 
 namespace tx::picture {
@@ -59,6 +66,80 @@ struct Size {
   int height;
 };
 
+// A bitmap file decoded as the players decode it, into a GDI+ bitmap of its
+// size; null with the reason when it cannot be.
+std::unique_ptr<gp::Bitmap> decodedBitmap(const std::vector<std::uint8_t>& bytes, std::string& why) {
+  const formats::BmpCheck check = formats::checkBmp(bytes, bytes.size());
+  if (check.refusal) {
+    why = std::string("bitmap: ") + check.refusal + ".";
+    return nullptr;
+  }
+  const formats::BmpLayout& l = check.layout;
+  const std::span<const std::uint8_t> pixels = std::span(bytes).subspan(l.pixels, l.pixelBytes);
+  formats::BmpRunLengthPixels expanded;
+  if (l.runLength()) {
+    if (const char* refusal = formats::expandBmpRunLength(pixels, l, expanded)) {
+      why = std::string("bitmap: ") + refusal + ".";
+      return nullptr;
+    }
+  }
+  auto bitmap = std::make_unique<gp::Bitmap>(l.width, l.height, PixelFormat24bppRGB);
+  gp::Rect whole(0, 0, l.width, l.height);
+  gp::BitmapData data;
+  if (bitmap->GetLastStatus() != gp::Ok ||
+      bitmap->LockBits(&whole, gp::ImageLockModeWrite, PixelFormat24bppRGB, &data) != gp::Ok) {
+    why = "the picture does not fit into memory.";
+    return nullptr;
+  }
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(l.width) * 3);
+  for (int y = 0; y < l.height; ++y) {
+    if (l.runLength())
+      formats::bmpRunLengthRowToRgb(l, expanded, y, rgb.data());
+    else
+      formats::bmpRowToRgb(l, pixels.data() + l.rowOffset(y), rgb.data());
+    auto* row = static_cast<std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
+    for (std::size_t x = 0; x < rgb.size(); x += 3) {  // GDI+ keeps blue first
+      row[x] = rgb[x + 2];
+      row[x + 1] = rgb[x + 1];
+      row[x + 2] = rgb[x];
+    }
+  }
+  bitmap->UnlockBits(&data);
+  return bitmap;
+}
+
+// A decoded picture, and the stream that GDI+ may still read it from.
+struct DecodedPicture {
+  Stream input;
+  std::unique_ptr<gp::Bitmap> bitmap;  // null when it cannot be decoded
+};
+
+// The picture at `path`, held in `bytes`, as GDI+ decodes it (a bitmap as
+// the players do); without a bitmap, and the reason, when it cannot be.
+DecodedPicture decodedPicture(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
+  DecodedPicture decoded;
+  if (pictureKindForPath(path) == PictureKind::Bitmap) {
+    try {
+      decoded.bitmap = decodedBitmap(bytes, why);
+    } catch (const std::bad_alloc&) {
+      why = "the picture does not fit into memory.";
+    }
+    return decoded;
+  }
+  decoded.input = memoryStream(bytes);
+  if (!decoded.input) {
+    why = "the picture does not fit into memory.";
+    return decoded;
+  }
+  decoded.bitmap = std::make_unique<gp::Bitmap>(decoded.input.get(), FALSE);
+  if (decoded.bitmap->GetLastStatus() != gp::Ok || decoded.bitmap->GetWidth() == 0 ||
+      decoded.bitmap->GetHeight() == 0) {
+    why = "the picture cannot be decoded.";
+    decoded.bitmap.reset();
+  }
+  return decoded;
+}
+
 // The picture drawn at the size `sizeFor` gives for its own, as a JPEG.
 template <typename SizeFor>
 std::optional<ScaledCopy> drawnCopy(platform::Files& files, const std::string& path, std::string& why,
@@ -74,23 +155,16 @@ std::optional<ScaledCopy> drawnCopy(platform::Files& files, const std::string& p
     why = error.what();
     return std::nullopt;
   }
-  const Stream input = memoryStream(bytes);
-  if (!input) {
-    why = "the picture does not fit into memory.";
-    return std::nullopt;
-  }
-  gp::Bitmap picture(input.get(), FALSE);
-  if (picture.GetLastStatus() != gp::Ok || picture.GetWidth() == 0 || picture.GetHeight() == 0) {
-    why = "the picture cannot be decoded.";
-    return std::nullopt;
-  }
-  const auto [width, height] = sizeFor(static_cast<int>(picture.GetWidth()), static_cast<int>(picture.GetHeight()));
+  const DecodedPicture decoded = decodedPicture(path, bytes, why);
+  if (!decoded.bitmap) return std::nullopt;
+  gp::Bitmap* picture = decoded.bitmap.get();
+  const auto [width, height] = sizeFor(static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
   gp::Bitmap smaller(width, height, PixelFormat24bppRGB);
   {
     gp::Graphics canvas(&smaller);
     canvas.SetInterpolationMode(gp::InterpolationModeHighQualityBicubic);
     canvas.SetPixelOffsetMode(gp::PixelOffsetModeHighQuality);
-    if (canvas.DrawImage(&picture, 0, 0, width, height) != gp::Ok) {
+    if (canvas.DrawImage(picture, 0, 0, width, height) != gp::Ok) {
       why = "the picture cannot be drawn smaller.";
       return std::nullopt;
     }

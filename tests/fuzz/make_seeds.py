@@ -43,14 +43,17 @@ def drawn(ext, *options):
 
 # ---- pictures ----
 
-def bmp(width, height, bits=24):
+def bmp(width, height, bits=24, masks=()):
+    """Uncompressed; with `masks` (three, or four with alpha) bit fields after the info header."""
     palette = b"".join(struct.pack("<BBBB", i, 255 - i, i // 2, 0) for i in range(256)) if bits == 8 else b""
+    fields = b"".join(struct.pack("<I", mask) for mask in masks)
+    compression = {0: 0, 3: 3, 4: 6}[len(masks)]
     row = ((width * bits + 31) // 32) * 4
     pixels = bytes((x * 37 + y * 11) & 0xFF for y in range(height) for x in range(row))
-    offset = 14 + 40 + len(palette)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835,
+    offset = 14 + 40 + len(fields) + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 2835, 2835,
                        256 if bits == 8 else 0, 0)
-    return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+    return struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset) + info + fields + palette + pixels
 
 
 def placeable_wmf(width, height):
@@ -223,7 +226,8 @@ def main(outdir):
     ico = drawn("ico")
 
     # One entry per picture kind; a harness picture_<kind> takes its seeds.
-    pictures = {"bmp": [bmp(4, 3), bmp(5, 2, 8)], "jpeg": [jpeg, progressive], "gif": [gif], "ico": [ico],
+    pictures = {"bmp": [bmp(4, 3), bmp(5, 2, 8), bmp(3, 2, 16, (0xF800, 0x07E0, 0x001F)),
+                        bmp(3, 2, 32, (0xFF0000, 0xFF00, 0xFF, 0xFF000000))], "jpeg": [jpeg, progressive], "gif": [gif], "ico": [ico],
                 "png": [drawn("png")],
                 "wmf": [placeable_wmf(400, 300)], "emf": [emf(8467, 6350)]}
     for kind, seeds in pictures.items():

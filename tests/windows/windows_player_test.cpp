@@ -77,6 +77,20 @@ std::string twoColourIcon() {
   return icon + image;
 }
 
+// A bitmap of 32-bit pixels with alpha bit fields (red, green, blue and
+// alpha masks after the info header), which GDI+ under Wine does not read.
+std::string alphaBitfieldBitmap(int width, int height, const PixelFunction& pixel) {
+  tx::testing::BmpLayout layout{.width = width, .height = height, .bitCount = 32, .compression = 6,
+                                .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x) {
+      const Color c = pixel(x, y);
+      layout.pixels.insert(layout.pixels.end(), {c.b, c.g, c.r, 0x80});  // the alpha is not shown
+    }
+  const auto bytes = tx::testing::bmpBytes(layout);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 class WindowsPlayerTest : public ::testing::Test {
  protected:
   // Whatever a test started (a maker from a puzzle's M outlives the puzzle)
@@ -478,7 +492,7 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
   x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
 }
 
-TEST_F(WindowsPlayerTest, JpegMetafileAndIconPicturesShowInTheirColours) {
+TEST_F(WindowsPlayerTest, JpegMetafileIconAndBitmapPicturesShowInTheirColours) {
   struct Case {
     const char* file;
     std::string bytes;
@@ -491,6 +505,7 @@ TEST_F(WindowsPlayerTest, JpegMetafileAndIconPicturesShowInTheirColours) {
       {"Red.emf", redRectangleEmf(), [](int, int) { return Color{255, 0, 0}; }, 0},
       {"Halves.ico", twoColourIcon(), [](int x, int) { return x < 32 ? Color{0, 0, 255} : Color{255, 255, 0}; }, 0},
       {"Bands.jpg", jpegOf(320, 240, false, [&](int x, int y) { return bands(x * 64 / 320, y); }, 95), bands, 8},
+      {"Stripes.bmp", alphaBitfieldBitmap(128, 96, [&](int x, int y) { return bands(x * 64 / 128, y); }), bands, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -541,13 +556,13 @@ TEST_F(WindowsPlayerTest, APictureWindowsCannotDecodeGivesThePlayersErrorNotACra
 
 // Without WIC's library (switched off here, as in a Wine prefix that lacks
 // it) neither the pictures read through WIC (JPEG) nor those read through
-// GDI+ (BMP: Wine's GDI+ decodes through WIC) can be shown: the puzzle says
+// GDI+ (icons: Wine's GDI+ decodes through WIC) can be shown: the puzzle says
 // so and ends, leaving nothing behind, instead of waiting on Wine's crash
-// dialog.
+// dialog. (Bitmaps are read by the player itself.)
 TEST_F(WindowsPlayerTest, WithoutTheSystemsPictureDecodersThePuzzleSaysItCannotShowThePictureAndEnds) {
   const std::pair<const char*, std::string> pictures[] = {
       {"Cat.jpg", jpegOf(64, 48, false, testPattern, 90)},
-      {"Dog.bmp", bmp24(64, 48, testPattern)},
+      {"Dog.ico", twoColourIcon()},
   };
   for (const auto& [name, bytes] : pictures) {
     SCOPED_TRACE(name);

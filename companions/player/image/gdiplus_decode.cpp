@@ -1,8 +1,9 @@
-// Pictures on Windows: GDI+ decodes every kind the maker accepts (BMP,
-// JPEG, GIF, ICO, PNG, WMF, EMF), but it decodes a picture whole as soon as
-// it opens it, before anyone can ask its size. So the size is read from the
-// header first (formats/picture_header.h) and a picture too large to play
-// is refused before GDI+ sees a byte of it.
+// Pictures on Windows: GDI+ decodes every kind the maker accepts (JPEG, GIF,
+// ICO, PNG, WMF, EMF) but bitmaps, which decode_bmp.cpp reads as the maker
+// reads them. GDI+ decodes a picture whole as soon as it opens it, before
+// anyone can ask its size. So the size is read from the header first
+// (formats/picture_header.h) and a picture too large to play is refused
+// before GDI+ sees a byte of it.
 //
 // What comes out is no larger than the view needs:
 // - a raster picture is read a band of rows at a time (so no converted copy
@@ -564,6 +565,10 @@ std::optional<Image> decodeSystemPicture(PictureSource& source, Size box) {
 
 Image decodeSystemPicture(std::span<const std::uint8_t> bytes, Size box) {
   const formats::PictureHeader header = checkedHeader(formats::readPictureHeader(bytes));
+  // Bitmaps are read as the maker reads them, so that every bitmap the maker
+  // takes is shown: GDI+ under Wine, for one, refuses alpha bit fields and
+  // masks other than the usual few.
+  if (header.format == formats::PictureFormat::Bitmap) return decodeBmp(bytes, box);
   BytesSource bytesSource(bytes);
   if (readByWic(header, bytesSource)) return wicPicture(bytesSource, box);
   const bool metafile = isMetafile(header.format);

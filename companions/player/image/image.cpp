@@ -15,7 +15,8 @@ void checkPictureSize(std::int64_t width, std::int64_t height) {
 
 Image decodePicture(std::span<const std::uint8_t> bytes, Size box) {
 #ifdef _WIN32
-  // Windows decodes every kind the maker accepts itself, metafiles too.
+  // Windows decodes every kind the maker accepts itself, metafiles too
+  // (bitmaps as the maker reads them).
   return decodeSystemPicture(bytes, box);
 #else
   auto startsWith = [&](std::string_view magic) {

@@ -59,10 +59,6 @@ Image decodeGif(std::span<const std::uint8_t> bytes, Size box = {});
 Image decodeBmp(std::span<const std::uint8_t> bytes, Size box = {});
 Image decodePng(std::span<const std::uint8_t> bytes, Size box = {});
 Image decodeIcon(std::span<const std::uint8_t> bytes);
-// A device-independent bitmap without its file header (as in icons);
-// `height` overrides the header's (icons store twice the height).
-Image decodeDib(std::span<const std::uint8_t> dib, std::span<const std::uint8_t> file, int heightOverride = 0,
-                Size box = {});
 
 // Throws DecodeError unless the size is positive and not too big.
 void checkPictureSize(std::int64_t width, std::int64_t height);

@@ -1,4 +1,4 @@
-#include "reduce.h"
+#include "image/reduce.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,52 +40,16 @@ Image ReducedCanvas::finish() {
 }
 
 RowReducer::RowReducer(int width, int height, int factor, std::uint8_t background)
-    : sourceWidth_(std::max(0, width)), sourceHeight_(std::max(0, height)), factor_(std::max(1, factor)),
-      image_((sourceWidth_ + factor_ - 1) / factor_, (sourceHeight_ + factor_ - 1) / factor_) {
-  std::memset(image_.rgb.data(), background, image_.rgb.size());
-  sums_.assign(static_cast<size_t>(image_.width) * 3, 0);
-}
+    : blocks_(width, height, factor, background) {}
 
-void RowReducer::addRow(const std::uint8_t* rgb) {
-  if (row_ >= sourceHeight_) return;
-  std::uint32_t* sum = sums_.data();
-  for (int left = 0; left < sourceWidth_; left += factor_, sum += 3) {
-    const int right = std::min(sourceWidth_, left + factor_);
-    std::uint32_t r = 0, g = 0, b = 0;
-    for (const std::uint8_t* p = rgb + static_cast<size_t>(left) * 3; p < rgb + static_cast<size_t>(right) * 3; p += 3) {
-      r += p[0];
-      g += p[1];
-      b += p[2];
-    }
-    sum[0] += r;
-    sum[1] += g;
-    sum[2] += b;
-  }
-  if (++row_ % factor_ == 0 || row_ == sourceHeight_) flush();
-}
-
-// The rows since the last flush make one row of blocks: each block is the
-// mean of the pixels added to it, rounded as ReducedCanvas rounds.
-void RowReducer::flush() {
-  const int rows = row_ - flushedRows_;
-  if (rows == 0) return;
-  std::uint8_t* out = image_.pixel(0, flushedRows_ / factor_);
-  for (int block = 0; block < image_.width; ++block) {
-    const std::uint32_t count =
-        static_cast<std::uint32_t>(rows) * static_cast<std::uint32_t>(std::min(factor_, sourceWidth_ - block * factor_));
-    for (int c = 0; c < 3; ++c) {
-      std::uint32_t& sum = sums_[static_cast<size_t>(block) * 3 + c];
-      out[block * 3 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
-      sum = 0;
-    }
-  }
-  flushedRows_ = row_;
-}
+void RowReducer::addRow(const std::uint8_t* rgb) { blocks_.addRow(rgb); }
 
 Image RowReducer::finish() {
-  flush();
-  sums_ = {};
-  return std::move(image_);
+  Image out;
+  out.width = blocks_.width();
+  out.height = blocks_.height();
+  out.rgb = blocks_.take();
+  return out;
 }
 
 }  // namespace tx::player

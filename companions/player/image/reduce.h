@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/block_averager.h"
 #include "image/image.h"
 
 namespace tx::player {
@@ -54,8 +55,9 @@ class ReducedCanvas {
 };
 
 // The same blocks for a picture whose rows come top to bottom, each once
-// (a decoder that streams rows): only the row of blocks being filled is
-// summed, so it holds the reduced picture and one row of sums instead of
+// (a decoder that streams rows), averaged as the maker averages its smaller
+// copies (formats/block_averager.h): only the row of blocks being filled
+// is summed, so it holds the reduced picture and one row of sums instead of
 // sums for every block. Blocks of rows never added keep the background.
 class RowReducer {
  public:
@@ -68,13 +70,7 @@ class RowReducer {
   Image finish();
 
  private:
-  void flush();
-
-  int sourceWidth_, sourceHeight_, factor_;
-  int row_ = 0;          // rows added
-  int flushedRows_ = 0;  // rows already in the picture
-  Image image_;
-  std::vector<std::uint32_t> sums_;  // the row of blocks being filled, per channel
+  formats::BlockAverager blocks_;
 };
 
 }  // namespace tx::player
