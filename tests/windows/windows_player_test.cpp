@@ -348,21 +348,28 @@ forms::Rect controlRect(const char* name) {
 }
 
 // The client area's place on the screen of the visible window of that exact
-// title (without a window manager the X window is the client area), if
-// there is one.
-std::optional<std::pair<int, int>> windowAt(const XServer& x, const std::string& folder, const std::string& title) {
+// title (without a window manager the X window is the client area); nothing
+// after `limit`. A window that has drawn is found at the first look, but
+// xdotool's search fails outright when a window goes while it walks the
+// tree (BadWindow), as the puzzle's windows may just then: it looks again.
+std::optional<std::pair<int, int>> windowAt(const XServer& x, const std::string& folder, const std::string& title,
+                                            std::chrono::seconds limit) {
   const std::string found = folder + "/window.txt";
-  const Spawned search = spawnProgram(
-      {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell"},
-      {{"DISPLAY", x.display()}}, found, "/dev/null");
-  if (!waitForExit(search.pid, 20s)) stopProgram(search.pid);
-  std::istringstream lines(readText(found));
-  std::optional<int> left, top;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("X=", 0) == 0) left = std::stoi(line.substr(2));
-    if (line.rfind("Y=", 0) == 0) top = std::stoi(line.substr(2));
-  }
-  if (left && top) return std::pair{*left, *top};
+  const auto deadline = Clock::now() + limit;
+  do {
+    const Spawned search = spawnProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$",
+                                         "getwindowgeometry", "--shell"},
+                                        {{"DISPLAY", x.display()}}, found, "/dev/null");
+    if (!waitForExit(search.pid, 20s)) stopProgram(search.pid);
+    std::istringstream lines(readText(found));
+    std::optional<int> left, top;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("X=", 0) == 0) left = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) top = std::stoi(line.substr(2));
+    }
+    if (left && top) return std::pair{*left, *top};
+    std::this_thread::sleep_for(200ms);
+  } while (Clock::now() < deadline);
   return std::nullopt;
 }
 
@@ -409,7 +416,7 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
   // came with, as its user would: the picture typed into the picture box,
   // Build For Windows, Make Puzzle.
   fs::copy_file(folder / "example.jpg", dir.file("pics/Dog.jpg"));
-  const auto maker = windowAt(x, dir.folder(), "Tessellix");
+  const auto maker = windowAt(x, dir.folder(), "Tessellix", 30s);
   ASSERT_TRUE(maker) << "no maker window to type into";
   const auto click = [&](const char* control) {
     const forms::Rect c = controlRect(control);
