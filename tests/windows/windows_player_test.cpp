@@ -206,12 +206,17 @@ TEST_F(WindowsPlayerTest, AtTheDeepestZoomAPiecesOutlineIsAsFineAsTheScreen) {
   r = waitForScreen(report, [&](const Report& r) {
     return r.pieces.front().index == moved.index && r.pieces.front().x != moved.x;
   });
-  for (double before = 0; r.scale > before + 1e-9;) {
-    before = r.scale;
+  // The deepest zoom makes a cell 160 screen pixels wide (a scale of 4 at
+  // least). The report after a press may be the status line's clock rather
+  // than the press, so the presses go on until the scale is reached, not
+  // until one of them seems to change nothing.
+  const double deepest = std::max(4.0, 160.0 / moved.w);
+  for (int press = 0; press < 60 && r.scale < deepest * (1 - 1e-9); ++press) {
     const long sequence = r.sequence;
     ASSERT_EQ(x.run({"xdotool", "key", "plus"}), 0);
     r = waitForScreen(report, [sequence](const Report& r) { return r.sequence > sequence; });
   }
+  ASSERT_NEAR(r.scale, deepest, 1e-9 * deepest) << "the deepest zoom";
   ASSERT_GT(r.scale, 6) << "a board pixel at the deepest zoom";
   const Report::Piece top = r.pieces.front();
   ASSERT_EQ(top.index, moved.index);
