@@ -10,6 +10,7 @@
 
 #include "platform/ui_report.h"
 #include "formats/wide_text.h"
+#include "platform/win32_paint_watch.h"
 #include "platform/window_placement.h"
 
 namespace tx::platform {
@@ -99,12 +100,15 @@ UINT boxStyle(Buttons buttons, Icon icon) {
 constexpr WORD kStandardControlsId = 0x045f;  // stc32
 constexpr WORD kPreviewId = 0x0500;
 constexpr short kStandardWidth = 200, kStandardHeight = 150, kPreviewSide = 110, kGap = 4;
+// The timer that waits for the preview's drawing to settle (painted reports only).
+constexpr UINT_PTR kPreviewPaintedTimer = 0x7451;
 
 // One dialog's state, which its hook keeps in the hook window.
 struct FileDialogState {
   const Win32Ui* ui = nullptr;
   bool preview = false;
   HBITMAP shown = nullptr;  // the preview's picture, if any
+  std::string shownPath;    // the file it shows
   ~FileDialogState() {
     if (shown) DeleteObject(shown);
   }
@@ -170,7 +174,8 @@ void showPreviewOf(HWND hook, FileDialogState& state) {
   RECT area{};
   GetClientRect(pane, &area);
   if (state.shown) DeleteObject(state.shown);
-  state.shown = state.ui->picturePreview(dialogPath(GetParent(hook), CDM_GETFILEPATH), area.right, area.bottom);
+  state.shownPath = dialogPath(GetParent(hook), CDM_GETFILEPATH);
+  state.shown = state.ui->picturePreview(state.shownPath, area.right, area.bottom);
   InvalidateRect(pane, nullptr, TRUE);
 }
 
@@ -198,6 +203,11 @@ UINT_PTR CALLBACK fileDialogHook(HWND hook, UINT message, WPARAM wParam, LPARAM 
   if (!state) return 0;
   if (message == WM_DRAWITEM && wParam == kPreviewId) {
     drawPreview(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), *state);
+    if (state->shown) watchPainting(hook, kPreviewPaintedTimer);
+    return TRUE;
+  }
+  if (message == WM_TIMER && wParam == kPreviewPaintedTimer) {
+    if (paintingSettled(hook, kPreviewPaintedTimer) && state->shown) reportPreviewPainted(state->shownPath);
     return TRUE;
   }
   if (message != WM_NOTIFY) return 0;

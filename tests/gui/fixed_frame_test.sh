@@ -14,7 +14,8 @@ program="$1"; shots="$2"
 source "$(dirname "$0")/lib.sh"
 sandbox=$(mktemp -d); pid=""; wm=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$sandbox"' EXIT
-export XDG_CACHE_HOME="$sandbox/cache" XDG_CONFIG_HOME="$sandbox/config" TX_UI_REPORT="$sandbox/report.txt"
+export XDG_CACHE_HOME="$sandbox/cache" XDG_CONFIG_HOME="$sandbox/config" TX_UI_REPORT="$sandbox/report.txt" \
+       TX_UI_PAINTED="$sandbox/painted.txt"
 
 openbox --sm-disable >"$sandbox/openbox.log" 2>&1 & wm=$!
 for _ in $(seq 1 100); do
@@ -42,7 +43,8 @@ for action in MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
 done
 
 # The gap between the end of "Columns" and the Rows spin box holds
-# background only (both places from the form).
+# background only (both places from the form), once the window has drawn.
+wait_painted "Tessellix" 20 || fail "the main window never drew"
 mkdir -p "$shots"
 import -window "$win" "$shots/fixed_frame_main.png"
 read -r _ label_left label_top label_width label_height < <("$TX_FORM_LAYOUT" main | grep '^Label4 ')

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 sandbox=$(mktemp -d); pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$sandbox"' EXIT
 export XDG_CACHE_HOME="$sandbox/cache" XDG_CONFIG_HOME="$sandbox/config" HOME="$sandbox" \
-       TX_UI_REPORT="$sandbox/report.txt"
+       TX_UI_REPORT="$sandbox/report.txt" TX_UI_PAINTED="$sandbox/painted.txt"
 mkdir -p "$sandbox/whole" "$sandbox/shown"
 "$TX_FORM_LAYOUT" captions main "$sandbox/whole" || fail "no captions drawn"
 "$TX_FORM_LAYOUT" main >"$sandbox/layout.txt"
@@ -50,11 +50,15 @@ keep_shots() {
 
 "$program" & pid=$!
 win=$(wait_shown "Tessellix" 20) || fail "no main window"
-wait_until 10 labels_shown_whole || { keep_shots start; fail "labels not whole at the start (see $shots)"; }
+wait_painted "Tessellix" 20 || fail "the main window never drew"
+labels_shown_whole || { keep_shots start; fail "labels not whole at the start (see $shots)"; }
 
 # dialog_closes_with KEYS...: opens the picture dialog, moves it over the
-# labels (as a user may drag it), closes it with the keys, and waits for
-# every label to show whole again.
+# labels (as a user may drag it), closes it with the keys, and checks that
+# every label shows whole again once the window has drawn after it closed.
+# The dialog is FLTK's own, which says nothing when it has drawn: whether it
+# covers the labels is read off the screen until it does.
+closed=0
 dialog_closes_with() {
   local dialog at
   click_control "$win" main mainbrowse
@@ -65,7 +69,9 @@ dialog_closes_with() {
   wait_until 10 '! labels_shown_whole' || fail "the dialog never covered the labels"
   xdotool windowfocus --sync "$dialog"
   "$@"
-  wait_until 10 labels_shown_whole || { keep_shots after; fail "after '$*' labels not whole (see $shots)"; }
+  closed=$((closed + 1))
+  wait_painted "Tessellix" 10 "File dialog closed" "$closed" || fail "the main window did not draw after '$*'"
+  labels_shown_whole || { keep_shots after; fail "after '$*' labels not whole (see $shots)"; }
 }
 dialog_closes_with xdotool key Escape
 type_and_return() { xdotool type --delay 5 "$1"; xdotool key Return; }

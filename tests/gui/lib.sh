@@ -2,7 +2,9 @@
 # runs ctest through scripts/with_xvfb.sh), drive the windows with xdotool
 # and take screenshots with ImageMagick's import. Every test sets
 # TX_UI_REPORT, through which the program says when a window is shown and
-# which boxes it shows: the tests wait on that, never on the clock.
+# which boxes it shows, and a test that reads the screen sets TX_UI_PAINTED,
+# through which it says when a window has drawn: the tests wait on those,
+# never on the clock.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -79,6 +81,21 @@ wait_report() {
 wait_shown() {
   wait_until "${2:-20}" "grep -A1 -xF 'Window shown' \"\$TX_UI_REPORT\" 2>/dev/null | grep -qxF -- \"$1\"" || return 1
   wait_window "$1" "${2:-20}"
+}
+
+# painted_since TITLE [CAPTION COUNT]: true when the program's painted
+# report says the form window of that title has drawn (and the display has
+# it), after its COUNTth report of CAPTION when one is named.
+painted_since() {
+  awk -v window="window $1" -v report="report ${2:-}" -v count="${3:-0}" \
+    '$0 == report { seen++ } $0 == window && seen >= count { found = 1 } END { exit !found }' \
+    "$TX_UI_PAINTED" 2>/dev/null
+}
+
+# wait_painted TITLE [SECONDS [CAPTION COUNT]]: waits for painted_since.
+wait_painted() {
+  local title="$1" seconds="${2:-20}" caption="${3:-}" count="${4:-0}"
+  wait_until "$seconds" 'painted_since "$title" "$caption" "$count"'
 }
 
 # wait_box TITLE OWNER [SECONDS]: prints the id of a visible window with that

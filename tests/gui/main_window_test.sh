@@ -6,7 +6,7 @@ set -euo pipefail
 program="$1"; shots="$2"
 source "$(dirname "$0")/lib.sh"
 sandbox=$(mktemp -d); trap 'kill "$pid" 2>/dev/null || true; rm -rf "$sandbox"' EXIT
-export XDG_CACHE_HOME="$sandbox/cache" TX_UI_REPORT="$sandbox/report.txt"
+export XDG_CACHE_HOME="$sandbox/cache" TX_UI_REPORT="$sandbox/report.txt" TX_UI_PAINTED="$sandbox/painted.txt"
 mkdir -p "$XDG_CACHE_HOME/tessellix"
 echo stale > "$XDG_CACHE_HOME/tessellix/puzzle.exe"
 
@@ -19,6 +19,7 @@ geometry=$(xdotool getwindowgeometry "$win")
 echo "$geometry"
 grep -q "601x372" <<<"$geometry" || fail "the client area is not 601 x 372"
 mkdir -p "$shots"
+wait_painted "Tessellix" 20 || fail "the window never drew"
 import -window "$win" "$shots/main_window.png" || import -window root "$shots/main_window.png"
 [ -s "$shots/main_window.png" ] || fail "no screenshot"
 

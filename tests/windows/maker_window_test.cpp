@@ -63,7 +63,9 @@ class MakerWindowTest : public ::testing::Test {
     env.insert({{"DISPLAY", x.display()},
                 {"WINEPREFIX", TX_WINEPREFIX},
                 {"WINEDEBUG", "-all"},
-                {"TX_UI_REPORT", winePath(report)}});
+                {"TX_UI_REPORT", winePath(report)},
+                {"TX_UI_PAINTED", winePath(paintedLog)}});
+    std::filesystem::remove(paintedLog);  // each run's drawings from its start
     program_ = spawnProgram({"wine", programFolder + "/tessellix.exe"}, env, dir.file("stdout.txt"),
                             dir.file("stderr.txt"));
   }
@@ -107,6 +109,12 @@ class MakerWindowTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // A form's window, once it has drawn: found at the first look.
+  std::optional<ShownWindow> formWindow(const std::string& title) const {
+    EXPECT_TRUE(waitForPainted("window " + title, 60s)) << "\"" << title << "\" never drew:\n" << readText(paintedLog);
+    return waitForWindow(title, 5s);
+  }
+
   bool gone(const std::string& title, std::chrono::seconds limit = 10s) const {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
@@ -127,18 +135,39 @@ class MakerWindowTest : public ::testing::Test {
               0);
   }
 
-  // A screenshot taken once `ready` holds for it: a window maps before it
-  // paints, and its controls paint one by one after the background, so the
-  // caller names every point it will check. After ten seconds the last shot
-  // is returned and the caller's checks say what never came.
-  Screenshot painted(const std::function<bool(const Screenshot&)>& ready) const {
-    Screenshot shot;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      shot = takeScreenshot(x, dir.folder());
-      if (ready(shot)) break;
-      std::this_thread::sleep_for(200ms);
+  // The screen once the program has reported `line` in its painted report
+  // ("window CAPTION": that form's window and its controls have drawn and
+  // the display has them; "preview PATH"), after the `count`th report
+  // `afterReport` when one is named. When the line does not come, the
+  // failure says so and the screen as it is then is returned for the
+  // caller's checks.
+  Screenshot paintedScreen(const std::string& line, const std::string& afterReport = {}, int count = 0,
+                           std::chrono::seconds limit = 30s) const {
+    EXPECT_TRUE(waitForPainted(line, limit, afterReport, count))
+        << "no \"" << line << "\" in the painted report:\n" << readText(paintedLog);
+    return takeScreenshot(x, dir.folder());
+  }
+
+  // Whether `line` came within the limit (see painted).
+  bool waitForPainted(const std::string& line, std::chrono::milliseconds limit, const std::string& afterReport = {},
+                      int count = 0) const {
+    const auto deadline = Clock::now() + limit;
+    while (!painted(line, afterReport, count))
+      if (Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+      else return false;
+    return true;
+  }
+
+  // Whether the painted report has `line` after its `count`th line "report
+  // `afterReport`" (anywhere when none is named).
+  bool painted(const std::string& line, const std::string& afterReport, int count) const {
+    std::istringstream lines(readText(paintedLog));
+    int reports = 0;
+    for (std::string l; std::getline(lines, l);) {
+      if (!afterReport.empty() && l == "report " + afterReport) ++reports;
+      else if (l == line && reports >= count) return true;
     }
-    return shot;
+    return false;
   }
 
   static Color colourAt(const Screenshot& shot, const ShownWindow& w, int clientX, int clientY) {
@@ -154,6 +183,7 @@ class MakerWindowTest : public ::testing::Test {
   TempDir dir;
   XServer x{"1024x768x24"};
   std::string report = dir.file("boxes.txt");
+  std::string paintedLog = dir.file("painted.txt");
   Spawned program_;
 };
 
@@ -193,7 +223,7 @@ std::vector<std::string> lastReport(const std::string& reportFile, const std::st
 
 TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
   start();
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << readText(dir.file("stderr.txt"));
   const Tpfmain& form = model.main();
   // Without a window manager the X window is the client area alone.
@@ -201,21 +231,7 @@ TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
   EXPECT_EQ(w->height, form.clientHeight);
 
   const auto background = backgroundPoints(form);
-  const auto buttonFaces = [&](const Screenshot& shot) {
-    for (const auto& c : form.controls()) {
-      if (c.kind != forms::ControlKind::Button) continue;
-      const forms::Rect r = form.absoluteRect(c);
-      const int middle = r.top + r.height / 2;
-      if (colourAt(shot, *w, r.left + 3, middle) == kBeige || colourAt(shot, *w, r.left + r.width - 4, middle) == kBeige)
-        return false;
-    }
-    return true;
-  };
-  const Screenshot shot = painted([&](const Screenshot& shot) {
-    for (const auto& [px, py] : background)
-      if (colourAt(shot, *w, px, py) != kBeige) return false;
-    return buttonFaces(shot);
-  });
+  const Screenshot shot = paintedScreen("window Tessellix");
   for (const auto& [px, py] : background) EXPECT_EQ(colourAt(shot, *w, px, py), kBeige) << "at " << px << "," << py;
 
   int buttons = 0;
@@ -239,7 +255,7 @@ TEST_F(MakerWindowTest, MainWindowIsBeigeWithTheLayoutsButtonsAndEscapeEndsIt) {
 
 TEST_F(MakerWindowTest, TabReachesThePictureBoxAndMakePuzzleReportsAMissingPictureInABox) {
   start();
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   // The focus starts on Browse; Tab moves it to the picture box.
   press(*w, "Tab");
@@ -259,7 +275,7 @@ TEST_F(MakerWindowTest, BrowseOpensThePictureDialogOverTheWindowAndPutsTheChosen
   tx::testing::writeFile(dir.file("Broken.gif"), "not a picture");
   const std::string chosen = winePath(dir.file("Broken.gif"));
   start();
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   const auto dialog = waitForWindow("Open", 30s);
@@ -300,7 +316,7 @@ TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereA
   const options::Toptmenu& dialog = model.options();
 
   start();
-  auto w = waitForWindow("Tessellix");
+  auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   auto shown = lastReport(report, "File dialog shown", 1);
@@ -313,7 +329,7 @@ TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereA
   EXPECT_EQ(lastReport(report, "File dialog closed", 1), std::vector<std::string>{picture});
 
   click(*w, model.main().absoluteRect(model.main().control("optionbutton")));
-  const auto options = waitForWindow("Tessellix Options", 20s);
+  const auto options = formWindow("Tessellix Options");
   ASSERT_TRUE(options);
   click(*options, dialog.absoluteRect(dialog.control("outputbrowse")));
   shown = lastReport(report, "File dialog shown", 2);
@@ -331,7 +347,7 @@ TEST_F(MakerWindowTest, FileDialogsHaveTheirTitlesAndThePictureDialogOpensWhereA
 
   // The next run.
   start();
-  w = waitForWindow("Tessellix");
+  w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   shown = lastReport(report, "File dialog shown", 3);
@@ -415,21 +431,19 @@ TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
   std::filesystem::create_directories(dir.file("pictures"));
   tx::testing::writeFile(dir.file("pictures/Flag.bmp"), redBlueBitmap(40, 20));
   start();
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   const Tpfmain& form = model.main();
   const forms::Rect step1 = form.absoluteRect(form.control("Label6"));
-  // Painted: the background beside the window's first label and its text,
-  // and the strip the same in two shots in a row (the labels paint one by
-  // one, and a shot between two of them is not what the window shows).
-  std::vector<std::uint8_t> labelsBefore, previous;
-  painted([&](const Screenshot& shot) {
-    previous = std::exchange(labelsBefore, stepLabels(shot, *w, form));
-    if (colourAt(shot, *w, 5, 5) != kBeige || labelsBefore != previous) return false;
-    for (int x = step1.left; x < step1.left + step1.width; ++x)
-      if (colourAt(shot, *w, x, step1.top + step1.height / 2) != kBeige) return true;
-    return false;
-  });
+  // The step labels as the window shows them once it has drawn: on the
+  // background, the first one with its text.
+  const Screenshot before = paintedScreen("window Tessellix");
+  const std::vector<std::uint8_t> labelsBefore = stepLabels(before, *w, form);
+  EXPECT_EQ(colourAt(before, *w, 5, 5), kBeige);
+  bool step1Text = false;
+  for (int x = step1.left; x < step1.left + step1.width; ++x)
+    step1Text = step1Text || colourAt(before, *w, x, step1.top + step1.height / 2) != kBeige;
+  EXPECT_TRUE(step1Text) << "no text in the first step label";
   click(*w, model.main().absoluteRect(model.main().control("mainbrowse")));
   const auto open = waitForWindow("Open", 30s);
   ASSERT_TRUE(open);
@@ -440,9 +454,7 @@ TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
   press(*open, "Home");
   press(*open, "space");
   const Color red{255, 0, 0}, blue{0, 0, 255};
-  const Screenshot shot = painted([&](const Screenshot& shot) {
-    return pixelsOf(shot, *open, red).count > 400 && pixelsOf(shot, *open, blue).count > 400;
-  });
+  const Screenshot shot = paintedScreen("preview " + winePath(dir.file("pictures/Flag.bmp")));
   const Found left = pixelsOf(shot, *open, red), right = pixelsOf(shot, *open, blue);
   ASSERT_GT(left.count, 400) << "no preview of the red half";
   ASSERT_GT(right.count, 400) << "no preview of the blue half";
@@ -463,8 +475,9 @@ TEST_F(MakerWindowTest, PictureDialogPreviewsTheSelectedPicture) {
 
   press(*open, "Escape");
   EXPECT_TRUE(gone("Open"));
-  const auto labelsAfter =
-      stepLabels(painted([&](const Screenshot& shot) { return stepLabels(shot, *w, form) == labelsBefore; }), *w, form);
+  // The window draws again as it takes the focus back; by the time that
+  // drawing has settled, what the dialog covered is back on the screen too.
+  const auto labelsAfter = stepLabels(paintedScreen("window Tessellix", "File dialog closed", 1), *w, form);
   EXPECT_TRUE(labelsAfter == labelsBefore) << "the step labels repainted otherwise than they were";
   press(*w, "Escape");
   EXPECT_EQ(ended(), 0);
@@ -475,18 +488,15 @@ TEST_F(MakerWindowTest, OptionsOpenOverTheMainWindowAndCloseByOk) {
   model.main().optionbuttonClick();
   const options::Toptmenu& dialog = model.options();
   start();
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   click(*w, model.main().absoluteRect(model.main().control("optionbutton")));
-  const auto options = waitForWindow("Tessellix Options", 20s);
+  const auto options = formWindow("Tessellix Options");
   ASSERT_TRUE(options);
   EXPECT_EQ(options->width, dialog.clientWidth);
   EXPECT_EQ(options->height, dialog.clientHeight);
   const forms::Rect ok = dialog.absoluteRect(dialog.control("okbutton"));
-  const Screenshot shot = painted([&](const Screenshot& shot) {
-    return colourAt(shot, *options, ok.left + ok.width + 5, ok.top) == kBeige &&
-           colourAt(shot, *options, ok.left + 3, ok.top + ok.height / 2) != kBeige;
-  });
+  const Screenshot shot = paintedScreen("window Tessellix Options");
   EXPECT_EQ(colourAt(shot, *options, ok.left + ok.width + 5, ok.top), kBeige);
   EXPECT_NE(colourAt(shot, *options, ok.left + 3, ok.top + ok.height / 2), kBeige) << "the OK button";
 
@@ -506,7 +516,7 @@ TEST_F(MakerWindowTest, TheCloseBoxOfAFixedFrameEndsTheProgram) {
        ++i)
     std::this_thread::sleep_for(100ms);
   start();
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   // The window manager frames the window a moment after it maps.
   std::string actions;
@@ -561,7 +571,7 @@ TEST_F(MakerWindowTest, SendToAFriendHandsOverAndTheWindowAnswersWhileTheMailPro
   // Wine takes a DLL it implements itself from the program's folder only when told to.
   start(folder.string(), {{"TX_MAPI_RECORD", winePath(record)}, {"TX_MAPI_HOLD", winePath(hold)},
                           {"WINEDLLOVERRIDES", "mapi32=n,b"}});
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   const Tpfmain& form = model.main();
   click(*w, form.absoluteRect(form.mainpicturebox));
@@ -590,19 +600,17 @@ TEST_F(MakerWindowTest, SendToAFriendHandsOverAndTheWindowAnswersWhileTheMailPro
 
   const auto clicked = Clock::now();
   click(*w, form.absoluteRect(form.control("optionbutton")));
-  std::string options;
-  while (options.empty() && Clock::now() - clicked < 10s)
-    options = output({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix Options$"});
+  const bool answeredInTime = waitForPainted("window Tessellix Options", 10s);
   const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked);
-  ASSERT_FALSE(options.empty()) << "the window did not answer while the mail program stayed open";
+  ASSERT_TRUE(answeredInTime) << "the window did not answer while the mail program stayed open";
   std::cout << "the window answered a click " << answered.count()
-            << " ms after it was sent (click and the search for the dialog included)\n";
+            << " ms after it was sent (the click and the dialog drawn included)\n";
   // Far above the answer time, far below the stand-in's stay: a loaded
   // machine does not fail it, a window that waits always does.
   EXPECT_LT(answered, 2000ms);
 
   tx::testing::writeFile(hold, "done");  // the user closes the compose window
-  const auto dialog = waitForWindow("Tessellix Options", 20s);
+  const auto dialog = formWindow("Tessellix Options");
   ASSERT_TRUE(dialog);
   click(*dialog, model.options().absoluteRect(model.options().control("okbutton")));
   EXPECT_TRUE(gone("Tessellix Options"));
@@ -656,7 +664,7 @@ TEST_F(MakerWindowTest, HelpHandsOverAndTheWindowAnswersWhileTheBrowserStaysOpen
   tx::testing::endWineServer();
 
   start(TX_PROGRAM_DIR, {{"PATH", bin.string() + ":" + std::getenv("PATH")}});
-  const auto w = waitForWindow("Tessellix");
+  const auto w = formWindow("Tessellix");
   ASSERT_TRUE(w) << "no main window; the program said: " << readText(dir.file("stderr.txt"));
   const Tpfmain& form = model.main();
   click(*w, form.absoluteRect(form.control("helpbutton")));
@@ -666,17 +674,15 @@ TEST_F(MakerWindowTest, HelpHandsOverAndTheWindowAnswersWhileTheBrowserStaysOpen
 
   const auto clicked = Clock::now();
   click(*w, form.absoluteRect(form.control("optionbutton")));
-  std::string options;
-  while (options.empty() && Clock::now() - clicked < 10s)
-    options = output({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix Options$"});
+  const bool answeredInTime = waitForPainted("window Tessellix Options", 10s);
   const auto answered = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clicked);
-  ASSERT_FALSE(options.empty()) << "the window did not answer while the browser stayed open";
+  ASSERT_TRUE(answeredInTime) << "the window did not answer while the browser stayed open";
   std::cout << "the window answered a click " << answered.count()
-            << " ms after it was sent (click and the search for the dialog included)\n";
+            << " ms after it was sent (the click and the dialog drawn included)\n";
   // Far above the answer time, far below the stand-in's stay.
   EXPECT_LT(answered, 2000ms);
 
-  const auto dialog = waitForWindow("Tessellix Options", 20s);
+  const auto dialog = formWindow("Tessellix Options");
   ASSERT_TRUE(dialog);
   click(*dialog, model.options().absoluteRect(model.options().control("okbutton")));
   EXPECT_TRUE(gone("Tessellix Options"));

@@ -264,12 +264,17 @@ TEST_F(WindowsPlayerTest, AtTheDeepestZoomAPiecesOutlineIsAsFineAsTheScreen) {
   r = waitForScreen(report, [&](const Report& r) {
     return r.pieces.front().index == moved.index && r.pieces.front().x != moved.x;
   });
-  for (double before = 0; r.scale > before + 1e-9;) {
-    before = r.scale;
+  // The deepest zoom makes a cell 160 screen pixels wide (a scale of 4 at
+  // least). The report after a press may be the status line's clock rather
+  // than the press, so the presses go on until the scale is reached, not
+  // until one of them seems to change nothing.
+  const double deepest = std::max(4.0, 160.0 / moved.w);
+  for (int press = 0; press < 60 && r.scale < deepest * (1 - 1e-9); ++press) {
     const long sequence = r.sequence;
     ASSERT_EQ(x.run({"xdotool", "key", "plus"}), 0);
     r = waitForScreen(report, [sequence](const Report& r) { return r.sequence > sequence; });
   }
+  ASSERT_NEAR(r.scale, deepest, 1e-9 * deepest) << "the deepest zoom";
   ASSERT_GT(r.scale, 6) << "a board pixel at the deepest zoom";
   const Report::Piece top = r.pieces.front();
   ASSERT_EQ(top.index, moved.index);
@@ -277,20 +282,31 @@ TEST_F(WindowsPlayerTest, AtTheDeepestZoomAPiecesOutlineIsAsFineAsTheScreen) {
   // The piece's cell with room for its tabs and shadow, inside the view.
   const auto [left, upper] = onScreen(r, top.x - top.w * 0.5, top.y - top.h * 0.5);
   const auto [right, lower] = onScreen(r, top.x + top.w * 1.5, top.y + top.h * 1.5);
-  GridSteps steps;
-  for (int attempt = 0; attempt < 40 && (attempt == 0 || steps.share() >= 2 / r.scale); ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const Screenshot shot = takeScreenshot(x, dir.folder());
-    steps = stepsOnTheBoardGrid([&](int wx, int wy) { return shot.pixel(r.windowX + wx, r.windowY + wy); },
-                                std::max(0, left - r.windowX), std::max(0, upper - r.windowY),
-                                std::min(r.viewWidth, right - r.windowX), std::min(r.viewHeight, lower - r.windowY),
-                                r.scale, r.offsetX, r.offsetY);
-  }
+  // The frame of the deepest zoom is on the screen (waitForScreen above).
+  const Screenshot shot = takeScreenshot(x, dir.folder());
+  const GridSteps steps =
+      stepsOnTheBoardGrid([&](int wx, int wy) { return shot.pixel(r.windowX + wx, r.windowY + wy); },
+                          std::max(0, left - r.windowX), std::max(0, upper - r.windowY),
+                          std::min(r.viewWidth, right - r.windowX), std::min(r.viewHeight, lower - r.windowY), r.scale,
+                          r.offsetX, r.offsetY);
   std::printf("Windows player at scale %.2f: %ld steps on the board's grid, %ld elsewhere (share on the grid %.3f)\n",
               r.scale, steps.onGrid, steps.elsewhere, steps.share());
   EXPECT_GT(steps.onGrid + steps.elsewhere, 500) << "the outline is on the screen";
   EXPECT_LT(steps.share(), 2 / r.scale) << "steps on the grid: " << steps.onGrid << ", elsewhere: " << steps.elsewhere;
   closeAndCheckTheFolderIsGone(r, program);
+}
+
+// Whether the maker's painted report (TX_UI_PAINTED) has that line within
+// the limit: "window Tessellix" once its main window has drawn.
+bool drawn(const std::string& paintedReport, const std::string& line, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  do {
+    std::istringstream lines(readText(paintedReport));
+    for (std::string l; std::getline(lines, l);)
+      if (l == line) return true;
+    std::this_thread::sleep_for(10ms);
+  } while (Clock::now() < deadline);
+  return false;
 }
 
 // The PE header's subsystem: 2 for a window program, 3 for a console one.
@@ -367,15 +383,14 @@ TEST_F(WindowsPlayerTest, TheWindowsMakerMakesAPuzzleThatPlaysAndCarriesItself) 
             std::string("PE\0\0\x64\x86", 6))
       << "an x86-64 program";
   // It starts: its window comes up captioned "Tessellix", and Escape closes it.
+  const std::string painted = dir.file("tx-painted.txt");
   Spawned tx = spawnProgram({"wine", dir.file("program/tx.exe")},
-                            {{"DISPLAY", x.display()}, {"WINEPREFIX", TX_WINEPREFIX}, {"WINEDEBUG", "-all"}},
+                            {{"DISPLAY", x.display()},
+                             {"WINEPREFIX", TX_WINEPREFIX},
+                             {"WINEDEBUG", "-all"},
+                             {"TX_UI_PAINTED", winePath(painted)}},
                             dir.file("tx.txt"), dir.file("tx-errors.txt"));
-  bool shown = false;
-  for (int i = 0; i < 300 && !shown; ++i) {
-    shown = x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}) == 0;
-    if (!shown) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(shown) << "tx.exe showed no window captioned Tessellix";
+  EXPECT_TRUE(drawn(painted, "window Tessellix", 30s)) << "tx.exe showed no window captioned Tessellix";
   x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$", "key", "Escape"});
   EXPECT_EQ(waitForExit(tx.pid, 30s), 0);
 }
@@ -396,8 +411,10 @@ forms::Rect controlRect(const char* name) {
 }
 
 // The client area's place on the screen of the visible window of that exact
-// title (without a window manager the X window is the client area), once
-// there is one; nothing after `limit`.
+// title (without a window manager the X window is the client area); nothing
+// after `limit`. A window that has drawn is found at the first look, but
+// xdotool's search fails outright when a window goes while it walks the
+// tree (BadWindow), as the puzzle's windows may just then: it looks again.
 std::optional<std::pair<int, int>> windowAt(const XServer& x, const std::string& folder, const std::string& title,
                                             std::chrono::seconds limit) {
   const std::string found = folder + "/window.txt";
@@ -432,7 +449,8 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
                                   {"WINEDEBUG", "-all"},
                                   {"TX_PLAYER_REPORT", winePath(report)},
                                   {"TX_PLAYER_MESSAGES", winePath(dir.file("messages.txt"))},
-                                  {"TX_UI_REPORT", winePath(dir.file("boxes.txt"))}},
+                                  {"TX_UI_REPORT", winePath(dir.file("boxes.txt"))},
+                                  {"TX_UI_PAINTED", winePath(dir.file("painted.txt"))}},
                                  dir.file("stdout.txt"), dir.file("stderr.txt"));
   Report r = waitForReport(report, [](const Report& r) { return r.phase == "preview" && r.painted == r.sequence; }, 60s);
   const auto started = Clock::now();
@@ -441,12 +459,8 @@ TEST_F(WindowsPlayerTest, MakeYourOwnPuzzleStartsTheCarriedMakerWhichOutlivesThe
   const fs::path folder = wineMakerFolder();
   ASSERT_EQ(r.maker.rfind("laid out (7 files written) and started: ", 0), 0u)
       << r.maker << "\n" << readText(dir.file("messages.txt"));
-  bool shown = false;
-  for (int i = 0; i < 600 && !shown; ++i) {
-    shown = x.run({"xdotool", "search", "--onlyvisible", "--name", "^Tessellix$"}) == 0;
-    if (!shown) std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_TRUE(shown) << "the maker showed no window captioned Tessellix";
+  // The maker is started with the puzzle's environment, its painted report included.
+  ASSERT_TRUE(drawn(dir.file("painted.txt"), "window Tessellix", 60s)) << "the maker showed no window captioned Tessellix";
   std::printf("M to the maker's window under Wine: %.0f ms\n",
               std::chrono::duration<double, std::milli>(Clock::now() - started).count());
   EXPECT_EQ(readText((folder / "tx.exe").string()), readText(dir.file("program/tx.exe")));

@@ -116,13 +116,31 @@ class PanelRadio : public Fl_Round_Button {
   }
 };
 
+// A form's window. With the painted reports on, each drawing of it (the
+// widgets into the window's buffer, then the buffer onto the screen) is
+// reported once the X server has taken it; FLTK draws a window first when
+// the server has shown it.
+class FormFrame : public Fl_Double_Window {
+ public:
+  FormFrame(int width, int height) : Fl_Double_Window(width, height), reportsPainting_(platform::paintReporting()) {}
+  void flush() override {
+    Fl_Double_Window::flush();
+    if (!reportsPainting_) return;
+    XSync(fl_display, False);
+    platform::reportWindowPainted(label() ? label() : "");
+  }
+
+ private:
+  const bool reportsPainting_;
+};
+
 }  // namespace
 
 // One form's window and the widgets made from its controls.
 class FormWindow {
  public:
   FormWindow(forms::Form& form, FltkFormHost& host) : form_(form), host_(host), focusOrder_(form.focusOrder()) {
-    window_ = std::make_unique<Fl_Double_Window>(form.clientWidth, form.clientHeight);
+    window_ = std::make_unique<FormFrame>(form.clientWidth, form.clientHeight);
     window_->copy_label(form.caption.c_str());
     window_->callback(onWindowEvent, this);
     buildChildren("");

@@ -6,6 +6,8 @@
 
 #include "views/win32/win32_form_host.h"
 #include "formats/wide_text.h"
+#include "platform/ui_report.h"
+#include "platform/win32_paint_watch.h"
 
 namespace tx::win32view {
 
@@ -23,6 +25,23 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 constexpr int kFirstId = 100;
 constexpr int kIconResource = 1;
 constexpr COLORREF kLinkColour = RGB(0, 0, 255);
+// The timer that waits for the window's drawing to settle (painted reports only).
+constexpr UINT_PTR kPaintedTimer = 0x7450;
+
+// What the window or one of its controls is sent while it draws: its own
+// paint, the background erased, the colours a control asks its parent for,
+// the raised panels drawn.
+bool drawing(UINT message) {
+  switch (message) {
+    case WM_PAINT:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_DRAWITEM: return true;
+    default: return false;
+  }
+}
 
 // The native control that shows a control of one kind.
 struct NativeKind {
@@ -95,7 +114,8 @@ int FormWindow::frameHeight() {
   return r.bottom - r.top;
 }
 
-FormWindow::FormWindow(forms::Form& form, Win32FormHost& host, HWND owner, bool mainWindow) : form_(form), host_(host) {
+FormWindow::FormWindow(forms::Form& form, Win32FormHost& host, HWND owner, bool mainWindow)
+    : form_(form), host_(host), reportsPainting_(platform::paintReporting()) {
   // An empty dialog template: the controls are made below, in pixels.
   struct alignas(DWORD) EmptyTemplate {
     DLGTEMPLATE header;
@@ -322,7 +342,13 @@ INT_PTR CALLBACK FormWindow::dialogProc(HWND window, UINT message, WPARAM wParam
 }
 
 INT_PTR FormWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (reportsPainting_ && drawing(message)) platform::watchPainting(window_, kPaintedTimer);
   switch (message) {
+    case WM_TIMER:
+      if (wParam != kPaintedTimer) return FALSE;
+      if (platform::paintingSettled(window_, kPaintedTimer) && IsWindowVisible(window_))
+        platform::reportWindowPainted(form_.caption);
+      return TRUE;
     case WM_CTLCOLORDLG:
       updateBrush();
       return reinterpret_cast<INT_PTR>(brush_);

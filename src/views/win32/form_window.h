@@ -69,6 +69,8 @@ class FormWindow {
   forms::Rgb brushColour_;
   HWND disabledOwner_ = nullptr;
   bool refreshing_ = false;
+  // The painted reports are on: each drawing of the window is reported once it has settled.
+  const bool reportsPainting_;
 };
 
 }  // namespace tx::win32view
