@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "formats/damaged_puzzle.h"
+#include "formats/puzzle_rules.h"
 #include "image/image.h"
 #include "render/overlays.h"
 #include "grid_steps.h"
@@ -595,12 +596,17 @@ TEST_F(PlayerWindowTest, AtTheDeepestZoomAPiecesOutlineIsAsFineAsTheScreen) {
   r = waitForScreen(report, [&](const Report& r) { return pieceOf(r, moved.index).x != moved.x; });
   const auto pointer = middleOnScreen(r, pieceOf(r, moved.index));
   ASSERT_EQ(x.run({"xdotool", "mousemove", at(pointer.first), at(pointer.second)}), 0);
-  for (double before = 0; r.scale > before + 1e-9;) {
-    before = r.scale;
+  // The report after a notch may be the status line's clock, written before
+  // the notch is handled, so the notches go on until the deepest scale (a
+  // cell kLargestCellOnScreen pixels wide, kLeastLargestScale at least), not until one of
+  // them seems to change nothing.
+  const double deepest = std::max(formats::kLeastLargestScale, formats::kLargestCellOnScreen / moved.w);
+  for (int notch = 0; notch < 60 && r.scale < deepest * (1 - 1e-9); ++notch) {
     const long sequence = r.sequence;
     ASSERT_EQ(x.run({"xdotool", "click", "4"}), 0);
     r = waitForScreen(report, [sequence](const Report& r) { return r.sequence > sequence; });
   }
+  ASSERT_NEAR(r.scale, deepest, 1e-9 * deepest) << "the deepest zoom";
   ASSERT_GT(r.scale, 6) << "a board pixel at the deepest zoom";
   const Report::Piece top = pieceOf(r, moved.index);
   ASSERT_EQ(r.pieces.front().index, top.index);
