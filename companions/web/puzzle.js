@@ -49,9 +49,10 @@
  * @typedef {{ s: number, ox: number, oy: number }} View  screen = model * s + offset, in CSS pixels
  * @typedef {{ min: number, max: number }} ScaleLimits
  * @typedef {'top' | 'right' | 'bottom' | 'left'} Side
- * @typedef {{ points: Point[], bulge: number, controls?: Point[] }} Curve  controls: the three cubics' ten points
+ * @typedef {{ from: Point, to: Point, steps: number, bulge: number, controls?: Point[],
+ *   box: { x0: number, y0: number, x1: number, y1: number } }} Curve  controls: the three cubics' ten points
  * @typedef {{ width: number, height: number, columns: number, rows: number, xs: number[], ys: number[],
- *   count: number, outlines: Point[][], bounds: Rect[], home: (piece: number) => Rect,
+ *   count: number, outline: (piece: number) => Point[], bounds: Rect[], home: (piece: number) => Rect,
  *   edge: (piece: number, side: Side) => 'flat' | 'tab' | 'blank', sidePoints: (piece: number, side: Side) => Point[],
  *   sideCubics: (piece: number, side: Side) => Point[][] }} Cut
  * @typedef {{ id: number, pieces: number[], placed: boolean }} Group
@@ -69,20 +70,58 @@
 const MASK64 = (1n << 64n) - 1n;
 
 // SplitMix64, the generator of the native player: a seed gives the same
-// tab choices and scatter on every machine.
+// tab choices and scatter on every machine. Its 64-bit state is kept as two
+// 32-bit halves in plain numbers: a cut of 2,000 pieces draws 30,000 times,
+// and as BigInts those draws made garbage that took a phone a third of a second.
 class Random {
   /** @param {bigint | number} seed */
-  constructor(seed) { this.state = BigInt.asUintN(64, BigInt(seed)); }
-  next() {
-    let z = (this.state = (this.state + 0x9E3779B97F4A7C15n) & MASK64);
-    z = ((z ^ (z >> 30n)) * 0xBF58476D1CE4E5B9n) & MASK64;
-    z = ((z ^ (z >> 27n)) * 0x94D049BB133111EBn) & MASK64;
-    return z ^ (z >> 31n);
+  constructor(seed) {
+    const state = BigInt.asUintN(64, BigInt(seed));
+    this.hi = Number(state >> 32n);
+    this.lo = Number(state & 0xFFFFFFFFn);
+    this.outHi = 0;  // the last number drawn
+    this.outLo = 0;
   }
-  unit() { return Number(this.next() >> 11n) * 2 ** -53; }  // [0, 1)
+  // The next number, left in `hi` and `lo` as its two halves (no object
+  // made: the halves of each step stay in numbers).
+  step() {
+    const lo = this.lo + 0x7F4A7C15;
+    this.lo = lo >>> 0;
+    this.hi = (this.hi + 0x9E3779B9 + (lo > 0xFFFFFFFF ? 1 : 0)) >>> 0;
+    let hi = this.hi;
+    mul64(hi ^ (hi >>> 30), (this.lo >>> 30 | hi << 2) ^ this.lo, 0xBF58476D, 0x1CE4E5B9);
+    hi = product.hi;
+    mul64(hi ^ (hi >>> 27), (product.lo >>> 27 | hi << 5) ^ product.lo, 0x94D049BB, 0x133111EB);
+    hi = product.hi;
+    this.outHi = (hi ^ (hi >>> 31)) >>> 0;
+    this.outLo = ((product.lo >>> 31 | hi << 1) ^ product.lo) >>> 0;
+  }
+  next() {
+    this.step();
+    return BigInt(this.outHi) << 32n | BigInt(this.outLo);
+  }
+  unit() {  // [0, 1): the top 53 bits
+    this.step();
+    return (this.outHi * 2 ** 21 + (this.outLo >>> 11)) * 2 ** -53;
+  }
   /** @param {number} spread */
   jitter(spread) { return (this.unit() * 2 - 1) * spread; }  // [-spread, spread)
-  coin() { return (this.next() & 1n) === 1n; }
+  coin() { this.step(); return (this.outLo & 1) === 1; }
+}
+
+// The low 64 bits of the product of two 64-bit numbers, each given as its
+// unsigned 32-bit halves, left in `product`.
+const product = { hi: 0, lo: 0 };
+/** @param {number} ah @param {number} al @param {number} bh @param {number} bl */
+function mul64(ah, al, bh, bl) {
+  al >>>= 0; bl >>>= 0;
+  // The high half of al * bl, from 16-bit parts (each product fits a double exactly).
+  const a1 = al >>> 16, a0 = al & 0xFFFF, b1 = bl >>> 16, b0 = bl & 0xFFFF;
+  const a1b0 = a1 * b0, a0b1 = a0 * b1;
+  const middle = ((a0 * b0) >>> 16) + (a1b0 & 0xFFFF) + (a0b1 & 0xFFFF);
+  const carry = a1 * b1 + Math.floor(a1b0 / 65536) + Math.floor(a0b1 / 65536) + Math.floor(middle / 65536);
+  product.hi = (carry + Math.imul(ah, bl) + Math.imul(al, bh)) >>> 0;
+  product.lo = Math.imul(al, bl) >>> 0;
 }
 
 // 64-bit FNV-1a over the UTF-8 bytes of a text.
@@ -102,23 +141,22 @@ const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 /** @type {Side[]} */
 const SIDES = ['top', 'right', 'bottom', 'left'];
 
-/** @param {Point} p0 @param {Point} p1 @param {Point} p2 @param {Point} p3 @param {number} t @returns {Point} */
-function cubic(p0, p1, p2, p3, t) {
-  const u = 1 - t, a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-  return { x: a * p0.x + b * p1.x + c * p2.x + d * p3.x, y: a * p0.y + b * p1.y + c * p2.y + d * p3.y };
-}
-
 // One edge between two cells: straight on the border, else the classic tab
 // (a shoulder, a narrow neck and a round head, three cubic curves) that
 // bulges into one neighbour. Its size follows the smaller side of the cells
 // it joins. The random draws come in the native player's order, so one
-// seed gives one cut in both players.
+// seed gives one cut in both players. The points sampled along it (the
+// outline a piece is hit-tested against) are made only when asked for;
+// their bounding box is found at once, without making them: a cut of 2,000
+// pieces made 200,000 point objects that only a few hit tests ever read.
 /**
  * @param {Point} from @param {Point} to @param {boolean} horizontal @param {number} scale
  * @param {Random} random @param {boolean} flat @returns {Curve}
  */
 function makeCurve(from, to, horizontal, scale, random, flat) {
-  if (flat || scale < 2) return { points: [from, to], bulge: 0 };
+  const straight = { from, to, steps: 0, bulge: 0,
+    box: { x0: Math.min(from.x, to.x), y0: Math.min(from.y, to.y), x1: Math.max(from.x, to.x), y1: Math.max(from.y, to.y) } };
+  if (flat || scale < 2) return straight;
   const bulge = random.coin() ? 1 : -1;
   const t = 0.09 + random.jitter(0.01);
   const a = random.jitter(0.03), b = random.jitter(0.03), c = random.jitter(0.02);
@@ -136,14 +174,43 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
     tab(-2 * t + b - d, 3 * t + c), tab(2 * t + b - d, 3 * t + c), tab(t + b, t + c),
     tab(b + d, -t + c), at(0.8 * length, e), at(length, 0)];
   const steps = Math.min(16, Math.max(4, Math.trunc(scale / 4)));
-  const points = [from];
-  for (let segment = 0; segment < 3; ++segment)
-    for (let i = 1; i <= steps; ++i)
-      points.push(cubic(p[segment * 3], p[segment * 3 + 1], p[segment * 3 + 2], p[segment * 3 + 3], i / steps));
-  points[points.length - 1] = to;  // the corner exactly, whatever the rounding
+  /** @type {Curve} */
+  const curve = { from, to, steps, bulge, controls: p, box: straight.box };
+  const box = { ...straight.box };
+  forEachCurvePoint(curve, (x, y) => {
+    box.x0 = Math.min(box.x0, x); box.x1 = Math.max(box.x1, x);
+    box.y0 = Math.min(box.y0, y); box.y1 = Math.max(box.y1, y);
+  });
+  curve.box = box;
   p[0] = from;
   p[9] = to;
-  return { points, bulge, controls: p };
+  return curve;
+}
+
+// Every point sampled along a curve but its two ends: `steps` along each
+// of its three cubics. (The last one's end is the corner exactly, whatever
+// the rounding.)
+/** @param {Curve} curve @param {(x: number, y: number) => void} visit */
+function forEachCurvePoint(curve, visit) {
+  const p = curve.controls, steps = curve.steps;
+  if (!p) return;
+  for (let segment = 0; segment < 3; ++segment) {
+    const p0 = p[segment * 3], p1 = p[segment * 3 + 1], p2 = p[segment * 3 + 2], p3 = p[segment * 3 + 3];
+    for (let i = 1; i <= steps; ++i) {
+      if (segment === 2 && i === steps) return;
+      const t = i / steps, u = 1 - t, a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      visit(a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y);
+    }
+  }
+}
+
+// The curve's points from its start to its end.
+/** @param {Curve} curve @returns {Point[]} */
+function curvePoints(curve) {
+  const points = [curve.from];
+  forEachCurvePoint(curve, (x, y) => { points.push({ x, y }); });
+  points.push(curve.to);
+  return points;
 }
 
 // Counts that leave every cell at least `minimum` pixels wide and high, so
@@ -210,7 +277,7 @@ function makeCut(width, height, columns, rows, seed) {
   // bottom side runs right to left and the left side bottom to top.
   /** @type {(piece: number, side: Side) => Point[]} */
   const sidePoints = (piece, side) => {
-    const points = curve(piece, side).points.slice();
+    const points = curvePoints(curve(piece, side));
     return side === 'bottom' || side === 'left' ? points.reverse() : points;
   };
   // The same side as the cubic curves its points were taken from, clockwise,
@@ -227,7 +294,16 @@ function makeCut(width, height, columns, rows, seed) {
   const cut = {
     width, height, columns, rows, xs, ys,
     count: columns * rows,
-    outlines: [], bounds: [],
+    bounds: [],
+    // A piece's outline, clockwise from its top left corner, made when first asked for.
+    outline(piece) {
+      let outline = outlines[piece];
+      if (!outline) {
+        outline = outlines[piece] = [];
+        for (const side of SIDES) outline.push(...sidePoints(piece, side).slice(0, -1));
+      }
+      return outline;
+    },
     home(piece) {
       const c = piece % columns, r = Math.trunc(piece / columns);
       return { x: xs[c], y: ys[r], w: xs[c + 1] - xs[c], h: ys[r + 1] - ys[r] };
@@ -241,18 +317,18 @@ function makeCut(width, height, columns, rows, seed) {
     },
     sidePoints, sideCubics,
   };
+  /** @type {Point[][]} */
+  const outlines = [];
+  // A piece's bounds: those of its outline's points, which are its four curves' points.
   for (let piece = 0; piece < cut.count; ++piece) {
-    /** @type {Point[]} */
-    const outline = [];
-    for (const side of SIDES) outline.push(...sidePoints(piece, side).slice(0, -1));
     let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
-    for (const p of outline) {
-      left = Math.min(left, p.x); right = Math.max(right, p.x);
-      top = Math.min(top, p.y); bottom = Math.max(bottom, p.y);
+    for (const side of SIDES) {
+      const box = curve(piece, side).box;
+      left = Math.min(left, box.x0); right = Math.max(right, box.x1);
+      top = Math.min(top, box.y0); bottom = Math.max(bottom, box.y1);
     }
     const x0 = Math.floor(left), y0 = Math.floor(top);
     cut.bounds.push({ x: x0, y: y0, w: Math.ceil(right) - x0, h: Math.ceil(bottom) - y0 });
-    cut.outlines.push(outline);
   }
   return cut;
 }
@@ -512,7 +588,7 @@ class Game {
         const err = this.homeError(p), b = this.cut.bounds[p];
         const atHome = { x: point.x - err.x, y: point.y - err.y };
         if (atHome.x < b.x || atHome.y < b.y || atHome.x > b.x + b.w || atHome.y > b.y + b.h) continue;
-        if (insideOutline(this.cut.outlines[p], atHome)) return p;
+        if (insideOutline(this.cut.outline(p), atHome)) return p;
       }
     }
     return -1;

@@ -30,7 +30,7 @@ test('the cut tiles the board: neighbours share their edge, tab against blank, b
     let area = 0;
     for (let p = 0; p < cut.count; ++p) {
       const c = p % cols, r = Math.floor(p / cols);
-      area += polygonArea(cut.outlines[p]);
+      area += polygonArea(cut.outline(p));
       const b = cut.bounds[p];
       assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H, `piece ${p} stays on the picture`);
       for (const [side, onBorder] of [['top', r === 0], ['left', c === 0], ['bottom', r === rows - 1], ['right', c === cols - 1]])
@@ -78,8 +78,9 @@ test('a side drawn as its cubic curves goes through every point of its outline, 
 
 test('one seed gives one cut; another seed another', () => {
   const a = m.makeCut(400, 300, 4, 3, 5n), b = m.makeCut(400, 300, 4, 3, 5n), c = m.makeCut(400, 300, 4, 3, 6n);
-  assert.deepEqual(a.outlines, b.outlines);
-  assert.notDeepEqual(a.outlines, c.outlines);
+  const outlines = (cut) => [...Array(cut.count).keys()].map((p) => cut.outline(p));
+  assert.deepEqual(outlines(a), outlines(b));
+  assert.notDeepEqual(outlines(a), outlines(c));
 });
 
 test('usableGrid keeps cells at least 6 px', () => {
