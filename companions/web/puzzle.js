@@ -913,7 +913,13 @@ const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
 const ZOOM_STEP = RULES.zoomStep;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
 const BUTTON_PX = 44;        // the least a fingertip hits surely
-const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
+const ATLAS_PIXELS = 1e6;    // the most picture pixels a layer of the piece atlas holds (four layers: 16 MB)
+// Canvases are drawn at most two device pixels per CSS pixel: on a phone of
+// three, a photograph looks the same, and every canvas holds 2.25 x fewer
+// pixels, each frame copies that many fewer, and the compositor scales the rest.
+const MAX_DPR = 2;
+const DETAIL_PIXELS = 2.5e6; // the most pixels of the pieces on screen drawn finer than the atlas (10 MB)
+const DETAIL_FINER = 1.4;    // how much finer than the atlas the screen must be for them
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
 const ATLAS_STEP_PIECES = 50; // pieces of an atlas layer drawn between two checks of the clock
 const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
@@ -973,21 +979,45 @@ function loadImage(candidates, base) {
   });
 }
 
-// The puzzle's picture, decoded away from the page's thread from its bytes
-// (createImageBitmap): a canvas that draws an <img> decodes it again on the
-// page's thread, whatever img.decode() did, and a 24 MP photograph takes a
-// phone a second there. A picture that cannot be fetched (a page opened as
-// a file) is loaded as an image. Also gives the address it came from.
-/** @param {string} url @param {string} base @returns {Promise<{ picture: ImageBitmap | HTMLImageElement, address: string }>} */
+// The puzzle's picture: its size, and its pixels decoded away from the
+// page's thread from its bytes (createImageBitmap) straight at the size the
+// atlas of pieces takes at most (ATLAS_PIXELS). A canvas that draws an <img>
+// decodes it again on the page's thread, whatever img.decode() did, and a
+// 24 MP photograph takes a phone a second there; scaled down on that thread,
+// a fifth of a second more. The bytes are kept (`source`): zoomed in, the
+// pieces on screen are drawn from them finer. A picture that cannot be
+// fetched (a page opened as a file) is loaded as an image, and is its own
+// source until its copy is made.
+/**
+ * @typedef {{ picture: Promise<ImageBitmap | HTMLImageElement>, width: number, height: number, address: string,
+ *   source: Blob | null }} LoadedPicture  picture: decoded while the page goes on
+ */
+/** @param {string} url @param {string} base @returns {Promise<LoadedPicture>} */
 async function loadPicture(url, base) {
   const address = addressOf(url, base);
   try {
     const response = await fetch(address);
     if (!response.ok) throw new Error(`${response.status}`);
-    return { picture: await createImageBitmap(await response.blob()), address };
+    const blob = await response.blob();
+    const { width, height } = await imageSize(blob);
+    const k = Math.min(1, Math.sqrt(ATLAS_PIXELS / (width * height)));
+    const w = Math.max(1, Math.round(width * k)), h = Math.max(1, Math.round(height * k));
+    const picture = createImageBitmap(blob, k < 1 ? { resizeWidth: w, resizeHeight: h, resizeQuality: 'high' } : {});
+    return { picture, width, height, address, source: blob };
   } catch (e) {
-    return { picture: await loadImage([url], base), address };
+    const img = await loadImage([url], base);
+    return { picture: Promise.resolve(img), width: img.naturalWidth, height: img.naturalHeight, address, source: null };
   }
+}
+// The size of a picture from its bytes: an image that is never drawn is never decoded.
+/** @param {Blob} blob @returns {Promise<{ width: number, height: number }>} */
+function imageSize(blob) {
+  const img = new Image(), url = URL.createObjectURL(blob);
+  return new Promise((resolve, reject) => {
+    img.onload = () => resolve({ width: img.naturalWidth, height: img.naturalHeight });
+    img.onerror = () => reject(new Error('not a picture'));
+    img.src = url;
+  }).finally(() => URL.revokeObjectURL(url));
 }
 /** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} picture */
 const pictureSize = (picture) => 'naturalWidth' in picture ?
@@ -1244,19 +1274,30 @@ const rasterize = (ctx) => {
 };
 const RASTER_EVERY = 8;  // pieces drawn between two checks of the clock
 
-// A piece's outline added to a path: its corners, and its tabs and blanks
-// as the curves they were cut along.
-/** @param {Path2D} path @param {Cut} cut @param {number} piece */
-function tracePiece(path, cut, piece) {
+// A piece's outline as path data ("M x y C ... Z"), at home: its corners,
+// and its tabs and blanks as the curves they were cut along, to a hundredth
+// of a picture pixel. Made once per piece: a path of many pieces is then one
+// text parsed at once (new Path2D(text)), where a call per curve cost a
+// throttled phone 220 ms for the 2,000 pieces of an atlas.
+/** @type {WeakMap<Cut, string[]>} */
+const pathTexts = new WeakMap();
+/** @param {Cut} cut @param {number} piece */
+function piecePath(cut, piece) {
+  let texts = pathTexts.get(cut);
+  if (!texts) pathTexts.set(cut, texts = []);
+  let text = texts[piece];
+  if (text !== undefined) return text;
+  /** @type {(v: number) => number} */
+  const n = (v) => Math.round(v * 100) / 100;
   const { x, y, w, h } = cut.home(piece);
-  const corners = [{ x: x + w, y }, { x: x + w, y: y + h }, { x, y: y + h }, { x, y }];
-  path.moveTo(x, y);
+  const corners = [[x + w, y], [x + w, y + h], [x, y + h], [x, y]];
+  text = `M${x} ${y}`;
   SIDES.forEach((side, i) => {
     const cubics = cut.sideCubics(piece, side);
-    if (!cubics.length) path.lineTo(corners[i].x, corners[i].y);
-    for (const [, c1, c2, to] of cubics) path.bezierCurveTo(c1.x, c1.y, c2.x, c2.y, to.x, to.y);
+    if (!cubics.length) text += `L${corners[i][0]} ${corners[i][1]}`;
+    for (const [, c1, c2, to] of cubics) text += `C${n(c1.x)} ${n(c1.y)} ${n(c2.x)} ${n(c2.y)} ${n(to.x)} ${n(to.y)}`;
   });
-  path.closePath();
+  return (texts[piece] = text + 'Z');
 }
 
 // Every piece as it looks on the table, the picture inside its outline with
@@ -1297,13 +1338,15 @@ class Atlas {
   build(until = Infinity) {
     const { cut, k, source, margin } = this;
     while (!this.ready) {
-      const ctx = context2d(this.layers[this.done]), path = new Path2D();
+      const ctx = context2d(this.layers[this.done]);
       if (!this.pieces) {
         this.pieces = [];
         for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === this.done) this.pieces.push(p);
       }
       const end = until === Infinity ? this.pieces.length : Math.min(this.pieces.length, this.next + ATLAS_STEP_PIECES);
-      for (; this.next < end; ++this.next) tracePiece(path, cut, this.pieces[this.next]);
+      let text = '';
+      for (; this.next < end; ++this.next) text += piecePath(cut, this.pieces[this.next]);
+      const path = new Path2D(text);
       ctx.setTransform(k, 0, 0, k, margin, margin);
       if (!this.picture) {
         // The picture goes only once every layer is drawn, and a decoded
@@ -1340,6 +1383,80 @@ class Atlas {
     const b = this.cut.bounds[p], k = this.k, m = this.margin;
     ctx.drawImage(this.layers[this.layerOf(p)], b.x * k + m - 1, b.y * k + m - 1, b.w * k + 2, b.h * k + 2,
       b.x + dx - 1 / k, b.y + dy - 1 / k, b.w + 2 / k, b.h + 2 / k);
+  }
+}
+
+// The pieces on screen, zoomed in past what the atlas holds, drawn finer:
+// each cut out of a copy of the picture decoded from its bytes at the
+// scene's scale (at most 1, and DETAIL_PIXELS in all), packed side by side
+// in rows on one canvas, with a pixel around each. It is made a few pieces
+// at a time between frames; the copy it is cut from goes once it is done.
+class Detail {
+  /** @param {Cut} cut @param {ImageBitmap} picture @param {number} k @param {number[]} pieces */
+  constructor(cut, picture, k, pieces) {
+    this.cut = cut;
+    /** @type {ImageBitmap | null} */
+    this.picture = picture;
+    this.k = k;
+    this.pieces = pieces;
+    this.next = 0;  // of those, the first not drawn
+    /** @type {Map<number, Point>} each piece's slot, its top left corner in canvas pixels */
+    this.slots = new Map();
+    /** @type {Point[]} */
+    const slots = [];
+    let x = 0, y = 0, row = 0, width = 0;
+    const most = 4096;
+    for (const q of pieces) {
+      const b = cut.bounds[q], w = Math.ceil(b.w * k) + 2, h = Math.ceil(b.h * k) + 2;
+      if (x + w > most) { x = 0; y += row; row = 0; }
+      slots.push({ x, y });
+      x += w; row = Math.max(row, h); width = Math.max(width, x);
+    }
+    this.canvas = element('canvas', { width: Math.max(1, width), height: Math.max(1, y + row) });
+    pieces.forEach((q, i) => this.slots.set(q, slots[i]));
+  }
+
+  get ready() { return this.next === this.pieces.length; }
+
+  // Draws pieces until `until` (a performance.now() time); true once all are.
+  /** @param {number} until */
+  build(until) {
+    const ctx = context2d(this.canvas), { cut, k } = this, picture = this.picture;
+    if (!picture) return true;
+    while (!this.ready) {
+      const q = this.pieces[this.next++], b = cut.bounds[q], at = this.slots.get(q) ?? { x: 0, y: 0 };
+      const path = new Path2D(piecePath(cut, q));
+      ctx.setTransform(k, 0, 0, k, at.x + 1 - b.x * k, at.y + 1 - b.y * k);
+      ctx.save();
+      ctx.clip(path);
+      const kx = picture.width / cut.width, ky = picture.height / cut.height;
+      ctx.drawImage(picture, b.x * kx, b.y * ky, b.w * kx, b.h * ky, b.x, b.y, b.w, b.h);
+      ctx.restore();
+      ctx.lineWidth = 1 / k;
+      ctx.strokeStyle = 'rgba(0,0,0,0.45)';
+      ctx.stroke(path);
+      if (this.next % RASTER_EVERY === 0) {
+        rasterize(ctx);
+        if (performance.now() >= until) break;
+      }
+    }
+    if (!this.ready) return false;
+    rasterize(ctx);
+    picture.close();
+    this.picture = null;
+    return true;
+  }
+
+  // As Atlas.draw: piece p at model (dx, dy) from its home, into a context
+  // set to model pixels, its rectangle and a canvas pixel around it. False
+  // when the piece is not here.
+  /** @param {CanvasRenderingContext2D} ctx @param {number} p @param {number} dx @param {number} dy */
+  draw(ctx, p, dx, dy) {
+    const at = this.slots.get(p);
+    if (!at || !this.ready) return false;
+    const b = this.cut.bounds[p], k = this.k;
+    ctx.drawImage(this.canvas, at.x, at.y, b.w * k + 2, b.h * k + 2, b.x + dx - 1 / k, b.y + dy - 1 / k, b.w + 2 / k, b.h + 2 / k);
+    return true;
   }
 }
 
@@ -1394,6 +1511,14 @@ class Renderer {
     this.preview = null;
     /** @type {HTMLCanvasElement[] | null} the two canvases scenes are drawn into, in turns */
     this.canvases = null;
+    /** @type {Detail | null} the pieces on screen drawn finer than the atlas */
+    this.detail = null;
+    /** @type {{ k: number, pieces: Set<number> } | null} the detail asked for last */
+    this.detailWanted = null;
+    /** @type {() => void} */
+    this.firstInstalled = () => {};
+    /** @type {Promise<void>} settles once the first atlas is there (or failed, and a frame builds one) */
+    this.firstAtlas = new Promise((resolve) => { this.firstInstalled = resolve; });
   }
 
   // The game changed: the scene is drawn anew on the next frame.
@@ -1423,7 +1548,8 @@ class Renderer {
   finestPicture() {
     if (this.finest) return this.finest;
     const p = this.player, k = this.finestScale(), picture = p.picture;
-    this.finest = k >= 1 ? Promise.resolve(picture) : scaledCopy(picture, p.cut.width * k, p.cut.height * k).then((copy) => {
+    const size = pictureSize(picture), decodedSmall = size.width * size.height <= 1.01 * ATLAS_PIXELS;
+    this.finest = k >= 1 || decodedSmall ? Promise.resolve(picture) : scaledCopy(picture, p.cut.width * k, p.cut.height * k).then((copy) => {
       rasterize(context2d(copy));  // drawn now, while the picture is there
       p.picture = copy;
       if ('close' in picture) picture.close();
@@ -1442,7 +1568,10 @@ class Renderer {
     const k = this.neededScale();
     if ((this.atlas && this.atlas.k >= k) || (this.wanted !== undefined && this.wanted >= k)) return this.preparing;
     this.wanted = k;
-    this.preparing = this.startAtlas(k);
+    this.preparing = this.startAtlas(k).catch((e) => {
+      note('the pieces are drawn without a prepared atlas: ' + messageOf(e));
+      this.firstInstalled();
+    });
     return this.preparing;
   }
   /** @param {number} k */
@@ -1469,6 +1598,7 @@ class Renderer {
     this.atlas = atlas;
     if (this.pending === atlas) this.pending = null;
     if (!first) this.refresh();
+    else this.firstInstalled();
     // No atlas finer than this one will be made: the picture's finest copy
     // (16 MB) has served, and the preview stands for the picture from now on.
     if (atlas.k >= this.finestScale() && this.preview && this.finest) {
@@ -1485,6 +1615,49 @@ class Renderer {
     atlas.finish();
     this.install(atlas);
     return atlas;
+  }
+
+  // Piece q at model (dx, dy) from its home, into a context set to model
+  // pixels: from the detail when it has the piece, else from the atlas.
+  /** @param {CanvasRenderingContext2D} ctx @param {number} q @param {number} dx @param {number} dy */
+  drawPiece(ctx, q, dx, dy) {
+    if (!this.detail?.draw(ctx, q, dx, dy)) this.usableAtlas().draw(ctx, q, dx, dy);
+  }
+
+  // Once a scene is drawn: when the screen shows its pieces finer than the
+  // atlas holds them, and the picture's bytes are there, the pieces the
+  // scene holds are drawn finer (as many as DETAIL_PIXELS allow) from a
+  // copy of the picture decoded at the scene's scale, away from this
+  // thread, and the scene is drawn again with them. Zoomed out again, the
+  // detail goes.
+  updateDetail() {
+    const p = this.player, sc = this.scene, atlas = this.atlas, source = p.pictureSource;
+    if (!sc || !atlas || !source || atlas.k >= 1 || sc.k < atlas.k * DETAIL_FINER) {
+      this.detail = this.detailWanted = null;
+      return;
+    }
+    const pieces = this.piecesInOrder((q) => this.reaches(q, sc));
+    let area = 0;
+    for (const q of pieces) area += p.cut.bounds[q].w * p.cut.bounds[q].h;
+    const k = Math.min(1, sc.k, Math.sqrt(DETAIL_PIXELS / Math.max(1, area)));
+    if (!pieces.length || k < atlas.k * DETAIL_FINER) return;  // none, or too many on screen to draw finer
+    // What is at hand, or asked for, serves when it has every piece at about this scale.
+    for (const d of [this.detail, this.detailWanted])
+      if (d && Math.abs(d.k / k - 1) < 0.2 && pieces.every((q) => ('slots' in d ? d.slots : d.pieces).has(q))) return;
+    const wanted = (this.detailWanted = { k, pieces: new Set(pieces) });
+    const { width: W, height: H } = p.cut;
+    createImageBitmap(source, { resizeWidth: Math.max(1, Math.round(W * k)), resizeHeight: Math.max(1, Math.round(H * k)),
+      resizeQuality: 'high' }).then((picture) => {
+      const detail = new Detail(p.cut, picture, k, pieces);
+      const slice = () => {
+        if (this.detailWanted !== wanted) return picture.close();
+        if (!detail.build(performance.now() + ATLAS_SLICE_MS)) return setTimeout(slice, 0);
+        this.detail = detail;
+        this.refresh();
+        p.requestRender();
+      };
+      slice();
+    }, (e) => note('the pieces cannot be drawn finer: ' + messageOf(e)));
   }
 
   // The visible pieces that pass `keep`, in drawing order: placed groups,
@@ -1571,7 +1744,7 @@ class Renderer {
     this.sceneBackground(ctx, sc);
     for (const q of this.piecesInOrder((q) => this.reaches(q, area))) {
       const e = g.homeError(q);
-      atlas.draw(ctx, q, e.x, e.y);
+      this.drawPiece(ctx, q, e.x, e.y);
     }
     ctx.restore();
   }
@@ -1689,10 +1862,10 @@ class Renderer {
       job.pieces = this.piecesInOrder((q) => this.reaches(q, job.region));
       if (over()) return false;
     }
-    const atlas = this.usableAtlas(), g = this.player.game;
+    const g = this.player.game;
     while (job.next < job.pieces.length) {
       const piece = job.pieces[job.next++], e = g.homeError(piece);
-      atlas.draw(job.ctx, piece, e.x, e.y);
+      this.drawPiece(job.ctx, piece, e.x, e.y);
       if (until !== Infinity && job.next % RASTER_EVERY === 0) {
         rasterize(job.ctx);
         if (performance.now() >= until) return false;
@@ -1723,7 +1896,7 @@ class Renderer {
     for (const q of pieces) {
       if (!p.visible(q)) continue;
       const e = g.homeError(q);
-      atlas.draw(ctx, q, e.x, e.y);
+      this.drawPiece(ctx, q, e.x, e.y);
     }
     // Where the sprite lies relative to the lead piece's error, which moves with the group.
     this.sprite = { canvas, dx: x0 - le.x, dy: y0 - le.y, w: canvas.width / k, h: canvas.height / k, k, lead };
@@ -1773,6 +1946,7 @@ class Renderer {
     if (!this.scene) {
       this.job = null;
       this.continueScene(this.startScene());
+      if (settled) this.updateDetail();
     } else if (settled) {
       if (this.job && this.job.scene.k !== p.view.s * p.dpr) this.job = null;  // for a scale gone by
       if (!this.job && (this.stale || !this.sceneCovers(settled))) {
@@ -1782,6 +1956,7 @@ class Renderer {
       if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) {
         this.job = null;
         finished = true;
+        this.updateDetail();
       }
     }
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
@@ -1950,6 +2125,8 @@ class Player {
     this.picture;
     /** @type {string} */
     this.pictureAddress;
+    /** @type {Blob | null} the picture's bytes, for finer pieces when zoomed in */
+    this.pictureSource;
     /** @type {ProgressStore} */
     this.store;
     /** @type {bigint} the cut's seed */
@@ -1996,6 +2173,8 @@ class Player {
     this.notice;
     /** @type {boolean | undefined} the picture is shown over the table */
     this.thumbnail;
+    /** @type {boolean | undefined} tapped while the pieces were being made ready */
+    this.tapped;
     this.applet = applet;
     /** @type {Array<[string, string]>} */
     this.pairs = [...applet.querySelectorAll('param')].map((p) => [p.getAttribute('name') || '', p.getAttribute('value') || '']);
@@ -2119,7 +2298,7 @@ class Player {
 
   async load() {
     const s = this.settings, base = document.baseURI;
-    /** @type {{ picture: ImageBitmap | HTMLImageElement, address: string } | null} */
+    /** @type {LoadedPicture | null} */
     let loaded = null;
     for (const candidate of assetCandidates(s.picture)) {
       this.pictureUrl = new URL(candidate, base).href;
@@ -2129,7 +2308,7 @@ class Player {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
     }
-    this.picture = loaded.picture;
+    this.pictureSource = loaded.source;
     this.pictureAddress = loaded.address;
     this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
     this.seed = cutSeed(s.picture, s.columns, s.rows, this.applet.getAttribute('width') ?? '',
@@ -2143,7 +2322,7 @@ class Player {
         () => note(`the completion picture "${s.completion}" is left out`));
     if (s.sound) this.makeSound(assetCandidates(s.sound), base);
 
-    const { width: W, height: H } = pictureSize(this.picture);
+    const { width: W, height: H } = loaded;
     const grid = usableGrid(W, H, s.columns, s.rows);
     this.board = { width: W, height: H };
     this.cell = { w: W / grid.columns, h: H / grid.rows };
@@ -2151,16 +2330,24 @@ class Player {
     this.startedAt = 0;
     this.edgesOnly = false;
     this.layout();
+    // The cut needs only the picture's size: it is made while the picture
+    // is decoded, away from this thread.
+    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
+    this.game = new Game(this.cut);
+    this.game.setScale(this.view.s);
+    try {
+      this.picture = await loaded.picture;
+    } catch (e) {
+      this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
+      return;
+    }
     // When the game begins with the whole picture anyway, it is shown at
-    // once: cutting 2,000 pieces takes a phone most of a second.
+    // once, and what play needs is made after that frame.
     if (!this.opening && !s.prescramble && !this.store.read()) {
       this.renderer.board(this.picture);
       this.shownAt = performance.now();
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     }
-    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
-    this.game = new Game(this.cut);
-    this.game.setScale(this.view.s);
 
     if (this.restoreSaved()) {
       this.game.keepInside(this.table);  // saved with another screen's table
@@ -2172,7 +2359,15 @@ class Player {
       this.scatter(scatterSeed(this.seed, this.restarts = 0));
       this.phase = 'playing';
     } else {
+      // The picture is shown; what the tap that scatters it needs is made
+      // between frames first (the scene's canvases, the picture at the
+      // view's scale, the atlas of pieces), and a tap meanwhile is kept and
+      // answered once it is there: that frame then takes only the scene.
+      this.renderer.sceneCanvases();
+      this.renderer.prepareAtlas();
+      await this.renderer.firstAtlas;
       this.phase = 'preview';
+      if (this.tapped) return this.advance();
     }
     this.render();
     // Once that frame is shown: the canvases of the scene, the picture at
@@ -2224,7 +2419,7 @@ class Player {
     const cssW = Math.max(1, Math.floor(room)), cssH = Math.max(1, Math.floor(roomHigh));
     // Phones resize the window as their address bar comes and goes: a change
     // of height alone under 15 % keeps the view.
-    const dpr = window.devicePixelRatio || 1;
+    const dpr = Math.min(MAX_DPR, window.devicePixelRatio || 1);
     if (cssW === this.cssW && dpr === this.dpr && Math.abs(cssH - this.cssH) < 0.15 * this.cssH && !full === !this.wasFull) return;
     this.wasFull = full;
     this.dpr = dpr;
@@ -2279,6 +2474,10 @@ class Player {
   // A click before play: the opening picture gives way to the whole
   // picture, and the whole picture scatters.
   advance() {
+    if (this.phase === 'loading') {
+      this.tapped = true;  // answered once the pieces are ready
+      return;
+    }
     if (this.phase === 'opening' && !this.settings.prescramble) {
       this.startSound();
       this.phase = 'preview';
@@ -2441,8 +2640,10 @@ class Player {
   }
 
   render() {
+    const r = this.renderer;
+    if (this.phase === 'loading' && this.shownAt && this.view) r.board(r.preview || this.picture);  // (the window changed)
     if (!this.cut || !this.view || this.phase === 'failed' || this.phase === 'loading') return;
-    const started = performance.now(), r = this.renderer;
+    const started = performance.now();
     const shown = r.preview || this.picture;
     if (this.phase === 'playing' || this.phase === 'solved') {
       r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5, this.phase === 'playing' && !this.thumbnail);

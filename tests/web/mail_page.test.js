@@ -151,7 +151,8 @@ test('the one-file page alone in a folder', { skip }, async (t) => {
 
   await t.test('no console error, no request for any other file', () => {
     assert.deepEqual(seen.problems, []);
-    const others = seen.requests.filter((u) => u !== url && !u.startsWith('data:'));
+    // (data: and blob: addresses hold the page's own bytes: the player reads the picture's size from a blob of them.)
+    const others = seen.requests.filter((u) => u !== url && !u.startsWith('data:') && !u.startsWith('blob:'));
     assert.deepEqual(others, []);
     assert.ok(seen.requests.includes(url));
   });
