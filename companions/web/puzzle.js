@@ -921,8 +921,10 @@ const MAX_DPR = 2;
 const DETAIL_PIXELS = 2.5e6; // the most pixels of the pieces on screen drawn finer than the atlas (10 MB)
 const DETAIL_FINER = 1.4;    // how much finer than the atlas the screen must be for them
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
-const ATLAS_STEP_PIECES = 50; // pieces of an atlas layer drawn between two checks of the clock
-const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
+const ATLAS_STEP_PIECES = [8, 50]; // pieces of an atlas layer drawn between two checks of the clock, least and most
+const ATLAS_STEP_PIXELS = 1e4; // the atlas pixels of their cells, within those (50 finer pieces held a phone 80 ms)
+const SCENE_SLICE_MS = 2;    // scene drawing within a frame that moves the view (its copy of the scene takes a
+                             // throttled phone 5 ms: 4 ms more of drawing, and the clock checked late, made 12)
 const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two checks of the clock
 
 /** @param {string} text */
@@ -979,18 +981,17 @@ function loadImage(candidates, base) {
   });
 }
 
-// The puzzle's picture: its size, and its pixels decoded away from the
-// page's thread from its bytes (createImageBitmap) straight at the size the
-// atlas of pieces takes at most (ATLAS_PIXELS). A canvas that draws an <img>
-// decodes it again on the page's thread, whatever img.decode() did, and a
-// 24 MP photograph takes a phone a second there; scaled down on that thread,
-// a fifth of a second more. The bytes are kept (`source`): zoomed in, the
-// pieces on screen are drawn from them finer. A picture that cannot be
-// fetched (a page opened as a file) is loaded as an image, and is its own
-// source until its copy is made.
+// The puzzle's picture, decoded away from the page's thread from its bytes
+// (createImageBitmap): a canvas that draws an <img> decodes it again on the
+// page's thread, whatever img.decode() did, and a 24 MP photograph takes a
+// phone a second there. (Decoded straight at a smaller size, it came a third
+// of a second later: the whole picture is shown first, and its copy at the
+// atlas's size is made from it on this thread in a twentieth of that.) The
+// bytes are kept (`source`): zoomed in, the pieces on screen are drawn from
+// them finer. A picture that cannot be fetched (a page opened as a file) is
+// loaded as an image. Also gives the address it came from.
 /**
- * @typedef {{ picture: Promise<ImageBitmap | HTMLImageElement>, width: number, height: number, address: string,
- *   source: Blob | null }} LoadedPicture  picture: decoded while the page goes on
+ * @typedef {{ picture: ImageBitmap | HTMLImageElement, address: string, source: Blob | null }} LoadedPicture
  */
 /** @param {string} url @param {string} base @returns {Promise<LoadedPicture>} */
 async function loadPicture(url, base) {
@@ -999,25 +1000,10 @@ async function loadPicture(url, base) {
     const response = await fetch(address);
     if (!response.ok) throw new Error(`${response.status}`);
     const blob = await response.blob();
-    const { width, height } = await imageSize(blob);
-    const k = Math.min(1, Math.sqrt(ATLAS_PIXELS / (width * height)));
-    const w = Math.max(1, Math.round(width * k)), h = Math.max(1, Math.round(height * k));
-    const picture = createImageBitmap(blob, k < 1 ? { resizeWidth: w, resizeHeight: h, resizeQuality: 'high' } : {});
-    return { picture, width, height, address, source: blob };
+    return { picture: await createImageBitmap(blob), address, source: blob };
   } catch (e) {
-    const img = await loadImage([url], base);
-    return { picture: Promise.resolve(img), width: img.naturalWidth, height: img.naturalHeight, address, source: null };
+    return { picture: await loadImage([url], base), address, source: null };
   }
-}
-// The size of a picture from its bytes: an image that is never drawn is never decoded.
-/** @param {Blob} blob @returns {Promise<{ width: number, height: number }>} */
-function imageSize(blob) {
-  const img = new Image(), url = URL.createObjectURL(blob);
-  return new Promise((resolve, reject) => {
-    img.onload = () => resolve({ width: img.naturalWidth, height: img.naturalHeight });
-    img.onerror = () => reject(new Error('not a picture'));
-    img.src = url;
-  }).finally(() => URL.revokeObjectURL(url));
 }
 /** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} picture */
 const pictureSize = (picture) => 'naturalWidth' in picture ?
@@ -1223,6 +1209,7 @@ class Input {
     if (!d || e.pointerId !== d.pointer) return;
     this.drag = null;
     if (!d.pan) this.player.dropGroup(d.group);
+    else this.player.requestRender();  // the view rests
   }
 
   /** @param {WheelEvent} e */
@@ -1273,6 +1260,7 @@ const rasterize = (ctx) => {
   try { ctx.getImageData(0, 0, 1, 1); } catch (e) { /* tainted */ }
 };
 const RASTER_EVERY = 8;  // pieces drawn between two checks of the clock
+const SCENE_RASTER_EVERY = 4;  // in a frame of play
 
 // A piece's outline as path data ("M x y C ... Z"), at home: its corners,
 // and its tabs and blanks as the curves they were cut along, to a hundredth
@@ -1343,7 +1331,9 @@ class Atlas {
         this.pieces = [];
         for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === this.done) this.pieces.push(p);
       }
-      const end = until === Infinity ? this.pieces.length : Math.min(this.pieces.length, this.next + ATLAS_STEP_PIECES);
+      const cell = (cut.width / cut.columns) * (cut.height / cut.rows) * k * k;
+      const step = Math.max(ATLAS_STEP_PIECES[0], Math.min(ATLAS_STEP_PIECES[1], Math.round(ATLAS_STEP_PIXELS / cell)));
+      const end = until === Infinity ? this.pieces.length : Math.min(this.pieces.length, this.next + step);
       let text = '';
       for (; this.next < end; ++this.next) text += piecePath(cut, this.pieces[this.next]);
       const path = new Path2D(text);
@@ -1387,10 +1377,10 @@ class Atlas {
 }
 
 // The pieces on screen, zoomed in past what the atlas holds, drawn finer:
-// each cut out of a copy of the picture decoded from its bytes at the
-// scene's scale (at most 1, and DETAIL_PIXELS in all), packed side by side
-// in rows on one canvas, with a pixel around each. It is made a few pieces
-// at a time between frames; the copy it is cut from goes once it is done.
+// each cut out of the picture decoded anew from its bytes, at the scene's
+// scale (at most 1, and DETAIL_PIXELS in all), packed side by side in rows
+// on one canvas, with a pixel around each. It is made a few pieces at a
+// time between frames; the decoded picture goes once it is done.
 class Detail {
   /** @param {Cut} cut @param {ImageBitmap} picture @param {number} k @param {number[]} pieces */
   constructor(cut, picture, k, pieces) {
@@ -1430,6 +1420,8 @@ class Detail {
       ctx.save();
       ctx.clip(path);
       const kx = picture.width / cut.width, ky = picture.height / cut.height;
+      // More than halved, the picture is sampled through its mipmaps (made once, on the first draw).
+      ctx.imageSmoothingQuality = k * Math.min(1 / kx, 1 / ky) < 0.5 ? 'high' : 'low';
       ctx.drawImage(picture, b.x * kx, b.y * ky, b.w * kx, b.h * ky, b.x, b.y, b.w, b.h);
       ctx.restore();
       ctx.lineWidth = 1 / k;
@@ -1515,6 +1507,8 @@ class Renderer {
     this.detail = null;
     /** @type {{ k: number, pieces: Set<number> } | null} the detail asked for last */
     this.detailWanted = null;
+    this.detailDue = false;  // a scene was drawn since the detail was last looked at
+    this.detailShown = true;  // the scene was drawn anew since the detail came
     /** @type {() => void} */
     this.firstInstalled = () => {};
     /** @type {Promise<void>} settles once the first atlas is there (or failed, and a frame builds one) */
@@ -1539,7 +1533,7 @@ class Renderer {
   }
   finestScale() {
     const p = this.player;
-    return Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.cut.width * p.cut.height)));
+    return Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.board.width * p.board.height)));
   }
 
   // The picture at the finest scale an atlas may take, made once; a larger
@@ -1548,8 +1542,7 @@ class Renderer {
   finestPicture() {
     if (this.finest) return this.finest;
     const p = this.player, k = this.finestScale(), picture = p.picture;
-    const size = pictureSize(picture), decodedSmall = size.width * size.height <= 1.01 * ATLAS_PIXELS;
-    this.finest = k >= 1 || decodedSmall ? Promise.resolve(picture) : scaledCopy(picture, p.cut.width * k, p.cut.height * k).then((copy) => {
+    this.finest = k >= 1 ? Promise.resolve(picture) : scaledCopy(picture, p.board.width * k, p.board.height * k).then((copy) => {
       rasterize(context2d(copy));  // drawn now, while the picture is there
       p.picture = copy;
       if ('close' in picture) picture.close();
@@ -1564,6 +1557,7 @@ class Renderer {
   // The picture's finest copy is made in any case, so that the decoded
   // picture goes even when the first atlas was built from it.
   prepareAtlas() {
+    if (!this.player.cut) return this.preparing;  // a zoom settled before the cut was made (the first layout's)
     this.finestPicture();
     const k = this.neededScale();
     if ((this.atlas && this.atlas.k >= k) || (this.wanted !== undefined && this.wanted >= k)) return this.preparing;
@@ -1626,10 +1620,9 @@ class Renderer {
 
   // Once a scene is drawn: when the screen shows its pieces finer than the
   // atlas holds them, and the picture's bytes are there, the pieces the
-  // scene holds are drawn finer (as many as DETAIL_PIXELS allow) from a
-  // copy of the picture decoded at the scene's scale, away from this
-  // thread, and the scene is drawn again with them. Zoomed out again, the
-  // detail goes.
+  // scene holds are drawn finer (as many as DETAIL_PIXELS allow) from the
+  // picture decoded anew, away from this thread, and the scene is drawn
+  // again with them once the view rests. Zoomed out again, the detail goes.
   updateDetail() {
     const p = this.player, sc = this.scene, atlas = this.atlas, source = p.pictureSource;
     if (!sc || !atlas || !source || atlas.k >= 1 || sc.k < atlas.k * DETAIL_FINER) {
@@ -1645,15 +1638,14 @@ class Renderer {
     for (const d of [this.detail, this.detailWanted])
       if (d && Math.abs(d.k / k - 1) < 0.2 && pieces.every((q) => ('slots' in d ? d.slots : d.pieces).has(q))) return;
     const wanted = (this.detailWanted = { k, pieces: new Set(pieces) });
-    const { width: W, height: H } = p.cut;
-    createImageBitmap(source, { resizeWidth: Math.max(1, Math.round(W * k)), resizeHeight: Math.max(1, Math.round(H * k)),
-      resizeQuality: 'high' }).then((picture) => {
+    // Decoded whole: asked for at another size, the browser scaled it on this thread (a third of a second at 4 x).
+    createImageBitmap(source).then((picture) => {
       const detail = new Detail(p.cut, picture, k, pieces);
       const slice = () => {
         if (this.detailWanted !== wanted) return picture.close();
         if (!detail.build(performance.now() + ATLAS_SLICE_MS)) return setTimeout(slice, 0);
         this.detail = detail;
-        this.refresh();
+        this.detailShown = false;
         p.requestRender();
       };
       slice();
@@ -1866,7 +1858,7 @@ class Renderer {
     while (job.next < job.pieces.length) {
       const piece = job.pieces[job.next++], e = g.homeError(piece);
       this.drawPiece(job.ctx, piece, e.x, e.y);
-      if (until !== Infinity && job.next % RASTER_EVERY === 0) {
+      if (until !== Infinity && job.next % SCENE_RASTER_EVERY === 0) {
         rasterize(job.ctx);
         if (performance.now() >= until) return false;
       }
@@ -1946,9 +1938,13 @@ class Renderer {
     if (!this.scene) {
       this.job = null;
       this.continueScene(this.startScene());
-      if (settled) this.updateDetail();
+      this.detailDue = true;
     } else if (settled) {
       if (this.job && this.job.scene.k !== p.view.s * p.dpr) this.job = null;  // for a scale gone by
+      if (!this.detailShown && !p.input.drag && !p.input.pinch) {
+        this.detailShown = true;
+        this.stale = true;
+      }
       if (!this.job && (this.stale || !this.sceneCovers(settled))) {
         this.stale = false;
         this.job = this.startScene();
@@ -1956,8 +1952,14 @@ class Renderer {
       if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) {
         this.job = null;
         finished = true;
-        this.updateDetail();
+        this.detailDue = true;
       }
+    }
+    // The pieces drawn finer follow the scene once the view rests: made
+    // while a finger pans, they held back its frames.
+    if (settled && this.detailDue && !this.job && !p.input.drag && !p.input.pinch) {
+      this.detailDue = false;
+      this.updateDetail();
     }
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     const sc = this.scene;
@@ -2308,6 +2310,7 @@ class Player {
       this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
       return;
     }
+    this.picture = loaded.picture;
     this.pictureSource = loaded.source;
     this.pictureAddress = loaded.address;
     this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
@@ -2322,7 +2325,7 @@ class Player {
         () => note(`the completion picture "${s.completion}" is left out`));
     if (s.sound) this.makeSound(assetCandidates(s.sound), base);
 
-    const { width: W, height: H } = loaded;
+    const { width: W, height: H } = pictureSize(this.picture);
     const grid = usableGrid(W, H, s.columns, s.rows);
     this.board = { width: W, height: H };
     this.cell = { w: W / grid.columns, h: H / grid.rows };
@@ -2330,24 +2333,19 @@ class Player {
     this.startedAt = 0;
     this.edgesOnly = false;
     this.layout();
-    // The cut needs only the picture's size: it is made while the picture
-    // is decoded, away from this thread.
-    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
-    this.game = new Game(this.cut);
-    this.game.setScale(this.view.s);
-    try {
-      this.picture = await loaded.picture;
-    } catch (e) {
-      this.showMessage(`The puzzle picture "${s.picture}" could not be loaded.`);
-      return;
-    }
     // When the game begins with the whole picture anyway, it is shown at
-    // once, and what play needs is made after that frame.
+    // once, and what play needs is made after that frame. It is shown from
+    // its copy at the atlas's size: made in a few dozen milliseconds, where
+    // the frame that drew a 24 MP photograph took a throttled phone half a second.
     if (!this.opening && !s.prescramble && !this.store.read()) {
+      await this.renderer.finestPicture();
       this.renderer.board(this.picture);
       this.shownAt = performance.now();
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     }
+    this.cut = makeCut(W, H, grid.columns, grid.rows, this.seed);
+    this.game = new Game(this.cut);
+    this.game.setScale(this.view.s);
 
     if (this.restoreSaved()) {
       this.game.keepInside(this.table);  // saved with another screen's table

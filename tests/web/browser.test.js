@@ -650,8 +650,8 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `settled at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
   });
 
-  await t.test('a picture larger than the atlas holds is decoded at the atlas\'s size; zoomed in, the pieces on screen ' +
-    'are drawn from a finer copy, which goes once they are', async () => {
+  await t.test('a picture larger than the atlas holds is let go once its copy at the atlas\'s size is made; zoomed in, ' +
+    'the pieces on screen are drawn from a finer copy, which goes once they are', async () => {
     // Stripes 2 pixels wide: the atlas (a million pixels of a 4.3 MP picture) blurs them, a finer copy keeps them.
     const stripes = (x) => ((x >> 1) & 1 ? [235, 235, 235] : [20, 20, 20]);
     const { dir } = makePuzzle('finer', ['--columns', '4', '--rows', '2', '--prescrambled'],
@@ -662,10 +662,11 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       const decode = createImageBitmap; window.createImageBitmap = (...a) => decode(...a).then((m) => (decoded.push(m), m));` });
     try {
       await b.navigate(server.url('Cat.html'));
-      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job`);
-      const first = await b.evaluate(`[decoded.length, decoded[0].width * decoded[0].height, ${player}.renderer.atlas.k]`);
-      assert.equal(first[0], 1, 'one picture decoded');
-      assert.ok(first[1] <= 1.01e6, `decoded at the atlas's size, not whole: ${first[1]} pixels`);
+      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job && ` +
+        `${player}.picture instanceof HTMLCanvasElement`);
+      const kept = await b.evaluate(`[${player}.picture.width, ${player}.picture.height, decoded.length, decoded[0].width]`);
+      assert.ok(kept[0] * kept[1] <= 1.01e6 && kept[0] > 1100, `the copy, a million pixels: ${kept}`);
+      assert.deepEqual(kept.slice(2), [1, 0], 'the one decoded picture is closed');
       // Zoomed in to the largest scale about the topmost piece.
       await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
         const h = p.cut.home(q), v = p.view;

@@ -151,8 +151,7 @@ test('the one-file page alone in a folder', { skip }, async (t) => {
 
   await t.test('no console error, no request for any other file', () => {
     assert.deepEqual(seen.problems, []);
-    // (data: and blob: addresses hold the page's own bytes: the player reads the picture's size from a blob of them.)
-    const others = seen.requests.filter((u) => u !== url && !u.startsWith('data:') && !u.startsWith('blob:'));
+    const others = seen.requests.filter((u) => u !== url && !u.startsWith('data:'));
     assert.deepEqual(others, []);
     assert.ok(seen.requests.includes(url));
   });
