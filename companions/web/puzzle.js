@@ -82,8 +82,8 @@ class Random {
     this.outHi = 0;  // the last number drawn
     this.outLo = 0;
   }
-  // The next number, left in `hi` and `lo` as its two halves (no object
-  // made: the halves of each step stay in numbers).
+  // Draws the next number, left in `outHi` and `outLo` as its two halves
+  // (no object made).
   step() {
     const lo = this.lo + 0x7F4A7C15;
     this.lo = lo >>> 0;

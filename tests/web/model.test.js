@@ -24,6 +24,26 @@ test('SplitMix64 and FNV-1a give the published values', () => {
   }
 });
 
+test('SplitMix64 in 32-bit halves draws as the 64-bit generator does, carries and all', () => {
+  const MASK = (1n << 64n) - 1n;
+  const reference = (seed) => {
+    let state = BigInt.asUintN(64, seed);
+    return () => {
+      let z = (state = (state + 0x9E3779B97F4A7C15n) & MASK);
+      z = ((z ^ (z >> 30n)) * 0xBF58476D1CE4E5B9n) & MASK;
+      z = ((z ^ (z >> 27n)) * 0x94D049BB133111EBn) & MASK;
+      return z ^ (z >> 31n);
+    };
+  };
+  for (const seed of [0n, 7n, 0xFFFFFFFFn, 0x80B5C38A7F4A7C15n, MASK, 0xCBF29CE484222325n]) {
+    const halves = new m.Random(seed), next = reference(seed), units = new m.Random(seed), again = reference(seed);
+    for (let i = 0; i < 5000; ++i) {
+      assert.equal(halves.next(), next(), `seed ${seed}, draw ${i}`);
+      assert.equal(units.unit(), Number(again() >> 11n) * 2 ** -53, `seed ${seed}, unit ${i}`);
+    }
+  }
+});
+
 test('the cut tiles the board: neighbours share their edge, tab against blank, border flat', () => {
   for (const [W, H, cols, rows] of [[400, 300, 4, 3], [641, 479, 7, 5], [1250, 1000, 50, 40], [90, 500, 1, 6]]) {
     const cut = m.makeCut(W, H, cols, rows, 99n);
