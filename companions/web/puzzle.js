@@ -935,7 +935,10 @@ const messageOf = (e) => (e instanceof Error ? e.message : String(e));
 
 // A screen played by touch first (a phone, a tablet): its words are tap and
 // hold, and its controls are the bar's buttons, for it has no keys.
-const touchFirst = () => matchMedia('(pointer: coarse)').matches;
+// (Asked at every frame: the query is made once.)
+/** @type {MediaQueryList | undefined} */
+let coarsePointer;
+const touchFirst = () => (coarsePointer ??= matchMedia('(pointer: coarse)')).matches;
 /** @type {HelpLine[]} */
 const TOUCH_HELP_LINES = [
   ['Drag', 'move a piece or group; drag the table to pan'],
@@ -1670,7 +1673,10 @@ class Renderer {
   // bounds (its edge's outer half and smoothing), `margin` model pixels.
   /** @param {number} piece @param {Rect} rect */
   reaches(piece, rect, margin = 1 / this.usableAtlas().k) {
-    const p = this.player, b = p.cut.bounds[piece], e = p.game.homeError(piece), x = b.x + e.x - margin, y = b.y + e.y - margin;
+    // (Its offset from home read straight from the game: asked of every piece of a
+    // scene, an object made per piece held a frame back.)
+    const { cut, game } = this.player, b = cut.bounds[piece], c = piece % cut.columns, r = (piece - c) / cut.columns;
+    const x = b.x + game.x[piece] - cut.xs[c] - margin, y = b.y + game.y[piece] - cut.ys[r] - margin;
     return x < rect.x + rect.w && y < rect.y + rect.h && x + b.w + 2 * margin > rect.x && y + b.h + 2 * margin > rect.y;
   }
   // The model rectangle around a group's pieces where they lie now, and
@@ -1959,7 +1965,7 @@ class Renderer {
     // while a finger pans, they held back its frames.
     if (settled && this.detailDue && !this.job && !p.input.drag && !p.input.pinch) {
       this.detailDue = false;
-      this.updateDetail();
+      setTimeout(() => this.updateDetail(), 0);  // after this frame
     }
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     const sc = this.scene;
@@ -2400,7 +2406,7 @@ class Player {
   // ---------------------------------------------- size and view
   // The canvas takes the width its container gives and the viewport's
   // height less the title and the bar (the whole screen when full screen),
-  // sharp at any device pixel ratio.
+  // a canvas pixel for each device pixel up to MAX_DPR of them.
   layout() {
     if (!this.board) return;
     const full = (document.fullscreenElement || document.webkitFullscreenElement) === this.box;
@@ -2602,10 +2608,12 @@ class Player {
       text = `${formatClock(this.elapsed())} \u00B7 placed ${this.game.placedCount()} of ${this.cut.count}`;
     else text = this.notice || `${touchFirst() ? 'Tap' : 'Click'} the picture to begin`;
     if (this.status.textContent !== text) this.status.textContent = text;
-    this.playAgainButton.style.display = solved ? '' : 'none';
+    // Each frame shows the status: the page is touched only where it changes.
+    const again = solved ? '' : 'none';
+    if (this.playAgainButton.style.display !== again) this.playAgainButton.style.display = again;
     const playing = this.phase === 'playing';
     const { zoomIn, zoomOut, fit, preview, edges, startOver } = this.buttons;
-    for (const b of [zoomIn, zoomOut, fit, preview, edges, startOver]) if (b) b.disabled = !playing;
+    for (const b of [zoomIn, zoomOut, fit, preview, edges, startOver]) if (b && b.disabled === playing) b.disabled = !playing;
     this.showTitle(solved);
   }
 
