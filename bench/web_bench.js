@@ -29,7 +29,7 @@
 //   - the proportional set size of the page's renderer process and of the
 //     GPU process (which composites, without a GPU, in memory), from
 //     /proc/PID/smaps_rollup, and the page's JavaScript heap.
-// Run: node bench/web_bench.js BUILD_DIR [--base REV] [--runs N] [--rates 4] [--parts frames,memory]
+// Run: node bench/web_bench.js BUILD_DIR [--base REV] [--runs N] [--rates 4] [--parts frames,memory] [--sites today,new]
 //   REV: the commit whose puzzle.js is "today" (default 1d7ef31, before the
 //   first play frame was drawn without waiting for the piece atlas).
 // Never a timed unit test; the machine's load is printed beside the figures.

@@ -1541,7 +1541,7 @@ class Renderer {
 
   // The picture at the finest scale an atlas may take, made once; a larger
   // decoded picture is then let go (a 24 MP photograph decoded holds 96 MB,
-  // its copy at most 16 MB), and the player draws from the copy from then on.
+  // its copy at most 4 MB), and the player draws from the copy from then on.
   finestPicture() {
     if (this.finest) return this.finest;
     const p = this.player, k = this.finestScale(), picture = p.picture;
@@ -1597,7 +1597,7 @@ class Renderer {
     if (!first) this.refresh();
     else this.firstInstalled();
     // No atlas finer than this one will be made: the picture's finest copy
-    // (16 MB) has served, and the preview stands for the picture from now on.
+    // (4 MB) has served, and the preview stands for the picture from now on.
     if (atlas.k >= this.finestScale() && this.preview && this.finest) {
       this.player.picture = this.preview;
       this.finest = Promise.resolve(this.preview);
