@@ -987,14 +987,15 @@ function loadImage(candidates, base) {
 // The puzzle's picture, decoded away from the page's thread from its bytes
 // (createImageBitmap): a canvas that draws an <img> decodes it again on the
 // page's thread, whatever img.decode() did, and a 24 MP photograph takes a
-// phone a second there. (Decoded straight at a smaller size, it came a third
-// of a second later: the whole picture is shown first, and its copy at the
-// atlas's size is made from it on this thread in a twentieth of that.) The
+// phone a second there. (Asked for at a smaller size, the browser scaled it
+// on the page's thread, a third of a second at 4 x: it is decoded whole, and
+// its copy at the atlas's size made from it here in a fraction of that.) The
 // bytes are kept (`source`): zoomed in, the pieces on screen are drawn from
 // them finer. A picture that cannot be fetched (a page opened as a file) is
-// loaded as an image. Also gives the address it came from.
+// loaded as an image, which is then its source. Also gives the address it
+// came from.
 /**
- * @typedef {{ picture: ImageBitmap | HTMLImageElement, address: string, source: Blob | null }} LoadedPicture
+ * @typedef {{ picture: ImageBitmap | HTMLImageElement, address: string, source: Blob | HTMLImageElement }} LoadedPicture
  */
 /** @param {string} url @param {string} base @returns {Promise<LoadedPicture>} */
 async function loadPicture(url, base) {
@@ -1005,7 +1006,8 @@ async function loadPicture(url, base) {
     const blob = await response.blob();
     return { picture: await createImageBitmap(blob), address, source: blob };
   } catch (e) {
-    return { picture: await loadImage([url], base), address, source: null };
+    const img = await loadImage([url], base);
+    return { picture: img, address, source: img };
   }
 }
 /** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} picture */
@@ -2133,7 +2135,7 @@ class Player {
     this.picture;
     /** @type {string} */
     this.pictureAddress;
-    /** @type {Blob | null} the picture's bytes, for finer pieces when zoomed in */
+    /** @type {Blob | HTMLImageElement} the picture's bytes (or image), for finer pieces when zoomed in */
     this.pictureSource;
     /** @type {ProgressStore} */
     this.store;

@@ -654,49 +654,54 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     'the pieces on screen are drawn from a finer copy, which goes once they are', async () => {
     // Stripes 2 pixels wide: the atlas (a million pixels of a 4.3 MP picture) blurs them, a finer copy keeps them.
     const stripes = (x) => ((x >> 1) & 1 ? [235, 235, 235] : [20, 20, 20]);
-    const { dir } = makePuzzle('finer', ['--columns', '4', '--rows', '2', '--prescrambled'],
+    const { dir, page } = makePuzzle('finer', ['--columns', '4', '--rows', '2', '--prescrambled'],
       { width: 2400, height: 1800, colour: stripes });
     const server = await serve(dir);
-    // Every bitmap the page decodes, kept aside.
+    // Every bitmap the page decodes, kept aside; by file://, no fetch, as browsers that do not fetch files.
     const { identifier } = await b.page('Page.addScriptToEvaluateOnNewDocument', { source: `window.decoded = [];
-      const decode = createImageBitmap; window.createImageBitmap = (...a) => decode(...a).then((m) => (decoded.push(m), m));` });
+      const decode = createImageBitmap; window.createImageBitmap = (...a) => decode(...a).then((m) => (decoded.push(m), m));
+      if (location.protocol === 'file:') window.fetch = () => Promise.reject(new TypeError('files are not fetched'));` });
     try {
-      await b.navigate(server.url('Cat.html'));
-      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job && ` +
-        `${player}.picture instanceof HTMLCanvasElement`);
-      const kept = await b.evaluate(`[${player}.picture.width, ${player}.picture.height, decoded.length, decoded[0].width]`);
-      assert.ok(kept[0] * kept[1] <= 1.01e6 && kept[0] > 1100, `the copy, a million pixels: ${kept}`);
-      assert.deepEqual(kept.slice(2), [1, 0], 'the one decoded picture is closed');
-      // Zoomed in to the largest scale about the topmost piece.
-      await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
-        const h = p.cut.home(q), v = p.view;
-        p.zoom(100, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
-      await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && ${player}.renderer.detail && !${player}.renderer.job && ` +
-        `${player}.canvas.style.transform === ''`, 20000);
-      // A line across the middle of the topmost piece: as the canvas shows it, and as the atlas alone draws it.
-      const seen = await b.evaluate(`(() => { const p = ${player}, r = p.renderer, g = p.game, d = r.detail;
-        const q = g.groups.get(g.order[g.order.length - 1]).pieces[0], h = p.cut.home(q), v = p.view, k = p.dpr;
-        const x = Math.round(((g.x[q] + h.w / 2) * v.s + v.ox) * k), y = Math.round(((g.y[q] + h.h / 2) * v.s + v.oy) * k);
-        // The share of the line's pixels that show the stripe of the picture's pixel they stand for.
-        const e = g.homeError(q);
-        const spread = (ctx) => { const line = ctx.getImageData(x - 100, y, 200, 1).data; let right = 0;
-          for (let i = 0; i < 200; ++i) {
-            const px = Math.floor(((x - 100 + i + 0.5) / k - v.ox) / v.s - e.x), want = (px >> 1) & 1 ? 235 : 20;
-            if (Math.abs(line[4 * i] - want) < 60) ++right;
-          }
-          return right / 200; };
-        const atlasOnly = document.createElement('canvas');
-        atlasOnly.width = p.canvas.width; atlasOnly.height = p.canvas.height;
-        const ctx = atlasOnly.getContext('2d');
-        r.modelTransform(ctx);
-        r.atlas.draw(ctx, q, e.x, e.y);
-        return { shown: spread(p.canvas.getContext('2d')), atlas: spread(ctx), detailK: d.k, atlasK: r.atlas.k,
-          has: d.slots.has(q), decoded: decoded.map((m) => m.width) }; })()`);
-      assert.ok(seen.has && seen.detailK >= 2 * seen.atlasK, `the finer copy holds the piece at ${seen.detailK} (atlas ${seen.atlasK})`);
-      assert.ok(seen.shown > 0.75, `the stripes are shown: ${seen.shown} of the line's pixels right`);
-      assert.ok(seen.atlas < seen.shown - 0.3, `finer than the atlas draws them: ${seen.atlas} of its pixels right`);
-      assert.equal(seen.decoded.length, 2, 'one more decode, for the finer copy');
-      assert.equal(seen.decoded[1], 0, 'the finer copy is closed once its pieces are cut from it');
+      // Over HTTP the picture is fetched and decoded as a bitmap; by file:// it is loaded as an image.
+      for (const [how, address, bitmaps] of [['over HTTP', server.url('Cat.html'), 1], ['by file://', page, 0]]) {
+        await b.navigate(address);
+        await b.evaluate('localStorage.clear()');
+        await b.navigate(address);
+        await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job && ` +
+          `${player}.picture instanceof HTMLCanvasElement`);
+        const kept = await b.evaluate(`[${player}.picture.width, ${player}.picture.height, ...decoded.map((m) => m.width)]`);
+        assert.ok(kept[0] * kept[1] <= 1.01e6 && kept[0] > 1100, `${how}: the copy, a million pixels: ${kept}`);
+        assert.deepEqual(kept.slice(2), Array(bitmaps).fill(0), `${how}: the decoded picture is closed`);
+        // Zoomed in to the largest scale about the topmost piece.
+        await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
+          const h = p.cut.home(q), v = p.view;
+          p.zoom(100, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
+        await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && ${player}.renderer.detail && ${player}.renderer.detailShown && ` +
+          `!${player}.renderer.job && ${player}.canvas.style.transform === ''`, 20000);
+        // A line across the middle of the topmost piece: as the canvas shows it, and as the atlas alone draws it.
+        const seen = await b.evaluate(`(() => { const p = ${player}, r = p.renderer, g = p.game, d = r.detail;
+          const q = g.groups.get(g.order[g.order.length - 1]).pieces[0], h = p.cut.home(q), v = p.view, k = p.dpr;
+          const x = Math.round(((g.x[q] + h.w / 2) * v.s + v.ox) * k), y = Math.round(((g.y[q] + h.h / 2) * v.s + v.oy) * k);
+          // The share of the line's pixels that show the stripe of the picture's pixel they stand for.
+          const e = g.homeError(q);
+          const spread = (ctx) => { const line = ctx.getImageData(x - 100, y, 200, 1).data; let right = 0;
+            for (let i = 0; i < 200; ++i) {
+              const px = Math.floor(((x - 100 + i + 0.5) / k - v.ox) / v.s - e.x), want = (px >> 1) & 1 ? 235 : 20;
+              if (Math.abs(line[4 * i] - want) < 60) ++right;
+            }
+            return right / 200; };
+          const atlasOnly = document.createElement('canvas');
+          atlasOnly.width = p.canvas.width; atlasOnly.height = p.canvas.height;
+          const ctx = atlasOnly.getContext('2d');
+          r.modelTransform(ctx);
+          r.atlas.draw(ctx, q, e.x, e.y);
+          return { shown: spread(p.canvas.getContext('2d')), atlas: spread(ctx), detailK: d.k, atlasK: r.atlas.k,
+            has: d.slots.has(q), decoded: decoded.map((m) => m.width) }; })()`);
+        assert.ok(seen.has && seen.detailK >= 2 * seen.atlasK, `${how}: the finer copy holds the piece at ${seen.detailK} (atlas ${seen.atlasK})`);
+        assert.ok(seen.shown > 0.75, `${how}: the stripes are shown: ${seen.shown} of the line's pixels right`);
+        assert.ok(seen.atlas < seen.shown - 0.3, `${how}: finer than the atlas draws them: ${seen.atlas} of its pixels right`);
+        assert.deepEqual(seen.decoded, Array(bitmaps + 1).fill(0), `${how}: one more decode, closed once its pieces are cut from it`);
+      }
     } finally {
       await b.page('Page.removeScriptToEvaluateOnNewDocument', { identifier });
       server.close();
