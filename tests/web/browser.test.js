@@ -179,6 +179,24 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     assert.ok(near(after.at(centre.x, centre.y), tableColour, 12), `the board is empty: ${after.at(centre.x, centre.y)}`);
   });
 
+  await t.test('a tap on the picture while the pieces are still being made ready is kept, and play begins once they are', async () => {
+    // 2,000 pieces on a slowed page: the picture shows well before the atlas of pieces is done.
+    const { page } = makePuzzle('early-tap', ['--columns', '50', '--rows', '40'], { width: 1600, height: 1200 });
+    await b.page('Emulation.setCPUThrottlingRate', { rate: 10 });
+    try {
+      await b.navigate(page);
+      await b.evaluate(`addEventListener('pointerdown', () => { window.tappedIn ??= ${player}.phase; }, true)`);
+      await b.waitFor(`${player}.phase === 'loading' && ${player}.shownAt`, 30000);
+      const c = (await b.evaluate(`${player}.probe()`)).canvas;
+      await b.click(c.left + c.width / 2, c.top + c.height / 2);
+      await b.waitFor(`${player}.phase === 'playing'`, 30000);
+      assert.equal(await b.evaluate('tappedIn'), 'loading', 'the tap came before the pieces were ready');
+      assert.ok(await b.evaluate(`${player}.renderer.atlas?.ready`), 'play begins with the atlas there');
+    } finally {
+      await b.page('Emulation.setCPUThrottlingRate', { rate: 1 });
+    }
+  });
+
   await t.test('scripted drags solve the puzzle; completion shows the completion picture; progress is kept meanwhile', async () => {
     const { dir } = makePuzzle('solve-setup');
     writeBmp(path.join(dir, 'done.bmp'), 60, 40, () => DONE);
