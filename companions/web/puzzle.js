@@ -2665,7 +2665,10 @@ class Player {
     if (this.phase === 'solved') r.banner(this.solvedText);
     if (this.thumbnail && this.phase === 'playing') r.thumbnail(shown);
     if (this.phase === 'solved' || this.thumbnail) r.overdrawn();
-    this.showStatus();
+    // While a finger drags or pinches, nothing the bar shows changes but the
+    // clock, which its timer keeps (counting the placed pieces every frame
+    // of a drag went through all 2,000 groups twice).
+    if (this.phase !== 'playing' || (!this.input.drag && !this.input.pinch)) this.showStatus();
     this.lastFrameMs = performance.now() - started;
     this.shownAt = this.shownAt || performance.now();  // since the page began to load
   }
