@@ -49,9 +49,10 @@
  * @typedef {{ s: number, ox: number, oy: number }} View  screen = model * s + offset, in CSS pixels
  * @typedef {{ min: number, max: number }} ScaleLimits
  * @typedef {'top' | 'right' | 'bottom' | 'left'} Side
- * @typedef {{ points: Point[], bulge: number, controls?: Point[] }} Curve  controls: the three cubics' ten points
+ * @typedef {{ from: Point, to: Point, steps: number, bulge: number, controls?: Point[],
+ *   box: { x0: number, y0: number, x1: number, y1: number } }} Curve  controls: the three cubics' ten points
  * @typedef {{ width: number, height: number, columns: number, rows: number, xs: number[], ys: number[],
- *   count: number, outlines: Point[][], bounds: Rect[], home: (piece: number) => Rect,
+ *   count: number, outline: (piece: number) => Point[], bounds: Rect[], home: (piece: number) => Rect,
  *   edge: (piece: number, side: Side) => 'flat' | 'tab' | 'blank', sidePoints: (piece: number, side: Side) => Point[],
  *   sideCubics: (piece: number, side: Side) => Point[][] }} Cut
  * @typedef {{ id: number, pieces: number[], placed: boolean }} Group
@@ -69,20 +70,58 @@
 const MASK64 = (1n << 64n) - 1n;
 
 // SplitMix64, the generator of the native player: a seed gives the same
-// tab choices and scatter on every machine.
+// tab choices and scatter on every machine. Its 64-bit state is kept as two
+// 32-bit halves in plain numbers: a cut of 2,000 pieces draws 30,000 times,
+// and as BigInts those draws made garbage that took a phone a third of a second.
 class Random {
   /** @param {bigint | number} seed */
-  constructor(seed) { this.state = BigInt.asUintN(64, BigInt(seed)); }
-  next() {
-    let z = (this.state = (this.state + 0x9E3779B97F4A7C15n) & MASK64);
-    z = ((z ^ (z >> 30n)) * 0xBF58476D1CE4E5B9n) & MASK64;
-    z = ((z ^ (z >> 27n)) * 0x94D049BB133111EBn) & MASK64;
-    return z ^ (z >> 31n);
+  constructor(seed) {
+    const state = BigInt.asUintN(64, BigInt(seed));
+    this.hi = Number(state >> 32n);
+    this.lo = Number(state & 0xFFFFFFFFn);
+    this.outHi = 0;  // the last number drawn
+    this.outLo = 0;
   }
-  unit() { return Number(this.next() >> 11n) * 2 ** -53; }  // [0, 1)
+  // Draws the next number, left in `outHi` and `outLo` as its two halves
+  // (no object made).
+  step() {
+    const lo = this.lo + 0x7F4A7C15;
+    this.lo = lo >>> 0;
+    this.hi = (this.hi + 0x9E3779B9 + (lo > 0xFFFFFFFF ? 1 : 0)) >>> 0;
+    let hi = this.hi;
+    mul64(hi ^ (hi >>> 30), (this.lo >>> 30 | hi << 2) ^ this.lo, 0xBF58476D, 0x1CE4E5B9);
+    hi = product.hi;
+    mul64(hi ^ (hi >>> 27), (product.lo >>> 27 | hi << 5) ^ product.lo, 0x94D049BB, 0x133111EB);
+    hi = product.hi;
+    this.outHi = (hi ^ (hi >>> 31)) >>> 0;
+    this.outLo = ((product.lo >>> 31 | hi << 1) ^ product.lo) >>> 0;
+  }
+  next() {
+    this.step();
+    return BigInt(this.outHi) << 32n | BigInt(this.outLo);
+  }
+  unit() {  // [0, 1): the top 53 bits
+    this.step();
+    return (this.outHi * 2 ** 21 + (this.outLo >>> 11)) * 2 ** -53;
+  }
   /** @param {number} spread */
   jitter(spread) { return (this.unit() * 2 - 1) * spread; }  // [-spread, spread)
-  coin() { return (this.next() & 1n) === 1n; }
+  coin() { this.step(); return (this.outLo & 1) === 1; }
+}
+
+// The low 64 bits of the product of two 64-bit numbers, each given as its
+// unsigned 32-bit halves, left in `product`.
+const product = { hi: 0, lo: 0 };
+/** @param {number} ah @param {number} al @param {number} bh @param {number} bl */
+function mul64(ah, al, bh, bl) {
+  al >>>= 0; bl >>>= 0;
+  // The high half of al * bl, from 16-bit parts (each product fits a double exactly).
+  const a1 = al >>> 16, a0 = al & 0xFFFF, b1 = bl >>> 16, b0 = bl & 0xFFFF;
+  const a1b0 = a1 * b0, a0b1 = a0 * b1;
+  const middle = ((a0 * b0) >>> 16) + (a1b0 & 0xFFFF) + (a0b1 & 0xFFFF);
+  const carry = a1 * b1 + Math.floor(a1b0 / 65536) + Math.floor(a0b1 / 65536) + Math.floor(middle / 65536);
+  product.hi = (carry + Math.imul(ah, bl) + Math.imul(al, bh)) >>> 0;
+  product.lo = Math.imul(al, bl) >>> 0;
 }
 
 // 64-bit FNV-1a over the UTF-8 bytes of a text.
@@ -102,23 +141,22 @@ const hex16 = (hash) => hash.toString(16).padStart(16, '0');
 /** @type {Side[]} */
 const SIDES = ['top', 'right', 'bottom', 'left'];
 
-/** @param {Point} p0 @param {Point} p1 @param {Point} p2 @param {Point} p3 @param {number} t @returns {Point} */
-function cubic(p0, p1, p2, p3, t) {
-  const u = 1 - t, a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-  return { x: a * p0.x + b * p1.x + c * p2.x + d * p3.x, y: a * p0.y + b * p1.y + c * p2.y + d * p3.y };
-}
-
 // One edge between two cells: straight on the border, else the classic tab
 // (a shoulder, a narrow neck and a round head, three cubic curves) that
 // bulges into one neighbour. Its size follows the smaller side of the cells
 // it joins. The random draws come in the native player's order, so one
-// seed gives one cut in both players.
+// seed gives one cut in both players. The points sampled along it (the
+// outline a piece is hit-tested against) are made only when asked for;
+// their bounding box is found at once, without making them: a cut of 2,000
+// pieces made 200,000 point objects that only a few hit tests ever read.
 /**
  * @param {Point} from @param {Point} to @param {boolean} horizontal @param {number} scale
  * @param {Random} random @param {boolean} flat @returns {Curve}
  */
 function makeCurve(from, to, horizontal, scale, random, flat) {
-  if (flat || scale < 2) return { points: [from, to], bulge: 0 };
+  const straight = { from, to, steps: 0, bulge: 0,
+    box: { x0: Math.min(from.x, to.x), y0: Math.min(from.y, to.y), x1: Math.max(from.x, to.x), y1: Math.max(from.y, to.y) } };
+  if (flat || scale < 2) return straight;
   const bulge = random.coin() ? 1 : -1;
   const t = 0.09 + random.jitter(0.01);
   const a = random.jitter(0.03), b = random.jitter(0.03), c = random.jitter(0.02);
@@ -136,14 +174,43 @@ function makeCurve(from, to, horizontal, scale, random, flat) {
     tab(-2 * t + b - d, 3 * t + c), tab(2 * t + b - d, 3 * t + c), tab(t + b, t + c),
     tab(b + d, -t + c), at(0.8 * length, e), at(length, 0)];
   const steps = Math.min(16, Math.max(4, Math.trunc(scale / 4)));
-  const points = [from];
-  for (let segment = 0; segment < 3; ++segment)
-    for (let i = 1; i <= steps; ++i)
-      points.push(cubic(p[segment * 3], p[segment * 3 + 1], p[segment * 3 + 2], p[segment * 3 + 3], i / steps));
-  points[points.length - 1] = to;  // the corner exactly, whatever the rounding
+  /** @type {Curve} */
+  const curve = { from, to, steps, bulge, controls: p, box: straight.box };
+  const box = { ...straight.box };
+  forEachCurvePoint(curve, (x, y) => {
+    box.x0 = Math.min(box.x0, x); box.x1 = Math.max(box.x1, x);
+    box.y0 = Math.min(box.y0, y); box.y1 = Math.max(box.y1, y);
+  });
+  curve.box = box;
   p[0] = from;
   p[9] = to;
-  return { points, bulge, controls: p };
+  return curve;
+}
+
+// Every point sampled along a curve but its two ends: `steps` along each
+// of its three cubics. (The last one's end is the corner exactly, whatever
+// the rounding.)
+/** @param {Curve} curve @param {(x: number, y: number) => void} visit */
+function forEachCurvePoint(curve, visit) {
+  const p = curve.controls, steps = curve.steps;
+  if (!p) return;
+  for (let segment = 0; segment < 3; ++segment) {
+    const p0 = p[segment * 3], p1 = p[segment * 3 + 1], p2 = p[segment * 3 + 2], p3 = p[segment * 3 + 3];
+    for (let i = 1; i <= steps; ++i) {
+      if (segment === 2 && i === steps) return;
+      const t = i / steps, u = 1 - t, a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      visit(a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y);
+    }
+  }
+}
+
+// The curve's points from its start to its end.
+/** @param {Curve} curve @returns {Point[]} */
+function curvePoints(curve) {
+  const points = [curve.from];
+  forEachCurvePoint(curve, (x, y) => { points.push({ x, y }); });
+  points.push(curve.to);
+  return points;
 }
 
 // Counts that leave every cell at least `minimum` pixels wide and high, so
@@ -210,7 +277,7 @@ function makeCut(width, height, columns, rows, seed) {
   // bottom side runs right to left and the left side bottom to top.
   /** @type {(piece: number, side: Side) => Point[]} */
   const sidePoints = (piece, side) => {
-    const points = curve(piece, side).points.slice();
+    const points = curvePoints(curve(piece, side));
     return side === 'bottom' || side === 'left' ? points.reverse() : points;
   };
   // The same side as the cubic curves its points were taken from, clockwise,
@@ -227,7 +294,16 @@ function makeCut(width, height, columns, rows, seed) {
   const cut = {
     width, height, columns, rows, xs, ys,
     count: columns * rows,
-    outlines: [], bounds: [],
+    bounds: [],
+    // A piece's outline, clockwise from its top left corner, made when first asked for.
+    outline(piece) {
+      let outline = outlines[piece];
+      if (!outline) {
+        outline = outlines[piece] = [];
+        for (const side of SIDES) outline.push(...sidePoints(piece, side).slice(0, -1));
+      }
+      return outline;
+    },
     home(piece) {
       const c = piece % columns, r = Math.trunc(piece / columns);
       return { x: xs[c], y: ys[r], w: xs[c + 1] - xs[c], h: ys[r + 1] - ys[r] };
@@ -241,18 +317,18 @@ function makeCut(width, height, columns, rows, seed) {
     },
     sidePoints, sideCubics,
   };
+  /** @type {Point[][]} */
+  const outlines = [];
+  // A piece's bounds: those of its outline's points, which are its four curves' points.
   for (let piece = 0; piece < cut.count; ++piece) {
-    /** @type {Point[]} */
-    const outline = [];
-    for (const side of SIDES) outline.push(...sidePoints(piece, side).slice(0, -1));
     let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
-    for (const p of outline) {
-      left = Math.min(left, p.x); right = Math.max(right, p.x);
-      top = Math.min(top, p.y); bottom = Math.max(bottom, p.y);
+    for (const side of SIDES) {
+      const box = curve(piece, side).box;
+      left = Math.min(left, box.x0); right = Math.max(right, box.x1);
+      top = Math.min(top, box.y0); bottom = Math.max(bottom, box.y1);
     }
     const x0 = Math.floor(left), y0 = Math.floor(top);
     cut.bounds.push({ x: x0, y: y0, w: Math.ceil(right) - x0, h: Math.ceil(bottom) - y0 });
-    cut.outlines.push(outline);
   }
   return cut;
 }
@@ -512,7 +588,7 @@ class Game {
         const err = this.homeError(p), b = this.cut.bounds[p];
         const atHome = { x: point.x - err.x, y: point.y - err.y };
         if (atHome.x < b.x || atHome.y < b.y || atHome.x > b.x + b.w || atHome.y > b.y + b.h) continue;
-        if (insideOutline(this.cut.outlines[p], atHome)) return p;
+        if (insideOutline(this.cut.outline(p), atHome)) return p;
       }
     }
     return -1;
@@ -837,10 +913,18 @@ const WHEEL_NOTCH = { 0: 100, 1: 3, 2: 1 };  // deltaY per notch by deltaMode
 const ZOOM_STEP = RULES.zoomStep;
 const ZOOM_SETTLE_MS = 150;  // a zoom this long still is over: pieces are redrawn sharp
 const BUTTON_PX = 44;        // the least a fingertip hits surely
-const ATLAS_PIXELS = 4e6;    // the most picture pixels a layer of the piece atlas holds
+const ATLAS_PIXELS = 1e6;    // the most picture pixels a layer of the piece atlas holds (four layers: 16 MB)
+// Canvases are drawn at most two device pixels per CSS pixel: on a phone of
+// three, a photograph looks the same, and every canvas holds 2.25 x fewer
+// pixels, each frame copies that many fewer, and the compositor scales the rest.
+const MAX_DPR = 2;
+const DETAIL_PIXELS = 2.5e6; // the most pixels of the pieces on screen drawn finer than the atlas (10 MB)
+const DETAIL_FINER = 1.4;    // how much finer than the atlas the screen must be for them
 const ATLAS_SLICE_MS = 12;   // atlas work between frames
-const ATLAS_STEP_PIECES = 50; // pieces of an atlas layer drawn between two checks of the clock
-const SCENE_SLICE_MS = 4;    // scene drawing within a frame that moves the view
+const ATLAS_STEP_PIECES = [8, 50]; // pieces of an atlas layer drawn between two checks of the clock, least and most
+const ATLAS_STEP_PIXELS = 1e4; // the atlas pixels of their cells, within those (50 finer pieces held a phone 80 ms)
+const SCENE_SLICE_MS = 2;    // scene drawing within a frame that moves the view (its copy of the scene takes a
+                             // throttled phone 5 ms: 4 ms more of drawing, and the clock checked late, made 12)
 const SCENE_BAND_ROWS = 128; // rows of a scene's table filled between two checks of the clock
 
 /** @param {string} text */
@@ -851,7 +935,10 @@ const messageOf = (e) => (e instanceof Error ? e.message : String(e));
 
 // A screen played by touch first (a phone, a tablet): its words are tap and
 // hold, and its controls are the bar's buttons, for it has no keys.
-const touchFirst = () => matchMedia('(pointer: coarse)').matches;
+// (Asked at every frame: the query is made once.)
+/** @type {MediaQueryList | undefined} */
+let coarsePointer;
+const touchFirst = () => (coarsePointer ??= matchMedia('(pointer: coarse)')).matches;
 /** @type {HelpLine[]} */
 const TOUCH_HELP_LINES = [
   ['Drag', 'move a piece or group; drag the table to pan'],
@@ -900,17 +987,27 @@ function loadImage(candidates, base) {
 // The puzzle's picture, decoded away from the page's thread from its bytes
 // (createImageBitmap): a canvas that draws an <img> decodes it again on the
 // page's thread, whatever img.decode() did, and a 24 MP photograph takes a
-// phone a second there. A picture that cannot be fetched (a page opened as
-// a file) is loaded as an image. Also gives the address it came from.
-/** @param {string} url @param {string} base @returns {Promise<{ picture: ImageBitmap | HTMLImageElement, address: string }>} */
+// phone a second there. (Asked for at a smaller size, the browser scaled it
+// on the page's thread, a third of a second at 4 x: it is decoded whole, and
+// its copy at the atlas's size made from it here in a fraction of that.) The
+// bytes are kept (`source`): zoomed in, the pieces on screen are drawn from
+// them finer. A picture that cannot be fetched (a page opened as a file) is
+// loaded as an image, which is then its source. Also gives the address it
+// came from.
+/**
+ * @typedef {{ picture: ImageBitmap | HTMLImageElement, address: string, source: Blob | HTMLImageElement }} LoadedPicture
+ */
+/** @param {string} url @param {string} base @returns {Promise<LoadedPicture>} */
 async function loadPicture(url, base) {
   const address = addressOf(url, base);
   try {
     const response = await fetch(address);
     if (!response.ok) throw new Error(`${response.status}`);
-    return { picture: await createImageBitmap(await response.blob()), address };
+    const blob = await response.blob();
+    return { picture: await createImageBitmap(blob), address, source: blob };
   } catch (e) {
-    return { picture: await loadImage([url], base), address };
+    const img = await loadImage([url], base);
+    return { picture: img, address, source: img };
   }
 }
 /** @param {ImageBitmap | HTMLImageElement | HTMLCanvasElement} picture */
@@ -1117,6 +1214,7 @@ class Input {
     if (!d || e.pointerId !== d.pointer) return;
     this.drag = null;
     if (!d.pan) this.player.dropGroup(d.group);
+    else this.player.requestRender();  // the view rests
   }
 
   /** @param {WheelEvent} e */
@@ -1167,20 +1265,32 @@ const rasterize = (ctx) => {
   try { ctx.getImageData(0, 0, 1, 1); } catch (e) { /* tainted */ }
 };
 const RASTER_EVERY = 8;  // pieces drawn between two checks of the clock
+const SCENE_RASTER_EVERY = 4;  // in a frame of play
 
-// A piece's outline added to a path: its corners, and its tabs and blanks
-// as the curves they were cut along.
-/** @param {Path2D} path @param {Cut} cut @param {number} piece */
-function tracePiece(path, cut, piece) {
+// A piece's outline as path data ("M x y C ... Z"), at home: its corners,
+// and its tabs and blanks as the curves they were cut along, to a hundredth
+// of a picture pixel. Made once per piece: a path of many pieces is then one
+// text parsed at once (new Path2D(text)), where a call per curve cost a
+// throttled phone 220 ms for the 2,000 pieces of an atlas.
+/** @type {WeakMap<Cut, string[]>} */
+const pathTexts = new WeakMap();
+/** @param {Cut} cut @param {number} piece */
+function piecePath(cut, piece) {
+  let texts = pathTexts.get(cut);
+  if (!texts) pathTexts.set(cut, texts = []);
+  let text = texts[piece];
+  if (text !== undefined) return text;
+  /** @type {(v: number) => number} */
+  const n = (v) => Math.round(v * 100) / 100;
   const { x, y, w, h } = cut.home(piece);
-  const corners = [{ x: x + w, y }, { x: x + w, y: y + h }, { x, y: y + h }, { x, y }];
-  path.moveTo(x, y);
+  const corners = [[x + w, y], [x + w, y + h], [x, y + h], [x, y]];
+  text = `M${x} ${y}`;
   SIDES.forEach((side, i) => {
     const cubics = cut.sideCubics(piece, side);
-    if (!cubics.length) path.lineTo(corners[i].x, corners[i].y);
-    for (const [, c1, c2, to] of cubics) path.bezierCurveTo(c1.x, c1.y, c2.x, c2.y, to.x, to.y);
+    if (!cubics.length) text += `L${corners[i][0]} ${corners[i][1]}`;
+    for (const [, c1, c2, to] of cubics) text += `C${n(c1.x)} ${n(c1.y)} ${n(c2.x)} ${n(c2.y)} ${n(to.x)} ${n(to.y)}`;
   });
-  path.closePath();
+  return (texts[piece] = text + 'Z');
 }
 
 // Every piece as it looks on the table, the picture inside its outline with
@@ -1221,13 +1331,17 @@ class Atlas {
   build(until = Infinity) {
     const { cut, k, source, margin } = this;
     while (!this.ready) {
-      const ctx = context2d(this.layers[this.done]), path = new Path2D();
+      const ctx = context2d(this.layers[this.done]);
       if (!this.pieces) {
         this.pieces = [];
         for (let p = 0; p < cut.count; ++p) if (this.layerOf(p) === this.done) this.pieces.push(p);
       }
-      const end = until === Infinity ? this.pieces.length : Math.min(this.pieces.length, this.next + ATLAS_STEP_PIECES);
-      for (; this.next < end; ++this.next) tracePiece(path, cut, this.pieces[this.next]);
+      const cell = (cut.width / cut.columns) * (cut.height / cut.rows) * k * k;
+      const step = Math.max(ATLAS_STEP_PIECES[0], Math.min(ATLAS_STEP_PIECES[1], Math.round(ATLAS_STEP_PIXELS / cell)));
+      const end = until === Infinity ? this.pieces.length : Math.min(this.pieces.length, this.next + step);
+      let text = '';
+      for (; this.next < end; ++this.next) text += piecePath(cut, this.pieces[this.next]);
+      const path = new Path2D(text);
       ctx.setTransform(k, 0, 0, k, margin, margin);
       if (!this.picture) {
         // The picture goes only once every layer is drawn, and a decoded
@@ -1264,6 +1378,82 @@ class Atlas {
     const b = this.cut.bounds[p], k = this.k, m = this.margin;
     ctx.drawImage(this.layers[this.layerOf(p)], b.x * k + m - 1, b.y * k + m - 1, b.w * k + 2, b.h * k + 2,
       b.x + dx - 1 / k, b.y + dy - 1 / k, b.w + 2 / k, b.h + 2 / k);
+  }
+}
+
+// The pieces on screen, zoomed in past what the atlas holds, drawn finer:
+// each cut out of the picture decoded anew from its bytes, at the scene's
+// scale (at most 1, and DETAIL_PIXELS in all), packed side by side in rows
+// on one canvas, with a pixel around each. It is made a few pieces at a
+// time between frames; the decoded picture goes once it is done.
+class Detail {
+  /** @param {Cut} cut @param {ImageBitmap} picture @param {number} k @param {number[]} pieces */
+  constructor(cut, picture, k, pieces) {
+    this.cut = cut;
+    /** @type {ImageBitmap | null} */
+    this.picture = picture;
+    this.k = k;
+    this.pieces = pieces;
+    this.next = 0;  // of those, the first not drawn
+    /** @type {Map<number, Point>} each piece's slot, its top left corner in canvas pixels */
+    this.slots = new Map();
+    /** @type {Point[]} */
+    const slots = [];
+    let x = 0, y = 0, row = 0, width = 0;
+    const most = 4096;
+    for (const q of pieces) {
+      const b = cut.bounds[q], w = Math.ceil(b.w * k) + 2, h = Math.ceil(b.h * k) + 2;
+      if (x + w > most) { x = 0; y += row; row = 0; }
+      slots.push({ x, y });
+      x += w; row = Math.max(row, h); width = Math.max(width, x);
+    }
+    this.canvas = element('canvas', { width: Math.max(1, width), height: Math.max(1, y + row) });
+    pieces.forEach((q, i) => this.slots.set(q, slots[i]));
+  }
+
+  get ready() { return this.next === this.pieces.length; }
+
+  // Draws pieces until `until` (a performance.now() time); true once all are.
+  /** @param {number} until */
+  build(until) {
+    const ctx = context2d(this.canvas), { cut, k } = this, picture = this.picture;
+    if (!picture) return true;
+    while (!this.ready) {
+      const q = this.pieces[this.next++], b = cut.bounds[q], at = this.slots.get(q) ?? { x: 0, y: 0 };
+      const path = new Path2D(piecePath(cut, q));
+      ctx.setTransform(k, 0, 0, k, at.x + 1 - b.x * k, at.y + 1 - b.y * k);
+      ctx.save();
+      ctx.clip(path);
+      const kx = picture.width / cut.width, ky = picture.height / cut.height;
+      // More than halved, the picture is sampled through its mipmaps (made once, on the first draw).
+      ctx.imageSmoothingQuality = k * Math.min(1 / kx, 1 / ky) < 0.5 ? 'high' : 'low';
+      ctx.drawImage(picture, b.x * kx, b.y * ky, b.w * kx, b.h * ky, b.x, b.y, b.w, b.h);
+      ctx.restore();
+      ctx.lineWidth = 1 / k;
+      ctx.strokeStyle = 'rgba(0,0,0,0.45)';
+      ctx.stroke(path);
+      if (this.next % RASTER_EVERY === 0) {
+        rasterize(ctx);
+        if (performance.now() >= until) break;
+      }
+    }
+    if (!this.ready) return false;
+    rasterize(ctx);
+    picture.close();
+    this.picture = null;
+    return true;
+  }
+
+  // As Atlas.draw: piece p at model (dx, dy) from its home, into a context
+  // set to model pixels, its rectangle and a canvas pixel around it. False
+  // when the piece is not here.
+  /** @param {CanvasRenderingContext2D} ctx @param {number} p @param {number} dx @param {number} dy */
+  draw(ctx, p, dx, dy) {
+    const at = this.slots.get(p);
+    if (!at || !this.ready) return false;
+    const b = this.cut.bounds[p], k = this.k;
+    ctx.drawImage(this.canvas, at.x, at.y, b.w * k + 2, b.h * k + 2, b.x + dx - 1 / k, b.y + dy - 1 / k, b.w + 2 / k, b.h + 2 / k);
+    return true;
   }
 }
 
@@ -1318,6 +1508,16 @@ class Renderer {
     this.preview = null;
     /** @type {HTMLCanvasElement[] | null} the two canvases scenes are drawn into, in turns */
     this.canvases = null;
+    /** @type {Detail | null} the pieces on screen drawn finer than the atlas */
+    this.detail = null;
+    /** @type {{ k: number, pieces: Set<number> } | null} the detail asked for last */
+    this.detailWanted = null;
+    this.detailDue = false;  // a scene was drawn since the detail was last looked at
+    this.detailShown = true;  // the scene was drawn anew since the detail came
+    /** @type {() => void} */
+    this.firstInstalled = () => {};
+    /** @type {Promise<void>} settles once the first atlas is there (or failed, and a frame builds one) */
+    this.firstAtlas = new Promise((resolve) => { this.firstInstalled = resolve; });
   }
 
   // The game changed: the scene is drawn anew on the next frame.
@@ -1338,16 +1538,16 @@ class Renderer {
   }
   finestScale() {
     const p = this.player;
-    return Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.cut.width * p.cut.height)));
+    return Math.min(1, Math.sqrt(ATLAS_PIXELS / (p.board.width * p.board.height)));
   }
 
   // The picture at the finest scale an atlas may take, made once; a larger
   // decoded picture is then let go (a 24 MP photograph decoded holds 96 MB,
-  // its copy at most 16 MB), and the player draws from the copy from then on.
+  // its copy at most 4 MB), and the player draws from the copy from then on.
   finestPicture() {
     if (this.finest) return this.finest;
     const p = this.player, k = this.finestScale(), picture = p.picture;
-    this.finest = k >= 1 ? Promise.resolve(picture) : scaledCopy(picture, p.cut.width * k, p.cut.height * k).then((copy) => {
+    this.finest = k >= 1 ? Promise.resolve(picture) : scaledCopy(picture, p.board.width * k, p.board.height * k).then((copy) => {
       rasterize(context2d(copy));  // drawn now, while the picture is there
       p.picture = copy;
       if ('close' in picture) picture.close();
@@ -1362,11 +1562,15 @@ class Renderer {
   // The picture's finest copy is made in any case, so that the decoded
   // picture goes even when the first atlas was built from it.
   prepareAtlas() {
+    if (!this.player.cut) return this.preparing;  // a zoom settled before the cut was made (the first layout's)
     this.finestPicture();
     const k = this.neededScale();
     if ((this.atlas && this.atlas.k >= k) || (this.wanted !== undefined && this.wanted >= k)) return this.preparing;
     this.wanted = k;
-    this.preparing = this.startAtlas(k);
+    this.preparing = this.startAtlas(k).catch((e) => {
+      note('the pieces are drawn without a prepared atlas: ' + messageOf(e));
+      this.firstInstalled();
+    });
     return this.preparing;
   }
   /** @param {number} k */
@@ -1393,8 +1597,9 @@ class Renderer {
     this.atlas = atlas;
     if (this.pending === atlas) this.pending = null;
     if (!first) this.refresh();
+    else this.firstInstalled();
     // No atlas finer than this one will be made: the picture's finest copy
-    // (16 MB) has served, and the preview stands for the picture from now on.
+    // (4 MB) has served, and the preview stands for the picture from now on.
     if (atlas.k >= this.finestScale() && this.preview && this.finest) {
       this.player.picture = this.preview;
       this.finest = Promise.resolve(this.preview);
@@ -1409,6 +1614,47 @@ class Renderer {
     atlas.finish();
     this.install(atlas);
     return atlas;
+  }
+
+  // Piece q at model (dx, dy) from its home, into a context set to model
+  // pixels: from the detail when it has the piece, else from the atlas.
+  /** @param {CanvasRenderingContext2D} ctx @param {number} q @param {number} dx @param {number} dy */
+  drawPiece(ctx, q, dx, dy) {
+    if (!this.detail?.draw(ctx, q, dx, dy)) this.usableAtlas().draw(ctx, q, dx, dy);
+  }
+
+  // Once a scene is drawn: when the screen shows its pieces finer than the
+  // atlas holds them, and the picture's bytes are there, the pieces the
+  // scene holds are drawn finer (as many as DETAIL_PIXELS allow) from the
+  // picture decoded anew, away from this thread, and the scene is drawn
+  // again with them once the view rests. Zoomed out again, the detail goes.
+  updateDetail() {
+    const p = this.player, sc = this.scene, atlas = this.atlas, source = p.pictureSource;
+    if (!sc || !atlas || !source || atlas.k >= 1 || sc.k < atlas.k * DETAIL_FINER) {
+      this.detail = this.detailWanted = null;
+      return;
+    }
+    const pieces = this.piecesInOrder((q) => this.reaches(q, sc));
+    let area = 0;
+    for (const q of pieces) area += p.cut.bounds[q].w * p.cut.bounds[q].h;
+    const k = Math.min(1, sc.k, Math.sqrt(DETAIL_PIXELS / Math.max(1, area)));
+    if (!pieces.length || k < atlas.k * DETAIL_FINER) return;  // none, or too many on screen to draw finer
+    // What is at hand, or asked for, serves when it has every piece at about this scale.
+    for (const d of [this.detail, this.detailWanted])
+      if (d && Math.abs(d.k / k - 1) < 0.2 && pieces.every((q) => ('slots' in d ? d.slots : d.pieces).has(q))) return;
+    const wanted = (this.detailWanted = { k, pieces: new Set(pieces) });
+    // Decoded whole: asked for at another size, the browser scaled it on this thread (a third of a second at 4 x).
+    createImageBitmap(source).then((picture) => {
+      const detail = new Detail(p.cut, picture, k, pieces);
+      const slice = () => {
+        if (this.detailWanted !== wanted) return picture.close();
+        if (!detail.build(performance.now() + ATLAS_SLICE_MS)) return setTimeout(slice, 0);
+        this.detail = detail;
+        this.detailShown = false;
+        p.requestRender();
+      };
+      slice();
+    }, (e) => note('the pieces cannot be drawn finer: ' + messageOf(e)));
   }
 
   // The visible pieces that pass `keep`, in drawing order: placed groups,
@@ -1429,7 +1675,10 @@ class Renderer {
   // bounds (its edge's outer half and smoothing), `margin` model pixels.
   /** @param {number} piece @param {Rect} rect */
   reaches(piece, rect, margin = 1 / this.usableAtlas().k) {
-    const p = this.player, b = p.cut.bounds[piece], e = p.game.homeError(piece), x = b.x + e.x - margin, y = b.y + e.y - margin;
+    // (Its offset from home read straight from the game: asked of every piece of a
+    // scene, an object made per piece held a frame back.)
+    const { cut, game } = this.player, b = cut.bounds[piece], c = piece % cut.columns, r = (piece - c) / cut.columns;
+    const x = b.x + game.x[piece] - cut.xs[c] - margin, y = b.y + game.y[piece] - cut.ys[r] - margin;
     return x < rect.x + rect.w && y < rect.y + rect.h && x + b.w + 2 * margin > rect.x && y + b.h + 2 * margin > rect.y;
   }
   // The model rectangle around a group's pieces where they lie now, and
@@ -1495,7 +1744,7 @@ class Renderer {
     this.sceneBackground(ctx, sc);
     for (const q of this.piecesInOrder((q) => this.reaches(q, area))) {
       const e = g.homeError(q);
-      atlas.draw(ctx, q, e.x, e.y);
+      this.drawPiece(ctx, q, e.x, e.y);
     }
     ctx.restore();
   }
@@ -1613,11 +1862,11 @@ class Renderer {
       job.pieces = this.piecesInOrder((q) => this.reaches(q, job.region));
       if (over()) return false;
     }
-    const atlas = this.usableAtlas(), g = this.player.game;
+    const g = this.player.game;
     while (job.next < job.pieces.length) {
       const piece = job.pieces[job.next++], e = g.homeError(piece);
-      atlas.draw(job.ctx, piece, e.x, e.y);
-      if (until !== Infinity && job.next % RASTER_EVERY === 0) {
+      this.drawPiece(job.ctx, piece, e.x, e.y);
+      if (until !== Infinity && job.next % SCENE_RASTER_EVERY === 0) {
         rasterize(job.ctx);
         if (performance.now() >= until) return false;
       }
@@ -1647,7 +1896,7 @@ class Renderer {
     for (const q of pieces) {
       if (!p.visible(q)) continue;
       const e = g.homeError(q);
-      atlas.draw(ctx, q, e.x, e.y);
+      this.drawPiece(ctx, q, e.x, e.y);
     }
     // Where the sprite lies relative to the lead piece's error, which moves with the group.
     this.sprite = { canvas, dx: x0 - le.x, dy: y0 - le.y, w: canvas.width / k, h: canvas.height / k, k, lead };
@@ -1697,8 +1946,13 @@ class Renderer {
     if (!this.scene) {
       this.job = null;
       this.continueScene(this.startScene());
+      this.detailDue = true;
     } else if (settled) {
       if (this.job && this.job.scene.k !== p.view.s * p.dpr) this.job = null;  // for a scale gone by
+      if (!this.detailShown && !p.input.drag && !p.input.pinch) {
+        this.detailShown = true;
+        this.stale = true;
+      }
       if (!this.job && (this.stale || !this.sceneCovers(settled))) {
         this.stale = false;
         this.job = this.startScene();
@@ -1706,7 +1960,14 @@ class Renderer {
       if (this.job && this.continueScene(this.job, performance.now() + SCENE_SLICE_MS)) {
         this.job = null;
         finished = true;
+        this.detailDue = true;
       }
+    }
+    // The pieces drawn finer follow the scene once the view rests: made
+    // while a finger pans, they held back its frames.
+    if (settled && this.detailDue && !this.job && !p.input.drag && !p.input.pinch) {
+      this.detailDue = false;
+      setTimeout(() => this.updateDetail(), 0);  // after this frame
     }
     if (this.lifted >= 0 && !this.sprite) this.drawSprite();
     const sc = this.scene;
@@ -1874,6 +2135,8 @@ class Player {
     this.picture;
     /** @type {string} */
     this.pictureAddress;
+    /** @type {Blob | HTMLImageElement} the picture's bytes (or image), for finer pieces when zoomed in */
+    this.pictureSource;
     /** @type {ProgressStore} */
     this.store;
     /** @type {bigint} the cut's seed */
@@ -1920,6 +2183,8 @@ class Player {
     this.notice;
     /** @type {boolean | undefined} the picture is shown over the table */
     this.thumbnail;
+    /** @type {boolean | undefined} tapped while the pieces were being made ready */
+    this.tapped;
     this.applet = applet;
     /** @type {Array<[string, string]>} */
     this.pairs = [...applet.querySelectorAll('param')].map((p) => [p.getAttribute('name') || '', p.getAttribute('value') || '']);
@@ -2043,7 +2308,7 @@ class Player {
 
   async load() {
     const s = this.settings, base = document.baseURI;
-    /** @type {{ picture: ImageBitmap | HTMLImageElement, address: string } | null} */
+    /** @type {LoadedPicture | null} */
     let loaded = null;
     for (const candidate of assetCandidates(s.picture)) {
       this.pictureUrl = new URL(candidate, base).href;
@@ -2054,6 +2319,7 @@ class Player {
       return;
     }
     this.picture = loaded.picture;
+    this.pictureSource = loaded.source;
     this.pictureAddress = loaded.address;
     this.store = new ProgressStore('tessellix:' + hex16(puzzleKey(this.pairs, this.pictureUrl)));
     this.seed = cutSeed(s.picture, s.columns, s.rows, this.applet.getAttribute('width') ?? '',
@@ -2076,8 +2342,11 @@ class Player {
     this.edgesOnly = false;
     this.layout();
     // When the game begins with the whole picture anyway, it is shown at
-    // once: cutting 2,000 pieces takes a phone most of a second.
+    // once, and what play needs is made after that frame. It is shown from
+    // its copy at the atlas's size: made in a few dozen milliseconds, where
+    // the frame that drew a 24 MP photograph took a throttled phone half a second.
     if (!this.opening && !s.prescramble && !this.store.read()) {
+      await this.renderer.finestPicture();
       this.renderer.board(this.picture);
       this.shownAt = performance.now();
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -2096,7 +2365,15 @@ class Player {
       this.scatter(scatterSeed(this.seed, this.restarts = 0));
       this.phase = 'playing';
     } else {
+      // The picture is shown; what the tap that scatters it needs is made
+      // between frames first (the scene's canvases, the picture at the
+      // view's scale, the atlas of pieces), and a tap meanwhile is kept and
+      // answered once it is there: that frame then takes only the scene.
+      this.renderer.sceneCanvases();
+      this.renderer.prepareAtlas();
+      await this.renderer.firstAtlas;
       this.phase = 'preview';
+      if (this.tapped) return this.advance();
     }
     this.render();
     // Once that frame is shown: the canvases of the scene, the picture at
@@ -2131,7 +2408,7 @@ class Player {
   // ---------------------------------------------- size and view
   // The canvas takes the width its container gives and the viewport's
   // height less the title and the bar (the whole screen when full screen),
-  // sharp at any device pixel ratio.
+  // a canvas pixel for each device pixel up to MAX_DPR of them.
   layout() {
     if (!this.board) return;
     const full = (document.fullscreenElement || document.webkitFullscreenElement) === this.box;
@@ -2148,7 +2425,7 @@ class Player {
     const cssW = Math.max(1, Math.floor(room)), cssH = Math.max(1, Math.floor(roomHigh));
     // Phones resize the window as their address bar comes and goes: a change
     // of height alone under 15 % keeps the view.
-    const dpr = window.devicePixelRatio || 1;
+    const dpr = Math.min(MAX_DPR, window.devicePixelRatio || 1);
     if (cssW === this.cssW && dpr === this.dpr && Math.abs(cssH - this.cssH) < 0.15 * this.cssH && !full === !this.wasFull) return;
     this.wasFull = full;
     this.dpr = dpr;
@@ -2203,6 +2480,10 @@ class Player {
   // A click before play: the opening picture gives way to the whole
   // picture, and the whole picture scatters.
   advance() {
+    if (this.phase === 'loading') {
+      this.tapped = true;  // answered once the pieces are ready
+      return;
+    }
     if (this.phase === 'opening' && !this.settings.prescramble) {
       this.startSound();
       this.phase = 'preview';
@@ -2329,10 +2610,12 @@ class Player {
       text = `${formatClock(this.elapsed())} \u00B7 placed ${this.game.placedCount()} of ${this.cut.count}`;
     else text = this.notice || `${touchFirst() ? 'Tap' : 'Click'} the picture to begin`;
     if (this.status.textContent !== text) this.status.textContent = text;
-    this.playAgainButton.style.display = solved ? '' : 'none';
+    // Each frame shows the status: the page is touched only where it changes.
+    const again = solved ? '' : 'none';
+    if (this.playAgainButton.style.display !== again) this.playAgainButton.style.display = again;
     const playing = this.phase === 'playing';
     const { zoomIn, zoomOut, fit, preview, edges, startOver } = this.buttons;
-    for (const b of [zoomIn, zoomOut, fit, preview, edges, startOver]) if (b) b.disabled = !playing;
+    for (const b of [zoomIn, zoomOut, fit, preview, edges, startOver]) if (b && b.disabled === playing) b.disabled = !playing;
     this.showTitle(solved);
   }
 
@@ -2365,8 +2648,10 @@ class Player {
   }
 
   render() {
+    const r = this.renderer;
+    if (this.phase === 'loading' && this.shownAt && this.view) r.board(r.preview || this.picture);  // (the window changed)
     if (!this.cut || !this.view || this.phase === 'failed' || this.phase === 'loading') return;
-    const started = performance.now(), r = this.renderer;
+    const started = performance.now();
     const shown = r.preview || this.picture;
     if (this.phase === 'playing' || this.phase === 'solved') {
       r.play(started - (this.zoomedAt || 0) >= ZOOM_SETTLE_MS - 5, this.phase === 'playing' && !this.thumbnail);
@@ -2380,7 +2665,10 @@ class Player {
     if (this.phase === 'solved') r.banner(this.solvedText);
     if (this.thumbnail && this.phase === 'playing') r.thumbnail(shown);
     if (this.phase === 'solved' || this.thumbnail) r.overdrawn();
-    this.showStatus();
+    // While a finger drags or pinches, nothing the bar shows changes but the
+    // clock, which its timer keeps (counting the placed pieces every frame
+    // of a drag went through all 2,000 groups twice).
+    if (this.phase !== 'playing' || (!this.input.drag && !this.input.pinch)) this.showStatus();
     this.lastFrameMs = performance.now() - started;
     this.shownAt = this.shownAt || performance.now();  // since the page began to load
   }

@@ -42,9 +42,9 @@ function wav(rate, seconds) {
   return out;
 }
 
-function makePuzzle(name, flags = [], { width = 240, height = 180, picture = 'Cat.bmp' } = {}) {
+function makePuzzle(name, flags = [], { width = 240, height = 180, picture = 'Cat.bmp', colour = null } = {}) {
   const dir = scratchFolder(`tx-web-${name}-`);
-  writeBmp(path.join(dir, picture), width, height, (x, y) => quadrant(x, y, width, height));
+  writeBmp(path.join(dir, picture), width, height, colour || ((x, y) => quadrant(x, y, width, height)));
   execFileSync(cli, ['make', '--picture', path.join(dir, picture), '--build', 'web', ...flags],
     { stdio: 'pipe', env: { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') } });
   const html = path.join(dir, picture.replace(/\.bmp$/, '.html'));
@@ -177,6 +177,24 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
     const after = await b.screenshot();
     const centre = toPage(s, s.W * 0.25, s.H * 0.25);
     assert.ok(near(after.at(centre.x, centre.y), tableColour, 12), `the board is empty: ${after.at(centre.x, centre.y)}`);
+  });
+
+  await t.test('a tap on the picture while the pieces are still being made ready is kept, and play begins once they are', async () => {
+    // 2,000 pieces on a slowed page: the picture shows well before the atlas of pieces is done.
+    const { page } = makePuzzle('early-tap', ['--columns', '50', '--rows', '40'], { width: 1600, height: 1200 });
+    await b.page('Emulation.setCPUThrottlingRate', { rate: 10 });
+    try {
+      await b.navigate(page);
+      await b.evaluate(`addEventListener('pointerdown', () => { window.tappedIn ??= ${player}.phase; }, true)`);
+      await b.waitFor(`${player}.phase === 'loading' && ${player}.shownAt`, 30000);
+      const c = (await b.evaluate(`${player}.probe()`)).canvas;
+      await b.click(c.left + c.width / 2, c.top + c.height / 2);
+      await b.waitFor(`${player}.phase === 'playing'`, 30000);
+      assert.equal(await b.evaluate('tappedIn'), 'loading', 'the tap came before the pieces were ready');
+      assert.ok(await b.evaluate(`${player}.renderer.atlas?.ready`), 'play begins with the atlas there');
+    } finally {
+      await b.page('Emulation.setCPUThrottlingRate', { rate: 1 });
+    }
   });
 
   await t.test('scripted drags solve the puzzle; completion shows the completion picture; progress is kept meanwhile', async () => {
@@ -600,12 +618,13 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       const { page } = makePuzzle('stray', ['--columns', '12', '--rows', '8', '--prescrambled'], { width: 960, height: 720 });
       await b.navigate(page);
       await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready`);
-      // Zoomed in about the topmost piece until a cell is about a third of the screen wide: six
+      // Zoomed in about the topmost piece until a cell is more than half the screen wide: six
       // canvas pixels of the scene for every pixel of the atlas.
       await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
         const h = p.cut.home(q), v = p.view;
-        p.zoom(2 / v.s, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
+        p.zoom(3 / v.s, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
       await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job && ${player}.canvas.style.transform === ''`);
+      // (Canvases take at most two device pixels per CSS pixel.)
       assert.equal(await b.evaluate(`${player}.renderer.scene.k / ${player}.renderer.atlas.k`), 6);
       // Pieces in sight, dragged by touch a little way, over and off their neighbours.
       let moves = 0;
@@ -649,30 +668,58 @@ test('puzzle.js in headless Chromium', { skip }, async (t) => {
       assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `settled at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
   });
 
-  await t.test('a picture larger than the finest atlas is let go once its copy at that scale is made; play draws from the copy', async () => {
-    const { dir } = makePuzzle('finest', ['--columns', '4', '--rows', '2', '--prescrambled'], { width: 2400, height: 1800 });
+  await t.test('a picture larger than the atlas holds is let go once its copy at the atlas\'s size is made; zoomed in, ' +
+    'the pieces on screen are drawn from a finer copy, which goes once they are', async () => {
+    // Stripes 2 pixels wide: the atlas (a million pixels of a 4.3 MP picture) blurs them, a finer copy keeps them.
+    const stripes = (x) => ((x >> 1) & 1 ? [235, 235, 235] : [20, 20, 20]);
+    const { dir, page } = makePuzzle('finer', ['--columns', '4', '--rows', '2', '--prescrambled'],
+      { width: 2400, height: 1800, colour: stripes });
     const server = await serve(dir);
-    // Every bitmap the page decodes, kept aside.
+    // Every bitmap the page decodes, kept aside; by file://, no fetch, as browsers that do not fetch files.
     const { identifier } = await b.page('Page.addScriptToEvaluateOnNewDocument', { source: `window.decoded = [];
-      const decode = createImageBitmap; window.createImageBitmap = (...a) => decode(...a).then((m) => (decoded.push(m), m));` });
+      const decode = createImageBitmap; window.createImageBitmap = (...a) => decode(...a).then((m) => (decoded.push(m), m));
+      if (location.protocol === 'file:') window.fetch = () => Promise.reject(new TypeError('files are not fetched'));` });
     try {
-      await b.navigate(server.url('Cat.html'));
-      await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job && ` +
-        `${player}.picture instanceof HTMLCanvasElement`);
-      const kept = await b.evaluate(`[${player}.picture.width, ${player}.picture.height, decoded.length, decoded[0].width]`);
-      assert.ok(kept[0] * kept[1] <= 4e6 && kept[0] > 2000, `the copy: ${kept}`);
-      assert.deepEqual(kept.slice(2), [1, 0], 'the one decoded picture is closed');
-      // Zoomed in to the largest scale about the topmost piece, the pieces in sight show their colours.
-      await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
-        const h = p.cut.home(q), v = p.view;
-        p.zoom(100, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
-      await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && !${player}.renderer.job && ${player}.canvas.style.transform === ''`);
-      const s = await state(b);
-      const middles = await middlesInSight(b);
-      assert.ok(middles.length >= 1, 'a piece in sight');
-      const shot = await b.screenshot();
-      for (const { at, home } of middles)
-        assert.ok(near(shot.at(at.x, at.y), quadrant(home.x, home.y, s.W, s.H)), `at ${at.x}, ${at.y}: ${shot.at(at.x, at.y)}`);
+      // Over HTTP the picture is fetched and decoded as a bitmap; by file:// it is loaded as an image.
+      for (const [how, address, bitmaps] of [['over HTTP', server.url('Cat.html'), 1], ['by file://', page, 0]]) {
+        await b.navigate(address);
+        await b.evaluate('localStorage.clear()');
+        await b.navigate(address);
+        await b.waitFor(`${player}.phase === 'playing' && ${player}.renderer.atlas?.ready && !${player}.renderer.job && ` +
+          `${player}.picture instanceof HTMLCanvasElement`);
+        const kept = await b.evaluate(`[${player}.picture.width, ${player}.picture.height, ...decoded.map((m) => m.width)]`);
+        assert.ok(kept[0] * kept[1] <= 1.01e6 && kept[0] > 1100, `${how}: the copy, a million pixels: ${kept}`);
+        assert.deepEqual(kept.slice(2), Array(bitmaps).fill(0), `${how}: the decoded picture is closed`);
+        // Zoomed in to the largest scale about the topmost piece.
+        await b.evaluate(`(() => { const p = ${player}, g = p.game, q = g.groups.get(g.order[g.order.length - 1]).pieces[0];
+          const h = p.cut.home(q), v = p.view;
+          p.zoom(100, (g.x[q] + h.w / 2) * v.s + v.ox, (g.y[q] + h.h / 2) * v.s + v.oy); })()`);
+        await b.waitFor(`performance.now() - ${player}.zoomedAt > 400 && ${player}.renderer.detail && ${player}.renderer.detailShown && ` +
+          `!${player}.renderer.job && ${player}.canvas.style.transform === ''`, 20000);
+        // A line across the middle of the topmost piece: as the canvas shows it, and as the atlas alone draws it.
+        const seen = await b.evaluate(`(() => { const p = ${player}, r = p.renderer, g = p.game, d = r.detail;
+          const q = g.groups.get(g.order[g.order.length - 1]).pieces[0], h = p.cut.home(q), v = p.view, k = p.dpr;
+          const x = Math.round(((g.x[q] + h.w / 2) * v.s + v.ox) * k), y = Math.round(((g.y[q] + h.h / 2) * v.s + v.oy) * k);
+          // The share of the line's pixels that show the stripe of the picture's pixel they stand for.
+          const e = g.homeError(q);
+          const spread = (ctx) => { const line = ctx.getImageData(x - 100, y, 200, 1).data; let right = 0;
+            for (let i = 0; i < 200; ++i) {
+              const px = Math.floor(((x - 100 + i + 0.5) / k - v.ox) / v.s - e.x), want = (px >> 1) & 1 ? 235 : 20;
+              if (Math.abs(line[4 * i] - want) < 60) ++right;
+            }
+            return right / 200; };
+          const atlasOnly = document.createElement('canvas');
+          atlasOnly.width = p.canvas.width; atlasOnly.height = p.canvas.height;
+          const ctx = atlasOnly.getContext('2d');
+          r.modelTransform(ctx);
+          r.atlas.draw(ctx, q, e.x, e.y);
+          return { shown: spread(p.canvas.getContext('2d')), atlas: spread(ctx), detailK: d.k, atlasK: r.atlas.k,
+            has: d.slots.has(q), decoded: decoded.map((m) => m.width) }; })()`);
+        assert.ok(seen.has && seen.detailK >= 2 * seen.atlasK, `${how}: the finer copy holds the piece at ${seen.detailK} (atlas ${seen.atlasK})`);
+        assert.ok(seen.shown > 0.75, `${how}: the stripes are shown: ${seen.shown} of the line's pixels right`);
+        assert.ok(seen.atlas < seen.shown - 0.3, `${how}: finer than the atlas draws them: ${seen.atlas} of its pixels right`);
+        assert.deepEqual(seen.decoded, Array(bitmaps + 1).fill(0), `${how}: one more decode, closed once its pieces are cut from it`);
+      }
     } finally {
       await b.page('Page.removeScriptToEvaluateOnNewDocument', { identifier });
       server.close();

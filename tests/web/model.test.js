@@ -24,13 +24,33 @@ test('SplitMix64 and FNV-1a give the published values', () => {
   }
 });
 
+test('SplitMix64 in 32-bit halves draws as the 64-bit generator does, carries and all', () => {
+  const MASK = (1n << 64n) - 1n;
+  const reference = (seed) => {
+    let state = BigInt.asUintN(64, seed);
+    return () => {
+      let z = (state = (state + 0x9E3779B97F4A7C15n) & MASK);
+      z = ((z ^ (z >> 30n)) * 0xBF58476D1CE4E5B9n) & MASK;
+      z = ((z ^ (z >> 27n)) * 0x94D049BB133111EBn) & MASK;
+      return z ^ (z >> 31n);
+    };
+  };
+  for (const seed of [0n, 7n, 0xFFFFFFFFn, 0x80B5C38A7F4A7C15n, MASK, 0xCBF29CE484222325n]) {
+    const halves = new m.Random(seed), next = reference(seed), units = new m.Random(seed), again = reference(seed);
+    for (let i = 0; i < 5000; ++i) {
+      assert.equal(halves.next(), next(), `seed ${seed}, draw ${i}`);
+      assert.equal(units.unit(), Number(again() >> 11n) * 2 ** -53, `seed ${seed}, unit ${i}`);
+    }
+  }
+});
+
 test('the cut tiles the board: neighbours share their edge, tab against blank, border flat', () => {
   for (const [W, H, cols, rows] of [[400, 300, 4, 3], [641, 479, 7, 5], [1250, 1000, 50, 40], [90, 500, 1, 6]]) {
     const cut = m.makeCut(W, H, cols, rows, 99n);
     let area = 0;
     for (let p = 0; p < cut.count; ++p) {
       const c = p % cols, r = Math.floor(p / cols);
-      area += polygonArea(cut.outlines[p]);
+      area += polygonArea(cut.outline(p));
       const b = cut.bounds[p];
       assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= W && b.y + b.h <= H, `piece ${p} stays on the picture`);
       for (const [side, onBorder] of [['top', r === 0], ['left', c === 0], ['bottom', r === rows - 1], ['right', c === cols - 1]])
@@ -78,8 +98,9 @@ test('a side drawn as its cubic curves goes through every point of its outline, 
 
 test('one seed gives one cut; another seed another', () => {
   const a = m.makeCut(400, 300, 4, 3, 5n), b = m.makeCut(400, 300, 4, 3, 5n), c = m.makeCut(400, 300, 4, 3, 6n);
-  assert.deepEqual(a.outlines, b.outlines);
-  assert.notDeepEqual(a.outlines, c.outlines);
+  const outlines = (cut) => [...Array(cut.count).keys()].map((p) => cut.outline(p));
+  assert.deepEqual(outlines(a), outlines(b));
+  assert.notDeepEqual(outlines(a), outlines(c));
 });
 
 test('usableGrid keeps cells at least 6 px', () => {

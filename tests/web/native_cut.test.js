@@ -26,7 +26,7 @@ test('the web cut equals the native cut', { skip }, () => {
     pieces.forEach((piece, p) => {
       const b = cut.bounds[p];
       assert.deepEqual([b.x, b.y, b.w, b.h], piece.bounds, `bounds of piece ${p}`);
-      assert.deepEqual(cut.outlines[p].flatMap((q) => [q.x, q.y]), piece.outline, `outline of piece ${p}`);
+      assert.deepEqual(cut.outline(p).flatMap((q) => [q.x, q.y]), piece.outline, `outline of piece ${p}`);
     });
   }
 });
