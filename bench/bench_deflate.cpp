@@ -1,8 +1,8 @@
 // tx_bench_deflate: our deflate beside zlib's, libdeflate's and ISA-L's
-// igzip (the latter two when they are installed) over four corpora that
+// igzip (the latter two when they are installed) over five corpora that
 // bench/make_corpora.sh builds from files every Debian machine has: a mix
-// of programs, libraries and texts, plain text, JPEGs and ELF program
-// files. Every figure is taken in this run, with the compressors taking
+// of programs, libraries and texts, plain text, JPEGs, ELF program files
+// and the programs of /usr/bin whole. Every figure is taken in this run, with the compressors taking
 // turns (ours, zlib, libdeflate, ISA-L, ours, ...), best of several
 // rounds, so a busy machine slows all of them alike; a speed ratio is the
 // ratio of the two best times.
@@ -17,7 +17,7 @@
 //    time of "tessellix-cli zip --level 6" against Info-ZIP's "zip -6";
 //  - CRC-32 throughput, ours against zlib's.
 //
-// usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf]
+// usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf|programs]
 //                         [--rounds N] [--skip-memory] [--skip-cli]
 #include <fcntl.h>
 #include <time.h>
@@ -55,7 +55,7 @@ namespace {
 
 struct Options {
   std::vector<int> levels = {1, 6, 9};
-  std::string corpus;  // empty: all four
+  std::string corpus;  // empty: all five
   int rounds = 5;
   bool memory = true;
   bool cli = true;
@@ -119,7 +119,7 @@ std::vector<Corpus> loadCorpora(const Options& o) {
     return {};
   }
   std::vector<Corpus> corpora;
-  for (const char* name : {"mix", "text", "jpeg", "elf"}) {
+  for (const char* name : {"mix", "text", "jpeg", "elf", "programs"}) {
     if (!o.corpus.empty() && o.corpus != name) continue;
     const fs::path path = folder / (std::string(name) + ".bin");
     corpora.push_back({name, path, readFile(path)});
@@ -465,7 +465,7 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (word == "--skip-cli") {
       o.cli = false;
     } else {
-      std::fprintf(stderr, "usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf] [--rounds N] "
+      std::fprintf(stderr, "usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf|programs] [--rounds N] "
                            "[--skip-memory] [--skip-cli]\n");
       return false;
     }
