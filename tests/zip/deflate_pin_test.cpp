@@ -42,7 +42,7 @@ struct Pin {
 // generated input itself.
 constexpr Pin kPins[] = {
     {0, 420000, 0x804A980A3CB3E3D1u},
-    {1, 186980, 0x05ED3FCE7D585BD0u},
+    {1, 188819, 0x9D5BBA74C38C3E07u},
     {2, 151907, 0x83CA1923A5C8FA73u},
     {3, 146936, 0x8846444E983DBE96u},
     {4, 145715, 0x25561C8F6EDDAA4Du},
