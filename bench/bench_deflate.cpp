@@ -15,7 +15,8 @@
 //    cost against one stream, and whether the goals below are met;
 //  - one member on both cores: our engine in this process, then the wall
 //    time of "tessellix-cli zip --level 6" against Info-ZIP's "zip -6";
-//  - CRC-32 throughput, ours against zlib's.
+//  - CRC-32 throughput, ours against zlib's;
+//  - the machine's load average, before each level's table and at the end.
 //
 // usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf|programs]
 //                         [--rounds N] [--skip-memory] [--skip-cli]
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -251,11 +253,19 @@ struct Goal {
   double maxSizeVsLibdeflate;   // ours / libdeflate, size (0: no goal)
 };
 constexpr Goal kGoals[] = {
-    {1, "speed >= 1/1.5 x ISA-L L1, size <= zlib L1", 0, 1 / 1.5, 1.0, 0},
+    {1, "speed >= 1.2 x libdeflate L1, size <= zlib L1 and <= 1.02 x libdeflate L1", 1.2, 0, 1.0, 1.02},
     {6, "speed >= 1.0 x libdeflate L6, size <= zlib L6", 1.0, 0, 1.0, 0},
     {9, "speed >= 1.0 x libdeflate L9, size <= libdeflate L9", 1.0, 0, 0, 1.0},
 };
 constexpr double kMaxPieceCost = 0.002;  // the two-core pieces against one stream
+
+// The machine's load average: the rounds take turns, so a busy machine
+// slows every compressor alike, but the figures are worth less the busier
+// it was.
+void printLoad() {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("\nload average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
 
 const Goal* goalOf(int level) {
   for (const Goal& g : kGoals)
@@ -273,6 +283,7 @@ void compareLevels(const std::vector<Corpus>& corpora, const Options& o) {
               o.rounds);
   for (int level : o.levels) {
     const Goal* goal = goalOf(level);
+    printLoad();
     std::printf("\nlevel %d%s%s\n", level, goal ? "   goal: " : "", goal ? goal->text : "");
     std::printf("  %-5s %10s %10s %10s %10s | %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %8s | %s\n", "", "ours", "zlib",
                 "libdefl", "ISA-L", "ours", "zlib", "libdef", "ISA-L", "x zlib", "x libd", "x ISA-L", "/zlib",
@@ -487,5 +498,6 @@ int main(int argc, char** argv) {
   compareLevels(corpora, o);
   compareBothCores(corpora, o, cli);
   compareCrc();
+  printLoad();
   return 0;
 }
