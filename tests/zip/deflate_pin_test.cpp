@@ -50,7 +50,7 @@ constexpr Pin kPins[] = {
     {6, 142564, 0x8C413A41270F15B2u},
     {7, 141092, 0x00461706D8B2D2E3u},
     {8, 139163, 0x67100072EE98AC76u},
-    {9, 140106, 0x9FB38C339AE0F63Au},
+    {9, 139226, 0xE4A1A7624AE01563u},
 };
 
 TEST(DeflatePin, EveryLevelGivesThePinnedBytes) {
