@@ -285,10 +285,10 @@ void compareLevels(const std::vector<Corpus>& corpora, const Options& o) {
     const Goal* goal = goalOf(level);
     printLoad();
     std::printf("\nlevel %d%s%s\n", level, goal ? "   goal: " : "", goal ? goal->text : "");
-    std::printf("  %-5s %10s %10s %10s %10s | %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %8s | %s\n", "", "ours", "zlib",
+    std::printf("  %-8s %10s %10s %10s %10s | %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %8s | %s\n", "", "ours", "zlib",
                 "libdefl", "ISA-L", "ours", "zlib", "libdef", "ISA-L", "x zlib", "x libd", "x ISA-L", "/zlib",
                 "/libdefl", "pieces", "goal");
-    std::printf("  %-5s %43s | %27s | %23s | %24s |\n", "", "bytes", "MB/s", "speed, ours to", "size, ours to");
+    std::printf("  %-8s %43s | %27s | %23s | %24s |\n", "", "bytes", "MB/s", "speed, ours to", "size, ours to");
     for (const Corpus& c : corpora) {
       Measure ours, zlib, lib, isal, pieces;
       bool haveLib = false, haveIsal = false;
@@ -327,7 +327,7 @@ void compareLevels(const std::vector<Corpus>& corpora, const Options& o) {
         if (goal->maxSizeVsZlib > 0) met = met && sizeZlib <= goal->maxSizeVsZlib;
         if (goal->maxSizeVsLibdeflate > 0) met = met && haveLib && sizeLib <= goal->maxSizeVsLibdeflate;
       }
-      std::printf("  %-5s %10zu %10zu %10s %10s |", c.name.c_str(), ours.size, zlib.size,
+      std::printf("  %-8s %10zu %10zu %10s %10s |", c.name.c_str(), ours.size, zlib.size,
                   cell(haveLib, double(lib.size), "%.0f").c_str(), cell(haveIsal, double(isal.size), "%.0f").c_str());
       std::printf(" %6.1f %6.1f %6s %6s |", mbps(c.data.size(), ours.seconds), mbps(c.data.size(), zlib.seconds),
                   cell(haveLib, n / 1e6 / lib.seconds, "%.1f").c_str(),
