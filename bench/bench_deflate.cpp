@@ -1,8 +1,8 @@
 // tx_bench_deflate: our deflate beside zlib's, libdeflate's and ISA-L's
-// igzip (the latter two when they are installed) over four corpora that
+// igzip (the latter two when they are installed) over five corpora that
 // bench/make_corpora.sh builds from files every Debian machine has: a mix
-// of programs, libraries and texts, plain text, JPEGs and ELF program
-// files. Every figure is taken in this run, with the compressors taking
+// of programs, libraries and texts, plain text, JPEGs, ELF program files
+// and the programs of /usr/bin whole. Every figure is taken in this run, with the compressors taking
 // turns (ours, zlib, libdeflate, ISA-L, ours, ...), best of several
 // rounds, so a busy machine slows all of them alike; a speed ratio is the
 // ratio of the two best times.
@@ -15,9 +15,10 @@
 //    cost against one stream, and whether the goals below are met;
 //  - one member on both cores: our engine in this process, then the wall
 //    time of "tessellix-cli zip --level 6" against Info-ZIP's "zip -6";
-//  - CRC-32 throughput, ours against zlib's.
+//  - CRC-32 throughput, ours against zlib's;
+//  - the machine's load average, before each level's table and at the end.
 //
-// usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf]
+// usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf|programs]
 //                         [--rounds N] [--skip-memory] [--skip-cli]
 #include <fcntl.h>
 #include <time.h>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +57,7 @@ namespace {
 
 struct Options {
   std::vector<int> levels = {1, 6, 9};
-  std::string corpus;  // empty: all four
+  std::string corpus;  // empty: all five
   int rounds = 5;
   bool memory = true;
   bool cli = true;
@@ -119,7 +121,7 @@ std::vector<Corpus> loadCorpora(const Options& o) {
     return {};
   }
   std::vector<Corpus> corpora;
-  for (const char* name : {"mix", "text", "jpeg", "elf"}) {
+  for (const char* name : {"mix", "text", "jpeg", "elf", "programs"}) {
     if (!o.corpus.empty() && o.corpus != name) continue;
     const fs::path path = folder / (std::string(name) + ".bin");
     corpora.push_back({name, path, readFile(path)});
@@ -251,11 +253,19 @@ struct Goal {
   double maxSizeVsLibdeflate;   // ours / libdeflate, size (0: no goal)
 };
 constexpr Goal kGoals[] = {
-    {1, "speed >= 1/1.5 x ISA-L L1, size <= zlib L1", 0, 1 / 1.5, 1.0, 0},
+    {1, "speed >= 1.2 x libdeflate L1, size <= zlib L1 and <= 1.02 x libdeflate L1", 1.2, 0, 1.0, 1.02},
     {6, "speed >= 1.0 x libdeflate L6, size <= zlib L6", 1.0, 0, 1.0, 0},
     {9, "speed >= 1.0 x libdeflate L9, size <= libdeflate L9", 1.0, 0, 0, 1.0},
 };
 constexpr double kMaxPieceCost = 0.002;  // the two-core pieces against one stream
+
+// The machine's load average: the rounds take turns, so a busy machine
+// slows every compressor alike, but the figures are worth less the busier
+// it was.
+void printLoad() {
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3) std::printf("\nload average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
 
 const Goal* goalOf(int level) {
   for (const Goal& g : kGoals)
@@ -273,11 +283,12 @@ void compareLevels(const std::vector<Corpus>& corpora, const Options& o) {
               o.rounds);
   for (int level : o.levels) {
     const Goal* goal = goalOf(level);
+    printLoad();
     std::printf("\nlevel %d%s%s\n", level, goal ? "   goal: " : "", goal ? goal->text : "");
-    std::printf("  %-5s %10s %10s %10s %10s | %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %8s | %s\n", "", "ours", "zlib",
+    std::printf("  %-8s %10s %10s %10s %10s | %6s %6s %6s %6s | %7s %7s %7s | %7s %7s %8s | %s\n", "", "ours", "zlib",
                 "libdefl", "ISA-L", "ours", "zlib", "libdef", "ISA-L", "x zlib", "x libd", "x ISA-L", "/zlib",
                 "/libdefl", "pieces", "goal");
-    std::printf("  %-5s %43s | %27s | %23s | %24s |\n", "", "bytes", "MB/s", "speed, ours to", "size, ours to");
+    std::printf("  %-8s %43s | %27s | %23s | %24s |\n", "", "bytes", "MB/s", "speed, ours to", "size, ours to");
     for (const Corpus& c : corpora) {
       Measure ours, zlib, lib, isal, pieces;
       bool haveLib = false, haveIsal = false;
@@ -316,7 +327,7 @@ void compareLevels(const std::vector<Corpus>& corpora, const Options& o) {
         if (goal->maxSizeVsZlib > 0) met = met && sizeZlib <= goal->maxSizeVsZlib;
         if (goal->maxSizeVsLibdeflate > 0) met = met && haveLib && sizeLib <= goal->maxSizeVsLibdeflate;
       }
-      std::printf("  %-5s %10zu %10zu %10s %10s |", c.name.c_str(), ours.size, zlib.size,
+      std::printf("  %-8s %10zu %10zu %10s %10s |", c.name.c_str(), ours.size, zlib.size,
                   cell(haveLib, double(lib.size), "%.0f").c_str(), cell(haveIsal, double(isal.size), "%.0f").c_str());
       std::printf(" %6.1f %6.1f %6s %6s |", mbps(c.data.size(), ours.seconds), mbps(c.data.size(), zlib.seconds),
                   cell(haveLib, n / 1e6 / lib.seconds, "%.1f").c_str(),
@@ -465,7 +476,7 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (word == "--skip-cli") {
       o.cli = false;
     } else {
-      std::fprintf(stderr, "usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf] [--rounds N] "
+      std::fprintf(stderr, "usage: tx_bench_deflate [--levels 1,6,9] [--corpus mix|text|jpeg|elf|programs] [--rounds N] "
                            "[--skip-memory] [--skip-cli]\n");
       return false;
     }
@@ -487,5 +498,6 @@ int main(int argc, char** argv) {
   compareLevels(corpora, o);
   compareBothCores(corpora, o, cli);
   compareCrc();
+  printLoad();
   return 0;
 }

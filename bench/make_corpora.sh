@@ -8,6 +8,8 @@
 #   elf.bin    40 MB: program files, the ELF shared libraries and programs
 #             under /usr/lib/x86_64-linux-gnu and /usr/libexec, whole (up
 #             to 2 MB each), in name order
+#   programs.bin  30 MB: the programs of /usr/bin, whole, in name order,
+#             one after another
 # usage: bench/make_corpora.sh FOLDER   (files already there are kept)
 set -euo pipefail
 export LC_ALL=C
@@ -108,4 +110,18 @@ with open(sys.argv[1], "wb") as o:
 PY
   mv "$out/elf.bin.part" "$out/elf.bin"
 fi
-ls -l "$out"/mix.bin "$out"/text.bin "$out"/jpeg.bin "$out"/elf.bin
+if [ ! -s "$out/programs.bin" ]; then
+  : >"$work/programs"
+  # Every name that leads to a regular file, links followed, as "cat
+  # /usr/bin/*" would read them: a program reached by several names comes
+  # as often.
+  for f in /usr/bin/*; do
+    left=$(((30 << 20) - $(stat -c %s "$work/programs")))
+    [ "$left" -gt 0 ] || break
+    [ -f "$f" ] && [ -r "$f" ] || continue
+    head -c "$left" -- "$f" >>"$work/programs"
+  done
+  truncate -s $((30 << 20)) "$work/programs"
+  mv "$work/programs" "$out/programs.bin"
+fi
+ls -l "$out"/mix.bin "$out"/text.bin "$out"/jpeg.bin "$out"/elf.bin "$out"/programs.bin

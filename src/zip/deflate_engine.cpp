@@ -162,7 +162,8 @@ struct DeflateEngine::Compressor {
   }
 
   // Level 1: one slot per hash and no chains; each position takes the
-  // match at its slot, if any. The scan for the next match enters and
+  // match at its slot, if any, or, when that one is short, the longer match
+  // of the next position. The scan for the next match enters and
   // probes positions in a tight loop and leaves the literals it passed to
   // be counted in one go. A stretch where nothing matches is probed ever
   // more sparsely (the bytes in between go as literals), so incompressible
@@ -181,19 +182,23 @@ struct DeflateEngine::Compressor {
       const unsigned scanEnd = !f.endOfInput ? end - kMinLookahead + 1 : f.lookahead >= 4 ? end - 3 : f.strstart;
       unsigned pos = f.strstart;
       while (pos < scanEnd) {
-        // The eight bytes here serve the hash, the test of the candidate's
-        // first four bytes and, for a match shorter than eight, its length.
-        const std::uint64_t here = MatchFinder::load64(window + pos);
-        const unsigned candidate = f.enterFast(pos, here);
-        const std::uint64_t diff = MatchFinder::load64(window + candidate) ^ here;
-        // An empty slot's 0 is tested like a position (window[0] is always
-        // input); the distance must be 1 up to kMaxDistance - 1.
-        if (static_cast<std::uint32_t>(diff) == 0 && pos - candidate - 1 < kMaxDistance - 1) {
-          const unsigned found = diff != 0 ? static_cast<unsigned>(__builtin_ctzll(diff)) >> 3
-                                           : MatchFinder::matchLength(window + pos, window + candidate, 8);
-          const unsigned length = std::min(found, end - pos);
+        FastMatch match = probeFast(window, pos);
+        if (match.length != 0) {
+          // A short match is held while the next position is probed (which
+          // enters it); a longer match there sends this byte as a literal.
+          // Before scanEnd the next position has its lookahead too, however
+          // the input was read; only at the input's end must it have four
+          // bytes.
+          if (match.length < kFastLazyBelow && (!f.endOfInput || pos + 1 < scanEnd)) {
+            const FastMatch next = probeFast(window, pos + 1);
+            if (next.length > match.length) {
+              match = next;
+              ++pos;
+            }
+          }
+          const unsigned length = std::min(match.length, end - pos);
           tallyLiteralsUpTo(pos);
-          const bool asked = coder.tallyMatch(pos - candidate, length - kMinMatch);
+          const bool asked = coder.tallyMatch(pos - match.candidate, length - kMinMatch);
           enterMatchPositions(length);
           f.strstart += length;
           f.lookahead -= length;
@@ -209,6 +214,35 @@ struct DeflateEngine::Compressor {
     }
     finish();
   }
+  // A match shorter than this is held while the next position is probed,
+  // as the lazy levels do at every match but in one probe: on the
+  // benchmark's text, mix and program files it saved 1.3-2.9 % of the size
+  // for 7-10 % of the speed.
+  // Matches of eight bytes or more, whose length the first compare does
+  // not tell, are taken at once: they seldom lose to the next position's.
+  static constexpr unsigned kFastLazyBelow = 8;
+
+  struct FastMatch {
+    unsigned length;     // 0: none
+    unsigned candidate;  // where it starts
+  };
+  // Enters pos and returns the match at the position its slot held, or a
+  // length of 0 when that one's first four bytes differ or it is out of
+  // reach.
+  [[gnu::always_inline]] FastMatch probeFast(const std::uint8_t* window, unsigned pos) {
+    // The eight bytes here serve the hash, the test of the candidate's
+    // first four bytes and, for a match shorter than eight, its length.
+    const std::uint64_t here = MatchFinder::load64(window + pos);
+    const unsigned candidate = finder.enterFast(pos, here);
+    const std::uint64_t diff = MatchFinder::load64(window + candidate) ^ here;
+    // An empty slot's 0 is tested like a position (window[0] is always
+    // input); the distance must be 1 up to kMaxDistance - 1.
+    if (static_cast<std::uint32_t>(diff) != 0 || pos - candidate - 1 >= kMaxDistance - 1) return {0, 0};
+    const unsigned found = diff != 0 ? static_cast<unsigned>(__builtin_ctzll(diff)) >> 3
+                                     : MatchFinder::matchLength(window + pos, window + candidate, 8);
+    return {found, candidate};
+  }
+
   static constexpr unsigned kFastSkipShift = 4;  // every 16 misses in a row, one more byte per probe
   static constexpr unsigned kFastMaxStep = 16;
 

@@ -61,7 +61,11 @@ struct DeflateLevel {
 // corpora (text, an office-like mix, photos, program files), each level
 // against zlib's same level: no larger, and as fast as that allows; levels
 // 6 and 9 also against libdeflate's same levels, for speed at 6 and for
-// speed and size at 9.
+// speed and size at 9. On the programs of /usr/bin (a large Go program
+// among them) the depth of level 9's walk decides its size: 32 steps with
+// a search that ends at 24 bytes came out 0.5 % smaller there than 20 and
+// 32, 0.1 % smaller on the mix and ELF files, 0.1 % larger on text (still
+// below libdeflate's), for up to a tenth of the speed.
 inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 0, .matching = Matching::none, .hashBits = 0, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
      .maxChain = 0, .headerFlags = 0},
@@ -82,7 +86,7 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
      .maxChain = 512, .headerFlags = kFlagMaximumCompression},
     {.level = 9, .matching = Matching::nearOptimal, .hashBits = 16, .goodLength = 258, .maxLazy = 258,
-     .niceLength = 32, .maxChain = 20, .headerFlags = kFlagMaximumCompression, .cheapestCut = true},
+     .niceLength = 24, .maxChain = 32, .headerFlags = kFlagMaximumCompression, .cheapestCut = true},
 };
 
 class PiecePool;

@@ -42,7 +42,7 @@ struct Pin {
 // generated input itself.
 constexpr Pin kPins[] = {
     {0, 420000, 0x804A980A3CB3E3D1u},
-    {1, 186980, 0x05ED3FCE7D585BD0u},
+    {1, 188819, 0x9D5BBA74C38C3E07u},
     {2, 151907, 0x83CA1923A5C8FA73u},
     {3, 146936, 0x8846444E983DBE96u},
     {4, 145715, 0x25561C8F6EDDAA4Du},
@@ -50,7 +50,7 @@ constexpr Pin kPins[] = {
     {6, 142564, 0x8C413A41270F15B2u},
     {7, 141092, 0x00461706D8B2D2E3u},
     {8, 139163, 0x67100072EE98AC76u},
-    {9, 140106, 0x9FB38C339AE0F63Au},
+    {9, 139226, 0xE4A1A7624AE01563u},
 };
 
 TEST(DeflatePin, EveryLevelGivesThePinnedBytes) {
