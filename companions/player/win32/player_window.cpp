@@ -24,6 +24,8 @@ constexpr UINT_PTR kTickTimer = 2;
 // How often the window looks whether the detail copy is made, in milliseconds.
 constexpr UINT_PTR kRefineTimer = 3;
 constexpr UINT kRefinePollMs = 20;
+// For the tests' painted reports only: fires once the drawing has settled.
+constexpr UINT_PTR kPaintedTimer = 4;
 
 // The session's name for a key that is pressed or released without typing
 // a character (F1, and releases, which type nothing): kKeyF1, or the
@@ -194,6 +196,10 @@ LRESULT PlayerWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         afterEvent();
         return 0;
       }
+      if (wParam == kPaintedTimer) {
+        paintedTimer();
+        return 0;
+      }
       if (wParam == kRefineTimer) {
         if (refining_.valid() && refining_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) refined();
         return 0;
@@ -266,12 +272,29 @@ void PlayerWindow::paint() {
   if (!shown_) {
     shown_ = true;
     SetTimer(window_, kFirstShownTimer, 0, nullptr);  // once this paint has reached the screen
-  } else if (hooks_.reporting()) {
-    GdiFlush();
-    POINT origin{0, 0};
-    ClientToScreen(window_, &origin);
-    hooks_.painted(session_, origin.x, origin.y);
+  } else {
+    reportPaintedOnceSettled();
   }
+}
+
+// The painted report says that the screen shows the frame, so it waits for
+// WM_TIMER (which comes only once nothing is left to paint) and for a look
+// at the queue that finds it empty: that is when Wine hands a window's
+// pixels to the X server, and a report written straight after EndPaint
+// could reach a test before the screen has the frame.
+void PlayerWindow::reportPaintedOnceSettled() {
+  if (hooks_.reporting() && window_) SetTimer(window_, kPaintedTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void PlayerWindow::paintedTimer() {
+  if (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT) return;
+  MSG waiting;
+  if (PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE)) return;
+  KillTimer(window_, kPaintedTimer);
+  GdiFlush();
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  hooks_.painted(session_, origin.x, origin.y);
 }
 
 // After every event: the kept game, the next tick, the notes, the address to
@@ -298,8 +321,9 @@ void PlayerWindow::afterEvent(const std::string& note) {
   POINT origin{0, 0};
   ClientToScreen(window_, &origin);
   hooks_.report(session_, origin.x, origin.y, note);
-  // Nothing left to paint: what the report says is on the screen already.
-  if (shown_ && !GetUpdateRect(window_, nullptr, FALSE)) hooks_.painted(session_, origin.x, origin.y);
+  // Nothing left to paint: what the report says is on the screen once the
+  // drawing so far has settled.
+  if (shown_ && !GetUpdateRect(window_, nullptr, FALSE)) reportPaintedOnceSettled();
 }
 
 }  // namespace tx::player::win32

@@ -54,6 +54,8 @@ class PlayerWindow {
   void resizeTo(int width, int height);
   void repaint(Rect area);
   void paint();
+  void reportPaintedOnceSettled();
+  void paintedTimer();
   void afterEvent(const std::string& note = {});
   void startRefining();
   void refined();
