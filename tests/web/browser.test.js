@@ -9,13 +9,10 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { Browser, writeBmp } = require('./support/browser');
 const { scratchFolder } = require('./support/scratch');
+const { suiteNeeds } = require('./support/suite');
 
 const root = path.join(__dirname, '../..');
-const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
-const required = process.env.TX_REQUIRE_BROWSER === '1';
-const missing = !Browser.available() ? 'no chromium' : !fs.existsSync(cli) ? `no ${cli}` : '';
-if (missing && required) throw new Error(`browser tests cannot run: ${missing}`);
-const skip = missing ? `browser tests skipped: ${missing}` : false;
+const { cli, skip } = suiteNeeds('browser tests', !Browser.available() ? 'no chromium' : '');
 
 // The test picture: four flat quadrants, so that scaling and pixel rounding
 // leave their middles exact.

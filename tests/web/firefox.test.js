@@ -5,18 +5,14 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { decodePng, writeBmp } = require('./support/browser');
 const { Firefox } = require('./support/firefox');
 const { scratchFolder } = require('./support/scratch');
+const { suiteNeeds } = require('./support/suite');
 
-const root = path.join(__dirname, '../..');
-const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
-const missing = !Firefox.available() ? 'no firefox-esr' : !fs.existsSync(cli) ? `no ${cli}` : '';
-if (missing && process.env.TX_REQUIRE_BROWSER === '1') throw new Error(`Firefox tests cannot run: ${missing}`);
-const skip = missing ? `Firefox tests skipped: ${missing}` : false;
+const { cli, skip } = suiteNeeds('Firefox tests', !Firefox.available() ? 'no firefox-esr' : '');
 
 const QUADRANTS = [[200, 40, 40], [40, 160, 60], [40, 70, 200], [230, 210, 50]];
 const near = (got, want, tolerance = 6) => want.every((v, i) => Math.abs(got[i] - v) <= tolerance);

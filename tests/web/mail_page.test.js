@@ -14,14 +14,11 @@ const { pathToFileURL } = require('node:url');
 const { Browser, decodePng, writeBmp } = require('./support/browser');
 const { Firefox } = require('./support/firefox');
 const { scratchFolder } = require('./support/scratch');
+const { suiteNeeds } = require('./support/suite');
 
 const root = path.join(__dirname, '../..');
-const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
+const { cli, required, skip } = suiteNeeds('one-file page tests', !Browser.available() ? 'no chromium' : '');
 const testJpeg = process.env.TX_TEST_JPEG || path.join(root, 'build/tests/web/web_test_jpeg');
-const required = process.env.TX_REQUIRE_BROWSER === '1';
-const missing = !Browser.available() ? 'no chromium' : !fs.existsSync(cli) ? `no ${cli}` : '';
-if (missing && required) throw new Error(`browser tests cannot run: ${missing}`);
-const skip = missing ? `one-file page tests skipped: ${missing}` : false;
 if (required && !Firefox.available()) throw new Error('no firefox-esr: scripts/setup.sh installs it');
 
 // Every pixel its own colour, so that any scaling or shift shows.

@@ -6,18 +6,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { Browser, writeBmp } = require('./support/browser');
 const { scratchFolder } = require('./support/scratch');
+const { suiteNeeds } = require('./support/suite');
 
-const root = path.join(__dirname, '../..');
-const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
-const required = process.env.TX_REQUIRE_BROWSER === '1';
-const missing = !Browser.available() ? 'no chromium' : !fs.existsSync(cli) ? `no ${cli}` : '';
-if (missing && required) throw new Error(`browser tests cannot run: ${missing}`);
-const skip = missing ? `no-script tests skipped: ${missing}` : false;
+const { cli, skip } = suiteNeeds('no-script tests', !Browser.available() ? 'no chromium' : '');
 
 const QUADRANTS = [[200, 40, 40], [40, 160, 60], [40, 70, 200], [230, 210, 50]];
 const near = (got, want, tolerance = 8) => want.every((v, i) => Math.abs(got[i] - v) <= tolerance);

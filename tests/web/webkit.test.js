@@ -13,12 +13,9 @@ const { pathToFileURL } = require('node:url');
 const { decodePng, writeBmp } = require('./support/browser');
 const { WebKit } = require('./support/webkit');
 const { scratchFolder } = require('./support/scratch');
+const { suiteNeeds } = require('./support/suite');
 
-const root = path.join(__dirname, '../..');
-const cli = process.env.TX_CLI || path.join(root, 'build/program/tessellix-cli');
-const missing = WebKit.missing() || (!fs.existsSync(cli) ? `no ${cli}` : '');
-if (missing && process.env.TX_REQUIRE_BROWSER === '1') throw new Error(`WebKit tests cannot run: ${missing}`);
-const skip = missing ? `WebKit tests skipped: ${missing}` : false;
+const { cli, skip } = suiteNeeds('WebKit tests', WebKit.missing());
 
 // One colour for each piece's cell of the 3 × 2 cut.
 const COLUMNS = 3, ROWS = 2, W = 240, H = 160;
