@@ -3,8 +3,6 @@
 // puzzles, beside the Linux player and stub. It reads the stub as
 // "RozURI32.bin" and tests for it as "rozuri32.bin": two names on a file
 // system that tells case apart.
-#include <sys/stat.h>
-
 #include "puzzle/maker_layout.h"
 
 namespace tx::player {
@@ -26,10 +24,5 @@ constexpr MakerFile kMakerFiles[] = {
 }  // namespace
 
 std::span<const MakerFile> makerFiles() { return kMakerFiles; }
-
-bool isLink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
 
 }  // namespace tx::player

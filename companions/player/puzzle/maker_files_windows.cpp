@@ -1,10 +1,7 @@
 // The maker's folder on Windows, laid out as the installed program folder:
 // every file beside the maker, the stub under the one name that a file
 // system blind to case needs.
-#include <windows.h>
-
 #include "puzzle/maker_layout.h"
-#include "system/wide.h"
 
 namespace tx::player {
 
@@ -23,10 +20,5 @@ constexpr MakerFile kMakerFiles[] = {
 }  // namespace
 
 std::span<const MakerFile> makerFiles() { return kMakerFiles; }
-
-bool isLink(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(win32::widen(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
 
 }  // namespace tx::player

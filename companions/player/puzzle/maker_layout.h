@@ -48,9 +48,6 @@ struct MakerFile {
 // This system's lay-out (maker_files_linux.cpp, maker_files_windows.cpp);
 // the first file is the maker to start.
 std::span<const MakerFile> makerFiles();
-// Whether a symbolic link (on Windows any reparse point: a junction too)
-// stands at `path` itself, one per system beside makerFiles.
-bool isLink(const std::string& path);
 
 // What a program of this system starts with: a maker carried for another
 // system is not laid out.

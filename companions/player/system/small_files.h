@@ -38,6 +38,9 @@ bool replaceWholeFile(const std::string& path, std::string_view bytes, std::stri
                       FileAccess access = FileAccess::OwnerOnly);
 // False when there was nothing to remove or it could not be removed.
 bool removeFile(const std::string& path);
+// Whether a symbolic link (on Windows any reparse point: a junction too)
+// stands at `path` itself.
+bool isLink(const std::string& path);
 // The folder and any missing parents; folders that exist already are fine.
 void createFolders(const std::string& folder);
 

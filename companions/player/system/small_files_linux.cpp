@@ -92,6 +92,11 @@ bool replaceWholeFile(const std::string& path, std::string_view bytes, std::stri
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool isLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 void createFolders(const std::string& folder) {
   // Each prefix that ends before a separator, then the whole; those that
   // exist fail harmlessly.

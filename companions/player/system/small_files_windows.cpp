@@ -97,6 +97,11 @@ bool replaceWholeFile(const std::string& path, std::string_view bytes, std::stri
 
 bool removeFile(const std::string& path) { return DeleteFileW(widen(path).c_str()) != 0; }
 
+bool isLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 void createFolders(const std::string& folder) {
   // Each prefix that ends before a separator, then the whole; those that
   // exist (or are a drive or a server) fail harmlessly.
