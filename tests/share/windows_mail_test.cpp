@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "formats/wide_text.h"
 #include "platform/mail.h"
 #include "share/send_to_friend.h"
@@ -57,6 +60,13 @@ void describeMachine(const MailRegistry& machine) {
 const MailRegistry kOutlook{L"Microsoft Outlook", L"DLLPathEx", L"1"};
 const MailRegistry kThunderbird{L"Mozilla Thunderbird", L"DLLPath", L"1"};
 
+// The mail program runs on its own after the hand-over: its record comes
+// when it has come, and a failure reaches the window later.
+bool waitForFile(const std::string& path) {
+  for (int i = 0; i < 2000 && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // A default mail program and MAPI as `machine` has them, and a finished
 // Windows build.
 struct MailMachine : tx::testing::AppFixture {
@@ -71,15 +81,20 @@ struct MailMachine : tx::testing::AppFixture {
     main().tellbutton.enabled = true;
   }
   bool besideStandIn() { return files.fileExists(NativeFilesProgramFolder() + "mapi32.dll"); }
+  // Send To A Friend, with the stand-in MAPI library recording the message
+  // it is handed: that record, or nullopt when none came.
+  std::optional<std::string> sendRecordingMapi() {
+    tx::testing::TempDir dir;
+    const std::string record = dir.file("mapi.txt");
+    SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
+    main().click("tellbutton");
+    const bool came = waitForFile(record);
+    SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
+    if (!came) return std::nullopt;
+    return readFile(record);
+  }
   static std::string NativeFilesProgramFolder() { return platform::NativeFiles().programFolder(); }
 };
-
-// The mail program runs on its own after the hand-over: its record comes
-// when it has come, and a failure reaches the window later.
-bool waitForFile(const std::string& path) {
-  for (int i = 0; i < 2000 && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(10);
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 TEST(WindowsMail, TheRegistryNamesTheMailProgramAndDeclaresMapi) {
   MailMachine m;
@@ -140,15 +155,11 @@ TEST(WindowsMail, OurStandInGetsThePuzzleAttachedWithFlags11) {
     SCOPED_TRACE(wide::narrow(machine.client));
     MailMachine m(machine);
     if (!m.besideStandIn()) GTEST_SKIP() << "this program does not sit beside the stand-in mapi32.dll";
-    tx::testing::TempDir dir;
-    const std::string record = dir.file("mapi.txt");
-    SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
-    m.main().click("tellbutton");
-    ASSERT_TRUE(waitForFile(record));
-    SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
+    const std::optional<std::string> record = m.sendRecordingMapi();
+    ASSERT_TRUE(record);
     EXPECT_TRUE(m.ui.boxes().empty()) << m.ui.boxes().front().text;
     EXPECT_TRUE(m.shell.opened.empty());
-    const std::string made = readFile(record);
+    const std::string& made = *record;
     EXPECT_NE(made.find("session=0\nflags=11\nreserved=0\n"), std::string::npos) << made;
     EXPECT_NE(made.find("subject=Tessellix Puzzle\n"), std::string::npos) << made;
     // Real line breaks on this route, and the row that says the puzzle is attached.
@@ -167,14 +178,10 @@ TEST(WindowsMail, OurStandInGetsTheOneFilePageAndNotTheProgram) {
   if (!m.besideStandIn()) GTEST_SKIP() << "this program does not sit beside the stand-in mapi32.dll";
   m.main().mailpagefile = m.root.file("Cat.puzzle.html");
   tx::testing::writeFile(m.main().mailpagefile, "<!DOCTYPE html>");
-  tx::testing::TempDir dir;
-  const std::string record = dir.file("mapi.txt");
-  SetEnvironmentVariableA("TX_MAPI_RECORD", record.c_str());
-  m.main().click("tellbutton");
-  ASSERT_TRUE(waitForFile(record));
-  SetEnvironmentVariableA("TX_MAPI_RECORD", nullptr);
+  const std::optional<std::string> record = m.sendRecordingMapi();
+  ASSERT_TRUE(record);
   EXPECT_TRUE(m.ui.boxes().empty()) << m.ui.boxes().front().text;
-  const std::string made = readFile(record);
+  const std::string& made = *record;
   EXPECT_NE(made.find("subject=Tessellix Puzzle\n"), std::string::npos) << made;
   EXPECT_NE(made.find("\r\n\r\nNote: Mail services refuse programs, so Cat.exe is not part of this message. Hand it "
                       "over another way, for example on a USB stick or in a shared folder.\r\n\r\n"
