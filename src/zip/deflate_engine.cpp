@@ -29,7 +29,8 @@ struct DeflateEngine::Compressor {
   std::unique_ptr<NearOptimalParser> parser;  // made when a level that parses this way first runs
   DeflateSource* source = nullptr;
   unsigned maxLazy = 0;
-  unsigned textChain = 0, binaryChain = 0;
+  unsigned textChain = 0, binaryChain = 0;  // the walk's depth for either kind of data (sampleData)
+  unsigned textGood = 0, binaryGood = 0;    // and the held length that cuts it short
   unsigned nextSample = 0;
   PieceEnd end = PieceEnd::member;
 
@@ -56,6 +57,8 @@ struct DeflateEngine::Compressor {
     maxLazy = params.maxLazy;
     textChain = params.maxChain;
     binaryChain = params.maxChainBinary != 0 ? params.maxChainBinary : params.maxChain;
+    textGood = params.goodLength;
+    binaryGood = params.goodLengthBinary != 0 ? params.goodLengthBinary : params.goodLength;
     outcome = MemberOutcome{};
     outcome.textKind = textKind;
     finder.start(matchBuffers, params.hashBits, params.matching != Matching::fast);
@@ -247,18 +250,20 @@ struct DeflateEngine::Compressor {
   static constexpr unsigned kFastMaxStep = 16;
 
   // Enters the positions inside the match at strstart into the table: its
-  // first two and last two, which are all of them in a match of four or
-  // five bytes (level 1's matches have at least four; a position entered
+  // first three and last four, which are all of them in a match of up to
+  // seven bytes (level 1's matches have at least four; a position entered
   // twice is entered once). The table then knows where a match begins and
-  // what follows it, and a long match costs no more than a short one; the
-  // four entries in a fixed order leave no loop count for the processor to
-  // mispredict. Entering every byte of long matches would find a little
-  // more (the bytes inside a long match start matches of their own), but
-  // level 1 is the level chosen for speed, and it costs more time than the
-  // size it saves is worth there.
+  // what leads up to its end, where the next match most often starts, and a
+  // long match costs no more than a short one; the seven entries in a fixed
+  // order leave no loop count for the processor to mispredict. Against the
+  // first two and last two, the three more entries made text 1.1 % smaller
+  // and the mix, ELF and program files 0.4-0.5 %, for about 2 % of the
+  // speed. Entering every byte of long matches would find a little more
+  // (text 1.8 % more), but cost a fifth of the speed, and level 1 is the
+  // level chosen for speed.
   void enterMatchPositions(unsigned length) {
     MatchFinder& f = finder;
-    for (const unsigned k : {1u, 2u, length - 2, length - 1}) f.enterOnly(f.strstart + k);
+    for (const unsigned k : {1u, 2u, 3u, length - 4, length - 3, length - 2, length - 1}) f.enterOnly(f.strstart + k);
   }
 
   // Counts the bytes from strstart up to `pos` as literals, ending blocks
@@ -314,19 +319,25 @@ struct DeflateEngine::Compressor {
   }
 
   // Program files and tables have long hash chains of short, repeated byte
-  // patterns (zeros, opcodes, small numbers), where a deep walk finds
-  // little that a shallow one missed; text repays the depth. So every
+  // patterns (zeros, opcodes, small numbers), where a deep first walk finds
+  // little that a shallow one missed; text repays the depth. Their matches
+  // are short, though, and the walk one position past a held match of four
+  // to seven bytes finds a longer one often enough to be worth a full
+  // depth there, where text's long matches make it worth a quarter. So every
   // kSampleEvery positions the bytes just passed are sampled, and where
   // more than one in kBinaryZeros is a zero byte, the walk takes the
-  // level's depth for binary data. The sample lies behind the cursor, so
-  // the choice depends on the input alone, never on how it was read.
+  // level's depth and good length for binary data. The sample lies behind
+  // the cursor, so the choice depends on the input alone, never on how it
+  // was read.
   static constexpr unsigned kSampleEvery = 4096;
   static constexpr unsigned kBinaryZeros = 16;
   void sampleData() {
     MatchFinder& f = finder;
     const std::uint8_t* const end = f.b->window + f.strstart;
     const auto zeros = static_cast<unsigned>(std::count(end - kSampleEvery, end, std::uint8_t{0}));
-    f.maxChain = zeros > kSampleEvery / kBinaryZeros ? binaryChain : textChain;
+    const bool binary = zeros > kSampleEvery / kBinaryZeros;
+    f.maxChain = binary ? binaryChain : textChain;
+    f.goodMatch = binary ? binaryGood : textGood;
     nextSample = f.strstart + kSampleEvery;
   }
 

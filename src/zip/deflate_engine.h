@@ -54,6 +54,7 @@ struct DeflateLevel {
   unsigned maxChain;          // most hash-chain steps per search
   std::uint16_t headerFlags;  // general purpose flag bits the member gets
   unsigned maxChainBinary = 0;  // lazy: maxChain where the data looks binary (0: maxChain)
+  unsigned goodLengthBinary = 0;  // lazy: goodLength where the data looks binary (0: goodLength)
   bool cheapestCut = false;     // blocks of up to 512 Ki symbols, cut where the parts cost least (deflate_block.h)
 };
 
@@ -65,7 +66,10 @@ struct DeflateLevel {
 // among them) the depth of level 9's walk decides its size: 32 steps with
 // a search that ends at 24 bytes came out 0.5 % smaller there than 20 and
 // 32, 0.1 % smaller on the mix and ELF files, 0.1 % larger on text (still
-// below libdeflate's), for up to a tenth of the speed.
+// below libdeflate's), for up to a tenth of the speed. There, too, level
+// 6's binary walk of 28 steps, cut short only past a held match of eight
+// bytes, came out 1.1 % smaller than 24 steps cut short past three (0.6 %
+// on the ELF files), at 1.04 x libdeflate's speed where it was 1.18 x.
 inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 0, .matching = Matching::none, .hashBits = 0, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
      .maxChain = 0, .headerFlags = 0},
@@ -80,7 +84,7 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 5, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 16, .niceLength = 32,
      .maxChain = 32, .headerFlags = 0},
     {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 3, .maxLazy = 16, .niceLength = 128,
-     .maxChain = 64, .headerFlags = 0, .maxChainBinary = 24},
+     .maxChain = 64, .headerFlags = 0, .maxChainBinary = 28, .goodLengthBinary = 8},
     {.level = 7, .matching = Matching::lazy, .hashBits = 16, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
      .maxChain = 128, .headerFlags = 0},
     {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,

@@ -42,7 +42,7 @@
 // so a stale entry costs a failed test, never a wrong match. Its scan for
 // the next match only probes and enters positions; the literals it passed
 // are counted in one go when it stops. Inside a match it enters every
-// position of a short one but only the first two and last two of a long
+// position of a short one but only the first three and last four of a long
 // one (enterOnly), and where nothing matches it probes ever more sparsely.
 //
 // The walk
