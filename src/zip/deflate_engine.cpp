@@ -326,9 +326,10 @@ struct DeflateEngine::Compressor {
   // depth there, where text's long matches make it worth a quarter. So every
   // kSampleEvery positions the bytes just passed are sampled, and where
   // more than one in kBinaryZeros is a zero byte, the walk takes the
-  // level's depth and good length for binary data. The sample lies behind
-  // the cursor, so the choice depends on the input alone, never on how it
-  // was read.
+  // level's depth and good length for binary data, and three-byte matches
+  // are taken at any distance (match_finder.h, "Why kTooFar is 4096"). The
+  // sample lies behind the cursor, so the choice depends on the input
+  // alone, never on how it was read.
   static constexpr unsigned kSampleEvery = 4096;
   static constexpr unsigned kBinaryZeros = 16;
   void sampleData() {
@@ -338,6 +339,7 @@ struct DeflateEngine::Compressor {
     const bool binary = zeros > kSampleEvery / kBinaryZeros;
     f.maxChain = binary ? binaryChain : textChain;
     f.goodMatch = binary ? binaryGood : textGood;
+    f.tooFar = binary ? kMaxDistance : kTooFar;
     nextSample = f.strstart + kSampleEvery;
   }
 
@@ -382,7 +384,7 @@ struct DeflateEngine::Compressor {
       if ((candidates.chain != 0 || candidates.near != 0) && searchHere)
         length = f.longestMatch(candidates, kMinMatch - 1);
       unsigned distance = f.strstart - f.matchStart;
-      if (length < kMinMatch || (length == kMinMatch && distance > kTooFar)) {
+      if (length < kMinMatch || (length == kMinMatch && distance > f.tooFar)) {
         ++literalRun;
         const bool asked = coder.tallyLiteral(f.b->window[f.strstart]);
         ++f.strstart;

@@ -67,9 +67,11 @@ struct DeflateLevel {
 // a search that ends at 24 bytes came out 0.5 % smaller there than 20 and
 // 32, 0.1 % smaller on the mix and ELF files, 0.1 % larger on text (still
 // below libdeflate's), for up to a tenth of the speed. There, too, level
-// 6's binary walk of 28 steps, cut short only past a held match of eight
-// bytes, came out 1.1 % smaller than 24 steps cut short past three (0.6 %
-// on the ELF files), at 1.04 x libdeflate's speed where it was 1.18 x.
+// 6's binary walk of 32 steps, cut short only past a held match of eight
+// bytes, with far three-byte matches taken, came out 1.5 % smaller than
+// 24 steps cut short past three (0.8 % on the ELF files), just below
+// zlib's level 6, at 1.01-1.02 x libdeflate's speed where it was 1.18 x;
+// 28 steps were 0.2 % larger at 1.03 x.
 inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 0, .matching = Matching::none, .hashBits = 0, .goodLength = 0, .maxLazy = 0, .niceLength = 0,
      .maxChain = 0, .headerFlags = 0},
@@ -84,7 +86,7 @@ inline constexpr DeflateLevel kDeflateLevels[10] = {
     {.level = 5, .matching = Matching::lazy, .hashBits = 15, .goodLength = 8, .maxLazy = 16, .niceLength = 32,
      .maxChain = 32, .headerFlags = 0},
     {.level = 6, .matching = Matching::lazy, .hashBits = 16, .goodLength = 3, .maxLazy = 16, .niceLength = 128,
-     .maxChain = 64, .headerFlags = 0, .maxChainBinary = 28, .goodLengthBinary = 8},
+     .maxChain = 64, .headerFlags = 0, .maxChainBinary = 32, .goodLengthBinary = 8},
     {.level = 7, .matching = Matching::lazy, .hashBits = 16, .goodLength = 8, .maxLazy = 32, .niceLength = 128,
      .maxChain = 128, .headerFlags = 0},
     {.level = 8, .matching = Matching::lazy, .hashBits = 16, .goodLength = 16, .maxLazy = 64, .niceLength = 258,
