@@ -78,7 +78,8 @@
 // match does pay, and the lazy levels lift the limit (tooFar) where their
 // sample finds binary data. That made the programs of /usr/bin 0.2 %
 // smaller and ELF files 0.1 %, where on text the same lift made the output
-// 0.1 % larger.
+// 0.1 % larger. The near-optimal parser prices every match it is offered,
+// so level 9 is offered them at any distance, on every kind of data.
 //
 // The window
 // ----------

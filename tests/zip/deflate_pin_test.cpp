@@ -50,7 +50,7 @@ constexpr Pin kPins[] = {
     {6, 142145, 0x86E5B4AEA035853Bu},
     {7, 141123, 0xDB79BDD7EDDBD831u},
     {8, 139192, 0x429B4836E4F6F3EFu},
-    {9, 139226, 0xE4A1A7624AE01563u},
+    {9, 139200, 0xF06A468FD6FF5809u},
 };
 
 TEST(DeflatePin, EveryLevelGivesThePinnedBytes) {
