@@ -64,15 +64,35 @@ class WindowsUser final : public StubUser {
     return text;
   }
 
+  // A line lost here fails a test with nothing to go on (one was lost once
+  // in a whole run of the tests, the program's exit status right, its
+  // message missing), so a file that will not open at once is tried again
+  // for a moment, and what stopped it is written to standard error, which
+  // a test shows beside its failure.
   void record(const std::string& line) {
-    const HANDLE file = CreateFileW(messageFile_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kRecordAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
+      if (attempt != 0) Sleep(kRecordPauseMs);
+      file = CreateFileW(messageFile_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     const std::string text = line + "\n";
+    if (file == INVALID_HANDLE_VALUE) return toStandardError("cannot be opened", text);
     DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size())
+      toStandardError("cannot be written", text);
     CloseHandle(file);
   }
+  // Through the handle rather than the C library's streams, which would
+  // make the stub a sixth larger.
+  static void toStandardError(const char* what, const std::string& text) {
+    const std::string report =
+        std::string("TX_SFX_MESSAGES ") + what + " (error " + std::to_string(GetLastError()) + "): " + text;
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+  }
+  static constexpr int kRecordAttempts = 20;
+  static constexpr DWORD kRecordPauseMs = 50;
 
   std::wstring messageFile_;
   std::wstring caption_;
