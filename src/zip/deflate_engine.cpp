@@ -29,8 +29,7 @@ struct DeflateEngine::Compressor {
   std::unique_ptr<NearOptimalParser> parser;  // made when a level that parses this way first runs
   DeflateSource* source = nullptr;
   unsigned maxLazy = 0;
-  unsigned textChain = 0, binaryChain = 0;  // the walk's depth for either kind of data (sampleData)
-  unsigned textGood = 0, binaryGood = 0;    // and the held length that cuts it short
+  MatchFinder::Walk textWalk, binaryWalk;  // the searches for either kind of data (sampleData)
   unsigned nextSample = 0;
   PieceEnd end = PieceEnd::member;
 
@@ -55,15 +54,18 @@ struct DeflateEngine::Compressor {
     end = pieceEnd;
     held.used = false;
     maxLazy = params.maxLazy;
-    textChain = params.maxChain;
-    binaryChain = params.maxChainBinary != 0 ? params.maxChainBinary : params.maxChain;
-    textGood = params.goodLength;
-    binaryGood = params.goodLengthBinary != 0 ? params.goodLengthBinary : params.goodLength;
+    // Three-byte matches further back than kTooFar seldom pay in text but
+    // do in program files, so the lazy levels take them in binary data
+    // alone; level 9's parser prices every match it is offered, and is
+    // offered them everywhere (match_finder.h, "Why kTooFar is 4096").
+    const unsigned textReach = params.matching == Matching::nearOptimal ? kMaxDistance : kTooFar;
+    textWalk = {params.maxChain, params.goodLength, textReach};
+    binaryWalk = {params.maxChainBinary != 0 ? params.maxChainBinary : params.maxChain,
+                  params.goodLengthBinary != 0 ? params.goodLengthBinary : params.goodLength, kMaxDistance};
     outcome = MemberOutcome{};
     outcome.textKind = textKind;
     finder.start(matchBuffers, params.hashBits, params.matching != Matching::fast);
-    finder.maxChain = params.maxChain;
-    finder.goodMatch = params.goodLength;
+    finder.use(textWalk);
     finder.niceMatch = params.niceLength;
     out.start(sink);
     coder.startMember(symbolBuffers, out, pieceEnd == PieceEnd::member,
@@ -336,10 +338,7 @@ struct DeflateEngine::Compressor {
     MatchFinder& f = finder;
     const std::uint8_t* const end = f.b->window + f.strstart;
     const auto zeros = static_cast<unsigned>(std::count(end - kSampleEvery, end, std::uint8_t{0}));
-    const bool binary = zeros > kSampleEvery / kBinaryZeros;
-    f.maxChain = binary ? binaryChain : textChain;
-    f.goodMatch = binary ? binaryGood : textGood;
-    f.tooFar = binary ? kMaxDistance : kTooFar;
+    f.use(zeros > kSampleEvery / kBinaryZeros ? binaryWalk : textWalk);
     nextSample = f.strstart + kSampleEvery;
   }
 
@@ -445,10 +444,6 @@ struct DeflateEngine::Compressor {
     NearOptimalParser& p = *parser;
     p.startMember();
     held.used = true;
-    // The parser weighs every match by its cost, so a three-byte match is
-    // offered at any distance: on the programs of /usr/bin that made the
-    // output 0.2 % smaller, on text and the mix a little, at the same speed.
-    f.tooFar = kMaxDistance;
     held.bytes.reserve(kHeldLimit);
     held.bytes.clear();
     held.start = f.strstart;

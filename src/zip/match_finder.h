@@ -155,6 +155,17 @@ struct MatchFinder {
   // Parameters of the level.
   unsigned hash4Bits = 15, maxChain = 0, goodMatch = 0, niceMatch = 0;
   unsigned tooFar = kTooFar;  // three-byte matches further back than this are not taken
+
+  // The parameters of a search that a level sets for one kind of data (the
+  // lazy levels have one for text and one for binary data).
+  struct Walk {
+    unsigned maxChain = 0, goodMatch = 0, tooFar = kTooFar;
+  };
+  void use(const Walk& walk) {
+    maxChain = walk.maxChain;
+    goodMatch = walk.goodMatch;
+    tooFar = walk.tooFar;
+  }
   bool chains = true;  // false: head4 alone, one slot per hash (enterFast)
   unsigned fastFlip = 0;  // without chains: kWindowSize after an odd number of slides (see "The window")
 
@@ -169,7 +180,6 @@ struct MatchFinder {
     }
     strstart = lookahead = matchStart = 0;
     fastFlip = 0;
-    tooFar = kTooFar;
     blockStart = 0;
     endOfInput = false;
   }
