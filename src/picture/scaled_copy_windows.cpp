@@ -1,8 +1,9 @@
 // The copy through GDI+: the picture is decoded from a stream over its
-// bytes (a bitmap as the players decode it, formats/bmp.h: GDI+ under Wine
-// refuses some that the maker takes, alpha bit fields among them), drawn at
-// the smaller size with the high-quality bicubic filter, and saved into a
-// memory stream by the JPEG encoder at kScaledCopyQuality.
+// bytes (a bitmap by the maker's own row reader, as the players decode it:
+// GDI+ under Wine refuses some that the maker takes, alpha bit fields
+// among them), drawn at the smaller size with the high-quality bicubic
+// filter, and saved into a memory stream by the JPEG encoder at
+// kScaledCopyQuality.
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -16,10 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp.h"
 #include "formats/picture_limits.h"
+#include "picture/decoders.h"
+#include "picture/file_source.h"
 #include "picture/gdiplus_support.h"
 #include "picture/picture.h"
+#include "picture/pixel_rows.h"
 #include "picture/scaled_copy.h"
 
 namespace tx::picture {
@@ -66,47 +69,42 @@ struct Size {
   int height;
 };
 
-// A bitmap file decoded as the players decode it, into a GDI+ bitmap of its
-// size; null with the reason when it cannot be.
-std::unique_ptr<gp::Bitmap> decodedBitmap(const std::vector<std::uint8_t>& bytes, std::string& why) {
-  const formats::BmpCheck check = formats::checkBmp(bytes, bytes.size());
-  if (check.refusal) {
-    why = std::string("bitmap: ") + check.refusal + ".";
-    return nullptr;
+// A GDI+ bitmap filled with the rows that a reader of pixel_rows.h hands
+// over (the bitmap reader the Linux copy uses too).
+class GdiplusRows final : public RgbRows {
+ public:
+  ~GdiplusRows() override {
+    if (locked_) bitmap_->UnlockBits(&data_);
   }
-  const formats::BmpLayout& l = check.layout;
-  const std::span<const std::uint8_t> pixels = std::span(bytes).subspan(l.pixels, l.pixelBytes);
-  formats::BmpRunLengthPixels expanded;
-  if (l.runLength()) {
-    if (const char* refusal = formats::expandBmpRunLength(pixels, l, expanded)) {
-      why = std::string("bitmap: ") + refusal + ".";
-      return nullptr;
-    }
+  void begin(int width, int height) override {
+    bitmap_ = std::make_unique<gp::Bitmap>(width, height, PixelFormat24bppRGB);
+    gp::Rect whole(0, 0, width, height);
+    if (bitmap_->GetLastStatus() != gp::Ok ||
+        bitmap_->LockBits(&whole, gp::ImageLockModeWrite, PixelFormat24bppRGB, &data_) != gp::Ok)
+      throw std::bad_alloc();
+    locked_ = true;
   }
-  auto bitmap = std::make_unique<gp::Bitmap>(l.width, l.height, PixelFormat24bppRGB);
-  gp::Rect whole(0, 0, l.width, l.height);
-  gp::BitmapData data;
-  if (bitmap->GetLastStatus() != gp::Ok ||
-      bitmap->LockBits(&whole, gp::ImageLockModeWrite, PixelFormat24bppRGB, &data) != gp::Ok) {
-    why = "the picture does not fit into memory.";
-    return nullptr;
-  }
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(l.width) * 3);
-  for (int y = 0; y < l.height; ++y) {
-    if (l.runLength())
-      formats::bmpRunLengthRowToRgb(l, expanded, y, rgb.data());
-    else
-      formats::bmpRowToRgb(l, pixels.data() + l.rowOffset(y), rgb.data());
-    auto* row = static_cast<std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride;
+  void row(std::span<const std::uint8_t> rgb) override {
+    auto* to = static_cast<std::uint8_t*>(data_.Scan0) + static_cast<std::ptrdiff_t>(rows_++) * data_.Stride;
     for (std::size_t x = 0; x < rgb.size(); x += 3) {  // GDI+ keeps blue first
-      row[x] = rgb[x + 2];
-      row[x + 1] = rgb[x + 1];
-      row[x + 2] = rgb[x];
+      to[x] = rgb[x + 2];
+      to[x + 1] = rgb[x + 1];
+      to[x + 2] = rgb[x];
     }
   }
-  bitmap->UnlockBits(&data);
-  return bitmap;
-}
+  // The bitmap, once every row has arrived.
+  std::unique_ptr<gp::Bitmap> finish() {
+    bitmap_->UnlockBits(&data_);
+    locked_ = false;
+    return std::move(bitmap_);
+  }
+
+ private:
+  std::unique_ptr<gp::Bitmap> bitmap_;
+  gp::BitmapData data_{};
+  bool locked_ = false;
+  int rows_ = 0;
+};
 
 // A decoded picture, and the stream that GDI+ may still read it from.
 struct DecodedPicture {
@@ -114,19 +112,31 @@ struct DecodedPicture {
   std::unique_ptr<gp::Bitmap> bitmap;  // null when it cannot be decoded
 };
 
-// The picture at `path`, held in `bytes`, as GDI+ decodes it (a bitmap as
-// the players do); without a bitmap, and the reason, when it cannot be.
-DecodedPicture decodedPicture(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
+// The picture at `path` as GDI+ decodes it, but a bitmap as the players
+// decode it (read row by row, never held whole as a file); without a
+// bitmap, and the reason, when it cannot be.
+DecodedPicture decodedPicture(platform::Files& files, const std::string& path, std::string& why) {
   DecodedPicture decoded;
-  if (pictureKindForPath(path) == PictureKind::Bitmap) {
-    try {
-      decoded.bitmap = decodedBitmap(bytes, why);
-    } catch (const std::bad_alloc&) {
-      why = "the picture does not fit into memory.";
+  try {
+    if (pictureKindForPath(path) == PictureKind::Bitmap) {
+      const auto handle = files.open(path, platform::OpenMode::Read);
+      FileSource source(*handle);
+      GdiplusRows rows;
+      readBmpRows(source, rows);
+      decoded.bitmap = rows.finish();
+      return decoded;
     }
+    decoded.input = memoryStream(platform::readWholeFile(files, path));
+  } catch (const BadPicture& bad) {
+    why = bad.what();
+    return decoded;
+  } catch (const platform::FileError& error) {
+    why = error.what();
+    return decoded;
+  } catch (const std::bad_alloc&) {
+    why = "the picture does not fit into memory.";
     return decoded;
   }
-  decoded.input = memoryStream(bytes);
   if (!decoded.input) {
     why = "the picture does not fit into memory.";
     return decoded;
@@ -148,14 +158,7 @@ std::optional<ScaledCopy> drawnCopy(platform::Files& files, const std::string& p
     why = "the system's picture coders cannot start.";
     return std::nullopt;
   }
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes = platform::readWholeFile(files, path);
-  } catch (const platform::FileError& error) {
-    why = error.what();
-    return std::nullopt;
-  }
-  const DecodedPicture decoded = decodedPicture(path, bytes, why);
+  const DecodedPicture decoded = decodedPicture(files, path, why);
   if (!decoded.bitmap) return std::nullopt;
   gp::Bitmap* picture = decoded.bitmap.get();
   const auto [width, height] = sizeFor(static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
